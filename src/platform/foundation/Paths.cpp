@@ -1,0 +1,103 @@
+#include "platform/foundation/Paths.h"
+
+#include "platform/foundation/Log.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex& pathsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::optional<fs::path>& homeOverride() {
+    static std::optional<fs::path> home;
+    return home;
+}
+std::optional<fs::path>& bundleOverride() {
+    static std::optional<fs::path> bundle;
+    return bundle;
+}
+
+fs::path userHome() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? fs::path(home) : fs::temp_directory_path();
+}
+
+fs::path xdg(const char* variable, const char* fallbackUnderHome) {
+    const char* value = std::getenv(variable);
+    // The XDG rules ignore relative paths.
+    if (value && *value && fs::path(value).is_absolute())
+        return fs::path(value);
+    return userHome() / fallbackUnderHome;
+}
+
+fs::path ensured(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        Log::once("mkdir " + folder.string(),
+                  "Cannot create folder " + folder.string() + ": " + error.message());
+    return folder;
+}
+} // namespace
+
+fs::path Paths::documents() {
+    std::lock_guard lock(pathsMutex());
+    if (auto& home = homeOverride())
+        return ensured(*home / "Documents");
+    return ensured(xdg("XDG_DATA_HOME", ".local/share") / "tottermere" / "Documents");
+}
+
+fs::path Paths::preferences() {
+    std::lock_guard lock(pathsMutex());
+    if (auto& home = homeOverride())
+        return ensured(*home / "Preferences");
+    return ensured(xdg("XDG_DATA_HOME", ".local/share") / "tottermere" / "Preferences");
+}
+
+fs::path Paths::caches() {
+    std::lock_guard lock(pathsMutex());
+    if (auto& home = homeOverride())
+        return ensured(*home / "Caches");
+    return ensured(xdg("XDG_CACHE_HOME", ".cache") / "tottermere");
+}
+
+fs::path Paths::bundle() {
+    std::lock_guard lock(pathsMutex());
+    if (auto& bundle = bundleOverride())
+        return *bundle;
+    if (const char* env = std::getenv("TOTTERMERE_BUNDLE"); env && *env)
+        return fs::path(env);
+    fs::path exe = executableDirectory();
+    std::error_code error;
+    for (const fs::path& candidate : {exe / "bundle", exe.parent_path() / "bundle"})
+        if (fs::is_directory(candidate, error))
+            return candidate;
+    return exe / "bundle";
+}
+
+void Paths::setHome(std::optional<fs::path> home) {
+    std::lock_guard lock(pathsMutex());
+    if (home)
+        home = fs::absolute(*home);
+    homeOverride() = std::move(home);
+}
+
+void Paths::setBundle(std::optional<fs::path> bundle) {
+    std::lock_guard lock(pathsMutex());
+    bundleOverride() = std::move(bundle);
+}
+
+fs::path Paths::executableDirectory() {
+    std::error_code error;
+    fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path() : exe.parent_path();
+}
+
+} // namespace platform

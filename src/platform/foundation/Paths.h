@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+/// Where the game keeps its files. Documents and Preferences live under
+/// `$XDG_DATA_HOME/tottermere` (default `~/.local/share/tottermere`), Caches is
+/// `$XDG_CACHE_HOME/tottermere` (default `~/.cache/tottermere`). A home override
+/// (`--home DIR`, and every test) moves all three under DIR. Folders are made on first use.
+///
+/// The bundle (read-only resources) is `$TOTTERMERE_BUNDLE`, else a `bundle` folder beside
+/// the executable or one level above it.
+class Paths {
+public:
+    static std::filesystem::path documents();
+    static std::filesystem::path caches();
+    static std::filesystem::path preferences();
+    static std::filesystem::path bundle();
+
+    /// Moves every writable folder under `home`; nullopt goes back to the XDG folders.
+    static void setHome(std::optional<std::filesystem::path> home);
+    static void setBundle(std::optional<std::filesystem::path> bundle);
+
+    static std::filesystem::path executableDirectory();
+};
+
+} // namespace platform

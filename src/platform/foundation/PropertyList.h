@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+enum class PropertyListFormat { Xml, Binary };
+
+/// Property-list files, XML or binary, through libplist.
+///
+/// Reading gives no value for a missing file (silently: a missing file is the caller's
+/// ordinary case) and for a file that is neither kind of property list (with one log line
+/// naming it). Writing is atomic: the data goes to a temporary file in the same folder,
+/// which is flushed and then renamed over the target, so a failed write leaves the old file
+/// whole; the failure is logged and reported.
+class PropertyList {
+public:
+    static std::optional<Value> parse(const void* bytes, std::size_t size);
+    static Value::Data serialize(const Value& value, PropertyListFormat format);
+
+    static std::optional<Value> readFile(const std::filesystem::path& path);
+    static bool writeFile(const std::filesystem::path& path, const Value& value,
+                          PropertyListFormat format = PropertyListFormat::Xml);
+
+    /// Writes bytes atomically, as `writeFile` does.
+    static bool writeFileAtomically(const std::filesystem::path& path, const Value::Data& bytes);
+
+    /// Replaces the rename step, so tests can make it fail; null restores the real one.
+    using RenameFunction = int (*)(const char* from, const char* to);
+    static void setRenameFunctionForTesting(RenameFunction rename);
+};
+
+} // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/foundation/RunLoopMode.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class Timer;
+
+/// The main run loop. Everything in the game runs on it: timers, work handed over from
+/// other threads, and sources with their own due times (animation ends). Each turn runs
+/// the work queued before the turn began, then every timer due by now in (fire date,
+/// scheduling order), then the sources that are due.
+///
+/// With a manual clock, `runUntil` steps the clock from one due time to the next, so a test
+/// runs a minute of play in milliseconds and every callback sees the time it was due at.
+/// With the system clock it sleeps until the next due time or until work arrives.
+class RunLoop {
+public:
+    /// Something besides timers that comes due at times of its own (the animation clock).
+    class Source {
+    public:
+        virtual ~Source() = default;
+        /// The media time of the next thing due, if any.
+        virtual std::optional<double> nextDueTime() const = 0;
+        /// Runs everything due at or before `now`.
+        virtual void fireDue(double now) = 0;
+    };
+
+    static RunLoop& main();
+    static bool isMainThread();
+
+    /// Schedules a timer not yet on the loop (its first fire is due one interval from now), or
+    /// adds another mode to one already scheduled.
+    void addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode mode);
+
+    RunLoopMode currentMode() const { return mode; }
+    /// Tracking while a scroll view follows a finger, Default otherwise.
+    void setMode(RunLoopMode newMode);
+
+    /// Queues `work` to run on the main thread at the loop's next turn. Safe from any thread.
+    void perform(std::function<void()> work);
+    /// Runs `work` after `delay` seconds in the default mode, unless cancelled by owner first.
+    void performAfterDelay(const void* owner, double delay, std::function<void()> work);
+    void cancelPerforms(const void* owner);
+
+    void addSource(Source* source);
+    void removeSource(Source* source);
+
+    /// Runs turns until the clock reaches `mediaTime` (or `stop` is called).
+    void runUntil(double mediaTime);
+    void runFor(double seconds);
+    /// One turn at the current time; never waits.
+    void runOnce();
+    /// Waits in real time, up to `seconds`, for work from another thread, then runs a turn.
+    /// Returns whether work arrived. For tests of background transfers on a manual clock.
+    bool waitForPerform(double seconds);
+    /// Makes the running `runUntil` return after the current turn.
+    void stop();
+
+    std::size_t timerCount() const;
+    /// Drops every timer, queued work and source (test host, between tests).
+    void reset();
+
+private:
+    RunLoop();
+    void turn(double now);
+    std::shared_ptr<Timer> nextDueTimer(double now);
+    std::optional<double> nextEventTime() const;
+    bool timerActive(const Timer& timer) const;
+    void collectInvalidTimers();
+
+    std::vector<std::shared_ptr<Timer>> timers;
+    std::vector<Source*> sources;
+    std::uint64_t nextSequence = 1;
+    RunLoopMode mode = RunLoopMode::Default;
+    std::atomic<bool> stopRequested{false};
+
+    mutable std::mutex queueMutex;
+    std::condition_variable queueSignal;
+    std::deque<std::function<void()>> queue;
+};
+
+} // namespace platform

@@ -1,0 +1,147 @@
+#include "platform/foundation/Settings.h"
+
+#include "platform/foundation/Log.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+std::mutex& settingsMutex() {
+    static std::mutex m;
+    return m;
+}
+bool& loaded() {
+    static bool done = false;
+    return done;
+}
+
+std::string trim(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+const char* knownKeys[] = {
+    Settings::kOstranaApplicationId,
+    Settings::kOstranaApplicationSecret,
+    Settings::kOstranaServiceUrl,
+    Settings::kAnalyticsApiKey,
+    Settings::kGameCenterIdentifierPrefix,
+    Settings::kStoreAddress,
+    Settings::kTermsAddress,
+    Settings::kPrivacyAddress,
+};
+} // namespace
+
+std::map<std::string, std::optional<std::string>, std::less<>>& Settings::overrides() {
+    static std::map<std::string, std::optional<std::string>, std::less<>> values;
+    return values;
+}
+
+std::map<std::string, std::string, std::less<>>& Settings::fileValues() {
+    static std::map<std::string, std::string, std::less<>> values;
+    return values;
+}
+
+std::string Settings::environmentName(std::string_view key) {
+    std::string name = "TOTTERMERE_";
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        char c = key[i];
+        if (c == '.' || c == '-') {
+            name += '_';
+        } else if (std::isupper(static_cast<unsigned char>(c)) && i > 0 &&
+                   std::islower(static_cast<unsigned char>(key[i - 1]))) {
+            name += '_';
+            name += c;
+        } else {
+            name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return name;
+}
+
+bool Settings::isSecret(std::string_view key) {
+    std::size_t dot = key.rfind('.');
+    std::string last(dot == std::string_view::npos ? key : key.substr(dot + 1));
+    for (auto& c : last)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return last.find("secret") != std::string::npos || last.find("key") != std::string::npos ||
+           last.find("password") != std::string::npos;
+}
+
+void Settings::reload() {
+    std::lock_guard lock(settingsMutex());
+    overrides().clear();
+    fileValues().clear();
+    loaded() = true;
+    const char* file = std::getenv("TOTTERMERE_SETTINGS");
+    if (!file || !*file)
+        return;
+    std::ifstream in(file);
+    if (!in) {
+        Log::write(std::string("Cannot read the settings file ") + file);
+        return;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string text = trim(line);
+        if (text.empty() || text[0] == '#')
+            continue;
+        auto equals = text.find('=');
+        if (equals == std::string::npos) {
+            // The line may hold a secret; name only its place.
+            Log::format("Settings file %s line %d has no '='; ignored", file, number);
+            continue;
+        }
+        fileValues()[trim(std::string_view(text).substr(0, equals))] =
+            trim(std::string_view(text).substr(equals + 1));
+    }
+}
+
+std::optional<std::string> Settings::get(std::string_view key) {
+    if (!loaded())
+        reload();
+    std::lock_guard lock(settingsMutex());
+    if (auto it = overrides().find(key); it != overrides().end())
+        return it->second;
+    if (const char* env = std::getenv(environmentName(key).c_str()); env && *env)
+        return std::string(env);
+    if (auto it = fileValues().find(key); it != fileValues().end() && !it->second.empty())
+        return it->second;
+    return std::nullopt;
+}
+
+std::string Settings::value(std::string_view key, std::string_view fallback) {
+    auto v = get(key);
+    return v ? *v : std::string(fallback);
+}
+
+std::string Settings::describe() {
+    std::string out;
+    for (const char* key : knownKeys) {
+        auto v = get(key);
+        out += key;
+        out += " = ";
+        out += !v ? "(not set)" : isSecret(key) ? "(set)" : *v;
+        out += '\n';
+    }
+    return out;
+}
+
+void Settings::overrideForTesting(std::string_view key, std::optional<std::string> value) {
+    if (!loaded())
+        reload();
+    std::lock_guard lock(settingsMutex());
+    overrides()[std::string(key)] = std::move(value);
+}
+
+} // namespace platform

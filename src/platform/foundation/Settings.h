@@ -1,0 +1,47 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// Settings of the build: identifiers, secrets and addresses that are never compiled in.
+/// Each key (for example "ostrana.applicationSecret") is read from the environment variable
+/// TOTTERMERE_ plus the key in upper snake case (TOTTERMERE_OSTRANA_APPLICATION_SECRET),
+/// else from the file named by TOTTERMERE_SETTINGS, whose lines read `key = value`
+/// (`#` starts a comment). An absent setting leaves its service off.
+///
+/// Keys whose last part names a secret, key or password are secrets: `describe` and every
+/// log line show only whether they are set.
+class Settings {
+public:
+    static constexpr const char* kOstranaApplicationId = "ostrana.applicationId";
+    static constexpr const char* kOstranaApplicationSecret = "ostrana.applicationSecret";
+    static constexpr const char* kOstranaServiceUrl = "ostrana.serviceUrl";
+    static constexpr const char* kAnalyticsApiKey = "analytics.apiKey";
+    static constexpr const char* kGameCenterIdentifierPrefix = "gameCenter.identifierPrefix";
+    static constexpr const char* kStoreAddress = "store.rateAddress";
+    static constexpr const char* kTermsAddress = "legal.termsAddress";
+    static constexpr const char* kPrivacyAddress = "legal.privacyAddress";
+
+    static std::optional<std::string> get(std::string_view key);
+    static std::string value(std::string_view key, std::string_view fallback = {});
+
+    static bool isSecret(std::string_view key);
+    static std::string environmentName(std::string_view key);
+    /// One line per known setting, secrets masked.
+    static std::string describe();
+
+    /// Reads the environment and the settings file again.
+    static void reload();
+    /// Sets or (with nullopt) hides a value for tests; cleared by `reload`.
+    static void overrideForTesting(std::string_view key, std::optional<std::string> value);
+
+private:
+    static std::map<std::string, std::optional<std::string>, std::less<>>& overrides();
+    static std::map<std::string, std::string, std::less<>>& fileValues();
+};
+
+} // namespace platform

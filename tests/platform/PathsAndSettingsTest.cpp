@@ -1,0 +1,124 @@
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/Settings.h"
+#include "support/TestHost.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using platform::Paths;
+using platform::Settings;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name))
+            saved = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (saved)
+            ::setenv(name, saved->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+TEST(Paths, AHomeOverrideMovesEveryWritableFolder) {
+    testsupport::TestHost host;
+    EXPECT_EQ(Paths::documents(), host.home() / "Documents");
+    EXPECT_EQ(Paths::caches(), host.home() / "Caches");
+    EXPECT_EQ(Paths::preferences(), host.home() / "Preferences");
+    EXPECT_TRUE(fs::is_directory(host.home() / "Documents"));
+}
+
+TEST(Paths, WithoutAnOverrideTheFoldersFollowXdg) {
+    testsupport::TestHost host;
+    Paths::setHome(std::nullopt);
+    ScopedEnv data("XDG_DATA_HOME", (host.home() / "data").c_str());
+    ScopedEnv cache("XDG_CACHE_HOME", (host.home() / "cache").c_str());
+    EXPECT_EQ(Paths::documents(), host.home() / "data" / "tottermere" / "Documents");
+    EXPECT_EQ(Paths::preferences(), host.home() / "data" / "tottermere" / "Preferences");
+    EXPECT_EQ(Paths::caches(), host.home() / "cache" / "tottermere");
+    Paths::setHome(host.home());
+}
+
+TEST(Paths, TheBundleComesFromTheEnvironmentOrBesideTheExecutable) {
+    testsupport::TestHost host;
+    {
+        ScopedEnv bundle("TOTTERMERE_BUNDLE", "/opt/elsewhere/bundle");
+        EXPECT_EQ(Paths::bundle(), fs::path("/opt/elsewhere/bundle"));
+    }
+    ScopedEnv none("TOTTERMERE_BUNDLE", nullptr);
+    // The build links the repository's bundle beside every executable.
+    EXPECT_EQ(Paths::bundle(), Paths::executableDirectory() / "bundle");
+    EXPECT_TRUE(fs::is_directory(Paths::bundle()));
+}
+
+TEST(Settings, EnvironmentNamesAreUpperSnakeCase) {
+    EXPECT_EQ(Settings::environmentName(Settings::kOstranaApplicationSecret),
+              "TOTTERMERE_OSTRANA_APPLICATION_SECRET");
+    EXPECT_EQ(Settings::environmentName(Settings::kGameCenterIdentifierPrefix),
+              "TOTTERMERE_GAME_CENTER_IDENTIFIER_PREFIX");
+}
+
+TEST(Settings, TheEnvironmentWinsOverTheFileAndAbsentKeysAreNotSet) {
+    testsupport::TestHost host;
+    fs::path file = host.home() / "settings.conf";
+    std::ofstream(file) << "# build settings\n"
+                           "gameCenter.identifierPrefix = com.example.tottermere\n"
+                           "analytics.apiKey = file-key\n"
+                           "a line without an equals sign\n";
+    ScopedEnv settings("TOTTERMERE_SETTINGS", file.c_str());
+    ScopedEnv key("TOTTERMERE_ANALYTICS_API_KEY", "env-key");
+    platform::Log::Capture log;
+    Settings::reload();
+    EXPECT_EQ(Settings::get(Settings::kGameCenterIdentifierPrefix), "com.example.tottermere");
+    EXPECT_EQ(Settings::get(Settings::kAnalyticsApiKey), "env-key");
+    EXPECT_FALSE(Settings::get(Settings::kOstranaApplicationId).has_value());
+    EXPECT_EQ(log.count("has no '='"), 1u);
+}
+
+TEST(Settings, SecretsAreNeverShown) {
+    testsupport::TestHost host;
+    Settings::overrideForTesting(Settings::kOstranaApplicationSecret,
+                                 "abcdefghij0123456789abcdefghij");
+    Settings::overrideForTesting(Settings::kGameCenterIdentifierPrefix, "com.example.t");
+    std::string text = Settings::describe();
+    EXPECT_EQ(text.find("abcdefghij0123456789"), std::string::npos);
+    EXPECT_NE(text.find("ostrana.applicationSecret = (set)"), std::string::npos);
+    EXPECT_NE(text.find("gameCenter.identifierPrefix = com.example.t"), std::string::npos);
+    EXPECT_TRUE(Settings::isSecret(Settings::kAnalyticsApiKey));
+    EXPECT_FALSE(Settings::isSecret(Settings::kStoreAddress));
+}
+
+TEST(Random, SeededSourcesRepeatAndStayInRange) {
+    platform::Random::seed(42);
+    std::vector<long> first;
+    for (int i = 0; i < 5; ++i)
+        first.push_back(platform::Random::random());
+    platform::Random::seed(42);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(platform::Random::random(), first[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_LT(platform::Random::arc4randomUniform(7), 7u);
+        long r = platform::Random::random();
+        EXPECT_GE(r, 0);
+        EXPECT_LE(r, 0x7fffffffL);
+    }
+    EXPECT_EQ(platform::Random::arc4randomUniform(0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "support/TestHost.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+using platform::UserDefaults;
+using platform::Value;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(UserDefaults, ValuesSurviveAReloadAndANewProcessStore) {
+    testsupport::TestHost host;
+    auto& defaults = UserDefaults::standard();
+    defaults.set("replayCount", 4);
+    defaults.set("ratio", 0.25);
+    defaults.set("Xmas_Img", "poster");
+    defaults.set("allachievementdata", Value::Data{1, 2, 3});
+    defaults.set("RollingArr", Value::array().append(1).append(0));
+    defaults.set("nested", Value::dictionary().set("a", 1));
+    ASSERT_TRUE(defaults.synchronize());
+
+    defaults.reload();
+    UserDefaults::resetStandard();
+    auto& again = UserDefaults::standard();
+    EXPECT_EQ(again.integer("replayCount"), 4);
+    EXPECT_DOUBLE_EQ(again.real("ratio"), 0.25);
+    EXPECT_EQ(again.string("Xmas_Img"), "poster");
+    EXPECT_EQ(again.data("allachievementdata"), (Value::Data{1, 2, 3}));
+    EXPECT_EQ(again.object("RollingArr").count(), 2u);
+    EXPECT_EQ(again.object("nested")["a"].intValue(), 1);
+    EXPECT_EQ(again.integer("absent"), 0);
+    EXPECT_FALSE(again.data("replayCount").has_value());
+}
+
+TEST(UserDefaults, RemoveAndSettingNoneDeleteTheKey) {
+    testsupport::TestHost host;
+    auto& defaults = UserDefaults::standard();
+    defaults.set("a", 1);
+    defaults.set("b", 2);
+    defaults.remove("a");
+    defaults.set("b", Value());
+    defaults.reload();
+    EXPECT_TRUE(defaults.object("a").isNone());
+    EXPECT_TRUE(defaults.object("b").isNone());
+}
+
+TEST(UserDefaults, TheStoreLivesUnderTheHomesPreferences) {
+    testsupport::TestHost host;
+    UserDefaults::standard().set("Notification", 1);
+    EXPECT_EQ(UserDefaults::standard().path().parent_path(), platform::Paths::preferences());
+    EXPECT_TRUE(fs::exists(host.home() / "Preferences" / "tottermere.plist"));
+}
+
+TEST(UserDefaults, AnUnreadableStoreIsMovedAsideNotOverwritten) {
+    testsupport::TestHost host;
+    fs::path file = platform::Paths::preferences() / "tottermere.plist";
+    std::ofstream(file) << "this is not a property list";
+    platform::Log::Capture log;
+    auto& defaults = UserDefaults::standard();
+    EXPECT_EQ(log.count("moved aside"), 1u);
+    defaults.set("Notification", 1);
+
+    int asideFiles = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().find(".unreadable-") != std::string::npos) {
+            ++asideFiles;
+            std::ifstream in(entry.path());
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(text, "this is not a property list");
+        }
+    EXPECT_EQ(asideFiles, 1);
+    EXPECT_EQ(defaults.integer("Notification"), 1);
+}
+
+} // namespace

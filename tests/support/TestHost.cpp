@@ -1,0 +1,67 @@
+#include "support/TestHost.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+void resetProcessState() {
+    platform::RunLoop::main().reset();
+    platform::NotificationCenter::defaultCenter().reset();
+    platform::UserDefaults::resetStandard();
+    platform::Settings::reload();
+    platform::Log::resetOnce();
+    platform::PropertyList::setRenameFunctionForTesting(nullptr);
+}
+} // namespace
+
+TestHost::TestHost()
+    : manualClock(std::make_shared<platform::ManualClock>(kStartAbsoluteTime, kStartMediaTime)) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    std::string pattern = (fs::temp_directory_path() / "tottermere-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary home");
+    homeFolder = pattern;
+    platform::Clock::setCurrent(manualClock);
+    platform::Paths::setHome(homeFolder);
+    platform::Random::seed(1);
+    resetProcessState();
+}
+
+TestHost::~TestHost() {
+    resetProcessState();
+    platform::Paths::setHome(std::nullopt);
+    platform::Clock::setCurrent(nullptr);
+    std::error_code error;
+    fs::remove_all(homeFolder, error);
+}
+
+void TestHost::advance(double seconds) {
+    platform::RunLoop::main().runUntil(now() + seconds);
+}
+
+void TestHost::jump(double seconds) {
+    manualClock->advance(seconds);
+    platform::RunLoop::main().runOnce();
+}
+
+fs::path TestHost::fixture(const std::string& name) {
+    return fs::path(TOTTERMERE_FIXTURES) / name;
+}
+
+} // namespace testsupport
