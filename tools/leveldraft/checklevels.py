@@ -307,6 +307,15 @@ def physical(els, L, level, layout):
                 ox, oy = overlap(b, bj)
                 if ox > -1 and oy > -1:
                     err('the jar touches #%d %s at the start' % (j, ej['maker']))
+    # a clamp level with the jar would slide into it during the level-start zoom
+    for i, el, b in bodies:
+        if el['maker'] != 'jar':
+            continue
+        for j, ej, bj in bodies:
+            if ej['maker'] == 'clamp':
+                d = abs((b[1] + b[3]) / 2 - (bj[1] + bj[3]) / 2) / 32
+                if d < (2 if L.W == 1024 else 1):
+                    err('clamp #%d starts level with the jar' % j)
     # bombs carry a load
     for i, el, b in bodies:
         if el['maker'] != 'bomb':

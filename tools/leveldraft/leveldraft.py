@@ -497,14 +497,18 @@ class Draft:
                 lo, hi = m.margin, m.W / 3
             else:
                 lo, hi = m.W * 2 / 3 - 2 * hw, m.W - m.margin - 2 * hw
-            y = want
-            while True:
+            # the clamp fires when the jar comes level with it: start it well clear
+            trigger = (2 if m.layout == 'tablet' else 1) * 32 + m.row / 2
+            jc = jar['y'] + m.jar if jar else -1000
+            ys = [yy for yy in range(0, int(m.ground - 2 * hh - 1))
+                  if abs(yy + hh - jc) >= trigger]
+            ys.sort(key=lambda yy: (abs(yy - want), yy))
+            for y in ys:
                 x = s.find_x(2 * hw, y, y + 2 * hh, lo if side == 1 else hi, lo=lo, hi=hi)
                 if x is not None:
                     break
-                y -= m.row / 2
-                if y < 0:
-                    raise ValueError('no room for a clamp')
+            else:
+                raise ValueError('level %d %s: no room for a clamp' % (self.level, self.layout))
             s.add({'maker': 'clamp', 'x': x, 'y': y, 'halfWidth': hw, 'halfHeight': hh, 'side': side})
         # moving teeth: above the jar, at or above the top edge
         for i, sp in enumerate(self.settings['movingTeethSpeeds']):
