@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "shared/SharedRecords.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +27,7 @@ void resetProcessState() {
     platform::Settings::reload();
     platform::Log::resetOnce();
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    resetSharedRecords();
 }
 } // namespace
 
