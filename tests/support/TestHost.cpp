@@ -27,6 +27,7 @@ void resetProcessState() {
     platform::Settings::reload();
     platform::Log::resetOnce();
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    platform::Paths::setBundle(std::nullopt);
     resetSharedRecords();
 }
 } // namespace
