@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/GameCenter.h"
 #include "shared/SharedRecords.h"
 
 #include <cstdlib>
@@ -28,6 +29,7 @@ void resetProcessState() {
     platform::Log::resetOnce();
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
     platform::Paths::setBundle(std::nullopt);
+    platform::GameCenter::resetShared();
     resetSharedRecords();
 }
 } // namespace
