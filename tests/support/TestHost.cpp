@@ -1,5 +1,7 @@
 #include "support/TestHost.h"
 
+#include "app/AppDelegate.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -29,6 +31,7 @@ void resetProcessState() {
     platform::Log::resetOnce();
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
     platform::Paths::setBundle(std::nullopt);
+    AppDelegate::resetShared();
     platform::GameCenter::resetShared();
     resetSharedRecords();
 }
