@@ -37,17 +37,19 @@ std::int32_t toInt32(std::int64_t value) {
 void appendOnce(const char* key, std::int32_t level) {
     auto& defaults = UserDefaults::standard();
     Value stored = defaults.object(key);
-    Value::Array list;
+    std::vector<std::int64_t> levels;
     if (const auto* entries = stored.arrayValue())
-        list = *entries;
-    list.push_back(level);
-    Value::Array unique;
-    for (const auto& entry : list)
-        if (std::none_of(unique.begin(), unique.end(), [&](const Value& kept) {
-                return kept.integerValue() == entry.integerValue();
-            }))
-            unique.push_back(entry.integerValue());
-    defaults.set(key, Value(std::move(unique)));
+        for (const auto& entry : *entries)
+            levels.push_back(entry.integerValue());
+    levels.push_back(level);
+    std::vector<std::int64_t> seen;
+    Value unique = Value::array();
+    for (std::int64_t value : levels)
+        if (std::find(seen.begin(), seen.end(), value) == seen.end()) {
+            seen.push_back(value);
+            unique.append(value);
+        }
+    defaults.set(key, std::move(unique));
     defaults.synchronize();
 }
 
@@ -94,6 +96,20 @@ std::vector<AchievementData> AchievementManager::catalogue() {
     return records;
 }
 
+// The stored record at `index`, or the catalogue's when it does not decode or holds
+// another ID.
+AchievementData AchievementManager::storedRecord(const Value::Array& blobs, std::size_t index) {
+    const auto* data = blobs[index].dataValue();
+    auto record = data ? AchievementData::initWithCoder(*data) : std::nullopt;
+    if (record && record->ID == static_cast<std::int32_t>(index))
+        return std::move(*record);
+    Log::once("achievement-fallback:" + std::to_string(index),
+              "Stored achievement " + std::to_string(index) +
+                  (record ? " holds ID " + std::to_string(record->ID) : " does not decode") +
+                  "; the catalogue record stands in for it");
+    return catalogue()[index];
+}
+
 std::vector<AchievementData> AchievementManager::getAllAchievementsData() const {
     Value stored = UserDefaults::standard().object(kListKey);
     if (stored.isNone())
@@ -104,24 +120,10 @@ std::vector<AchievementData> AchievementManager::getAllAchievementsData() const 
                   "Stored achievements are not a list; the catalogue stands in for them");
         return catalogue();
     }
-    std::vector<AchievementData> defaults;
     std::vector<AchievementData> records;
     std::size_t count = std::min<std::size_t>(blobs->size(), kAchievementCount);
-    for (std::size_t index = 0; index < count; ++index) {
-        const auto* data = (*blobs)[index].dataValue();
-        auto record = data ? AchievementData::initWithCoder(*data) : std::nullopt;
-        if (record && record->ID == static_cast<std::int32_t>(index)) {
-            records.push_back(std::move(*record));
-            continue;
-        }
-        if (defaults.empty())
-            defaults = catalogue();
-        Log::once("achievement-fallback:" + std::to_string(index),
-                  "Stored achievement " + std::to_string(index) +
-                      (record ? " holds ID " + std::to_string(record->ID) : " does not decode") +
-                      "; the catalogue record stands in for it");
-        records.push_back(defaults[index]);
-    }
+    for (std::size_t index = 0; index < count; ++index)
+        records.push_back(storedRecord(*blobs, index));
     if (blobs->size() > count)
         Log::once("achievements-too-many", "Stored achievements hold " +
                                                std::to_string(blobs->size()) +
@@ -131,12 +133,20 @@ std::vector<AchievementData> AchievementManager::getAllAchievementsData() const 
 }
 
 std::optional<AchievementData> AchievementManager::getAllDataForAchievement(int index) const {
-    auto records = getAllAchievementsData();
-    if (index < 0 || static_cast<std::size_t>(index) >= records.size()) {
+    // Only the one record is decoded: the rules ask for records one at a time, often.
+    Value stored = UserDefaults::standard().object(kListKey);
+    const auto* blobs = stored.arrayValue();
+    std::vector<AchievementData> standIns;
+    if (!blobs && !stored.isNone())
+        standIns = getAllAchievementsData();
+    std::size_t count =
+        blobs ? std::min<std::size_t>(blobs->size(), kAchievementCount) : standIns.size();
+    if (index < 0 || static_cast<std::size_t>(index) >= count) {
         Log::format("No achievement at index %d", index);
         return std::nullopt;
     }
-    return records[static_cast<std::size_t>(index)];
+    auto position = static_cast<std::size_t>(index);
+    return blobs ? storedRecord(*blobs, position) : standIns[position];
 }
 
 void AchievementManager::updateAchievementData(const std::vector<AchievementData>& list) {

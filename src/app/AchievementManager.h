@@ -87,6 +87,7 @@ public:
     void checkTimeIntervalAcheivement();
 
 private:
+    static AchievementData storedRecord(const platform::Value::Array& blobs, std::size_t index);
     void reportValue(std::int32_t value, std::initializer_list<int> achievements);
     std::int32_t addToCounter(const char* key, std::int32_t amount);
     void clearCounter(const char* key);

@@ -455,6 +455,24 @@ TEST(AchievementManager, StoredRecordsSurviveANewCatalogueUnlessTheyAreUnreadabl
     EXPECT_TRUE(log.contains("Stored achievement 5 holds ID 9"));
 }
 
+TEST(AchievementManager, AStoredValueThatIsNotAListReadsAsTheCatalogue) {
+    testsupport::TestHost host;
+    UserDefaults::standard().set("allachievementdata", 5);
+    AchievementManager manager;
+    EXPECT_EQ(manager.getAllDataForAchievement(3), AchievementManager::catalogue()[3]);
+    EXPECT_FALSE(manager.getAllDataForAchievement(40).has_value());
+    manager.initializeAllAchievements();
+    EXPECT_EQ(manager.getAllAchievementsData(), AchievementManager::catalogue());
+    EXPECT_EQ(UserDefaults::standard().object("allachievementdata").count(), 40u);
+}
+
+TEST(AchievementManager, NothingStoredMeansNoRecords) {
+    testsupport::TestHost host;
+    AchievementManager manager;
+    EXPECT_TRUE(manager.getAllAchievementsData().empty());
+    EXPECT_FALSE(manager.getAllDataForAchievement(0).has_value());
+}
+
 TEST(AchievementManager, ALongerStoredListIsCutToTheCatalogue) {
     testsupport::TestHost host;
     std::vector<Value::Data> blobs;
