@@ -1,5 +1,7 @@
 #include "support/TestHost.h"
 
+#include "app/AppDelegate.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -9,6 +11,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/GameCenter.h"
+#include "shared/SharedRecords.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +30,10 @@ void resetProcessState() {
     platform::Settings::reload();
     platform::Log::resetOnce();
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    platform::Paths::setBundle(std::nullopt);
+    AppDelegate::resetShared();
+    platform::GameCenter::resetShared();
+    resetSharedRecords();
 }
 } // namespace
 

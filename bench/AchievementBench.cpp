@@ -1,0 +1,63 @@
+// The cost of the achievement rules during play. The stored list is the only copy, so
+// each rule reads the 40 archived records from user defaults and writes them back, with
+// the file flushed, for every achievement whose progress changes.
+#include "app/AchievementManager.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct TemporaryHome {
+    std::filesystem::path folder;
+    TemporaryHome() {
+        std::string pattern = std::filesystem::temp_directory_path() / "tottermere-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            folder = pattern;
+        platform::Paths::setHome(folder);
+        platform::UserDefaults::resetStandard();
+    }
+    ~TemporaryHome() {
+        platform::UserDefaults::resetStandard();
+        platform::Paths::setHome(std::nullopt);
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+};
+
+// One bar slid without a spill: six achievements report the new streak. Every fifth call
+// is the spill that resets it, so the streak never completes and every call writes.
+void SlideWithoutSpill(benchmark::State& state) {
+    TemporaryHome home;
+    if (home.folder.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    AchievementManager manager;
+    manager.initializeAllAchievements();
+    int calls = 0;
+    for (auto _ : state) {
+        if (++calls % 5 == 0)
+            manager.removeAllForSliderAchievement();
+        else
+            manager.checkSliderAchievement();
+    }
+}
+BENCHMARK(SlideWithoutSpill)->Unit(benchmark::kMillisecond);
+
+// The level-start query: read and decode the 40 records, pick up to three.
+void SelectForLevelStart(benchmark::State& state) {
+    TemporaryHome home;
+    AchievementManager manager;
+    manager.initializeAllAchievements();
+    manager.checkAchievementToUnlockForLevel(6);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager.selectAchievementsForLevelID(6));
+}
+BENCHMARK(SelectForLevelStart)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// What a `SoundEngine` was asked to do, in the order asked.
+enum class SoundAction {
+    PlayEffect,
+    PlayEffectLooped,
+    PauseEffect,
+    StopEffect,
+    PlayMusic,
+    SetMusicVolume,
+    PauseMusic,
+    StopMusic,
+};
+
+/// One request to the engine. `effect` is the index into the effect list (−1 for the
+/// music), `file` the effect's or the music's file name, `volume` the music volume asked.
+struct SoundRequest {
+    SoundAction action = SoundAction::PlayEffect;
+    int effect = -1;
+    std::string file;
+    float volume = 0;
+    bool operator==(const SoundRequest&) const = default;
+};
+
+/// Sound effects and one background-music track, played through OpenAL and decoded with
+/// libsndfile (CAF, WAV, OGG). Each effect index has one voice: playing an effect that
+/// still plays starts it again from the beginning. The music is one looping track with its
+/// own volume.
+///
+/// Files are found by name in the bundle's "sounds" folder, then in the bundle itself; a
+/// file of the same stem ending in ".caf", ".wav" or ".ogg" stands in for a missing one.
+/// Decoded files are kept for the engine's life.
+///
+/// Without an audio device, or without the file, the engine stays silent: nothing plays,
+/// `isEffectPlaying` answers false, and the miss is logged once per device or file. Every
+/// request is recorded either way, so tests can read what was played. Main thread only.
+class SoundEngine {
+public:
+    SoundEngine();
+    ~SoundEngine();
+    SoundEngine(const SoundEngine&) = delete;
+    SoundEngine& operator=(const SoundEngine&) = delete;
+
+    /// The effect list: file names by index. Files are decoded on first play.
+    void setEffectFiles(std::vector<std::string> names);
+    const std::vector<std::string>& effectFiles() const { return effects; }
+
+    void playEffect(int index, bool looped = false);
+    /// True while the effect's voice plays (a looped one until stopped); false when paused.
+    bool isEffectPlaying(int index) const;
+    void pauseEffect(int index);
+    void stopEffect(int index);
+
+    /// Starts the named file as the music track, looped, from its beginning (a track that
+    /// plays is replaced).
+    void playMusic(const std::string& file);
+    void setMusicVolume(float volume);
+    float musicVolume() const { return musicGain; }
+    bool isMusicPlaying() const;
+    void pauseMusic();
+    void stopMusic();
+
+    /// Whether another application's audio is playing: never, on this platform.
+    static bool isOtherAudioPlaying() { return false; }
+
+    /// Whether an audio device was opened; without one every request is silent.
+    bool hasDevice() const;
+
+    const std::vector<SoundRequest>& requests() const { return log; }
+    void clearRequests() { log.clear(); }
+
+    /// The file a name resolves to, if any (see the class comment).
+    static std::optional<std::filesystem::path> findSoundFile(const std::string& name);
+
+private:
+    struct Device;
+    void record(SoundAction action, int effect, std::string file, float volume = 0);
+    std::string effectName(int index) const;
+
+    std::unique_ptr<Device> device;
+    std::vector<std::string> effects;
+    std::vector<SoundRequest> log;
+    float musicGain = 1.0f;
+};
+
+} // namespace platform

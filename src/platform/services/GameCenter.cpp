@@ -1,0 +1,224 @@
+#include "platform/services/GameCenter.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPlayerKey = "localPlayer";
+constexpr const char* kAchievementsKey = "achievements";
+constexpr const char* kScoresKey = "scores";
+
+std::unique_ptr<GameCenter>& sharedService() {
+    static std::unique_ptr<GameCenter> service;
+    return service;
+}
+
+Value readStore(const fs::path& file) {
+    std::error_code error;
+    if (!fs::exists(file, error))
+        return Value::dictionary();
+    auto loaded = PropertyList::readFile(file);
+    if (loaded && loaded->isDictionary())
+        return std::move(*loaded);
+    fs::path aside = file;
+    aside +=
+        ".unreadable-" + std::to_string(static_cast<long long>(Clock::current().absoluteTime()));
+    fs::rename(file, aside, error);
+    Log::write("Game Center store " + file.string() + " unreadable; moved aside to " +
+               aside.string() + (error ? " (failed: " + error.message() + ")" : ""));
+    return Value::dictionary();
+}
+
+} // namespace
+
+GameCenter& GameCenter::shared() {
+    auto& service = sharedService();
+    if (!service)
+        service =
+            std::make_unique<GameCenter>(Paths::preferences() / "GameCenter.plist",
+                                         Paths::bundle() / "gamecenter" / "achievements.plist",
+                                         Settings::value(Settings::kGameCenterIdentifierPrefix));
+    return *service;
+}
+
+void GameCenter::resetShared() {
+    sharedService().reset();
+}
+
+GameCenter::GameCenter(fs::path storeFile, fs::path descriptions, std::string identifierPrefix)
+    : file(std::move(storeFile)), descriptionsFile(std::move(descriptions)),
+      prefix(std::move(identifierPrefix)), store(readStore(file)) {
+}
+
+std::optional<GameCenterError> GameCenter::refusal(bool needsPlayer) const {
+    if (failing)
+        return GameCenterError{"The Game Center service is not reachable"};
+    if (needsPlayer && !authenticated)
+        return GameCenterError{"The local player is not authenticated"};
+    return std::nullopt;
+}
+
+bool GameCenter::save() {
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    return PropertyList::writeFile(file, store);
+}
+
+void GameCenter::deliver(std::function<void()> work) {
+    RunLoop::main().perform(std::move(work));
+}
+
+void GameCenter::record(GameCenterCall call, std::string identifier, double percent,
+                        std::int64_t score, bool succeeded) {
+    log.push_back(GameCenterRequest{call, std::move(identifier), percent, score, succeeded});
+}
+
+void GameCenter::authenticateLocalPlayer(Completion completion) {
+    auto error = refusal(false);
+    if (!error) {
+        if (!store[kPlayerKey].isDictionary()) {
+            store.set(kPlayerKey,
+                      Value::dictionary().set("playerID", "G:local").set("alias", "Player"));
+            if (!save())
+                error = GameCenterError{"Cannot keep the local player"};
+        }
+        authenticated = !error;
+    }
+    record(GameCenterCall::Authenticate, {}, 0, 0, !error);
+    if (completion)
+        deliver([completion = std::move(completion), error] { completion(error); });
+}
+
+std::vector<GameCenterAchievement> GameCenter::achievements() const {
+    std::vector<GameCenterAchievement> list;
+    if (const auto* entries = store[kAchievementsKey].dictionaryValue())
+        for (const auto& [identifier, percent] : *entries)
+            list.push_back({identifier, percent.realValue()});
+    return list;
+}
+
+void GameCenter::loadAchievements(AchievementsCompletion completion) {
+    auto error = refusal(true);
+    record(GameCenterCall::LoadAchievements, {}, 0, 0, !error);
+    std::optional<std::vector<GameCenterAchievement>> list;
+    if (!error)
+        list = achievements();
+    if (completion)
+        deliver([completion = std::move(completion), list = std::move(list), error] {
+            completion(list, error);
+        });
+}
+
+void GameCenter::reportAchievement(const std::string& identifier, double percentComplete,
+                                   Completion completion) {
+    auto error = refusal(true);
+    if (!error && identifier.empty())
+        error = GameCenterError{"An achievement needs an identifier"};
+    if (!error) {
+        double percent = std::clamp(percentComplete, 0.0, 100.0);
+        Value achievements = store[kAchievementsKey];
+        double stored = achievements[identifier].realValue(0);
+        if (percent > stored || !achievements.contains(identifier)) {
+            achievements.set(identifier, std::max(percent, stored));
+            Value previous = store;
+            store.set(kAchievementsKey, std::move(achievements));
+            if (!save()) {
+                store = std::move(previous);
+                error = GameCenterError{"Cannot keep the achievement " + identifier};
+            }
+        }
+    }
+    record(GameCenterCall::ReportAchievement, identifier, percentComplete, 0, !error);
+    if (completion)
+        deliver([completion = std::move(completion), error] { completion(error); });
+}
+
+void GameCenter::resetAchievements(Completion completion) {
+    auto error = refusal(true);
+    if (!error) {
+        Value previous = store;
+        store.erase(kAchievementsKey);
+        if (!save()) {
+            store = std::move(previous);
+            error = GameCenterError{"Cannot reset the achievements"};
+        }
+    }
+    record(GameCenterCall::ResetAchievements, {}, 0, 0, !error);
+    if (completion)
+        deliver([completion = std::move(completion), error] { completion(error); });
+}
+
+void GameCenter::loadAchievementDescriptions(DescriptionsCompletion completion) {
+    auto error = refusal(true);
+    std::optional<std::vector<GameCenterAchievementDescription>> list;
+    if (!error) {
+        auto data = PropertyList::readFile(descriptionsFile);
+        if (!data || !data->isArray()) {
+            error = GameCenterError{"No achievement descriptions in " + descriptionsFile.string()};
+        } else {
+            list.emplace();
+            for (const auto& entry : *data->arrayValue()) {
+                std::string code = entry["code"].stringValue();
+                if (code.empty())
+                    continue;
+                list->push_back({prefix.empty() ? code : prefix + "." + code,
+                                 entry["title"].stringValue(),
+                                 entry["achievedDescription"].stringValue(),
+                                 entry["unachievedDescription"].stringValue()});
+            }
+        }
+    }
+    record(GameCenterCall::LoadAchievementDescriptions, {}, 0, 0, !error);
+    if (completion)
+        deliver([completion = std::move(completion), list = std::move(list), error] {
+            completion(list, error);
+        });
+}
+
+std::optional<std::int64_t> GameCenter::bestScore(const std::string& category) const {
+    const Value& entry = store[kScoresKey][category];
+    if (!entry.contains("best"))
+        return std::nullopt;
+    return entry["best"].integerValue();
+}
+
+int GameCenter::scoreReports(const std::string& category) const {
+    return store[kScoresKey][category]["reports"].intValue();
+}
+
+void GameCenter::reportScore(const std::string& category, std::int64_t value,
+                             Completion completion) {
+    auto error = refusal(true);
+    if (!error && category.empty())
+        error = GameCenterError{"A score needs a leaderboard category"};
+    if (!error) {
+        Value scores = store[kScoresKey];
+        Value entry = scores[category];
+        auto best = bestScore(category);
+        entry.set("best", best ? std::max(*best, value) : value);
+        entry.set("reports", entry["reports"].intValue() + 1);
+        scores.set(category, std::move(entry));
+        Value previous = store;
+        store.set(kScoresKey, std::move(scores));
+        if (!save()) {
+            store = std::move(previous);
+            error = GameCenterError{"Cannot keep the score of " + category};
+        }
+    }
+    record(GameCenterCall::ReportScore, category, 0, value, !error);
+    if (completion)
+        deliver([completion = std::move(completion), error] { completion(error); });
+}
+
+} // namespace platform

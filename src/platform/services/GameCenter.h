@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct GameCenterError {
+    std::string description;
+};
+
+/// A player's progress on one achievement, 0 to 100 percent.
+struct GameCenterAchievement {
+    std::string identifier;
+    double percentComplete = 0;
+    bool isCompleted() const { return percentComplete >= 100.0; }
+};
+
+struct GameCenterAchievementDescription {
+    std::string identifier;
+    std::string title;
+    std::string achievedDescription;
+    std::string unachievedDescription;
+};
+
+enum class GameCenterCall {
+    Authenticate,
+    LoadAchievements,
+    ReportAchievement,
+    ResetAchievements,
+    LoadAchievementDescriptions,
+    ReportScore,
+};
+
+/// One call as the service answered it: identifier (achievement or leaderboard category),
+/// percentage or score, and whether it succeeded.
+struct GameCenterRequest {
+    GameCenterCall call = GameCenterCall::Authenticate;
+    std::string identifier;
+    double percentComplete = 0;
+    std::int64_t score = 0;
+    bool succeeded = false;
+};
+
+/// The game's Game Center, kept locally: the authenticated local player, the achievements
+/// reported (the highest percentage of each, as the service keeps them) and the scores per
+/// leaderboard category live in "GameCenter.plist" in the Preferences folder of the home,
+/// beside the user defaults and apart from the game's own Documents. Achievement
+/// descriptions come from the bundle's "gamecenter/achievements.plist", whose codes the
+/// identifier prefix turns into identifiers ("<prefix>.<code>").
+///
+/// Every completion handler runs on the main run loop at its next turn, never inside the
+/// call that asked. Calls other than `authenticateLocalPlayer` fail while the local player
+/// is not authenticated; `setFailing` makes every call fail, as a service that cannot be
+/// reached would. Each call is recorded in `requests`.
+class GameCenter {
+public:
+    using Completion = std::function<void(std::optional<GameCenterError>)>;
+    using AchievementsCompletion = std::function<void(
+        std::optional<std::vector<GameCenterAchievement>>, std::optional<GameCenterError>)>;
+    using DescriptionsCompletion =
+        std::function<void(std::optional<std::vector<GameCenterAchievementDescription>>,
+                           std::optional<GameCenterError>)>;
+
+    /// The service of the current home and settings; made on first use.
+    static GameCenter& shared();
+    /// Forgets the shared service (test host), so the next `shared()` reads the home again.
+    static void resetShared();
+
+    GameCenter(std::filesystem::path storeFile, std::filesystem::path descriptionsFile,
+               std::string identifierPrefix);
+
+    void authenticateLocalPlayer(Completion completion);
+    bool isAuthenticated() const { return authenticated; }
+
+    /// The achievements the player has reported, in identifier order.
+    void loadAchievements(AchievementsCompletion completion);
+    /// Keeps the higher of the stored and the reported percentage (clamped to 0–100).
+    void reportAchievement(const std::string& identifier, double percentComplete,
+                           Completion completion);
+    void resetAchievements(Completion completion);
+    void loadAchievementDescriptions(DescriptionsCompletion completion);
+    /// Keeps the best score of the category and counts the submissions.
+    void reportScore(const std::string& category, std::int64_t value, Completion completion);
+
+    /// What the service holds now, as the achievement and leaderboard sheets show it.
+    std::vector<GameCenterAchievement> achievements() const;
+    std::optional<std::int64_t> bestScore(const std::string& category) const;
+    int scoreReports(const std::string& category) const;
+
+    void setFailing(bool fail) { failing = fail; }
+    const std::vector<GameCenterRequest>& requests() const { return log; }
+    void clearRequests() { log.clear(); }
+
+    const std::filesystem::path& path() const { return file; }
+
+private:
+    std::optional<GameCenterError> refusal(bool needsPlayer) const;
+    bool save();
+    void deliver(std::function<void()> work);
+    void record(GameCenterCall call, std::string identifier, double percent, std::int64_t score,
+                bool succeeded);
+
+    std::filesystem::path file;
+    std::filesystem::path descriptionsFile;
+    std::string prefix;
+    Value store = Value::dictionary();
+    std::vector<GameCenterRequest> log;
+    bool authenticated = false;
+    bool failing = false;
+};
+
+} // namespace platform
