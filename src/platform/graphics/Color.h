@@ -17,7 +17,7 @@ struct Color {
     static Color clear() { return {0, 0, 0, 0}; }
     static Color black() { return {0, 0, 0, 1}; }
     static Color white() { return {1, 1, 1, 1}; }
-    static Color red() { return {1, 0, 0, 1}; }
+    static Color redColor() { return {1, 0, 0, 1}; }
     bool isClear() const { return alpha <= 0; }
 };
 
