@@ -259,27 +259,32 @@ struct Builder {
         return view;
     }
 
-    void bind(OutletOwner& owner) {
-        OutletTable table;
-        owner.declareOutlets(table);
+    void bind(const std::vector<OutletOwner*>& owners) {
         std::set<std::string> declared;
-        for (const auto& outlet : table.outlets) {
-            declared.insert(outlet.name);
-            auto it = outlets.find(outlet.name);
-            if (it == outlets.end())
-                throw Failure{file + ": outlet \"" + outlet.name + "\" is missing"};
-            if (!outlet.assign(it->second))
-                throw Failure{file + ": outlet \"" + outlet.name + "\" is a " +
-                              classNames[it->second.get()] + ", not a " + outlet.className};
+        std::vector<OutletTable::NamedAction> known;
+        for (OutletOwner* owner : owners) {
+            OutletTable table;
+            owner->declareOutlets(table);
+            for (const auto& outlet : table.outlets) {
+                declared.insert(outlet.name);
+                auto it = outlets.find(outlet.name);
+                if (it == outlets.end())
+                    throw Failure{file + ": outlet \"" + outlet.name + "\" is missing"};
+                if (!outlet.assign(it->second))
+                    throw Failure{file + ": outlet \"" + outlet.name + "\" is a " +
+                                  classNames[it->second.get()] + ", not a " + outlet.className};
+            }
+            for (auto& a : table.actions)
+                known.push_back(std::move(a));
         }
         for (const auto& [name, view] : outlets)
             if (!declared.count(name))
-                throw Failure{file + ": the owner has no outlet \"" + name + "\" (a " +
+                throw Failure{file + ": no owner has an outlet \"" + name + "\" (a " +
                               classNames[view.get()] + ")"};
         for (const auto& use : actions) {
-            auto it = std::find_if(table.actions.begin(), table.actions.end(),
+            auto it = std::find_if(known.begin(), known.end(),
                                    [&](const auto& a) { return a.name == use.name; });
-            if (it == table.actions.end())
+            if (it == known.end())
                 throw Failure{file + ": unknown action \"" + use.name + "\""};
             use.button->addTarget(use.event, it->function);
         }
@@ -331,10 +336,15 @@ InterfaceLoadResult InterfaceLoader::loadFromText(std::string_view name, std::st
     }
     try {
         auto root = builder.build(document);
-        OutletOwner* chosen = owner ? owner : dynamic_cast<OutletOwner*>(root.get());
-        if (chosen) {
-            builder.bind(*chosen);
-            chosen->awakeFromInterface();
+        std::vector<OutletOwner*> owners;
+        if (owner)
+            owners.push_back(owner);
+        if (auto* screen = dynamic_cast<OutletOwner*>(root.get()); screen && screen != owner)
+            owners.push_back(screen);
+        if (!owners.empty()) {
+            builder.bind(owners);
+            for (OutletOwner* o : owners)
+                o->awakeFromInterface();
         }
         result.root = root;
         result.outlets = builder.outlets;

@@ -38,10 +38,11 @@ struct InterfaceLoadResult {
 /// or "clear", "black", "white", "red". An unknown property is an error, so typing
 /// mistakes show.
 ///
-/// The owner of the outlets is the given one, else the root view when it is an
-/// `OutletOwner`. With an owner, its declared outlets and actions must match the file's
-/// exactly (see `OutletTable`). Without one, outlets are only named and actions left
-/// unwired. Errors are results; nothing throws.
+/// The owners of the outlets are the given one (a view controller) and the root view when
+/// it is an `OutletOwner` (a screen that owns its subviews' outlets). With owners, every
+/// outlet they declare must be in the file with a fitting class, and every outlet and action
+/// of the file must be declared by one of them (see `OutletTable`). Without any, outlets are
+/// only named and actions left unwired. Errors are results; nothing throws.
 class InterfaceLoader {
 public:
     using Factory = std::function<std::shared_ptr<View>()>;

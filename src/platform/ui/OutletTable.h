@@ -12,9 +12,9 @@ namespace platform {
 
 /// What an owner of an interface file declares: its outlets (typed slots filled with the
 /// view of that outlet name) and its actions (named functions the file's buttons call).
-/// The loader checks the file against it: an outlet the owner declares but the file lacks,
-/// an outlet of another class, an outlet or action in the file the owner does not declare,
-/// are load errors.
+/// The loader checks the file against the owners' tables: an outlet an owner declares but
+/// the file lacks, an outlet of another class, an outlet or action in the file that no owner
+/// declares, are load errors.
 class OutletTable {
 public:
     template <typename T> void bind(std::string name, std::shared_ptr<T>& slot) {
