@@ -53,7 +53,7 @@ void DemonstrationView::start() {
                            ViewAnimation::kRepeat | ViewAnimation::kAutoreverse |
                                ViewAnimation::kAllowUserInteraction,
                            [&] {
-                               mover->setCenter({home.x + 240, home.y});
+                               mover->setCenter({home.x + bounds().width() * 0.23, home.y});
                                mover->setTransform(AffineTransform::makeRotation(0.6));
                            });
     bounce();

@@ -1,5 +1,6 @@
 #include "support/TestHost.h"
 
+#include "platform/animation/AnimationScheduler.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -9,6 +10,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +30,11 @@ void resetProcessState() {
     platform::Settings::reload();
     platform::Log::resetOnce();
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    platform::Application::shared().resetForTesting();
+    platform::AnimationScheduler::shared().reset();
+    platform::Image::clearCache();
+    platform::Screen::setMain(platform::Screen::tablet());
+    platform::Paths::setBundle(std::nullopt);
 }
 } // namespace
 
@@ -44,6 +53,8 @@ TestHost::TestHost()
 }
 
 TestHost::~TestHost() {
+    outlets.clear();
+    keyWindow.reset();
     resetProcessState();
     platform::Paths::setHome(std::nullopt);
     platform::Clock::setCurrent(nullptr);
