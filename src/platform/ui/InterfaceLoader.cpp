@@ -260,34 +260,42 @@ struct Builder {
     }
 
     void bind(const std::vector<OutletOwner*>& owners) {
+        // Everything is checked before any slot is filled, so a failed load binds nothing.
         std::set<std::string> declared;
         std::vector<OutletTable::NamedAction> known;
-        for (OutletOwner* owner : owners) {
-            OutletTable table;
-            owner->declareOutlets(table);
+        std::vector<OutletTable> tables(owners.size());
+        for (std::size_t i = 0; i < owners.size(); ++i) {
+            OutletTable& table = tables[i];
+            owners[i]->declareOutlets(table);
             for (const auto& outlet : table.outlets) {
                 declared.insert(outlet.name);
                 auto it = outlets.find(outlet.name);
                 if (it == outlets.end())
                     throw Failure{file + ": outlet \"" + outlet.name + "\" is missing"};
-                if (!outlet.assign(it->second))
+                if (!outlet.assign(it->second, false))
                     throw Failure{file + ": outlet \"" + outlet.name + "\" is a " +
                                   classNames[it->second.get()] + ", not a " + outlet.className};
             }
-            for (auto& a : table.actions)
-                known.push_back(std::move(a));
+            for (const auto& a : table.actions)
+                known.push_back(a);
         }
         for (const auto& [name, view] : outlets)
             if (!declared.count(name))
                 throw Failure{file + ": no owner has an outlet \"" + name + "\" (a " +
                               classNames[view.get()] + ")"};
+        std::vector<std::pair<const ActionUse*, const Button::Action*>> wiring;
         for (const auto& use : actions) {
             auto it = std::find_if(known.begin(), known.end(),
                                    [&](const auto& a) { return a.name == use.name; });
             if (it == known.end())
                 throw Failure{file + ": unknown action \"" + use.name + "\""};
-            use.button->addTarget(use.event, it->function);
+            wiring.emplace_back(&use, &it->function);
         }
+        for (const auto& table : tables)
+            for (const auto& outlet : table.outlets)
+                outlet.assign(outlets[outlet.name], true);
+        for (const auto& [use, function] : wiring)
+            use->button->addTarget(use->event, *function);
     }
 };
 

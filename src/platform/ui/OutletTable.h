@@ -18,14 +18,15 @@ namespace platform {
 class OutletTable {
 public:
     template <typename T> void bind(std::string name, std::shared_ptr<T>& slot) {
-        outlets.push_back(
-            {std::move(name), T::staticClassName(), [&slot](const std::shared_ptr<View>& view) {
-                 auto typed = std::dynamic_pointer_cast<T>(view);
-                 if (!typed)
-                     return false;
-                 slot = typed;
-                 return true;
-             }});
+        auto assign = [&slot](const std::shared_ptr<View>& view, bool commit) {
+            auto typed = std::dynamic_pointer_cast<T>(view);
+            if (!typed)
+                return false;
+            if (commit)
+                slot = typed;
+            return true;
+        };
+        outlets.push_back({std::move(name), T::staticClassName(), assign});
     }
     void action(std::string name, Button::Action function) {
         actions.push_back({std::move(name), std::move(function)});
@@ -34,7 +35,8 @@ public:
     struct Outlet {
         std::string name;
         std::string className;
-        std::function<bool(const std::shared_ptr<View>&)> assign;
+        /// Whether the view fits the slot; with `commit`, also fills the slot.
+        std::function<bool(const std::shared_ptr<View>&, bool commit)> assign;
     };
     struct NamedAction {
         std::string name;
