@@ -177,5 +177,16 @@ int main(int argc, char** argv) {
     if (snapshot)
         take(*snapshot);
     app.terminate();
+    // Running animations hold their delegates and completions, which may hold views: take
+    // them off so that the whole tree is released before the process ends. A completion may
+    // start a chained animation as it hears of the removal, so this goes on until none is
+    // left.
+    for (int round = 0; round < 16 && window.layer()->animationCountInTree() > 0; ++round)
+        window.layer()->removeAllAnimationsInTree();
+    platform::RunLoop::main().reset();
+    app.setKeyWindow(nullptr);
+    app.setDelegate(nullptr);
+    delegate->controller.reset();
+    delegate->window.reset();
     return failures > 0 ? 1 : status;
 }

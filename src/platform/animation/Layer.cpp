@@ -165,6 +165,13 @@ std::vector<std::string> Layer::animationKeys() const {
     return keys;
 }
 
+std::size_t Layer::animationCountInTree() const {
+    std::size_t n = attached.size();
+    for (const auto& child : children)
+        n += child->animationCountInTree();
+    return n;
+}
+
 void Layer::removeAnimation(std::string_view key) {
     if (key.empty())
         return;

@@ -94,6 +94,8 @@ public:
     std::shared_ptr<const Animation> animationForKey(std::string_view key) const;
     std::vector<std::string> animationKeys() const;
     std::size_t animationCount() const { return attached.size(); }
+    /// Animations on this layer and every layer below it.
+    std::size_t animationCountInTree() const;
     void removeAnimation(std::string_view key);
     void removeAllAnimations();
     /// Removes the animations of this layer and every layer below it.

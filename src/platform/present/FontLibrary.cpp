@@ -24,7 +24,10 @@ FontLibrary& FontLibrary::shared() {
 }
 
 FontLibrary::~FontLibrary() {
-    // TTF may already be shut down at exit; the process is ending, so the fonts are left.
+    // The library is the only user of the font renderer, so it closes it at exit.
+    clear();
+    if (TTF_WasInit())
+        TTF_Quit();
 }
 
 bool FontLibrary::isOutlineFamily(const std::string& family) {
