@@ -133,3 +133,21 @@ TEST(Snapshot, ASpriteSheetLayerDrawsTheCellOfTheMoment) {
     EXPECT_EQ(pixelAt(canvas.surface(), 50, 50).g, 255) << "cell 2 at 0.6 s";
     EXPECT_EQ(pixelAt(canvas.surface(), 50, 50).r, 0);
 }
+
+TEST(ImageView, PlaysItsImageSequenceForItsRepeatsThenShowsItsImage) {
+    testsupport::TestHost host;
+    Paths::setBundle(testsupport::TestHost::fixture("bundle"));
+    auto view = ImageView::make(Rect::make(0, 0, 10, 10), Image::named("dot.png"));
+    view->animationImages = {Image::named("cells.png"), Image::named("dot@2x.png")};
+    view->animationDuration = 1.0;
+    view->animationRepeatCount = 2;
+    view->startAnimating();
+    EXPECT_EQ(view->displayedImage()->name(), "cells.png");
+    host.advance(0.6);
+    EXPECT_EQ(view->displayedImage()->name(), "dot@2x.png");
+    host.advance(0.6);
+    EXPECT_EQ(view->displayedImage()->name(), "cells.png");
+    host.advance(1);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(view->displayedImage()->name(), "dot.png");
+}

@@ -182,3 +182,18 @@ TEST(LongPress, BeginsAfterTheMinimumPressAndCancelsTheTapInItsView) {
     host.advance(3);
     EXPECT_TRUE(reports.empty()) << "moving more than the allowable movement fails the press";
 }
+
+TEST(Touches, QuickTapsAtOnePlaceCountUp) {
+    testsupport::TestHost host;
+    auto view = std::make_shared<Recorder>(Rect::make(0, 0, 100, 100));
+    host.window().addSubview(view);
+    host.tap({50, 50});
+    host.advance(0.1);
+    host.tap({55, 50});
+    host.advance(1);
+    host.tap({50, 50});
+    ASSERT_EQ(view->touches.size(), 6u);
+    EXPECT_EQ(view->touches[0]->tapCount(), 1);
+    EXPECT_EQ(view->touches[2]->tapCount(), 2);
+    EXPECT_EQ(view->touches[4]->tapCount(), 1) << "too late for a double tap";
+}

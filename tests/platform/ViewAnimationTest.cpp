@@ -145,3 +145,21 @@ TEST(ViewAnimation, ThePopUpBounceChainsThreeAnimationsOverPointFourSeconds) {
     EXPECT_NEAR(end, start + 0.4, 1e-9);
     EXPECT_TRUE(popup->transform().isIdentity());
 }
+
+TEST(ViewAnimation, RemovingTheAnimatedViewCompletesFalseAtOnce) {
+    testsupport::TestHost host;
+    auto view = View::make(Rect::make(0, 0, 100, 100));
+    host.window().addSubview(view);
+    std::vector<bool> completions;
+    ViewAnimation::animate(
+        1.0,
+        [&] {
+            view->setCenter({300, 300});
+        },
+        [&](bool f) { completions.push_back(f); });
+    host.advance(0.5);
+    view->removeFromSuperview();
+    EXPECT_EQ(completions, (std::vector<bool>{false})) << "synchronously, within the removal";
+    host.advance(1);
+    EXPECT_EQ(completions.size(), 1u);
+}
