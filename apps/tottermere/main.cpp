@@ -1,25 +1,92 @@
-// The game's entry point. Until the window and the application shell exist it only runs
-// the main run loop on the system clock for the requested time.
+// The game's entry point. Until the application shell exists it shows the bundle's
+// demonstration interface, in a window where there is a display and headless otherwise.
+#include "DemonstrationView.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/present/HeadlessPresenter.h"
+#include "platform/present/SdlPresenter.h"
+#include "platform/present/Snapshot.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+using namespace platform;
 
 namespace {
 
 void printUsage() {
-    std::puts("usage: tottermere [--layout tablet|phone|tallphone] [--home DIR] [--headless]\n"
-              "                  [--seconds N] [--help]");
+    std::puts(
+        "usage: tottermere [--layout tablet|phone|tallphone] [--home DIR] [--headless]\n"
+        "                  [--seconds N] [--snapshot FILE [--snapshot-at SECONDS]...] [--help]\n"
+        "\n"
+        "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
+        "  --home DIR      keep every file the game writes under DIR\n"
+        "  --headless      run without a window, on the clock\n"
+        "  --seconds N     run for N seconds, then quit (headless default: 2)\n"
+        "  --snapshot FILE write a PNG of the screen to FILE when the run ends\n"
+        "  --snapshot-at T also write one at T seconds, to FILE with \"-T\" before its\n"
+        "                  extension (out.png, T 0.5: out-0.5.png); may be repeated");
 }
+
+// out.png and 0.5 make out-0.5.png.
+std::filesystem::path timedName(const std::filesystem::path& file, double seconds) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%g", seconds);
+    auto name = file.stem().string() + "-" + stamp + file.extension().string();
+    return file.parent_path() / name;
+}
+
+std::string interfaceFor(const std::string& layout) {
+    if (layout == "phone")
+        return "Demonstration_iPhone";
+    if (layout == "tallphone")
+        return "Demonstration_iPhone5";
+    return "Demonstration_ipad";
+}
+
+class DemonstrationDelegate : public ApplicationDelegate {
+public:
+    explicit DemonstrationDelegate(std::string interfaceName) : file(std::move(interfaceName)) {}
+
+    bool didFinishLaunching(Application&) override {
+        window = Window::make(Screen::main().bounds());
+        controller = std::make_shared<ViewController>(file);
+        window->setRootViewController(controller);
+        window->makeKeyAndVisible();
+        if (!controller->loadError().empty())
+            std::fprintf(stderr, "tottermere: %s\n", controller->loadError().c_str());
+        if (auto* screen = dynamic_cast<DemonstrationView*>(controller->view().get()))
+            screen->start();
+        return true;
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ViewController> controller;
+
+private:
+    std::string file;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 2.0;
+    std::optional<double> seconds;
+    std::string layout = "tablet";
+    bool headless = false;
+    std::optional<std::filesystem::path> snapshot;
+    std::vector<double> snapshotTimes;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto next = [&]() -> const char* {
@@ -29,23 +96,97 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
+        auto number = [&](const char* option) {
+            const char* text = next();
+            char* end = nullptr;
+            double value = std::strtod(text, &end);
+            if (end == text || *end != '\0' || !std::isfinite(value) || value < 0) {
+                std::fprintf(stderr, "tottermere: %s needs a number of seconds, not \"%s\"\n",
+                             option, text);
+                std::exit(2);
+            }
+            return value;
+        };
         if (arg == "--help" || arg == "-h") {
             printUsage();
             return 0;
         } else if (arg == "--home") {
-            platform::Paths::setHome(std::filesystem::path(next()));
+            Paths::setHome(std::filesystem::path(next()));
         } else if (arg == "--seconds") {
-            seconds = std::strtod(next(), nullptr);
+            seconds = number("--seconds");
         } else if (arg == "--layout") {
-            next();
+            layout = next();
+            if (layout != "tablet" && layout != "phone" && layout != "tallphone") {
+                std::fprintf(stderr, "tottermere: unknown layout \"%s\"\n", layout.c_str());
+                printUsage();
+                return 2;
+            }
         } else if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--snapshot") {
+            snapshot = std::filesystem::path(next());
+        } else if (arg == "--snapshot-at") {
+            snapshotTimes.push_back(number("--snapshot-at"));
         } else {
             std::fprintf(stderr, "tottermere: unknown option %s\n", argv[i]);
             printUsage();
             return 2;
         }
     }
-    std::printf("tottermere: running headless for %.1f s (no window yet)\n", seconds);
-    platform::RunLoop::main().runFor(seconds);
-    return 0;
+    if (!snapshotTimes.empty() && !snapshot) {
+        std::fprintf(stderr, "tottermere: --snapshot-at needs --snapshot FILE\n");
+        return 2;
+    }
+
+    Screen::setMain(layout == "phone"       ? Screen::phone()
+                    : layout == "tallphone" ? Screen::tallPhone()
+                                            : Screen::tablet());
+    DemonstrationView::registerClass();
+    auto delegate = std::make_shared<DemonstrationDelegate>(interfaceFor(layout));
+    auto& app = Application::shared();
+    app.setDelegate(delegate);
+    app.launch();
+    Window& window = *delegate->window;
+
+    int failures = 0;
+    auto take = [&](const std::filesystem::path& file) {
+        if (Snapshot::write(window, file))
+            std::printf("tottermere: wrote %s\n", file.string().c_str());
+        else
+            ++failures;
+    };
+    for (double at : snapshotTimes)
+        Timer::schedule(
+            at, false, [&, at](Timer&) { take(timedName(*snapshot, at)); }, RunLoopMode::Common);
+
+    std::unique_ptr<SdlPresenter> presenter;
+    if (!headless) {
+        std::string reason;
+        presenter = SdlPresenter::open(Screen::main().landscapeSize(), "Tottermere", reason);
+        if (!presenter)
+            std::printf("tottermere: %s; running headless\n", reason.c_str());
+    }
+    int status = 0;
+    if (presenter) {
+        status = presenter->run(window, seconds);
+    } else {
+        double run = seconds.value_or(2.0);
+        std::printf("tottermere: running headless for %g s\n", run);
+        HeadlessPresenter().run(run);
+    }
+    if (snapshot)
+        take(*snapshot);
+    app.terminate();
+    // Running animations hold their delegates and completions, which may hold views: take
+    // them off so that the whole tree is released before the process ends. A completion may
+    // start a chained animation as it hears of the removal, so this goes on until none is
+    // left.
+    for (int round = 0; round < 16 && window.layer()->animationCountInTree() > 0; ++round)
+        window.layer()->removeAllAnimationsInTree();
+    platform::RunLoop::main().reset();
+    app.setKeyWindow(nullptr);
+    app.setDelegate(nullptr);
+    delegate->controller.reset();
+    delegate->window.reset();
+    return failures > 0 ? 1 : status;
 }

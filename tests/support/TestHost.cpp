@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 
+#include "platform/animation/AnimationScheduler.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -11,7 +12,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
 #include "platform/services/GameCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "shared/SharedRecords.h"
 
 #include <cstdlib>
@@ -30,6 +34,10 @@ void resetProcessState() {
     platform::Settings::reload();
     platform::Log::resetOnce();
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    platform::Application::shared().resetForTesting();
+    platform::AnimationScheduler::shared().reset();
+    platform::Image::clearCache();
+    platform::Screen::setMain(platform::Screen::tablet());
     platform::Paths::setBundle(std::nullopt);
     AppDelegate::resetShared();
     platform::GameCenter::resetShared();
@@ -52,6 +60,8 @@ TestHost::TestHost()
 }
 
 TestHost::~TestHost() {
+    outlets.clear();
+    keyWindow.reset();
     resetProcessState();
     platform::Paths::setHome(std::nullopt);
     platform::Clock::setCurrent(nullptr);

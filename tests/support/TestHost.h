@@ -1,8 +1,12 @@
 #pragma once
 
 #include "platform/foundation/ManualClock.h"
+#include "platform/ui/InterfaceLoader.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -36,9 +40,46 @@ public:
     /// Path of a file under tests/fixtures.
     static std::filesystem::path fixture(const std::string& name);
 
+    // The interface: a window of a layout, interface files, fingers and pictures.
+
+    /// Makes the key window of `screen` (which becomes the main screen); its interface is
+    /// landscape, 1024 × 768 on the tablet.
+    platform::Window& makeWindow(const platform::Screen& screen = platform::Screen::tablet());
+    /// The window, made for the tablet on first use.
+    platform::Window& window();
+    /// Loads an interface file of the bundle and, when it loads, adds its root view to the
+    /// window; its outlets become findable by name.
+    platform::InterfaceLoadResult loadInterface(const std::string& name,
+                                                platform::OutletOwner* owner = nullptr);
+    /// A view of the loaded files by outlet name; null when there is none.
+    platform::View* outlet(const std::string& name) const;
+    template <typename T> T* outlet(const std::string& name) const {
+        return dynamic_cast<T*>(outlet(name));
+    }
+    platform::View* viewWithTag(int tag);
+    /// The centre of a view in the window's coordinates.
+    static platform::Point centerInWindow(const platform::View& view);
+
+    /// One finger down at `location` (window coordinates), held `hold` seconds on the
+    /// clock, then lifted.
+    void tap(platform::Point location, double hold = 0.05);
+    /// Taps the centre of an outlet; false when there is no such outlet.
+    bool tapOutlet(const std::string& name, double hold = 0.05);
+    /// Finger down at `from`, `moves` moves evenly to `to` over `seconds`, then lifted
+    /// (unless `lift` is false). Returns the finger's number.
+    int drag(platform::Point from, platform::Point to, int moves = 10, double seconds = 0.3,
+             bool lift = true);
+    /// A new finger number for `window().touchDown` and friends.
+    int newFinger() { return ++lastFinger; }
+    /// Writes a picture of the window; false when it cannot.
+    bool writeSnapshot(const std::filesystem::path& file);
+
 private:
     std::shared_ptr<platform::ManualClock> manualClock;
     std::filesystem::path homeFolder;
+    std::shared_ptr<platform::Window> keyWindow;
+    std::map<std::string, std::shared_ptr<platform::View>> outlets;
+    int lastFinger = 0;
 };
 
 } // namespace testsupport

@@ -1,0 +1,118 @@
+#include "platform/graphics/Image.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::map<std::string, std::shared_ptr<const Image>, std::less<>>& cache() {
+    static std::map<std::string, std::shared_ptr<const Image>, std::less<>> images;
+    return images;
+}
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+bool readPng(const std::vector<unsigned char>& bytes, Size& size) {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || !std::equal(signature, signature + 8, bytes.begin()))
+        return false;
+    if (std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR")
+        return false;
+    size = {static_cast<double>(bigEndian32(&bytes[16])),
+            static_cast<double>(bigEndian32(&bytes[20]))};
+    return size.width > 0 && size.height > 0;
+}
+
+bool readJpeg(const std::vector<unsigned char>& bytes, Size& size) {
+    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return false;
+    std::size_t i = 2;
+    while (i + 9 < bytes.size()) {
+        if (bytes[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        unsigned char marker = bytes[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        std::size_t length = (std::size_t{bytes[i + 2]} << 8) | bytes[i + 3];
+        bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            size = {static_cast<double>((bytes[i + 7] << 8) | bytes[i + 8]),
+                    static_cast<double>((bytes[i + 5] << 8) | bytes[i + 6])};
+            return size.width > 0 && size.height > 0;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
+double scaleForName(std::string_view name) {
+    return name.find("@2x") != std::string_view::npos ? 2.0 : 1.0;
+}
+} // namespace
+
+bool Image::readPixelSize(const fs::path& path, Size& pixelSize) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    // Enough for any header we care about; JPEG frame headers may sit after large metadata.
+    std::vector<unsigned char> bytes(256 * 1024);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return readPng(bytes, pixelSize) || readJpeg(bytes, pixelSize);
+}
+
+std::shared_ptr<const Image> Image::named(std::string_view fileName) {
+    auto& images = cache();
+    if (auto it = images.find(fileName); it != images.end())
+        return it->second;
+    std::string name(fileName);
+    fs::path found;
+    Size pixels;
+    if (!name.empty() && name.find("..") == std::string::npos) {
+        // Names are plain file names; anything that climbs out of the bundle is refused.
+        for (const fs::path& candidate :
+             {Paths::bundle() / "images" / name, Paths::bundle() / name}) {
+            std::error_code error;
+            if (fs::is_regular_file(candidate, error) && readPixelSize(candidate, pixels)) {
+                found = candidate;
+                break;
+            }
+        }
+    }
+    if (found.empty() && !name.empty())
+        Log::once("image:" + name,
+                  "Image \"" + name + "\" is missing from the bundle; drawn as a placeholder");
+    auto image = std::make_shared<const Image>(name, found, found.empty() ? Size{} : pixels,
+                                               scaleForName(name));
+    images.emplace(name, image);
+    return image;
+}
+
+std::shared_ptr<const Image> Image::placeholder(std::string_view fileName, Size pixelSize,
+                                                double scale) {
+    return std::make_shared<const Image>(std::string(fileName), fs::path(), pixelSize,
+                                         scale > 0 ? scale : 1);
+}
+
+void Image::clearCache() {
+    cache().clear();
+}
+
+} // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/graphics/Size.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// An image of the bundle, found by its exact file name in the bundle's images/ folder or
+/// the bundle itself. Only the size is read here (from the PNG or JPEG header); pixels are
+/// decoded by the presenter. A name with "@2x" holds pixels at twice the point size.
+///
+/// `named` caches by name. A file that is missing (or not a readable PNG or JPEG) gives an
+/// empty image of size 0 and writes one log line per name for the life of the process; the
+/// empty name "" is the deliberate "no picture" and logs nothing.
+class Image {
+public:
+    static std::shared_ptr<const Image> named(std::string_view fileName);
+    /// An image that stands for a file the bundle lacks, told its size from elsewhere (a
+    /// sprite sheet's pixel size from a table).
+    static std::shared_ptr<const Image> placeholder(std::string_view fileName, Size pixelSize,
+                                                    double scale = 1);
+    /// Drops the cache (the test host, between tests).
+    static void clearCache();
+
+    const std::string& name() const { return fileName; }
+    /// Empty for a missing file.
+    const std::filesystem::path& path() const { return filePath; }
+    bool isMissing() const { return filePath.empty(); }
+    /// Size in points: pixel size divided by `scale`.
+    Size size() const { return {pixels.width / scale, pixels.height / scale}; }
+    Size pixelSize() const { return pixels; }
+    double scaleFactor() const { return scale; }
+
+    Image(std::string name, std::filesystem::path path, Size pixelSize, double scale)
+        : fileName(std::move(name)), filePath(std::move(path)), pixels(pixelSize), scale(scale) {}
+
+    /// Reads the pixel size from a PNG or JPEG file header; nothing when it is neither.
+    static bool readPixelSize(const std::filesystem::path& path, Size& pixelSize);
+
+private:
+    std::string fileName;
+    std::filesystem::path filePath;
+    Size pixels;
+    double scale = 1;
+};
+
+} // namespace platform

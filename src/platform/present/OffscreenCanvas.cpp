@@ -1,0 +1,67 @@
+#include "platform/present/OffscreenCanvas.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/present/Renderer.h"
+#include "platform/ui/View.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cmath>
+#include <system_error>
+
+namespace platform {
+
+OffscreenCanvas::OffscreenCanvas(Size points, double scale) {
+    int w = std::max(1, static_cast<int>(std::lround(points.width * scale)));
+    int h = std::max(1, static_cast<int>(std::lround(points.height * scale)));
+    pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (pixels)
+        renderer = SDL_CreateSoftwareRenderer(pixels);
+    if (!renderer) {
+        Log::format("Cannot make an offscreen picture of %dx%d: %s", w, h, SDL_GetError());
+        return;
+    }
+    painter = std::make_unique<Renderer>(renderer, scale);
+}
+
+OffscreenCanvas::~OffscreenCanvas() {
+    painter.reset();
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (pixels)
+        SDL_FreeSurface(pixels);
+}
+
+void OffscreenCanvas::draw(const View& root) {
+    if (!renderer)
+        return;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    painter->draw(root);
+    SDL_RenderPresent(renderer);
+}
+
+bool OffscreenCanvas::savePng(const std::filesystem::path& file) const {
+    if (!pixels)
+        return false;
+    std::error_code error;
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), error);
+    auto temporary = file;
+    temporary += ".tmp";
+    if (IMG_SavePNG(pixels, temporary.c_str()) != 0) {
+        Log::write("Cannot write picture " + file.string() + ": " + IMG_GetError());
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    std::filesystem::rename(temporary, file, error);
+    if (error) {
+        Log::write("Cannot write picture " + file.string() + ": " + error.message());
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/graphics/Size.h"
+
+#include <filesystem>
+#include <memory>
+
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace platform {
+
+class Renderer;
+class View;
+
+/// An RGBA picture in memory that a view tree is drawn into with SDL's software renderer;
+/// needs no display.
+class OffscreenCanvas {
+public:
+    /// `scale` is pixels per point.
+    OffscreenCanvas(Size points, double scale = 1);
+    ~OffscreenCanvas();
+    OffscreenCanvas(const OffscreenCanvas&) = delete;
+    OffscreenCanvas& operator=(const OffscreenCanvas&) = delete;
+
+    bool isValid() const { return renderer != nullptr; }
+    /// Clears to black and draws `root` at the origin.
+    void draw(const View& root);
+    /// Writes the picture as PNG (atomically); false, with a log line, on failure.
+    bool savePng(const std::filesystem::path& file) const;
+    SDL_Surface* surface() const { return pixels; }
+
+private:
+    SDL_Surface* pixels = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<Renderer> painter;
+};
+
+} // namespace platform

@@ -1,0 +1,145 @@
+#include "platform/present/SdlPresenter.h"
+
+#include "platform/animation/MediaTime.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/present/Renderer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+constexpr double kFrame = 1.0 / 60;
+constexpr int kMouseFinger = 1;
+} // namespace
+
+std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::string& title,
+                                                 std::string& reason) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    bool dummy = driver && std::string(driver) == "dummy";
+    if (!dummy && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
+    if (dummy) {
+        reason = "the video driver is the dummy one";
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        reason = std::string("SDL cannot start its video: ") + SDL_GetError();
+        return nullptr;
+    }
+    // Fit the window into the usable desktop, keeping the layout's aspect.
+    double fit = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        fit =
+            std::min({1.0, (usable.w - 40) / landscape.width, (usable.h - 60) / landscape.height});
+    int w = static_cast<int>(std::lround(landscape.width * fit));
+    int h = static_cast<int>(std::lround(landscape.height * fit));
+    std::unique_ptr<SdlPresenter> presenter(new SdlPresenter);
+    presenter->size = landscape;
+    presenter->sdlWindow =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!presenter->sdlWindow) {
+        reason = std::string("SDL cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    presenter->sdlRenderer =
+        SDL_CreateRenderer(presenter->sdlWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!presenter->sdlRenderer)
+        presenter->sdlRenderer =
+            SDL_CreateRenderer(presenter->sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!presenter->sdlRenderer) {
+        reason = std::string("SDL cannot draw into its window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Logical size: drawing in points, letterboxed; mouse positions come back in points.
+    SDL_RenderSetLogicalSize(presenter->sdlRenderer, static_cast<int>(landscape.width),
+                             static_cast<int>(landscape.height));
+    presenter->painter = std::make_unique<Renderer>(presenter->sdlRenderer, 1);
+    return presenter;
+}
+
+SdlPresenter::~SdlPresenter() {
+    painter.reset();
+    if (sdlRenderer)
+        SDL_DestroyRenderer(sdlRenderer);
+    if (sdlWindow)
+        SDL_DestroyWindow(sdlWindow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+int SdlPresenter::run(Window& window, std::optional<double> seconds) {
+    double start = MediaTime::now();
+    bool mouseDown = false;
+    auto toPoint = [](int x, int y) {
+        return Point{static_cast<double>(x), static_cast<double>(y)};
+    };
+    auto& app = Application::shared();
+    while (true) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+            case SDL_QUIT:
+                return 0;
+            case SDL_KEYDOWN:
+                if (event.key.repeat)
+                    break;
+                if (event.key.keysym.sym == SDLK_ESCAPE)
+                    return 0;
+                if (event.key.keysym.sym == SDLK_b) {
+                    if (app.state() == ApplicationState::Background)
+                        app.returnToForeground();
+                    else
+                        app.sendToBackground();
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    app.sendToBackground();
+                else if (event.window.event == SDL_WINDOWEVENT_RESTORED &&
+                         app.state() == ApplicationState::Background)
+                    app.returnToForeground();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT &&
+                    app.state() != ApplicationState::Background) {
+                    mouseDown = true;
+                    window.touchDown(kMouseFinger, toPoint(event.button.x, event.button.y));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouseDown)
+                    window.touchMove(kMouseFinger, toPoint(event.motion.x, event.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT && mouseDown) {
+                    mouseDown = false;
+                    window.touchUp(kMouseFinger, toPoint(event.button.x, event.button.y));
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        double now = MediaTime::now();
+        if (seconds && now - start >= *seconds)
+            return 0;
+        RunLoop::main().runUntil(now + kFrame);
+        SDL_SetRenderDrawColor(sdlRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(sdlRenderer);
+        painter->draw(window);
+        SDL_RenderPresent(sdlRenderer);
+    }
+}
+
+} // namespace platform

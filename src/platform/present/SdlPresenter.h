@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/graphics/Size.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace platform {
+
+class Renderer;
+class Window;
+
+/// The desktop window: the application's window drawn at 60 frames a second, scaled to fit
+/// the screen with its aspect kept. The mouse is one finger; Esc or closing the window
+/// quits; B, or minimising the window, sends the application to the background and back.
+class SdlPresenter {
+public:
+    /// Nothing when there is no display (no DISPLAY or WAYLAND_DISPLAY, or SDL cannot open
+    /// a window); `reason` then says why.
+    static std::unique_ptr<SdlPresenter> open(Size landscapeSize, const std::string& title,
+                                              std::string& reason);
+    ~SdlPresenter();
+
+    /// Runs the main run loop and draws `window` until the user quits or, when given,
+    /// `seconds` have passed. Returns the exit status.
+    int run(Window& window, std::optional<double> seconds);
+
+private:
+    SdlPresenter() = default;
+
+    SDL_Window* sdlWindow = nullptr;
+    SDL_Renderer* sdlRenderer = nullptr;
+    std::unique_ptr<Renderer> painter;
+    Size size;
+};
+
+} // namespace platform

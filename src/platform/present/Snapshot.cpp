@@ -1,0 +1,17 @@
+#include "platform/present/Snapshot.h"
+
+#include "platform/present/OffscreenCanvas.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+bool Snapshot::write(const View& root, const std::filesystem::path& file, double scale) {
+    Rect frame = root.frame();
+    OffscreenCanvas canvas({frame.width(), frame.height()}, scale);
+    if (!canvas.isValid())
+        return false;
+    canvas.draw(root);
+    return canvas.savePng(file);
+}
+
+} // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/ui/Application.h"
+
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+Application& Application::shared() {
+    static Application application;
+    return application;
+}
+
+void Application::setDelegate(std::shared_ptr<ApplicationDelegate> delegate) {
+    appDelegate = std::move(delegate);
+}
+
+void Application::launch() {
+    if (launched)
+        return;
+    launched = true;
+    appState = ApplicationState::Inactive;
+    auto d = appDelegate;
+    if (d)
+        d->didFinishLaunching(*this);
+    appState = ApplicationState::Active;
+    if (d)
+        d->didBecomeActive(*this);
+}
+
+void Application::sendToBackground() {
+    if (appState == ApplicationState::Background)
+        return;
+    auto d = appDelegate;
+    auto window = key;
+    if (window)
+        window->cancelAllTouches();
+    appState = ApplicationState::Inactive;
+    if (d)
+        d->willResignActive(*this);
+    appState = ApplicationState::Background;
+    if (d)
+        d->didEnterBackground(*this);
+    if (window)
+        window->layer()->removeAllAnimationsInTree();
+}
+
+void Application::returnToForeground() {
+    if (appState != ApplicationState::Background)
+        return;
+    auto d = appDelegate;
+    appState = ApplicationState::Inactive;
+    if (d)
+        d->willEnterForeground(*this);
+    appState = ApplicationState::Active;
+    if (d)
+        d->didBecomeActive(*this);
+}
+
+void Application::terminate() {
+    if (auto d = appDelegate)
+        d->willTerminate(*this);
+}
+
+void Application::resetForTesting() {
+    appDelegate.reset();
+    key.reset();
+    appState = ApplicationState::Active;
+    launched = false;
+}
+
+} // namespace platform

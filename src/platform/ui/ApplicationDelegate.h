@@ -1,0 +1,23 @@
+#pragma once
+
+namespace platform {
+
+class Application;
+
+/// The game's side of the application life cycle. Calls come on the main thread in the
+/// phone's order: launch, then active; resign then background; foreground then active.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunching(Application& application) {
+        (void)application;
+        return true;
+    }
+    virtual void willResignActive(Application& application) { (void)application; }
+    virtual void didEnterBackground(Application& application) { (void)application; }
+    virtual void willEnterForeground(Application& application) { (void)application; }
+    virtual void didBecomeActive(Application& application) { (void)application; }
+    virtual void willTerminate(Application& application) { (void)application; }
+};
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/ui/OutletTable.h"
+#include "platform/ui/View.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// The result of loading an interface file: the root view and the views by outlet name, or
+/// an error message that names the file and the outlet or class at fault.
+struct InterfaceLoadResult {
+    std::shared_ptr<View> root;
+    std::map<std::string, std::shared_ptr<View>> outlets;
+    std::string error;
+    bool ok() const { return error.empty() && root; }
+};
+
+/// Builds view trees from interface files: bundle/interface/<name>.json.
+///
+/// A file is one JSON object, the root view; every view is an object with "class" (a
+/// built-in "View", "ImageView", "Label", "Button", "ScrollView", or a registered class),
+/// and optionally "outlet", "frame" [x, y, w, h], "tag", "hidden", "alpha",
+/// "userInteraction", "multipleTouch", "exclusiveTouch", "clipsToBounds",
+/// "backgroundColor", "subviews" [...]; image views "image", "highlightedImage"; labels
+/// "text", "font" {"family", "size"}, "textColor", "alignment" ("left", "center",
+/// "right"), "lines", "shadowColor", "shadowOffset" [w, h]; buttons "image",
+/// "highlightedImage", "selectedImage", "disabledImage", "backgroundImage",
+/// "highlightedBackgroundImage", "title", "titleColor", "highlightedTitleColor", "font",
+/// "enabled", "selected", "actions" {"touchUpInside": name, "touchDown": name}; scroll views
+/// "contentSize" [w, h], "contentOffset" [x, y], "paging", "scrollEnabled", "bounces".
+/// Colours are [r, g, b] or [r, g, b, a] with components 0 to 1, "#RRGGBB" or "#RRGGBBAA",
+/// or "clear", "black", "white", "red". An unknown property is an error, so typing
+/// mistakes show.
+///
+/// The owners of the outlets are the given one (a view controller) and the root view when
+/// it is an `OutletOwner` (a screen that owns its subviews' outlets). With owners, every
+/// outlet they declare must be in the file with a fitting class, and every outlet and action
+/// of the file must be declared by one of them (see `OutletTable`). Without any, outlets are
+/// only named and actions left unwired. Errors are results; nothing throws.
+class InterfaceLoader {
+public:
+    using Factory = std::function<std::shared_ptr<View>()>;
+
+    /// Registers a view class for interface files ("GamePlayViewController", …).
+    static void registerClass(std::string name, Factory factory);
+    static bool isRegistered(std::string_view name);
+
+    static InterfaceLoadResult load(std::string_view name, OutletOwner* owner = nullptr);
+    /// As `load`, from text; `name` is used in messages.
+    static InterfaceLoadResult loadFromText(std::string_view name, std::string_view text,
+                                            OutletOwner* owner = nullptr);
+    static std::filesystem::path pathFor(std::string_view name);
+};
+
+} // namespace platform

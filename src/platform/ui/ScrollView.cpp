@@ -1,0 +1,312 @@
+#include "platform/ui/ScrollView.h"
+
+#include "platform/animation/MediaTime.h"
+#include "platform/animation/TimingFunction.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/GestureRecognizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+constexpr double kSlop = 10;
+constexpr double kFrame = 1.0 / 60;
+constexpr double kAnimatedScrollDuration = 0.3;
+constexpr double kPageSettleDuration = 0.3;
+// Free deceleration: speed falls by 0.998 per millisecond, as a phone's normal rate.
+const double kDecelerationTau = -0.001 / std::log(0.998);
+// A release slower than this (points per second) does not fling.
+constexpr double kFlingSpeed = 200;
+constexpr double kVelocityWindow = 0.1;
+} // namespace
+
+class ScrollView::PanTracker : public GestureRecognizer {
+public:
+    explicit PanTracker(ScrollView* owner) : scroll(owner) { cancelsTouchesInView = true; }
+
+    void touchesBegan(const TouchSet& set) override {
+        if (touches().size() != 1 || set.empty())
+            return;
+        start = where(*set.front());
+        if (scroll->motion == Motion::Deceleration)
+            scroll->stopMotion(); // a finger catches a moving content
+    }
+    void touchesMoved(const TouchSet& set) override {
+        if (set.empty() || set.front() != touches().front())
+            return;
+        Point p = where(*set.front());
+        if (state() == GestureState::Possible) {
+            if (!scroll->scrollEnabled ||
+                (!scroll->canScrollHorizontally() && !scroll->canScrollVertically()))
+                return;
+            if (Point::distance(p, start) <= kSlop)
+                return;
+            scroll->beginDrag(start);
+            setState(GestureState::Began);
+        } else if (state() == GestureState::Began || state() == GestureState::Changed) {
+            setState(GestureState::Changed);
+        } else {
+            return;
+        }
+        scroll->dragTo(p, set.front()->timestamp());
+    }
+    void touchesEnded(const TouchSet& set) override {
+        if (set.empty() || set.front() != touches().front())
+            return;
+        if (state() == GestureState::Began || state() == GestureState::Changed) {
+            setState(GestureState::Ended);
+            scroll->endDrag(where(*set.front()), set.front()->timestamp());
+        } else {
+            setState(GestureState::Failed);
+        }
+    }
+    void touchesCancelled(const TouchSet& set) override {
+        if (set.empty() || set.front() != touches().front())
+            return;
+        if (state() == GestureState::Began || state() == GestureState::Changed) {
+            setState(GestureState::Cancelled);
+            scroll->samples.clear();
+            scroll->endDrag(scroll->dragStartFinger, set.front()->timestamp());
+        }
+    }
+
+private:
+    Point where(const Touch& touch) const {
+        // The superview's coordinates stand still while the content moves.
+        return touch.locationInView(scroll->superview());
+    }
+
+    ScrollView* scroll;
+    Point start;
+};
+
+std::shared_ptr<ScrollView> ScrollView::make(const Rect& frame) {
+    return std::make_shared<ScrollView>(frame);
+}
+
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+    setClipsToBounds(true);
+    addGestureRecognizer(std::make_shared<PanTracker>(this));
+}
+
+ScrollView::~ScrollView() {
+    if (auto t = frameTimer.lock())
+        t->invalidate();
+    if (auto t = endTimer.lock())
+        t->invalidate();
+}
+
+bool ScrollView::canScrollHorizontally() const {
+    return content.width > bounds().width() + 1e-9;
+}
+
+bool ScrollView::canScrollVertically() const {
+    return content.height > bounds().height() + 1e-9;
+}
+
+Point ScrollView::maxOffset() const {
+    return {std::max(0.0, content.width - bounds().width()),
+            std::max(0.0, content.height - bounds().height())};
+}
+
+Point ScrollView::clampToContent(Point offset) const {
+    Point m = maxOffset();
+    return {std::clamp(offset.x, 0.0, m.x), std::clamp(offset.y, 0.0, m.y)};
+}
+
+void ScrollView::applyOffset(Point offset) {
+    Rect b = bounds();
+    if (b.origin == offset)
+        return;
+    layer()->setBounds(Rect::make(offset.x, offset.y, b.size.width, b.size.height));
+    auto self = shared_from_this();
+    if (didScroll)
+        didScroll(*this);
+}
+
+void ScrollView::setContentOffset(Point offset, bool animated) {
+    if (!animated) {
+        stopMotion();
+        applyOffset(offset);
+        return;
+    }
+    if (offset == contentOffset())
+        return;
+    startMotion(Motion::Animation, offset, kAnimatedScrollDuration, false);
+}
+
+void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+    Rect visible = bounds();
+    Point offset = visible.origin;
+    if (rect.minX() < visible.minX())
+        offset.x = rect.minX();
+    else if (rect.maxX() > visible.maxX())
+        offset.x = rect.maxX() - visible.width();
+    if (rect.minY() < visible.minY())
+        offset.y = rect.minY();
+    else if (rect.maxY() > visible.maxY())
+        offset.y = rect.maxY() - visible.height();
+    offset = clampToContent(offset);
+    if (offset != contentOffset())
+        setContentOffset(offset, animated);
+}
+
+void ScrollView::beginDrag(Point finger) {
+    stopMotion();
+    dragging = true;
+    dragStartOffset = contentOffset();
+    dragStartFinger = finger;
+    Rect b = bounds();
+    pageAtDragStart = {b.width() > 0 ? std::round(dragStartOffset.x / b.width()) : 0,
+                       b.height() > 0 ? std::round(dragStartOffset.y / b.height()) : 0};
+    samples.clear();
+    RunLoop::main().setMode(RunLoopMode::Tracking);
+    auto self = shared_from_this();
+    if (willBeginDragging)
+        willBeginDragging(*this);
+}
+
+void ScrollView::dragTo(Point finger, double time) {
+    Point wanted = dragStartOffset - (finger - dragStartFinger);
+    if (!canScrollHorizontally())
+        wanted.x = dragStartOffset.x;
+    if (!canScrollVertically())
+        wanted.y = dragStartOffset.y;
+    Point inside = clampToContent(wanted);
+    // Past an edge the content follows at half the finger's speed, or not at all.
+    Point shown = bounces ? inside + (wanted - inside) * 0.5 : inside;
+    samples.emplace_back(time, finger);
+    while (samples.size() > 2 && time - samples.front().first > kVelocityWindow)
+        samples.erase(samples.begin());
+    applyOffset(shown);
+}
+
+Point ScrollView::releaseVelocity() const {
+    if (samples.size() < 2)
+        return {};
+    const auto& [t0, p0] = samples.front();
+    const auto& [t1, p1] = samples.back();
+    if (t1 - t0 <= 1e-6 || MediaTime::now() - t1 > kVelocityWindow)
+        return {};
+    // Offset moves against the finger.
+    return (p0 - p1) * (1.0 / (t1 - t0));
+}
+
+void ScrollView::endDrag(Point finger, double time) {
+    (void)finger;
+    (void)time;
+    dragging = false;
+    Point v = releaseVelocity();
+    if (!canScrollHorizontally())
+        v.x = 0;
+    if (!canScrollVertically())
+        v.y = 0;
+    Point offset = contentOffset();
+    Point target;
+    bool exponential = false;
+    double duration = kPageSettleDuration;
+    if (pagingEnabled) {
+        Rect b = bounds();
+        auto pageTarget = [&](double position, double page, double speed, double startPage,
+                              double maxPage) {
+            if (page <= 0)
+                return position;
+            double p = position / page;
+            double chosen = std::round(p);
+            if (speed > kFlingSpeed)
+                chosen = std::floor(p) + 1;
+            else if (speed < -kFlingSpeed)
+                chosen = std::ceil(p) - 1;
+            chosen = std::clamp(chosen, startPage - 1, startPage + 1);
+            return std::clamp(chosen * page, 0.0, maxPage);
+        };
+        Point m = maxOffset();
+        target = {pageTarget(offset.x, b.width(), v.x, pageAtDragStart.x, m.x),
+                  pageTarget(offset.y, b.height(), v.y, pageAtDragStart.y, m.y)};
+    } else if (v.length() > kFlingSpeed) {
+        target = clampToContent(offset + v * kDecelerationTau);
+        exponential = true;
+        double distance = Point::distance(target, offset);
+        duration = std::clamp(kDecelerationTau * std::log(std::max(distance / 0.5, 1.0)), 0.1, 3.0);
+    } else {
+        target = clampToContent(offset);
+    }
+    bool willDecelerate = Point::distance(target, offset) > 1e-9;
+    auto self = shared_from_this();
+    if (didEndDragging)
+        didEndDragging(*this, willDecelerate);
+    if (willDecelerate)
+        startMotion(Motion::Deceleration, target, duration, exponential);
+    else
+        RunLoop::main().setMode(RunLoopMode::Default);
+}
+
+void ScrollView::startMotion(Motion kind, Point target, double duration, bool exponential) {
+    stopMotion();
+    motion = kind;
+    motionFrom = contentOffset();
+    motionTo = target;
+    motionStart = MediaTime::now();
+    motionDuration = duration;
+    motionExponential = exponential;
+    if (kind == Motion::Deceleration)
+        RunLoop::main().setMode(RunLoopMode::Tracking);
+    std::weak_ptr<View> weak = weak_from_this();
+    auto step = [weak](bool final) {
+        if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
+            self->stepMotion(final);
+    };
+    frameTimer = Timer::schedule(
+        kFrame, true, [step](Timer&) { step(false); }, RunLoopMode::Common);
+    endTimer = Timer::schedule(
+        duration, false, [step](Timer&) { step(true); }, RunLoopMode::Common);
+}
+
+void ScrollView::stepMotion(bool final) {
+    if (motion == Motion::None)
+        return;
+    double t = std::clamp((MediaTime::now() - motionStart) / motionDuration, 0.0, 1.0);
+    if (final)
+        t = 1;
+    double f;
+    if (motionExponential) {
+        double k = motionDuration / kDecelerationTau;
+        f = (1 - std::exp(-t * k)) / (1 - std::exp(-k));
+    } else if (motion == Motion::Deceleration) {
+        f = 1 - (1 - t) * (1 - t); // ease out
+    } else {
+        f = TimingFunction::easeInEaseOut().evaluate(t);
+    }
+    if (t >= 1)
+        f = 1;
+    applyOffset(motionFrom + (motionTo - motionFrom) * f);
+    if (!final)
+        return;
+    Motion ended = motion;
+    stopMotion();
+    auto self = shared_from_this();
+    if (ended == Motion::Deceleration) {
+        RunLoop::main().setMode(RunLoopMode::Default);
+        if (didEndDecelerating)
+            didEndDecelerating(*this);
+    } else if (didEndScrollingAnimation) {
+        didEndScrollingAnimation(*this);
+    }
+}
+
+void ScrollView::stopMotion() {
+    if (motion == Motion::Deceleration && !dragging)
+        RunLoop::main().setMode(RunLoopMode::Default);
+    motion = Motion::None;
+    if (auto t = frameTimer.lock())
+        t->invalidate();
+    if (auto t = endTimer.lock())
+        t->invalidate();
+    frameTimer.reset();
+    endTimer.reset();
+}
+
+} // namespace platform

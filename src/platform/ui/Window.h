@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <map>
+#include <memory>
+
+namespace platform {
+
+class GestureRecognizer;
+class ViewController;
+
+/// The window: the root of the view tree, which turns fingers into touches. Locations are
+/// in the window's coordinates (the landscape interface once a landscape root controller is
+/// set). A touch goes to the view hit at touch-down and sticks to it; the recognisers of
+/// that view and its ancestors see it first. A touch-down on nothing is dropped.
+class Window : public View {
+public:
+    static std::shared_ptr<Window> make(const Rect& frame);
+    explicit Window(const Rect& frame) : View(frame) {}
+    ~Window() override;
+
+    /// Takes the controller's view as the window's content, filling it. A controller that
+    /// turns only to landscape makes the window landscape.
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    ViewController* rootViewController() const { return root.get(); }
+    /// Registers the window as the application's key window (which keeps it alive).
+    void makeKeyAndVisible();
+
+    void touchDown(int finger, Point location);
+    void touchMove(int finger, Point location);
+    void touchUp(int finger, Point location);
+    void touchCancel(int finger);
+    /// Cancels every touch (the application leaving the foreground).
+    void cancelAllTouches();
+    std::size_t activeTouchCount() const { return active.size(); }
+
+    /// Sends touchesCancelled to the views of the recogniser's touches, which from then on go
+    /// to recognisers only.
+    void cancelTouchesInViews(GestureRecognizer& recognizer);
+
+    const char* className() const override { return "Window"; }
+    static const char* staticClassName() { return "Window"; }
+
+private:
+    struct Active {
+        std::shared_ptr<Touch> touch;
+        std::shared_ptr<View> view;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+        bool viewCancelled = false;
+    };
+    void finish(int finger, TouchPhase phase, Point location);
+
+    std::shared_ptr<ViewController> root;
+    std::map<int, Active> active;
+    double lastTapTime = -1;
+    Point lastTapLocation;
+    int lastTapCount = 0;
+};
+
+} // namespace platform

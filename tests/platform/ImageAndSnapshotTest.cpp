@@ -1,0 +1,153 @@
+#include "platform/animation/BasicAnimation.h"
+#include "platform/animation/SpriteSheetLayer.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/graphics/Image.h"
+#include "platform/present/OffscreenCanvas.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "support/TestHost.h"
+
+#include <SDL2/SDL.h>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+SDL_Color pixelAt(SDL_Surface* surface, int x, int y) {
+    Uint32 value = 0;
+    SDL_LockSurface(surface);
+    std::memcpy(&value, static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+    SDL_UnlockSurface(surface);
+    SDL_Color c;
+    SDL_GetRGBA(value, surface->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+}
+
+} // namespace
+
+TEST(Image, ReadsItsSizeFromTheFileAndHalvesItForTwiceTheScale) {
+    testsupport::TestHost host;
+    Paths::setBundle(testsupport::TestHost::fixture("bundle"));
+    auto dot = Image::named("dot.png");
+    EXPECT_FALSE(dot->isMissing());
+    EXPECT_EQ(dot->size(), (Size{4, 2}));
+    auto retina = Image::named("dot@2x.png");
+    EXPECT_EQ(retina->pixelSize(), (Size{8, 4}));
+    EXPECT_EQ(retina->size(), (Size{4, 2}));
+    EXPECT_EQ(Image::named("dot.png"), dot) << "cached by name";
+}
+
+TEST(Image, AMissingOrUnreadableFileGivesAnEmptyImageAndOneLogLine) {
+    testsupport::TestHost host;
+    Paths::setBundle(testsupport::TestHost::fixture("bundle"));
+    Log::Capture log;
+    for (const char* name : {"Pack1BG~ipad.png", "not-a-picture.png", "../dot.png"}) {
+        auto image = Image::named(name);
+        EXPECT_TRUE(image->isMissing()) << name;
+        EXPECT_EQ(image->size(), (Size{0, 0})) << name;
+        Image::clearCache();
+        Image::named(name);
+        EXPECT_EQ(log.count(name), 1u) << name << ": logged once for the process";
+    }
+    Image::named("");
+    EXPECT_EQ(log.lines().size(), 3u) << "the empty name is the deliberate no-picture";
+}
+
+TEST(Snapshot, DrawsTheWindowWithImagesPlaceholdersSpriteCellsAndTransforms) {
+    testsupport::TestHost host;
+    Paths::setBundle(testsupport::TestHost::fixture("bundle"));
+    auto& window = host.window();
+    window.setBackgroundColor(Color::white());
+    // A real image stretched over 100 × 100 points: red.
+    window.addSubview(ImageView::make(Rect::make(0, 0, 100, 100), Image::named("dot.png")));
+    // A missing image: a placeholder of its frame, in a colour of its name.
+    window.addSubview(ImageView::make(Rect::make(200, 0, 100, 100), Image::named("Gone.png")));
+    // Half transparent blue, turned a quarter: still covers its centre.
+    auto turned = View::make(Rect::make(400, 0, 100, 100));
+    turned->setBackgroundColor({0, 0, 1, 1});
+    turned->setAlpha(0.5);
+    turned->setTransform(AffineTransform::makeRotation(M_PI / 4));
+    window.addSubview(turned);
+    // A clipping parent hides the part of its child outside it.
+    auto clip = View::make(Rect::make(600, 0, 50, 50));
+    clip->setClipsToBounds(true);
+    auto big = View::make(Rect::make(0, 0, 100, 100));
+    big->setBackgroundColor(Color::black());
+    clip->addSubview(big);
+    window.addSubview(clip);
+    auto label = Label::make(Rect::make(0, 200, 300, 40), "Loading...");
+    label->font = Font::named("The Great Escape", 30);
+    window.addSubview(label);
+
+    OffscreenCanvas canvas(window.bounds().size);
+    ASSERT_TRUE(canvas.isValid());
+    canvas.draw(window);
+    SDL_Surface* s = canvas.surface();
+    SDL_Color red = pixelAt(s, 50, 50);
+    EXPECT_EQ(red.r, 255);
+    EXPECT_EQ(red.g, 0);
+    SDL_Color placeholder = pixelAt(s, 250, 50);
+    EXPECT_FALSE(placeholder.r == 255 && placeholder.g == 255 && placeholder.b == 255);
+    SDL_Color blend = pixelAt(s, 450, 50);
+    EXPECT_NEAR(blend.b, 255, 4);
+    EXPECT_NEAR(blend.r, 127, 4);
+    SDL_Color corner = pixelAt(s, 402, 2);
+    EXPECT_EQ(corner.r, 255) << "the turned square leaves its corner white";
+    EXPECT_EQ(pixelAt(s, 625, 25).r, 0);
+    EXPECT_EQ(pixelAt(s, 675, 75).r, 255) << "clipped away";
+    bool anyText = false;
+    for (int x = 0; x < 300 && !anyText; ++x)
+        anyText = pixelAt(s, x, 220).r < 128;
+    EXPECT_TRUE(anyText) << "the label's text is drawn";
+
+    auto file = host.home() / "pictures" / "window.png";
+    ASSERT_TRUE(host.writeSnapshot(file));
+    Size pixels;
+    ASSERT_TRUE(Image::readPixelSize(file, pixels));
+    EXPECT_EQ(pixels, (Size{1024, 768}));
+}
+
+TEST(Snapshot, ASpriteSheetLayerDrawsTheCellOfTheMoment) {
+    testsupport::TestHost host;
+    Paths::setBundle(testsupport::TestHost::fixture("bundle"));
+    auto& window = host.window();
+    // cells.png holds two cells of 2 × 2 points, red then green; the layer is 100 × 100.
+    auto sprite = SpriteSheetLayer::make(Image::named("cells.png"), {2, 2});
+    sprite->setBounds(Rect::make(0, 0, 100, 100));
+    sprite->setPosition({50, 50});
+    window.layer()->addSublayer(sprite);
+    BasicAnimation frames;
+    frames.keyPath = "sampleIndex";
+    frames.fromValue = 1.0;
+    frames.toValue = 3.0;
+    frames.duration = 1;
+    sprite->addAnimation(frames, "animationkey");
+    OffscreenCanvas canvas(window.bounds().size);
+    canvas.draw(window);
+    EXPECT_EQ(pixelAt(canvas.surface(), 50, 50).r, 255) << "cell 1 at first";
+    host.advance(0.6);
+    canvas.draw(window);
+    EXPECT_EQ(pixelAt(canvas.surface(), 50, 50).g, 255) << "cell 2 at 0.6 s";
+    EXPECT_EQ(pixelAt(canvas.surface(), 50, 50).r, 0);
+}
+
+TEST(ImageView, PlaysItsImageSequenceForItsRepeatsThenShowsItsImage) {
+    testsupport::TestHost host;
+    Paths::setBundle(testsupport::TestHost::fixture("bundle"));
+    auto view = ImageView::make(Rect::make(0, 0, 10, 10), Image::named("dot.png"));
+    view->animationImages = {Image::named("cells.png"), Image::named("dot@2x.png")};
+    view->animationDuration = 1.0;
+    view->animationRepeatCount = 2;
+    view->startAnimating();
+    EXPECT_EQ(view->displayedImage()->name(), "cells.png");
+    host.advance(0.6);
+    EXPECT_EQ(view->displayedImage()->name(), "dot@2x.png");
+    host.advance(0.6);
+    EXPECT_EQ(view->displayedImage()->name(), "cells.png");
+    host.advance(1);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(view->displayedImage()->name(), "dot.png");
+}

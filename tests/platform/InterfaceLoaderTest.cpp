@@ -1,0 +1,230 @@
+#include "platform/ui/InterfaceLoader.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+#include "support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// The owner of the fixture screen, with the outlets and actions the file names.
+class ScreenOwner : public OutletOwner {
+public:
+    void declareOutlets(OutletTable& table) override {
+        table.bind("levelLbl", levelLbl);
+        if (onlyLevel)
+            return;
+        table.bind("pauseBtn", pauseBtn);
+        table.bind("skipBtn", skipBtn);
+        table.bind("bgImage", bgImage);
+        table.bind("packScroll", packScroll);
+        if (extraOutlet)
+            table.bind("storePBtn", storePBtn);
+        if (wrongClass)
+            table.bind("bgImage", wrongBgImage);
+        table.action("pauseBtnTapped", [this](Button&) { ++pauses; });
+        if (!dropSkipAction)
+            table.action("skipDown", [this](Button&) { ++skips; });
+    }
+
+    std::shared_ptr<Label> levelLbl;
+    std::shared_ptr<Button> pauseBtn, skipBtn, storePBtn;
+    std::shared_ptr<ImageView> bgImage;
+    std::shared_ptr<Button> wrongBgImage;
+    std::shared_ptr<ScrollView> packScroll;
+    int pauses = 0;
+    int skips = 0;
+    bool extraOutlet = false;
+    bool wrongClass = false;
+    bool dropSkipAction = false;
+    bool onlyLevel = false;
+};
+
+class ScreenController : public ViewController {
+public:
+    ScreenController() : ViewController("Screen_ipad") {}
+    void declareOutlets(OutletTable& table) override { table.bind("levelLbl", levelLbl); }
+    void viewDidLoad() override { loaded = true; }
+    std::shared_ptr<Label> levelLbl;
+    bool loaded = false;
+};
+
+} // namespace
+
+class InterfaceLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { Paths::setBundle(testsupport::TestHost::fixture("bundle")); }
+    testsupport::TestHost host;
+};
+
+TEST_F(InterfaceLoaderTest, AGoodFileBindsItsOutletsWithTheirPropertiesAndActions) {
+    ScreenOwner owner;
+    auto result = host.loadInterface("Screen_ipad", &owner);
+    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(owner.levelLbl && owner.pauseBtn && owner.bgImage && owner.packScroll);
+    EXPECT_EQ(owner.levelLbl->text, "12");
+    EXPECT_EQ(owner.levelLbl->font, Font::named("The Great Escape", 30));
+    EXPECT_EQ(owner.levelLbl->frame(), Rect::make(20, 20, 200, 40));
+    EXPECT_EQ(owner.pauseBtn->tag, 7);
+    EXPECT_EQ(owner.bgImage->image()->size(), (Size{4, 2})) << "8 × 4 pixels at @2x";
+    EXPECT_TRUE(owner.packScroll->pagingEnabled);
+    EXPECT_EQ(owner.packScroll->contentSize(), (Size{3300, 0}));
+    EXPECT_EQ(host.outlet<Button>("pauseBtn"), owner.pauseBtn.get());
+    EXPECT_EQ(host.viewWithTag(3), owner.bgImage.get());
+
+    // The image view on top takes no touches, so the buttons under it get the taps.
+    ASSERT_TRUE(host.tapOutlet("pauseBtn"));
+    EXPECT_EQ(owner.pauses, 1);
+    host.window().touchDown(host.newFinger(),
+                            testsupport::TestHost::centerInWindow(*owner.skipBtn));
+    EXPECT_EQ(owner.skips, 1) << "a touch-down action runs as the finger lands";
+}
+
+TEST_F(InterfaceLoaderTest, AViewControllerOwnsTheFileAlongsideNothingElse) {
+    auto controller = std::make_shared<ScreenController>();
+    // The controller declares only one outlet, so the file's others have no owner.
+    controller->view();
+    EXPECT_TRUE(controller->loaded) << "viewDidLoad runs even so";
+    EXPECT_NE(controller->loadError().find("Screen_ipad.json"), std::string::npos);
+    EXPECT_NE(controller->loadError().find("bgImage"), std::string::npos);
+    EXPECT_FALSE(controller->levelLbl) << "a failed load fills no outlet";
+    EXPECT_TRUE(controller->isViewLoaded()) << "an empty view stands in";
+}
+
+struct BadFile {
+    const char* label;
+    const char* file;
+    const char* json; // used instead of the file when set
+    bool extraOutlet;
+    bool wrongClass;
+    bool dropSkipAction;
+    std::vector<std::string> mentions;
+    bool onlyLevel = false;
+};
+
+class BadInterfaceTest : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadInterfaceTest, FailsWithAMessageThatNamesTheFileAndTheCulprit) {
+    testsupport::TestHost host;
+    Paths::setBundle(testsupport::TestHost::fixture("bundle"));
+    const BadFile& bad = GetParam();
+    ScreenOwner owner;
+    owner.extraOutlet = bad.extraOutlet;
+    owner.wrongClass = bad.wrongClass;
+    owner.dropSkipAction = bad.dropSkipAction;
+    owner.onlyLevel = bad.onlyLevel;
+    auto result = bad.json ? InterfaceLoader::loadFromText(bad.file, bad.json, &owner)
+                           : InterfaceLoader::load(bad.file, &owner);
+    EXPECT_FALSE(result.ok()) << bad.label;
+    EXPECT_FALSE(result.root) << bad.label;
+    for (const auto& text : bad.mentions)
+        EXPECT_NE(result.error.find(text), std::string::npos)
+            << bad.label << ": \"" << result.error << "\" should mention " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadInterfaceTest,
+    ::testing::Values(BadFile{"unknown class",
+                              "UnknownClass_ipad",
+                              nullptr,
+                              false,
+                              false,
+                              false,
+                              {"UnknownClass_ipad.json", "PictureView", "bgImage"}},
+                      BadFile{"missing outlet",
+                              "Screen_ipad",
+                              nullptr,
+                              true,
+                              false,
+                              false,
+                              {"Screen_ipad.json", "storePBtn", "missing"}},
+                      BadFile{"outlet of the wrong class",
+                              "Screen_ipad",
+                              nullptr,
+                              false,
+                              true,
+                              false,
+                              {"Screen_ipad.json", "bgImage", "ImageView", "not a Button"}},
+                      BadFile{"unknown action",
+                              "Screen_ipad",
+                              nullptr,
+                              false,
+                              false,
+                              true,
+                              {"Screen_ipad.json", "skipDown"}},
+                      BadFile{"malformed file",
+                              "Malformed_ipad",
+                              nullptr,
+                              false,
+                              false,
+                              false,
+                              {"Malformed_ipad.json", "malformed"}},
+                      BadFile{"missing file",
+                              "NoSuchScreen_ipad",
+                              nullptr,
+                              false,
+                              false,
+                              false,
+                              {"NoSuchScreen_ipad.json", "not found"}},
+                      BadFile{"path outside the bundle",
+                              "../secrets",
+                              nullptr,
+                              false,
+                              false,
+                              false,
+                              {"../secrets", "not a plain name"}},
+                      BadFile{"outlet nobody declares",
+                              "Inline",
+                              R"({"class": "View", "subviews": [
+                {"class": "Label", "outlet": "levelLbl"}, {"class": "View", "outlet": "stray"}]})",
+                              false,
+                              false,
+                              false,
+                              {"Inline.json", "stray"},
+                              true},
+                      BadFile{"unknown property",
+                              "Inline",
+                              R"({"class": "Label", "colour": [1, 0, 0]})",
+                              false,
+                              false,
+                              false,
+                              {"Inline.json", "colour"}},
+                      BadFile{"bad colour",
+                              "Inline",
+                              R"({"class": "Label", "textColor": [0, 0, 255]})",
+                              false,
+                              false,
+                              false,
+                              {"Inline.json", "textColor"}},
+                      BadFile{"bad frame",
+                              "Inline",
+                              R"({"class": "View", "frame": [0, 0, 10]})",
+                              false,
+                              false,
+                              false,
+                              {"Inline.json", "frame"}}));
+
+TEST_F(InterfaceLoaderTest, RegisteredClassesBuildTheGameScreens) {
+    class GameScreen : public View, public OutletOwner {
+    public:
+        void declareOutlets(OutletTable& table) override { table.bind("levelLbl", levelLbl); }
+        std::shared_ptr<Label> levelLbl;
+    };
+    InterfaceLoader::registerClass("GameScreen", [] { return std::make_shared<GameScreen>(); });
+    auto result = InterfaceLoader::loadFromText(
+        "GameScreen_ipad",
+        R"({"class": "GameScreen", "backgroundColor": "#336699", "subviews": [
+            {"class": "Label", "outlet": "levelLbl", "text": "3", "alignment": "center"}]})");
+    ASSERT_TRUE(result.ok()) << result.error;
+    auto* screen = dynamic_cast<GameScreen*>(result.root.get());
+    ASSERT_TRUE(screen && screen->levelLbl);
+    EXPECT_EQ(screen->levelLbl->textAlignment, TextAlignment::Center);
+    EXPECT_NEAR(screen->backgroundColor().blue, 0x99 / 255.0, 1e-9);
+}

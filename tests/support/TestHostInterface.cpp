@@ -1,0 +1,84 @@
+// The test host's interface part: windows, interface files, fingers and pictures.
+#include "support/TestHost.h"
+
+#include "platform/present/Snapshot.h"
+#include "platform/ui/Application.h"
+
+namespace testsupport {
+
+platform::Window& TestHost::makeWindow(const platform::Screen& screen) {
+    platform::Screen::setMain(screen);
+    keyWindow = platform::Window::make(screen.bounds());
+    // The game's interface is landscape: the window lays itself out as its root would.
+    platform::Size landscape = screen.landscapeSize();
+    keyWindow->setFrame(platform::Rect::make(0, 0, landscape.width, landscape.height));
+    keyWindow->makeKeyAndVisible();
+    return *keyWindow;
+}
+
+platform::Window& TestHost::window() {
+    if (!keyWindow)
+        makeWindow();
+    return *keyWindow;
+}
+
+platform::InterfaceLoadResult TestHost::loadInterface(const std::string& name,
+                                                      platform::OutletOwner* owner) {
+    auto result = platform::InterfaceLoader::load(name, owner);
+    if (result.ok()) {
+        window().addSubview(result.root);
+        for (const auto& [outletName, view] : result.outlets)
+            outlets[outletName] = view;
+    }
+    return result;
+}
+
+platform::View* TestHost::outlet(const std::string& name) const {
+    auto it = outlets.find(name);
+    return it == outlets.end() ? nullptr : it->second.get();
+}
+
+platform::View* TestHost::viewWithTag(int tag) {
+    return window().viewWithTag(tag);
+}
+
+platform::Point TestHost::centerInWindow(const platform::View& view) {
+    return view.convertPointTo(view.bounds().center(), nullptr);
+}
+
+void TestHost::tap(platform::Point location, double hold) {
+    int finger = newFinger();
+    window().touchDown(finger, location);
+    advance(hold);
+    window().touchUp(finger, location);
+    advance(0);
+}
+
+bool TestHost::tapOutlet(const std::string& name, double hold) {
+    platform::View* view = outlet(name);
+    if (!view)
+        return false;
+    tap(centerInWindow(*view), hold);
+    return true;
+}
+
+int TestHost::drag(platform::Point from, platform::Point to, int moves, double seconds, bool lift) {
+    int finger = newFinger();
+    window().touchDown(finger, from);
+    for (int i = 1; i <= moves; ++i) {
+        advance(seconds / moves);
+        double f = static_cast<double>(i) / moves;
+        window().touchMove(finger, from + (to - from) * f);
+    }
+    if (lift) {
+        window().touchUp(finger, to);
+        advance(0);
+    }
+    return finger;
+}
+
+bool TestHost::writeSnapshot(const std::filesystem::path& file) {
+    return platform::Snapshot::write(window(), file);
+}
+
+} // namespace testsupport
