@@ -121,6 +121,28 @@ TEST(SpriteSheetLayer, CountsCellsFromOneInReadingOrder) {
     EXPECT_EQ(SpriteSheetLayer::cellForValue(7.99), 7u);
 }
 
+TEST(SpriteSheetLayer, ARowHoldsEveryWholeCellOfASingleRowSheet) {
+    // Cell sizes come in as 32-bit floats; the sheet's width is the exact decimal product.
+    struct Case {
+        double sheetWidth;
+        float cellWidth;
+        unsigned columns;
+    };
+    const Case cases[] = {
+        {1030.4, 64.4f, 16}, {515.2, 64.4f, 8}, {64.4, 64.4f, 1}, {999, 83.25f, 12},
+        {255, 42.5f, 6},     {45, 10.0f, 4},    {5, 10.0f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheetWidth);
+        auto sprite = SpriteSheetLayer::make(nullptr, {c.cellWidth, 62.333f});
+        sprite->setSheetSize({c.sheetWidth, 62.333});
+        EXPECT_EQ(sprite->columns(), c.columns);
+        // The last cell of the row stays in the first row.
+        EXPECT_EQ(sprite->cellRect(c.columns).origin.y, 0);
+        EXPECT_EQ(sprite->cellRect(c.columns + 1).origin.y, static_cast<double>(62.333f));
+    }
+}
+
 TEST(LayerAnimation, AFutureBeginTimeShowsTheModelValueUntilThenAndStartsOnTime) {
     testsupport::TestHost host;
     auto recorder = std::make_shared<Recorder>(host);

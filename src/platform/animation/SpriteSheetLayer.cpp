@@ -26,7 +26,9 @@ Size SpriteSheetLayer::sheetSize() const {
 unsigned SpriteSheetLayer::columns() const {
     if (cell.width <= 0)
         return 1;
-    double n = std::floor(sheetSize().width / cell.width + 1e-9);
+    // Callers pass cell sizes as 32-bit floats, so a 64.4-point cell arrives a little wide:
+    // allow for that rounding, or a sheet exactly 16 such cells wide would hold only 15.
+    double n = std::floor(sheetSize().width / cell.width * (1 + 1e-6));
     return n >= 1 ? static_cast<unsigned>(n) : 1;
 }
 
