@@ -1,6 +1,7 @@
 #include "shared/SharedRecords.h"
 
 #include "platform/foundation/Clock.h"
+#include "shared/LevelRecords.h"
 
 namespace {
 struct Records {
@@ -79,4 +80,5 @@ void resetSharedRecords() {
     // records already in their start state.
     Records old = std::move(records());
     records() = Records{};
+    resetLevelRecords();
 }

@@ -9,6 +9,6 @@
 #include "shared/SharedServices.h"
 
 /// Puts every shared record of the application shell back to its process-start state (all
-/// zero, none or empty) and drops the shared services. The test host calls it before and
-/// after every test.
+/// zero, none or empty), drops the shared services and resets the level records. The test host
+/// calls it before and after every test.
 void resetSharedRecords();

@@ -5,12 +5,18 @@
 #include <memory>
 #include <vector>
 
+class Animation;
 class AudioPlayerController;
 class AchievementManager;
+namespace platform {
+class View;
+}
 
 /// The objects that the root view controller makes once at launch and every screen reaches.
 /// The sound player is released at termination; the rest live until the process ends.
 struct SharedServices {
+    /// The sprite-sheet animation service.
+    std::shared_ptr<Animation> animationPlayer;
     std::shared_ptr<AudioPlayerController> audioPlayer;
     std::shared_ptr<AchievementManager> achievementManager;
     /// The achievements completed since the gameplay screen last showed them, in order.
@@ -18,6 +24,11 @@ struct SharedServices {
     /// Shells paid per star, indexed by global level − 1; 144 entries, of which 117 to 144
     /// are never read.
     std::vector<int> levelShellValue;
+    /// Full-screen white view, hidden when idle: the loading screen's background and the
+    /// level-start fade.
+    std::shared_ptr<platform::View> fadeView;
+    /// Full-screen black view at alpha 0.7 laid under pop-ups.
+    std::shared_ptr<platform::View> popupBackdrop;
 };
 
 SharedServices& sharedServices();

@@ -61,6 +61,9 @@ TestHost::TestHost()
 
 TestHost::~TestHost() {
     outlets.clear();
+    // Animations hold their layers (as the game's own do); take them off so nothing cycles.
+    if (keyWindow)
+        keyWindow->layer()->removeAllAnimationsInTree();
     keyWindow.reset();
     resetProcessState();
     platform::Paths::setHome(std::nullopt);

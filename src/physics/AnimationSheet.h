@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+/// The sprite sheets of the animation service, by slot.
+enum class AnimationSheet : std::int32_t {
+    FishIdleLeft = 0,
+    FishIdleLeft2 = 1,
+    FishHitDown = 2,
+    RoundFish = 3,
+    Happy = 4,
+    FishWaterSpill = 5,
+    BreathingHard = 6,
+    Scared = 7,
+    Crying = 8,
+    StaticWater = 9,
+    WaterBounce = 10,
+    JarBlast = 11,
+    FishJump1 = 12,
+    FishJump2 = 13,
+    IceBreak = 14,
+    Pack = 15,
+    Stars = 16,
+    WaterSpill = 17,
+    BonusPoints100 = 18,
+    TeleportingBlock = 19,
+    TeleportingStars = 20,
+    Gun = 21,
+    Bullet = 22,
+    BulletBlast = 23,
+    RocketTimer = 24,
+    RocketMorph = 25,
+    BombSpark = 26,
+    BombExplode = 27,
+    StarAnimation = 28,
+    FishRightLeft = 29,
+    StarStatic = 30,
+    Wing = 31,
+    Shield = 32,
+    HolyWater = 33,
+    StarsFull = 34,
+    StarsHalf = 35,
+    Shell = 36,
+    ShellRotate = 37,
+    WineBottle = 38,
+    Loading = 39,
+    Clamp = 40,
+    Sweating = 41,
+    Clock = 42,
+    GlueBlock = 43,
+};
+
+inline constexpr int kAnimationSheetCount = 44;

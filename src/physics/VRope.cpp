@@ -1,0 +1,128 @@
+#include "physics/VRope.h"
+
+#include "physics/Box2DAdapter.h"
+#include "physics/ScreenHeight.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/AffineTransform.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "shared/Units.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kSegmentHeight = 5.0f;
+constexpr int kContractionPasses = 4;
+
+platform::Point viewPoint(const b2Vec2& world) {
+    ScreenPoint p = screenFromWorld(world, landscapeScreenHeight());
+    return platform::Point{p.x, p.y};
+}
+
+float stickAngle(const VStick& stick) {
+    return std::atan2(stick.getPointA()->y() - stick.getPointB()->y(),
+                      stick.getPointA()->x() - stick.getPointB()->x());
+}
+
+platform::Point midpoint(const VStick& stick) {
+    return platform::Point{(stick.getPointA()->x() + stick.getPointB()->x()) / 2.0f,
+                           (stick.getPointA()->y() + stick.getPointB()->y()) / 2.0f};
+}
+
+} // namespace
+
+std::shared_ptr<VRope> VRope::initWithRopeJoint(b2Joint* joint,
+                                                const std::shared_ptr<platform::View>& sheet) {
+    auto rope = std::make_shared<VRope>(joint, sheet);
+    rope->createRope(rope->anchorA(), rope->anchorB(),
+                     Box2DAdapter::ropeMaxLength(joint) * kPointsPerMetre);
+    return rope;
+}
+
+VRope::VRope(b2Joint* joint, const std::shared_ptr<platform::View>& sheet)
+    : spriteSheet(sheet), ropeJoint(joint) {
+}
+
+platform::Point VRope::anchorA() const {
+    return viewPoint(ropeJoint->GetAnchorA());
+}
+platform::Point VRope::anchorB() const {
+    return viewPoint(ropeJoint->GetAnchorB());
+}
+
+void VRope::createRope(platform::Point pointA, platform::Point pointB, float distance) {
+    vPoints.clear();
+    vSticks.clear();
+    ropeSprites.clear();
+    antiSagHack = 0.1f;
+    pointCount = static_cast<int>(distance / 12.0f);
+    if (pointCount < 2) {
+        platform::Log::write("A rope of " + std::to_string(distance) +
+                             " points is too short to draw; it stays empty");
+        pointCount = 0;
+        return;
+    }
+    float spacing = distance / static_cast<float>(pointCount - 1);
+    float dx = static_cast<float>(pointB.x - pointA.x);
+    float dy = static_cast<float>(pointB.y - pointA.y);
+    float length = std::hypot(dx, dy);
+    // Anchors on top of each other give no direction; the points then start together.
+    float ux = length > 0 ? dx / length : 0.0f;
+    float uy = length > 0 ? dy / length : 0.0f;
+    for (int i = 0; i < pointCount; ++i) {
+        float along = (1.0f - antiSagHack) * spacing * static_cast<float>(i);
+        auto point = std::make_unique<VPoint>();
+        point->setPos(static_cast<float>(pointA.x) + ux * along,
+                      static_cast<float>(pointA.y) + uy * along);
+        vPoints.push_back(std::move(point));
+    }
+    vSticks.reserve(static_cast<std::size_t>(pointCount - 1));
+    for (int k = 0; k + 1 < pointCount; ++k)
+        vSticks.emplace_back(vPoints[static_cast<std::size_t>(k)].get(),
+                             vPoints[static_cast<std::size_t>(k + 1)].get());
+
+    auto sheet = spriteSheet.lock();
+    if (!sheet)
+        return;
+    auto image = platform::Image::named("rope.png");
+    for (const VStick& stick : vSticks) {
+        auto segment =
+            platform::ImageView::make(platform::Rect::make(0, 0, spacing, kSegmentHeight), image);
+        segment->setCenter(midpoint(stick));
+        segment->setTransform(platform::AffineTransform::makeRotation(stickAngle(stick)));
+        sheet->addSubview(segment);
+        ropeSprites.push_back(std::move(segment));
+    }
+}
+
+void VRope::update(float dt) {
+    if (!ropeJoint || pointCount < 2)
+        return;
+    updateWithPoints(anchorA(), anchorB(), dt);
+}
+
+void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, float dt) {
+    if (pointCount < 2)
+        return;
+    vPoints.front()->setPos(static_cast<float>(pointA.x), static_cast<float>(pointA.y));
+    vPoints.back()->setPos(static_cast<float>(pointB.x), static_cast<float>(pointB.y));
+    for (int i = 1; i + 1 < pointCount; ++i) {
+        VPoint& point = *vPoints[static_cast<std::size_t>(i)];
+        point.applyGravity(dt);
+        point.update();
+    }
+    for (int pass = 0; pass < kContractionPasses; ++pass)
+        for (VStick& stick : vSticks)
+            stick.contract();
+}
+
+void VRope::updateSprites() {
+    if (spriteSheet.expired() || pointCount < 2)
+        return;
+    for (std::size_t k = 0; k < vSticks.size() && k < ropeSprites.size(); ++k) {
+        ropeSprites[k]->setCenter(midpoint(vSticks[k]));
+        ropeSprites[k]->setTransform(
+            platform::AffineTransform::makeRotation(stickAngle(vSticks[k])));
+    }
+}

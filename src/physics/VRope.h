@@ -1,0 +1,59 @@
+#pragma once
+
+#include "physics/VPoint.h"
+#include "physics/VStick.h"
+#include "platform/graphics/Point.h"
+
+#include <memory>
+#include <vector>
+
+class b2Joint;
+namespace platform {
+class ImageView;
+class View;
+} // namespace platform
+
+/// What the player sees of a rope joint: a chain of Verlet points joined by sticks, pinned at
+/// both ends to the joint's anchors, sagging under its own pull and drawn as thin segments
+/// ("rope.png") in the level's view. It follows the bodies and never acts on them. Positions
+/// are view points (y down).
+class VRope {
+public:
+    /// Lays out a rope along the joint's anchors, as long as its maximum length.
+    static std::shared_ptr<VRope> initWithRopeJoint(b2Joint* joint,
+                                                    const std::shared_ptr<platform::View>& sheet);
+    VRope(b2Joint* joint, const std::shared_ptr<platform::View>& spriteSheet);
+
+    /// One point per whole 12 points of `distance`; the points lie on the line from pointA
+    /// toward pointB, 0.9 × spacing apart (10 % of the length is left out as slack taken up).
+    /// A rope shorter than 24 points has fewer than two points and stays empty (no points,
+    /// sticks or segments): it has no two ends to pin.
+    void createRope(platform::Point pointA, platform::Point pointB, float distance);
+    /// Pins the ends to the joint's current anchors and advances one step; nothing once the
+    /// joint is gone.
+    void update(float dt);
+    void updateWithPoints(platform::Point pointA, platform::Point pointB, float dt);
+    /// Puts every segment view back on its stick.
+    void updateSprites();
+
+    b2Joint* joint() const { return ropeJoint; }
+    /// The joint went with its bodies or its world: the rope stops following it.
+    void jointGone() { ropeJoint = nullptr; }
+
+    int numPoints() const { return pointCount; }
+    const std::vector<std::unique_ptr<VPoint>>& points() const { return vPoints; }
+    const std::vector<VStick>& sticks() const { return vSticks; }
+    const std::vector<std::shared_ptr<platform::ImageView>>& sprites() const { return ropeSprites; }
+
+private:
+    platform::Point anchorA() const;
+    platform::Point anchorB() const;
+
+    int pointCount = 0;
+    std::vector<std::unique_ptr<VPoint>> vPoints;
+    std::vector<VStick> vSticks;
+    std::vector<std::shared_ptr<platform::ImageView>> ropeSprites;
+    std::weak_ptr<platform::View> spriteSheet;
+    float antiSagHack = 0.1f;
+    b2Joint* ropeJoint = nullptr;
+};
