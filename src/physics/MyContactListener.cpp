@@ -159,8 +159,7 @@ void MyContactListener::playImpactSound(b2Contact* contact, const b2Manifold* ol
     b2Vec2 point = world.points[0];
     b2Vec2 vA = s.bodyA->GetLinearVelocityFromWorldPoint(point);
     b2Vec2 vB = s.bodyB->GetLinearVelocityFromWorldPoint(point);
-    float approach = b2Dot(vB - vA, world.normal);
-    if (approach < kImpactSoundSpeed && approach > -kImpactSoundSpeed)
+    if (!impactIsAudible(b2Dot(vB - vA, world.normal)))
         return;
     if (s.either(ElementKind::Ice))
         playSound(SoundId::IceCollide);
@@ -206,8 +205,15 @@ void MyContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse* im
     for (int i = 0; i < impulse->count; ++i)
         largest = std::max(largest, impulse->normalImpulses[i]);
     float speedSquared = jar->GetLinearVelocity().LengthSquared();
-    bool broken = appStatus().deviceIsPad ? (largest > 30.0f && speedSquared > 13.0f)
-                                          : (largest > 5.0f && speedSquared > 4.0f);
-    if (broken)
+    if (impactBreaksJar(appStatus().deviceIsPad, largest, speedSquared))
         contactSignals().jarBroken = 1;
+}
+
+bool MyContactListener::impactIsAudible(float approachSpeed) {
+    return approachSpeed >= kImpactSoundSpeed || approachSpeed <= -kImpactSoundSpeed;
+}
+
+bool MyContactListener::impactBreaksJar(bool pad, float impulse, float speedSquared) {
+    return pad ? (impulse > 30.0f && speedSquared > 13.0f)
+               : (impulse > 5.0f && speedSquared > 4.0f);
 }

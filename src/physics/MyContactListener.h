@@ -22,6 +22,12 @@ public:
     void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
     void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
 
+    /// Whether a new contact point meeting at `approachSpeed` (m/s, either sign) sounds.
+    static bool impactIsAudible(float approachSpeed);
+    /// Whether a contact of the jar with the largest normal impulse `impulse` breaks it while
+    /// the jar moves at `speedSquared` (m²/s²). Tablets take more than phones.
+    static bool impactBreaksJar(bool pad, float impulse, float speedSquared);
+
     /// The fixture pairs touching now, in the order their contacts began.
     const std::vector<MyContact>& contacts() const { return pairs; }
 
