@@ -26,8 +26,11 @@
 
 namespace {
 
-// Which elements are bullets is one decision of the whole game; see elementsAreBullets().
-constexpr bool kElementsAreBullets = true;
+// Which elements are bullets is one decision of the whole game. With the engine's continuous
+// collision between moving bodies on, stacks creep during the level-start rest (a teleport
+// entry box works out from under its stack, a row of bottles rolls away); with it off, every
+// level stands still. The ground and every static element still stop fast bodies.
+bool elementsBullets = false;
 
 constexpr float kStripHeight = 5.0f;
 constexpr float kFlipTurn = 3.14f;
@@ -133,7 +136,11 @@ void clearAnimations(platform::View& view) {
 } // namespace
 
 bool PhysicsElements::elementsAreBullets() {
-    return kElementsAreBullets;
+    return elementsBullets;
+}
+
+void PhysicsElements::setElementsAreBullets(bool bullets) {
+    elementsBullets = bullets;
 }
 
 std::string PhysicsElements::layoutImageName(const std::string& stem) {

@@ -21,8 +21,11 @@ class ImageView;
 class PhysicsElements {
 public:
     /// Every element but the jar is made with the engine's bullet flag (continuous collision
-    /// against moving bodies) when this is on.
+    /// against moving bodies) when this is on. It is off: with it, stacked levels creep
+    /// during the level-start rest.
     static bool elementsAreBullets();
+    /// For the level checker's comparison of both settings; the game never changes it.
+    static void setElementsAreBullets(bool bullets);
 
     // The common core.
     b2Body* defineBody(const ElementPlacement& p);

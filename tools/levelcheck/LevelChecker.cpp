@@ -1,0 +1,454 @@
+#include "LevelChecker.h"
+
+#include "levels/LevelScene.h"
+#include "physics/Box2DAdapter.h"
+#include "platform/ui/View.h"
+#include "shared/ContactSignals.h"
+#include "shared/JarScene.h"
+#include "shared/Units.h"
+
+#include <box2d/b2_distance.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using Maker = LevelElement::Maker;
+using json = nlohmann::json;
+
+std::string folderOf(DeviceLayout layout) {
+    return layout == DeviceLayout::Tablet ? "tablet" : "phone";
+}
+
+bool near(double a, double b, double tolerance = 1e-4) {
+    return std::fabs(a - b) <= tolerance;
+}
+
+// ---- The summary side.
+
+json profileOf(const LevelLayout& file) {
+    std::vector<std::pair<std::string, int>> profile;
+    for (const auto& e : file.elements) {
+        if (e.maker == Maker::Rope || e.maker == Maker::TeleportEntry || e.duplicateOf > 0)
+            continue;
+        std::string name = e.maker == Maker::TeleportExit ? "teleportPair"
+                           : e.iceKind                    ? "iceTaggedBlock"
+                                                          : e.makerName;
+        auto it = std::find_if(profile.begin(), profile.end(),
+                               [&](const auto& entry) { return entry.first == name; });
+        if (it == profile.end())
+            profile.emplace_back(name, 1);
+        else
+            it->second += 1;
+    }
+    json out = json::array();
+    for (const auto& [name, count] : profile)
+        out.push_back({name, count});
+    return out;
+}
+
+std::vector<const LevelElement*> elementsOf(const LevelLayout& file, Maker maker) {
+    std::vector<const LevelElement*> found;
+    for (const auto& e : file.elements)
+        if (e.maker == maker)
+            found.push_back(&e);
+    return found;
+}
+
+template <typename Compare>
+void compareList(Check& check, const json& summary, const char* key,
+                 const std::vector<const LevelElement*>& elements, Compare same) {
+    if (!summary.contains(key))
+        return;
+    const json& expected = summary[key];
+    if (expected.size() != elements.size()) {
+        check.fail(std::string(key) + ": " + std::to_string(elements.size()) + " in the file, " +
+                   std::to_string(expected.size()) + " in the summary");
+        return;
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (!same(expected[i], *elements[i]))
+            check.fail(std::string(key) + " " + std::to_string(i + 1) + " differs");
+}
+
+// ---- The physical side.
+
+std::vector<b2Vec2> worldVertices(const b2Fixture* f) {
+    auto* polygon = static_cast<const b2PolygonShape*>(f->GetShape());
+    std::vector<b2Vec2> points;
+    for (int i = 0; i < polygon->m_count; ++i)
+        points.push_back(f->GetBody()->GetWorldPoint(polygon->m_vertices[i]));
+    return points;
+}
+
+// Largest separation of B from A along A's edge normals.
+float edgeSeparation(const b2Fixture* a, const b2Fixture* b) {
+    auto* polygon = static_cast<const b2PolygonShape*>(a->GetShape());
+    auto va = worldVertices(a);
+    auto vb = worldVertices(b);
+    float best = -1e9f;
+    for (int i = 0; i < polygon->m_count; ++i) {
+        b2Vec2 n = a->GetBody()->GetWorldVector(polygon->m_normals[i]);
+        float least = 1e9f;
+        for (const b2Vec2& v : vb)
+            least = std::min(least, b2Dot(n, v - va[static_cast<std::size_t>(i)]));
+        best = std::max(best, least);
+    }
+    return best;
+}
+
+// Signed distance between two fixtures' shapes, without the engine's skin; negative is the
+// depth of an overlap (metres).
+float separation(const b2Fixture* a, const b2Fixture* b) {
+    bool circleA = a->GetType() == b2Shape::e_circle;
+    bool circleB = b->GetType() == b2Shape::e_circle;
+    if (circleA && circleB) {
+        float r = a->GetShape()->m_radius + b->GetShape()->m_radius;
+        b2Vec2 ca =
+            a->GetBody()->GetWorldPoint(static_cast<const b2CircleShape*>(a->GetShape())->m_p);
+        b2Vec2 cb =
+            b->GetBody()->GetWorldPoint(static_cast<const b2CircleShape*>(b->GetShape())->m_p);
+        return (ca - cb).Length() - r;
+    }
+    if (!circleA && !circleB)
+        return std::max(edgeSeparation(a, b), edgeSeparation(b, a));
+    const b2Fixture* circle = circleA ? a : b;
+    const b2Fixture* polygon = circleA ? b : a;
+    b2Vec2 centre = circle->GetBody()->GetWorldPoint(
+        static_cast<const b2CircleShape*>(circle->GetShape())->m_p);
+    float radius = circle->GetShape()->m_radius;
+    if (polygon->TestPoint(centre))
+        return -radius;
+    b2DistanceInput input;
+    input.proxyA.Set(polygon->GetShape(), 0);
+    b2CircleShape point;
+    point.m_radius = 0;
+    input.proxyB.Set(&point, 0);
+    input.transformA = polygon->GetBody()->GetTransform();
+    input.transformB.Set(centre, 0);
+    input.useRadii = false;
+    b2SimplexCache cache;
+    cache.count = 0;
+    b2DistanceOutput output;
+    b2Distance(&output, &cache, &input);
+    return output.distance - radius;
+}
+
+bool allowedOverlap(DeviceLayout layout, int level, int a, int b) {
+    // Overlaps that the fixed tablet layouts of these levels were laid out with.
+    static const std::map<int, std::set<std::pair<int, int>>> known = {
+        {22, {{4, 11}, {5, 13}, {7, 12}}}, {105, {{9, 18}}}};
+    if (layout != DeviceLayout::Tablet)
+        return false;
+    auto it = known.find(level);
+    return it != known.end() && it->second.count({std::min(a, b), std::max(a, b)}) > 0;
+}
+
+// The fixed tablet layout of level 105 has one ice block overlapping a block; the two settle
+// by a few points at the start.
+bool excusedFromRest(DeviceLayout layout, int level, int element) {
+    return layout == DeviceLayout::Tablet && level == 105 && (element == 9 || element == 18);
+}
+
+int elementNumber(const std::vector<b2Body*>& bodies, const b2Body* body) {
+    auto it = std::find(bodies.begin(), bodies.end(), body);
+    return it == bodies.end() ? 0 : static_cast<int>(it - bodies.begin());
+}
+
+ElementKind kindOf(const b2Fixture* f) {
+    return Box2DAdapter::kindOf(f->GetBody());
+}
+
+bool isHazard(ElementKind kind) {
+    return kind == ElementKind::Teeth || kind == ElementKind::FlipTeeth ||
+           kind == ElementKind::MovingTeeth || kind == ElementKind::Clamp ||
+           kind == ElementKind::VerticalBar;
+}
+
+} // namespace
+
+LevelChecker::LevelChecker(json summaries) : summaries(std::move(summaries)) {
+}
+
+json LevelChecker::loadSummaries(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "Cannot read " + path;
+        return {};
+    }
+    json document = json::parse(in, nullptr, false);
+    if (document.is_discarded() || !document.contains("levels")) {
+        error = path + " is not a summary file";
+        return {};
+    }
+    return document;
+}
+
+const json* LevelChecker::summaryFor(const char* layoutFolder, int level) const {
+    for (const auto& entry : summaries["levels"])
+        if (entry.value("level", 0) == level && entry.value("layout", "") == layoutFolder)
+            return &entry;
+    return nullptr;
+}
+
+LevelReport LevelChecker::check(DeviceLayout layout, int level) const {
+    LevelReport report;
+    report.level = level;
+    report.layout = layout;
+    std::string folder = folderOf(layout);
+    std::string error;
+    auto file = LevelLayout::load(folder, level, error);
+    if (!file) {
+        report.structure.fail(error);
+        return report;
+    }
+    report.draft = file->draft;
+
+    int jars = static_cast<int>(elementsOf(*file, Maker::Jar).size());
+    if (level < 97 && jars != 1)
+        report.structure.fail(std::to_string(jars) + " jars");
+    if (level >= 97 && jars != 0)
+        report.structure.fail("a jar in a reward level");
+    auto exits = elementsOf(*file, Maker::TeleportExit);
+    for (std::size_t i = 0; i < file->elements.size(); ++i) {
+        const auto& e = file->elements[i];
+        if (e.maker == Maker::TeleportExit &&
+            (i + 1 >= file->elements.size() ||
+             file->elements[i + 1].maker != Maker::TeleportEntry ||
+             file->elements[i + 1].image != e.image))
+            report.structure.fail("teleport exit " + std::to_string(i + 1) + " has no entry");
+        if (i > 0 && e.maker == Maker::GroundBox)
+            report.structure.fail("a second ground box");
+    }
+
+    const json* summary = summaryFor(folder.c_str(), level);
+    if (!summary)
+        report.structure.fail("no summary");
+    else
+        checkSummary(*file, *summary, layout, report);
+    if (report.structure.pass)
+        checkPhysics(layout, level, report);
+    return report;
+}
+
+void LevelChecker::checkSummary(const LevelLayout& file, const json& s, DeviceLayout,
+                                LevelReport& report) const {
+    json profile = profileOf(file);
+    if (profile != s["profile"])
+        report.profile.fail("the file's profile is " + profile.dump());
+
+    if (s.contains("jar") && s["jar"].is_array()) {
+        auto jars = elementsOf(file, Maker::Jar);
+        if (jars.empty() || !near(jars[0]->x, s["jar"][0].get<double>()) ||
+            !near(jars[0]->y, s["jar"][1].get<double>()))
+            report.jar.fail("the jar is not at (" + s["jar"][0].dump() + ", " + s["jar"][1].dump() +
+                            ")");
+    }
+
+    Check& m = report.machines;
+    compareList(m, s, "flipTeeth", elementsOf(file, Maker::FlipTeeth),
+                [](const json& x, const LevelElement& e) {
+                    return x.value("phase", 0) == e.phase &&
+                           x.value("startFlipped", false) == e.startFlipped;
+                });
+    compareList(m, s, "rockets", elementsOf(file, Maker::Rocket),
+                [](const json& x, const LevelElement& e) {
+                    return x.value("goesRight", false) == e.goesRight;
+                });
+    compareList(m, s, "teleportImages", elementsOf(file, Maker::TeleportExit),
+                [](const json& x, const LevelElement& e) { return x.get<int>() == e.image; });
+    float height = file.layout == "tablet" ? 768.0f : 320.0f;
+    compareList(m, s, "verticalMoverBases", elementsOf(file, Maker::VerticalBar),
+                [height](const json& x, const LevelElement& e) {
+                    return near(x.get<double>(), height - (e.y + e.halfHeight), 0.01);
+                });
+    compareList(m, s, "guns", elementsOf(file, Maker::Gun),
+                [](const json& x, const LevelElement& e) {
+                    return near(x.value("gunAngle", 0.0), e.gunAngle) &&
+                           near(x.value("shift", 0.0), e.shift);
+                });
+    compareList(m, s, "clampSides", elementsOf(file, Maker::Clamp),
+                [](const json& x, const LevelElement& e) { return x.get<int>() == e.side; });
+    compareList(
+        m, s, "movingTeethSpeeds", elementsOf(file, Maker::MovingTeeth),
+        [](const json& x, const LevelElement& e) { return near(x.get<double>(), e.speed, 1e-6); });
+    compareList(m, s, "shells", elementsOf(file, Maker::Shell),
+                [](const json& x, const LevelElement& e) {
+                    if (!near(x.value("x", 0.0), e.x) || !near(x.value("y", 0.0), e.y) ||
+                        !near(x.value("radius", 0.0), e.radius))
+                        return false;
+                    if (!x.contains("motion"))
+                        return !e.motion.has_value();
+                    if (!e.motion)
+                        return false;
+                    const json& mo = x["motion"];
+                    using Mode = LevelElement::ShellMotionData::Mode;
+                    std::string mode = mo.value("mode", "");
+                    Mode want = mode == "vertical"     ? Mode::Vertical
+                                : mode == "horizontal" ? Mode::Horizontal
+                                                       : Mode::Fixed;
+                    if (want != e.motion->mode)
+                        return false;
+                    return want == Mode::Fixed ||
+                           (mo.value("a", 0) == e.motion->a && mo.value("b", 0) == e.motion->b &&
+                            near(mo.value("velocity", 0.0), e.motion->velocity));
+                });
+    compareList(m, s, "ropes", elementsOf(file, Maker::Rope),
+                [](const json& x, const LevelElement& e) {
+                    return x.value("bodyA", 0) == e.bodyA && x.value("bodyB", 0) == e.bodyB &&
+                           near(x.value("sag", 0.0), e.sag);
+                });
+    if (s.contains("ropesBeforeJar")) {
+        bool before = false;
+        bool seenRope = false;
+        for (const auto& e : file.elements) {
+            seenRope = seenRope || e.maker == Maker::Rope;
+            if (e.maker == Maker::Jar)
+                before = seenRope;
+        }
+        if (before != s["ropesBeforeJar"].get<bool>())
+            m.fail("the ropes are on the wrong side of the jar");
+    }
+    if (s.contains("teethAngles")) {
+        std::multiset<long> want, have;
+        for (const auto& a : s["teethAngles"])
+            want.insert(std::lround(a.get<double>() * 1000));
+        for (const auto* e : elementsOf(file, Maker::Teeth))
+            if (e->angle)
+                have.insert(std::lround(*e->angle * 1000));
+        if (want != have)
+            m.fail("the turned teeth differ");
+    }
+}
+
+void LevelChecker::checkPhysics(DeviceLayout layout, int level, LevelReport& report) const {
+    LevelScene scene(layout, level);
+    if (!scene.result()) {
+        report.structure.fail(scene.result().error);
+        return;
+    }
+    const auto& bodies = scene.builder().elementBodies();
+    float H = static_cast<float>(screenHeight(layout));
+    float W = static_cast<float>(screenWidth(layout));
+
+    // On screen, as built.
+    for (std::size_t n = 1; n < bodies.size(); ++n) {
+        b2Body* body = bodies[n];
+        if (!body)
+            continue;
+        ElementKind kind = Box2DAdapter::kindOf(body);
+        // Movers travel off and on, guns may stand past an edge, and two reward levels keep
+        // shells below the floor line.
+        if (kind == ElementKind::VerticalBar || kind == ElementKind::MovingTeeth ||
+            kind == ElementKind::Gun ||
+            (kind == ElementKind::RewardShell && (level == 109 || level == 113)))
+            continue;
+        ScreenPoint c = screenFromWorld(body->GetPosition(), H);
+        if (c.x < 0 || c.x > W || c.y < 0 || c.y > H)
+            report.onScreen.fail("element " + std::to_string(n) + " is off the screen");
+    }
+
+    // Overlaps between bodies, before anything moves.
+    for (std::size_t i = 1; i < bodies.size(); ++i)
+        for (std::size_t j = i + 1; j < bodies.size(); ++j) {
+            b2Body* a = bodies[i];
+            b2Body* b = bodies[j];
+            if (!a || !b || (a->GetType() != b2_dynamicBody && b->GetType() != b2_dynamicBody))
+                continue;
+            if (allowedOverlap(layout, scene.builder().layout().level, static_cast<int>(i),
+                               static_cast<int>(j)))
+                continue;
+            for (b2Fixture* fa = a->GetFixtureList(); fa; fa = fa->GetNext())
+                for (b2Fixture* fb = b->GetFixtureList(); fb; fb = fb->GetNext()) {
+                    if (fa->IsSensor() || fb->IsSensor())
+                        continue;
+                    float depth = -separation(fa, fb) * kPointsPerMetre;
+                    if (depth > kOverlapTolerance) {
+                        std::ostringstream why;
+                        why.precision(3);
+                        why << "elements " << i << " and " << j << " overlap by " << depth;
+                        report.overlaps.fail(why.str());
+                    }
+                }
+        }
+
+    std::map<b2Body*, b2Vec2> startAt;
+    for (b2Body* body = scene.world().GetBodyList(); body; body = body->GetNext())
+        if (body->GetType() == b2_dynamicBody)
+            startAt[body] = body->GetPosition();
+
+    scene.tick();
+    b2Body* jar = jarScene().jarBody;
+    for (const MyContact& c : scene.listener().contacts()) {
+        for (auto [mine, other] : {std::pair{c.fixtureA, c.fixtureB}, {c.fixtureB, c.fixtureA}}) {
+            if (jar && mine->GetBody() == jar) {
+                ElementKind kind = kindOf(other);
+                if (kind == ElementKind::FixedBlock && mine == jar->GetFixtureList() &&
+                    other == other->GetBody()->GetFixtureList())
+                    report.start.fail("the jar starts on a fixed block");
+                if (isHazard(kind))
+                    report.start.fail("the jar starts touching a hazard");
+            }
+            // Only what knocks a shell (a block or teeth) must keep clear of it.
+            ElementKind toucher = kindOf(other);
+            if (kindOf(mine) == ElementKind::RewardShell &&
+                (toucher == ElementKind::Block || toucher == ElementKind::Teeth))
+                report.start.fail("shell " +
+                                  std::to_string(elementNumber(bodies, mine->GetBody())) +
+                                  " starts touching element " +
+                                  std::to_string(elementNumber(bodies, other->GetBody())));
+        }
+    }
+    for (std::size_t n = 1; n < bodies.size(); ++n) {
+        b2Body* bomb = bodies[n];
+        if (!bomb || Box2DAdapter::kindOf(bomb) != ElementKind::Bomb)
+            continue;
+        b2Fixture* cap = bomb->GetFixtureList();
+        bool loaded =
+            std::any_of(scene.listener().contacts().begin(), scene.listener().contacts().end(),
+                        [&](const MyContact& c) {
+                            b2Fixture* other = c.fixtureA == cap   ? c.fixtureB
+                                               : c.fixtureB == cap ? c.fixtureA
+                                                                   : nullptr;
+                            return other && !other->IsSensor() && other->GetBody() != bomb;
+                        });
+        if (!loaded)
+            report.start.fail("bomb " + std::to_string(n) + " carries nothing");
+    }
+
+    while (scene.ticks() < kRestTicks)
+        scene.tick();
+    if (contactSignals().jarBroken)
+        report.rest.fail("the jar broke");
+    if (jar && jarScene().jarBody == jar) {
+        ScreenPoint c = screenFromWorld(jar->GetPosition(), H);
+        if (std::fabs(jar->GetAngle()) > 0.1f)
+            report.rest.fail("the jar tilted");
+        if (c.x < 0 || c.x > W || c.y < 0 || c.y > H)
+            report.rest.fail("the jar left the screen");
+    }
+    float worst = 0;
+    std::size_t worstElement = 0;
+    for (std::size_t n = 1; n < bodies.size(); ++n) {
+        auto it = startAt.find(bodies[n]);
+        if (!bodies[n] || it == startAt.end() ||
+            excusedFromRest(layout, level, static_cast<int>(n)))
+            continue;
+        float moved = (bodies[n]->GetPosition() - it->second).Length() * kPointsPerMetre;
+        if (moved > worst) {
+            worst = moved;
+            worstElement = n;
+        }
+    }
+    if (worst >= kRestDistance) {
+        std::ostringstream why;
+        why.precision(3);
+        why << "element " << worstElement << " moved " << worst << " points";
+        report.rest.fail(why.str());
+    }
+}

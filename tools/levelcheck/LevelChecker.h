@@ -1,0 +1,68 @@
+#pragma once
+
+#include "levels/LevelLayout.h"
+#include "shared/DeviceLayout.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+/// One check of one layout: passed, or what failed.
+struct Check {
+    bool pass = true;
+    std::string detail;
+    void fail(const std::string& why) {
+        if (pass)
+            detail = why;
+        pass = false;
+    }
+};
+
+/// Everything levelcheck knows about one level in one layout.
+struct LevelReport {
+    int level = 0;
+    DeviceLayout layout = DeviceLayout::Tablet;
+    bool draft = false;
+    // Fixed by the level's summary: must pass for every layout.
+    Check structure;
+    Check profile;
+    Check jar;
+    Check machines;
+    // Physical: must pass for final layouts, reported for drafts.
+    Check overlaps;
+    Check start;
+    Check rest;
+    Check onScreen;
+
+    bool summaryPasses() const {
+        return structure.pass && profile.pass && jar.pass && machines.pass;
+    }
+    bool physicalPasses() const {
+        return overlaps.pass && start.pass && rest.pass && onScreen.pass;
+    }
+};
+
+/// Checks level files against their summaries and against the physics of a still start.
+class LevelChecker {
+public:
+    /// Ticks of the level-start zoom during which a level must stand still.
+    static constexpr int kRestTicks = 150;
+    /// How far (points) a dynamic body may move during the zoom.
+    static constexpr float kRestDistance = 10.0f;
+    /// How deep (points) two bodies may overlap at the start.
+    static constexpr float kOverlapTolerance = 0.5f;
+
+    explicit LevelChecker(nlohmann::json summaries);
+    static nlohmann::json loadSummaries(const std::string& path, std::string& error);
+
+    LevelReport check(DeviceLayout layout, int level) const;
+
+private:
+    const nlohmann::json* summaryFor(const char* layoutFolder, int level) const;
+    void checkSummary(const LevelLayout& file, const nlohmann::json& summary, DeviceLayout layout,
+                      LevelReport& report) const;
+    void checkPhysics(DeviceLayout layout, int level, LevelReport& report) const;
+
+    nlohmann::json summaries;
+};
