@@ -11,6 +11,7 @@
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UncaughtException.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/GameCenter.h"
@@ -41,6 +42,7 @@ void resetProcessState() {
     platform::Paths::setBundle(std::nullopt);
     AppDelegate::resetShared();
     platform::GameCenter::resetShared();
+    platform::UncaughtException::resetForTesting();
     resetSharedRecords();
 }
 } // namespace
