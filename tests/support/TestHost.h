@@ -5,10 +5,13 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -36,6 +39,10 @@ public:
     /// Moves the clock without running the loop, then runs one turn, as when the program
     /// was held up: each late repeating timer fires once.
     void jump(double seconds);
+
+    /// The lines the analytics client wrote in this home, parsed; a line that is not JSON
+    /// fails the test.
+    std::vector<nlohmann::json> analyticsLines() const;
 
     /// Path of a file under tests/fixtures.
     static std::filesystem::path fixture(const std::string& name);
