@@ -2,6 +2,9 @@
 
 #include "app/AppDelegate.h"
 
+#include "ostrana/core/OstranaTrimwellSession.h"
+#include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
+#include "ostrana/core/OvPrivateSession.h"
 #include "platform/animation/AnimationScheduler.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
@@ -55,6 +58,9 @@ void resetProcessState() {
     platform::LocalNotifications::resetShared();
     platform::RatePrompt::resetShared();
     platform::UncaughtException::resetForTesting();
+    OvPrivateOstranaTrimwellSession::releaseSharedInstance();
+    OvPrivateSession::releaseSharedInstance();
+    OstranaTrimwellSession::setVerboseLogEnabled(1);
     // Tests never start a browser: addresses are only recorded.
     platform::Browser::recordOnly();
     resetSharedRecords();
