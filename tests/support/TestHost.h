@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class AppDelegate;
+
 namespace testsupport {
 
 /// The test host: one per test. It installs a manual clock (starting on a fixed Monday
@@ -48,6 +50,13 @@ public:
     static std::filesystem::path fixture(const std::string& name);
 
     // The interface: a window of a layout, interface files, fingers and pictures.
+
+    /// Launches the real application headless on the manual clock, in the layout of
+    /// `screen` (which becomes the main screen): the menus' screens are registered,
+    /// `AppDelegate` becomes the platform application's delegate and is launched
+    /// (did-finish-launching, then did-become-active), and its window becomes this host's
+    /// window. The splash starts; `advance` plays it.
+    AppDelegate& launch(const platform::Screen& screen = platform::Screen::tablet());
 
     /// Makes the key window of `screen` (which becomes the main screen); its interface is
     /// landscape, 1024 × 768 on the tablet.
