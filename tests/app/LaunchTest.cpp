@@ -8,6 +8,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UncaughtException.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/AchievementBanner.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -201,4 +202,20 @@ TEST(LaunchDeathTest, AnExceptionEndingTheProcessReachesAnalyticsFirst) {
     EXPECT_EQ(lines[1]["identifier"], "Uncaught");
     EXPECT_EQ(lines[1]["message"], "Crash!");
     EXPECT_EQ(lines[1]["exception"], "escaped a worker thread");
+}
+
+TEST(Launch, ConnectsTheAchievementBannerToGameCentersAnswers) {
+    testsupport::TestHost host;
+    apptest::useGameCenterPrefix();
+    auto& delegate = host.launch();
+    host.advance(6); // signed in, the splash and the movie are over
+    delegate.reportAchievementIdentifier(apptest::identifier("ql"), 100);
+    delegate.reportAchievementIdentifier(apptest::identifier("mm"), 100);
+    host.advance(0.1);
+    auto& banner = platform::AchievementBanner::shared();
+    ASSERT_NE(banner.bannerView(), nullptr);
+    EXPECT_EQ(banner.bannerView()->window(), delegate.window.get());
+    EXPECT_EQ(banner.titleLabel()->text, "Quick Learner");
+    EXPECT_EQ(banner.pendingCount(), 1u) << "the second waits its turn";
+    EXPECT_EQ(delegate.bannerRequests.size(), 2u);
 }
