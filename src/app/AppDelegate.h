@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ostrana/core/OstranaTrimwellSessionDelegate.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/GameCenter.h"
+#include "platform/ui/ApplicationDelegate.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,16 +15,83 @@
 #include <string_view>
 #include <vector>
 
-/// The one application delegate. It keeps the player's progress (the progress and pack
-/// files, through `ProgressStore`), converts the stars of an earlier version into shells
-/// once, and is the game's only link to Game Center. Main thread only.
-class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+class ViewController;
+namespace platform {
+class Label;
+class View;
+class Window;
+} // namespace platform
+
+/// The one application delegate. It launches the game (the session clock, Game Center, the
+/// progress tables, the window with the root view controller of the device's layout,
+/// analytics, the social session, the crash report, the rate prompt), follows the life
+/// cycle in `appState`, hides and restores the social pull tab around interruptions,
+/// resumes the animations frozen in the background, and carries the loading screen and the
+/// pop-up bounce. It also keeps the player's progress (the progress and pack files, through
+/// `ProgressStore`), converts the stars of an earlier version into shells once, and is the
+/// game's only link to Game Center. Main thread only.
+class AppDelegate : public platform::ApplicationDelegate,
+                    public OstranaTrimwellSessionDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
 public:
-    /// The process's delegate, which every screen reaches; made on first use.
+    /// The social session's version and theme of this game.
+    static constexpr double kOstranaVersion = 2.1;
+    static constexpr const char* kOstranaTheme = "ttmr_02";
+
+    /// The process's delegate, which every screen reaches; made on first use. The program
+    /// hands the same object to the platform's application.
     static AppDelegate& shared();
     /// Drops the delegate (test host; a simulated restart in tests). Game Center
     /// completions still queued for it are then ignored.
     static void resetShared();
+
+    // Launch and life cycle.
+
+    /// The launch, in order: session clock, frozen-animation list, Game Center sign-in,
+    /// empty progress tables, the stars-to-shells conversion (before the tables are filled,
+    /// so they see its result), the tables and their mirrors, the launch sweep of the
+    /// achievements, the window, `deviceIsPad`, analytics, the root view controller of the
+    /// layout (whose view loads as the window takes it), the social session, the uncaught-
+    /// exception report and the rate prompt. Reports no failure.
+    bool didFinishLaunching(platform::Application& application) override;
+    void willResignActive(platform::Application& application) override;
+    /// Empties `pausedAnimations` before `appState` becomes `Background`, then hides the
+    /// pull tab and shows the loading screen.
+    void didEnterBackground(platform::Application& application) override;
+    void willEnterForeground(platform::Application& application) override;
+    /// Takes the loading screen down, shows the pull tab again if it was up at the last
+    /// resign or background, and resumes the frozen animations.
+    void didBecomeActive(platform::Application& application) override;
+    void willTerminate(platform::Application& application) override;
+    /// Only logged: the weekly reminder needs no other handling.
+    void didReceiveLocalNotification(platform::Application& application,
+                                     const platform::LocalNotification& notification) override;
+
+    /// Reports an exception that ends the process to analytics as error "Uncaught" with
+    /// the message "Crash!"; installed at the end of the launch.
+    static void uncaughtExceptionHandler(const std::exception_ptr& exception);
+    /// The social session's challenge callback; this game takes no challenges.
+    void challengeStartedWithGameConfig(const std::string& config) { (void)config; }
+
+    // The loading screen and the pop-up bounce.
+
+    /// Covers the root view with the white `fadeView` and a "Loading..." label; a second
+    /// call renews the label.
+    void addLoadingScreen();
+    /// Takes the label and `fadeView` away (their animations stop with them); harmless
+    /// when nothing is shown.
+    void removeLoadingScreen();
+    /// The pop-up bounce: from a scale of 0.001 to 1 in 0.2 s, to 0.9 in 0.1 s and back to
+    /// the identity in 0.1 s. A pop-up taken off the screen meanwhile ends its bounce there.
+    void initialDelayEnded(const std::shared_ptr<platform::View>& view);
+
+    std::shared_ptr<platform::Window> window;
+    /// The root view controller; the screens present the Game Center sheets from it.
+    std::shared_ptr<ViewController> viewController;
+    /// The loading screen's label while it shows.
+    std::shared_ptr<platform::Label> loadingLbl;
+    /// The pull tab was up at the last resign or background and comes back on activation.
+    bool activateOstranaFlag = false;
 
     // Progress store. A record is one of the fifteen `ProgressRecord` names.
 
@@ -115,6 +185,7 @@ public:
     std::vector<BannerRequest> bannerRequests;
 
 private:
+    void hidePullTabForInterruption();
     void reportUnconfirmedAchievements();
     bool applyConversion();
 

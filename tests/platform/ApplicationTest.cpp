@@ -87,6 +87,33 @@ TEST(Application, RunsTheLifeCycleInThePhonesOrderAndRemovesAnimationsAfterTheBa
                                         "terminate (active)"}));
 }
 
+TEST(Application, AnInterruptionResignsAndReturnsWithoutTheBackground) {
+    testsupport::TestHost host;
+    auto delegate = std::make_shared<LifeCycle>();
+    auto& app = Application::shared();
+    app.setDelegate(delegate);
+    app.launch();
+    auto view = View::make(Rect::make(0, 0, 10, 10));
+    host.window().addSubview(view);
+    BasicAnimation fade;
+    fade.keyPath = "opacity";
+    fade.fromValue = 0.0;
+    fade.toValue = 1.0;
+    fade.duration = 5;
+    view->layer()->addAnimation(fade, "fade");
+    app.resignActive();
+    app.resignActive();
+    app.returnToForeground(); // not in the background: nothing
+    app.becomeActive();
+    app.becomeActive();
+    EXPECT_EQ(view->layer()->animationCount(), 1u) << "an interruption removes no animation";
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"launch (inactive)", "active (active)",
+                                                          "resign (inactive)", "active (active)"}));
+    app.sendToBackground();
+    app.becomeActive(); // in the background only the foreground path returns
+    EXPECT_EQ(app.state(), ApplicationState::Background);
+}
+
 TEST(Application, TheWindowTakesTheLandscapeInterfaceOfItsRootController) {
     testsupport::TestHost host;
     Screen::setMain(Screen::tallPhone());

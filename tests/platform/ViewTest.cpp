@@ -192,3 +192,43 @@ TEST(View, SubviewOrderInsertionAndTagsSearchDepthFirstFromSelf) {
     EXPECT_EQ(root->viewWithTag(5), deep.get());
     EXPECT_EQ(root->viewWithTag(42), nullptr);
 }
+
+TEST(View, ReorderingKeepsEverySubviewOnceWithItsLayer) {
+    struct Case {
+        const char* label;
+        void (*change)(View& root, const std::vector<std::shared_ptr<View>>& views);
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {"to the front",
+         [](View& r, const auto& v) { r.bringSubviewToFront(v[1].get()); },
+         {0, 2, 1}},
+        {"the front one to the front",
+         [](View& r, const auto& v) { r.bringSubviewToFront(v[2].get()); },
+         {0, 1, 2}},
+        {"to the back", [](View& r, const auto& v) { r.sendSubviewToBack(v[2].get()); }, {2, 0, 1}},
+        {"added again", [](View& r, const auto& v) { r.addSubview(v[0]); }, {1, 2, 0}},
+        {"an element passed itself",
+         [](View& r, const auto&) {
+             r.addSubview(std::vector<std::shared_ptr<View>>(r.subviews())[0]);
+         },
+         {1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        auto root = View::make(Rect::make(0, 0, 100, 100));
+        std::vector<std::shared_ptr<View>> views;
+        for (int i = 0; i < 3; ++i) {
+            views.push_back(View::make(Rect::make(0, 0, 10, 10)));
+            views.back()->tag = i;
+            root->addSubview(views.back());
+        }
+        c.change(*root, views);
+        std::vector<int> tags;
+        for (const auto& v : root->subviews())
+            tags.push_back(v->tag);
+        EXPECT_EQ(tags, c.order) << c.label;
+        ASSERT_EQ(root->layer()->sublayers().size(), 3u) << c.label;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(root->layer()->sublayers()[i], root->subviews()[i]->layer()) << c.label;
+    }
+}

@@ -2,6 +2,9 @@
 
 #include "app/AppDelegate.h"
 
+#include "ostrana/core/OstranaTrimwellSession.h"
+#include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
+#include "ostrana/core/OvPrivateSession.h"
 #include "platform/animation/AnimationScheduler.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
@@ -11,15 +14,24 @@
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UncaughtException.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/services/AchievementBanner.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/Browser.h"
 #include "platform/services/GameCenter.h"
+#include "platform/services/LocalNotifications.h"
+#include "platform/services/RatePrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "shared/SharedRecords.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -41,6 +53,16 @@ void resetProcessState() {
     platform::Paths::setBundle(std::nullopt);
     AppDelegate::resetShared();
     platform::GameCenter::resetShared();
+    platform::AchievementBanner::resetShared();
+    platform::Analytics::resetShared();
+    platform::LocalNotifications::resetShared();
+    platform::RatePrompt::resetShared();
+    platform::UncaughtException::resetForTesting();
+    OvPrivateOstranaTrimwellSession::releaseSharedInstance();
+    OvPrivateSession::releaseSharedInstance();
+    OstranaTrimwellSession::setVerboseLogEnabled(1);
+    // Tests never start a browser: addresses are only recorded.
+    platform::Browser::recordOnly();
     resetSharedRecords();
 }
 } // namespace
@@ -79,6 +101,18 @@ void TestHost::advance(double seconds) {
 void TestHost::jump(double seconds) {
     manualClock->advance(seconds);
     platform::RunLoop::main().runOnce();
+}
+
+std::vector<nlohmann::json> TestHost::analyticsLines() const {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(platform::Analytics::shared().path());
+    std::string line;
+    while (std::getline(in, line)) {
+        auto parsed = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_FALSE(parsed.is_discarded()) << "analytics line is not JSON: " << line;
+        lines.push_back(std::move(parsed));
+    }
+    return lines;
 }
 
 fs::path TestHost::fixture(const std::string& name) {

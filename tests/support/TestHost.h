@@ -5,10 +5,15 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+class AppDelegate;
 
 namespace testsupport {
 
@@ -37,10 +42,21 @@ public:
     /// was held up: each late repeating timer fires once.
     void jump(double seconds);
 
+    /// The lines the analytics client wrote in this home, parsed; a line that is not JSON
+    /// fails the test.
+    std::vector<nlohmann::json> analyticsLines() const;
+
     /// Path of a file under tests/fixtures.
     static std::filesystem::path fixture(const std::string& name);
 
     // The interface: a window of a layout, interface files, fingers and pictures.
+
+    /// Launches the real application headless on the manual clock, in the layout of
+    /// `screen` (which becomes the main screen): the menus' screens are registered,
+    /// `AppDelegate` becomes the platform application's delegate and is launched
+    /// (did-finish-launching, then did-become-active), and its window becomes this host's
+    /// window. The splash starts; `advance` plays it.
+    AppDelegate& launch(const platform::Screen& screen = platform::Screen::tablet());
 
     /// Makes the key window of `screen` (which becomes the main screen); its interface is
     /// landscape, 1024 × 768 on the tablet.

@@ -1,6 +1,8 @@
 // The test host's interface part: windows, interface files, fingers and pictures.
 #include "support/TestHost.h"
 
+#include "app/AppDelegate.h"
+#include "menus/MenuScreens.h"
 #include "platform/present/Snapshot.h"
 #include "platform/ui/Application.h"
 
@@ -14,6 +16,17 @@ platform::Window& TestHost::makeWindow(const platform::Screen& screen) {
     keyWindow->setFrame(platform::Rect::make(0, 0, landscape.width, landscape.height));
     keyWindow->makeKeyAndVisible();
     return *keyWindow;
+}
+
+AppDelegate& TestHost::launch(const platform::Screen& screen) {
+    platform::Screen::setMain(screen);
+    registerMenuScreens();
+    auto& delegate = AppDelegate::shared();
+    auto& application = platform::Application::shared();
+    application.setDelegate(delegate.shared_from_this());
+    application.launch();
+    keyWindow = delegate.window;
+    return delegate;
 }
 
 platform::Window& TestHost::window() {

@@ -55,6 +55,29 @@ void Application::returnToForeground() {
         d->didBecomeActive(*this);
 }
 
+void Application::resignActive() {
+    if (appState != ApplicationState::Active)
+        return;
+    auto d = appDelegate;
+    appState = ApplicationState::Inactive;
+    if (d)
+        d->willResignActive(*this);
+}
+
+void Application::becomeActive() {
+    if (appState != ApplicationState::Inactive)
+        return;
+    auto d = appDelegate;
+    appState = ApplicationState::Active;
+    if (d)
+        d->didBecomeActive(*this);
+}
+
+void Application::receiveLocalNotification(const LocalNotification& notification) {
+    if (auto d = appDelegate)
+        d->didReceiveLocalNotification(*this, notification);
+}
+
 void Application::terminate() {
     if (auto d = appDelegate)
         d->willTerminate(*this);
@@ -64,6 +87,7 @@ void Application::resetForTesting() {
     appDelegate.reset();
     key.reset();
     appState = ApplicationState::Active;
+    applicationIconBadgeNumber = 0;
     launched = false;
 }
 

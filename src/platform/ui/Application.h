@@ -16,6 +16,8 @@ enum class ApplicationState { Active, Inactive, Background };
 /// Background); after that call returns, every layer animation in the key window's tree is
 /// removed, each reporting did-stop(false), as a phone does when it suspends an application.
 /// `returnToForeground` runs willEnterForeground (Inactive), then didBecomeActive (Active).
+/// An interruption that does not reach the background (a call, a system alert) is
+/// `resignActive` (willResignActive, Inactive) and later `becomeActive` (didBecomeActive).
 class Application {
 public:
     static Application& shared();
@@ -27,11 +29,20 @@ public:
     void launch();
     void sendToBackground();
     void returnToForeground();
+    /// From Active only: willResignActive, state Inactive; the application stays in front.
+    void resignActive();
+    /// From an interruption (Inactive, not in the background): didBecomeActive, Active.
+    void becomeActive();
     void terminate();
+    /// Hands a delivered local notification to the delegate.
+    void receiveLocalNotification(const LocalNotification& notification);
     ApplicationState state() const { return appState; }
 
     Window* keyWindow() const { return key.get(); }
     void setKeyWindow(std::shared_ptr<Window> window) { key = std::move(window); }
+
+    /// The number on the application's icon (kept, never drawn here).
+    int applicationIconBadgeNumber = 0;
 
     /// Drops the delegate and the window and goes back to Active (the test host).
     void resetForTesting();

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/ui/LocalNotification.h"
+
 namespace platform {
 
 class Application;
 
 /// The game's side of the application life cycle. Calls come on the main thread in the
-/// phone's order: launch, then active; resign then background; foreground then active.
+/// phone's order: launch, then active; resign then background; foreground then active;
+/// an interruption is resign then active, without the background.
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
@@ -18,6 +21,12 @@ public:
     virtual void willEnterForeground(Application& application) { (void)application; }
     virtual void didBecomeActive(Application& application) { (void)application; }
     virtual void willTerminate(Application& application) { (void)application; }
+    /// A scheduled local notification came due while the application runs.
+    virtual void didReceiveLocalNotification(Application& application,
+                                             const LocalNotification& notification) {
+        (void)application;
+        (void)notification;
+    }
 };
 
 } // namespace platform

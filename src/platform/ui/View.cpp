@@ -63,7 +63,10 @@ void View::addSubview(const std::shared_ptr<View>& view) {
     insertSubview(view, children.size());
 }
 
-void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+void View::insertSubview(const std::shared_ptr<View>& subview, std::size_t index) {
+    // A copy: the argument may be an element of `children` itself (bringSubviewToFront),
+    // which the erase below would overwrite.
+    std::shared_ptr<View> view = subview;
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
     index = std::min(index, children.size());

@@ -1,0 +1,196 @@
+#include "menus/MoviePlayerView.h"
+
+#include "app/AppDelegate.h"
+#include "app/AudioPlayerController.h"
+#include "menus/HomeViewController.h"
+#include "ostrana/core/OstranaTrimwellSession.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/graphics/Image.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "shared/DeviceLayout.h"
+#include "shared/SharedRecords.h"
+
+using platform::MoviePlayer;
+using platform::NotificationCenter;
+using platform::Rect;
+
+namespace {
+
+DeviceLayout layout() {
+    return deviceLayoutFor(appStatus().deviceIsPad, platform::Screen::main().bounds().height());
+}
+
+Rect playerRectangle(DeviceLayout l) {
+    switch (l) {
+    case DeviceLayout::Tablet:
+        return Rect::make(0, 0, 1024, 768);
+    case DeviceLayout::TallPhone:
+        return Rect::make(44, 0, 480, 320);
+    case DeviceLayout::Phone:
+        break;
+    }
+    return Rect::make(0, 0, 480, 320);
+}
+
+const char* homeInterfaceFile(DeviceLayout l) {
+    switch (l) {
+    case DeviceLayout::Tablet:
+        return "HomeViewController_ipad";
+    case DeviceLayout::TallPhone:
+        return "HomeViewController_iPhone5";
+    case DeviceLayout::Phone:
+        break;
+    }
+    return "HomeViewController_iPhone";
+}
+
+} // namespace
+
+std::shared_ptr<MoviePlayerView> MoviePlayerView::make(const Rect& frame) {
+    return std::make_shared<MoviePlayerView>(frame);
+}
+
+MoviePlayerView::MoviePlayerView(const Rect& frame) : platform::View(frame) {
+}
+
+MoviePlayerView::~MoviePlayerView() {
+    stopObserving();
+    if (player)
+        player->stop();
+}
+
+void MoviePlayerView::stopObserving() {
+    auto& center = NotificationCenter::defaultCenter();
+    if (finishObserver)
+        center.removeObserver(finishObserver);
+    if (loadObserver)
+        center.removeObserver(loadObserver);
+    finishObserver = loadObserver = 0;
+}
+
+void MoviePlayerView::setUp() {
+    DeviceLayout l = layout();
+    if (auto& audio = sharedServices().audioPlayer)
+        audio->stopAudioWithID(SoundId::BackgroundMusic);
+    if (player) {
+        player->stop();
+        player.reset();
+    }
+    // One phone file serves both phones; the tall phone's screen is wider.
+    if (l == DeviceLayout::TallPhone)
+        setFrame(Rect::make(0, 0, 568, 320));
+    player = MoviePlayer::make(platform::Paths::bundle() / "Video.mp4");
+    player->controlStyle = platform::MovieControlStyle::None;
+    if (l == DeviceLayout::Tablet)
+        player->scalingMode = platform::MovieScalingMode::None;
+    else if (l == DeviceLayout::Phone)
+        player->scalingMode = platform::MovieScalingMode::Fill;
+    player->view()->setFrame(playerRectangle(l));
+
+    stopObserving();
+    auto& center = NotificationCenter::defaultCenter();
+    std::weak_ptr<View> weak = weak_from_this();
+    finishObserver = center.addObserver(
+        this, MoviePlayer::kPlaybackDidFinishNotification, [weak](const platform::Notification&) {
+            if (auto self = weak.lock())
+                static_cast<MoviePlayerView&>(*self).moviePlayBackDidFinish();
+        });
+    loadObserver = center.addObserver(this, MoviePlayer::kLoadStateDidChangeNotification,
+                                      [weak](const platform::Notification&) {
+                                          if (auto self = weak.lock())
+                                              static_cast<MoviePlayerView&>(*self).movieLoad();
+                                      });
+    addSubview(player->view());
+
+    bool pad = l == DeviceLayout::Tablet;
+    skip = platform::Button::make(pad                            ? Rect::make(840, 680, 148, 78)
+                                  : l == DeviceLayout::TallPhone ? Rect::make(488, 280, 69.2, 32)
+                                                                 : Rect::make(400, 280, 69.2, 32));
+    skip->titleLabel().font = platform::Font::named("Cheri Liney", pad ? 35 : 17);
+    skip->setBackgroundImage(platform::Image::named(pad ? "SmallBtn@2x.png" : "SmallBtn.png"));
+    skip->setTitle(" SKIP ");
+    skip->setTitleColor({131 / 255.0, 20 / 255.0, 0, 1});
+    skip->setAlpha(1);
+    skip->addTarget(platform::ControlEvent::TouchDown, [weak](platform::Button&) {
+        if (auto self = weak.lock())
+            static_cast<MoviePlayerView&>(*self).backBtnClick();
+    });
+    addSubview(skip);
+    skip->setHidden(true);
+    playMovie();
+}
+
+void MoviePlayerView::playMovie() {
+    if (!player)
+        return;
+    for (const auto& subview : player->view()->subviews())
+        subview->setBackgroundColor(platform::Color::clear());
+    if (player->loadState() !=
+        (platform::MovieLoadState::kPlayable | platform::MovieLoadState::kPlaythroughOK))
+        return; // it starts by itself once loaded
+    DeviceLayout l = layout();
+    if (l != DeviceLayout::TallPhone)
+        player->scalingMode = platform::MovieScalingMode::Fill;
+    player->view()->setFrame(playerRectangle(l));
+    player->play();
+    player->currentPlaybackTime = 0;
+}
+
+void MoviePlayerView::movieLoad() {
+    AppDelegate::shared().removeLoadingScreen();
+    if (skip)
+        skip->setHidden(false);
+    if (loadObserver) {
+        NotificationCenter::defaultCenter().removeObserver(loadObserver);
+        loadObserver = 0;
+    }
+}
+
+void MoviePlayerView::moviePlayBackDidFinish() {
+    endMovie();
+}
+
+void MoviePlayerView::backBtnClick() {
+    endMovie();
+}
+
+void MoviePlayerView::endMovie() {
+    auto self = shared_from_this(); // the screen removes itself below
+    auto& delegate = AppDelegate::shared();
+    delegate.addLoadingScreen();
+    // Both observations end here, so nothing reaches this screen once it has gone.
+    stopObserving();
+    if (player) {
+        player->view()->removeFromSuperview();
+        player->stop();
+        player.reset();
+    }
+    if (skip) {
+        skip->removeFromSuperview();
+        skip.reset();
+    }
+    DeviceLayout l = layout();
+    navigationState().gameState = GameState::Title;
+    if (l == DeviceLayout::Tablet)
+        OstranaTrimwellSession::activateOstranaUIFromScreenEdge("bottom");
+    if (createHome) {
+        auto loader = std::make_shared<platform::ViewController>(homeInterfaceFile(l));
+        auto homeView = loader->view();
+        if (auto* home = dynamic_cast<HomeViewController*>(homeView.get()))
+            home->setUp();
+        else
+            platform::Log::write("The home screen cannot be shown: " + loader->loadError());
+        if (View* parent = superview())
+            parent->addSubview(homeView);
+    } else {
+        delegate.removeLoadingScreen();
+    }
+    removeFromSuperview();
+    if (audioSwitches().musicEnabled)
+        if (auto& audio = sharedServices().audioPlayer)
+            audio->playAudioWithID(SoundId::BackgroundMusic);
+}

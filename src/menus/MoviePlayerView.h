@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/MovieScreen.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/View.h"
+
+#include <memory>
+
+namespace platform {
+class Button;
+class MoviePlayer;
+} // namespace platform
+
+/// The movie screen: the bundle's "Video.mp4" full screen, without controls, with a
+/// " SKIP " button that acts as the finger lands on it. Loaded from "MoviePlayerView_ipad"
+/// (tablet) or "MoviePlayerView" (both phones); the opener sets `GameState::MoviePlaying`,
+/// sends `setUp` and `setCreateHomeViewFlag`, adds the view and shows the loading screen.
+///
+/// The first load-state change of the player takes the loading screen down and shows SKIP;
+/// the end of the movie (also a playback error) or SKIP shows the loading screen, drops the
+/// player, sets `GameState::Title`, shows the pull tab on tablets, then with the flag set
+/// builds the home screen into the superview (whose set-up takes the loading screen down),
+/// without it takes the loading screen down itself; last the screen removes itself and the
+/// music starts again while it is switched on. The screen stops observing its player when
+/// it ends and when it goes, so nothing reaches a movie screen that is gone.
+class MoviePlayerView : public platform::View, public MovieScreen {
+public:
+    static std::shared_ptr<MoviePlayerView> make(const platform::Rect& frame = {});
+    explicit MoviePlayerView(const platform::Rect& frame = {});
+    ~MoviePlayerView() override;
+
+    void setUp() override;
+    void setCreateHomeViewFlag(bool flag) override { createHome = flag; }
+    bool createHomeViewFlag() const { return createHome; }
+
+    /// Starts playback at once if the movie is ready.
+    void playMovie();
+    /// The first load-state change: loading screen down, SKIP shown.
+    void movieLoad();
+    /// The end of the movie and the SKIP action run the same end sequence.
+    void moviePlayBackDidFinish();
+    void backBtnClick();
+
+    const std::shared_ptr<platform::MoviePlayer>& moviePlayer() const { return player; }
+    platform::Button* backButton() const { return skip.get(); }
+
+    const char* className() const override { return "MoviePlayerView"; }
+    static const char* staticClassName() { return "MoviePlayerView"; }
+
+private:
+    void endMovie();
+    void stopObserving();
+
+    std::shared_ptr<platform::MoviePlayer> player;
+    std::shared_ptr<platform::Button> skip;
+    bool createHome = false;
+    platform::NotificationCenter::Token finishObserver = 0;
+    platform::NotificationCenter::Token loadObserver = 0;
+};

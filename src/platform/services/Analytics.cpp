@@ -1,0 +1,107 @@
+#include "platform/services/Analytics.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<Analytics>& sharedClient() {
+    static std::unique_ptr<Analytics> client;
+    return client;
+}
+
+double unixNow() {
+    return Clock::unixFromAbsolute(Clock::current().absoluteTime());
+}
+
+} // namespace
+
+Analytics& Analytics::shared() {
+    auto& client = sharedClient();
+    if (!client)
+        client = std::make_unique<Analytics>(Paths::preferences() / "Analytics.jsonl");
+    return *client;
+}
+
+void Analytics::resetShared() {
+    sharedClient().reset();
+}
+
+Analytics::Analytics(std::filesystem::path path) : file(std::move(path)) {
+}
+
+void Analytics::startSession(const std::optional<std::string>& apiKey) {
+    {
+        std::lock_guard lock(mutex);
+        if (!apiKey || apiKey->empty()) {
+            on = false;
+            Log::once("analytics-off", "Analytics API key is not set: analytics is off");
+            return;
+        }
+        on = true;
+        ++session;
+    }
+    nlohmann::json line = {{"type", "session"}, {"time", unixNow()}};
+    append(line.dump());
+}
+
+bool Analytics::isOn() const {
+    std::lock_guard lock(mutex);
+    return on;
+}
+
+void Analytics::logEvent(std::string_view name, const Parameters& parameters) {
+    nlohmann::json values = nlohmann::json::object();
+    for (const auto& [key, value] : parameters)
+        values[key] = value;
+    nlohmann::json line = {{"type", "event"},
+                           {"time", unixNow()},
+                           {"name", std::string(name)},
+                           {"parameters", values}};
+    append(line.dump());
+}
+
+void Analytics::logError(std::string_view identifier, std::string_view message,
+                         std::string_view exception) {
+    nlohmann::json line = {{"type", "error"},
+                           {"time", unixNow()},
+                           {"identifier", std::string(identifier)},
+                           {"message", std::string(message)},
+                           {"exception", std::string(exception)}};
+    append(line.dump());
+}
+
+void Analytics::append(std::string line) {
+    std::lock_guard lock(mutex);
+    if (!on)
+        return;
+    // The session number goes in last, under the lock that orders the lines.
+    line.pop_back();
+    line += ",\"session\":" + std::to_string(session) + "}\n";
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    bool written = false;
+    if (fd >= 0) {
+        written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        written = (::close(fd) == 0) && written;
+    }
+    if (!written && !failureLogged) {
+        failureLogged = true;
+        Log::write("Analytics line not written to " + file.string() + ": " + std::strerror(errno));
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,206 @@
+// The application's life cycle as the delegate follows it: appState, the pull tab around
+// interruptions, the loading screen, the frozen animations and the session clock.
+#include "app/AchievementManager.h"
+#include "app/AppDelegate.h"
+#include "app/ViewController.h"
+#include "ostrana/core/OstranaTrimwellSession.h"
+#include "physics/Animation.h"
+#include "platform/animation/SpriteSheetLayer.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Settings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "shared/LevelState.h"
+#include "shared/MachinePhases.h"
+#include "shared/SharedRecords.h"
+#include "support/StandInPullTab.h"
+#include "support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+using platform::Application;
+using testsupport::StandInPullTab;
+
+namespace {
+
+bool loadingScreenShown(AppDelegate& delegate) {
+    auto& fade = sharedServices().fadeView;
+    return fade && fade->superview() == delegate.viewController->view().get() &&
+           !fade->isHidden() && delegate.loadingLbl &&
+           delegate.loadingLbl->superview() == fade.get();
+}
+
+// A launched game past its splash, with a social session that can show a pull tab.
+struct Running {
+    testsupport::TestHost host;
+    AppDelegate* delegate = nullptr;
+    std::vector<StandInPullTab::Made> tabs;
+
+    Running() {
+        platform::Settings::overrideForTesting(platform::Settings::kOstranaApplicationId,
+                                               std::string("app-1234"));
+        delegate = &host.launch(platform::Screen::phone());
+        StandInPullTab::install(tabs);
+        host.advance(6);
+    }
+    void showTab() {
+        OstranaTrimwellSession::activateOstranaUIFromScreenEdge("bottom");
+        ASSERT_TRUE(OstranaTrimwellSession::isOstranaUIActive());
+    }
+};
+
+} // namespace
+
+TEST(LifeCycle, EachCallbackSetsAppStateFirst) {
+    struct Step {
+        const char* callback;
+        void (AppDelegate::*call)(platform::Application&);
+        AppState state;
+    };
+    const Step steps[] = {
+        {"resign", &AppDelegate::willResignActive, AppState::ResigningActive},
+        {"background", &AppDelegate::didEnterBackground, AppState::Background},
+        {"foreground", &AppDelegate::willEnterForeground, AppState::EnteringForeground},
+        {"active", &AppDelegate::didBecomeActive, AppState::Active},
+        {"terminate", &AppDelegate::willTerminate, AppState::Active},
+    };
+    testsupport::TestHost host;
+    EXPECT_EQ(appStatus().appState, AppState::None) << "0 before the first callback";
+    auto& delegate = host.launch();
+    EXPECT_EQ(appStatus().appState, AppState::Active);
+    for (const auto& step : steps) {
+        (delegate.*step.call)(Application::shared());
+        EXPECT_EQ(appStatus().appState, step.state) << step.callback;
+    }
+}
+
+TEST(LifeCycle, AnInterruptionHidesThePullTabAndShowsItAgainWithoutTheBackground) {
+    Running game;
+    game.showTab();
+    PausedAnimation stale{platform::Layer::make(), nullptr};
+    appStatus().pausedAnimations.push_back(stale);
+    Application::shared().resignActive();
+    EXPECT_TRUE(game.delegate->activateOstranaFlag);
+    EXPECT_FALSE(loadingScreenShown(*game.delegate));
+    EXPECT_EQ(appStatus().pausedAnimations.size(), 1u) << "the frozen list is untouched";
+    game.host.advance(StandInPullTab::kRemovalDuration + 0.05);
+    EXPECT_FALSE(OstranaTrimwellSession::isOstranaUIActive()) << "the tab has gone";
+    Application::shared().becomeActive();
+    EXPECT_FALSE(game.delegate->activateOstranaFlag);
+    EXPECT_TRUE(OstranaTrimwellSession::isOstranaUIActive()) << "shown again";
+    ASSERT_EQ(game.tabs.size(), 2u);
+    EXPECT_EQ(game.tabs[1], (StandInPullTab::Made{"ostranatrimwell", 0, false}));
+    EXPECT_FALSE(loadingScreenShown(*game.delegate)) << "no loading screen without background";
+}
+
+TEST(LifeCycle, WithoutAPullTabNothingIsShownAgain) {
+    Running game;
+    Application::shared().resignActive();
+    EXPECT_FALSE(game.delegate->activateOstranaFlag);
+    Application::shared().becomeActive();
+    EXPECT_TRUE(game.tabs.empty());
+}
+
+TEST(LifeCycle, TheBackgroundDecidesAfreshWhetherTheTabIsStillGoing) {
+    struct Case {
+        double waitAfterResign; // before the background callback
+        bool flag;
+    };
+    // The removal takes 0.15 s; until it ends the session still answers that the tab is up.
+    const Case cases[] = {{0.0, true}, {0.1, true}, {0.2, false}};
+    for (const auto& c : cases) {
+        Running game;
+        game.showTab();
+        Application::shared().resignActive();
+        game.host.advance(c.waitAfterResign);
+        game.delegate->didEnterBackground(Application::shared());
+        EXPECT_EQ(game.delegate->activateOstranaFlag, c.flag) << c.waitAfterResign;
+        EXPECT_TRUE(loadingScreenShown(*game.delegate));
+        game.host.advance(1);
+        game.delegate->willEnterForeground(Application::shared());
+        game.delegate->didBecomeActive(Application::shared());
+        EXPECT_EQ(OstranaTrimwellSession::isOstranaUIActive(), c.flag) << c.waitAfterResign;
+        EXPECT_FALSE(loadingScreenShown(*game.delegate));
+    }
+}
+
+TEST(LifeCycle, TheBackgroundShowsTheLoadingScreenAndBecomingActiveTakesItDown) {
+    Running game;
+    Application::shared().sendToBackground();
+    EXPECT_TRUE(loadingScreenShown(*game.delegate));
+    EXPECT_EQ(game.delegate->loadingLbl->text, "Loading...");
+    game.host.advance(60);
+    Application::shared().returnToForeground();
+    EXPECT_FALSE(loadingScreenShown(*game.delegate));
+    EXPECT_EQ(sharedServices().fadeView->superview(), nullptr);
+    EXPECT_TRUE(sharedServices().fadeView->isHidden());
+}
+
+TEST(LifeCycle, TheBackgroundFreezesAnimationsAndBecomingActiveResumesThemOnce) {
+    Running game;
+    auto view = platform::View::make(platform::Rect::make(0, 0, 480, 320));
+    game.host.window().addSubview(view);
+    levelState().bombCount = 1;
+    levelState().bombPhase[0] = phaseValue(BombPhase::Exploding);
+    auto layer = sharedServices().animationPlayer->playAnimation(
+        "", *view, {100, 100}, {50, 50}, static_cast<float>(game.host.now()), 3, 9, 0.6f, 0,
+        "bombBlast0", static_cast<std::int32_t>(AnimationSheet::BombExplode));
+    ASSERT_TRUE(layer);
+    game.host.advance(0.2);
+    unsigned frozenCell = layer->currentCell();
+    // An entry left from an earlier trip is dropped before this one begins.
+    appStatus().pausedAnimations.push_back({platform::Layer::make(), nullptr});
+
+    Application::shared().sendToBackground();
+    ASSERT_EQ(appStatus().pausedAnimations.size(), 1u);
+    EXPECT_EQ(appStatus().pausedAnimations[0].parentLayer, layer);
+    EXPECT_EQ(layer->speed(), 0.0);
+    game.host.advance(30);
+    EXPECT_EQ(levelState().bombPhase[0], phaseValue(BombPhase::Exploding)) << "frozen";
+
+    Application::shared().returnToForeground();
+    EXPECT_EQ(layer->currentCell(), frozenCell) << "goes on from where it stood";
+    EXPECT_EQ(layer->speed(), 1.0);
+    game.host.advance(0.5);
+    EXPECT_EQ(levelState().bombPhase[0], phaseValue(BombPhase::ExplodeDone));
+}
+
+TEST(LifeCycle, ReturningToTheForegroundRestartsTheSessionClockAndChecksPlayTime) {
+    Running game;
+    auto& manager = *sharedServices().achievementManager; // 39: an hour in one session
+    game.host.jump(25 * 60);
+    manager.checkTimeIntervalAcheivement();
+    ASSERT_EQ(manager.getAllDataForAchievement(39)->completeStatus, 25) << "minutes since launch";
+    Application::shared().sendToBackground();
+    game.host.jump(3600);
+    Application::shared().returnToForeground();
+    auto now = platform::Calendar::components(game.host.clock().absoluteTime());
+    EXPECT_EQ(sessionStartTime(), now);
+    EXPECT_EQ(manager.getAllDataForAchievement(39)->completeStatus, 0)
+        << "checked against the new session start";
+    game.host.jump(10 * 60);
+    manager.checkTimeIntervalAcheivement();
+    EXPECT_EQ(manager.getAllDataForAchievement(39)->completeStatus, 10);
+}
+
+TEST(LifeCycle, TerminationClosesTheSessionAndReleasesTheServices) {
+    Running game;
+    platform::Log::Capture log;
+    Application::shared().terminate();
+    EXPECT_TRUE(log.contains("--> closeOstranaSession"));
+    auto& services = sharedServices();
+    EXPECT_FALSE(services.fadeView);
+    EXPECT_FALSE(services.popupBackdrop);
+    EXPECT_FALSE(services.animationPlayer);
+    EXPECT_FALSE(services.audioPlayer);
+    EXPECT_TRUE(services.achievementManager) << "lives until the process ends";
+    EXPECT_EQ(services.levelShellValue.size(), 144u);
+}
+
+TEST(LifeCycle, ADeliveredReminderIsOnlyLogged) {
+    testsupport::TestHost host; // 09:00; the reminder comes at 11:30:30
+    host.launch();
+    platform::Log::Capture log;
+    host.advance(3 * 3600);
+    EXPECT_EQ(log.count("DidRecieveLocalNotification"), 1u);
+}

@@ -1,0 +1,224 @@
+#include "menus/MoviePlayerView.h"
+#include "app/AppDelegate.h"
+#include "app/AudioPlayerController.h"
+#include "app/ViewController.h"
+#include "menus/HomeViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/media/SoundEngine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "shared/SharedRecords.h"
+#include "support/StandInPullTab.h"
+#include "support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using platform::Rect;
+using platform::Screen;
+
+namespace {
+
+// The splash hands over to the movie 3.61 s after the launch. One late turn there opens the
+// movie screen and leaves its player's first notification for the next turn.
+void reachTheMovie(testsupport::TestHost& host) {
+    host.advance(3.6);
+    host.jump(0.02);
+}
+
+template <typename T> std::vector<T*> screensOf(platform::View& root) {
+    std::vector<T*> found;
+    for (const auto& view : root.subviews())
+        if (auto* screen = dynamic_cast<T*>(view.get()))
+            found.push_back(screen);
+    return found;
+}
+
+platform::View& rootView(AppDelegate& delegate) {
+    return *delegate.viewController->view();
+}
+
+bool loadingScreenShown() {
+    auto& fade = sharedServices().fadeView;
+    return fade && fade->superview() && !fade->isHidden();
+}
+
+int musicRequests(platform::SoundAction action) {
+    const auto& requests = sharedServices().audioPlayer->soundMgr->requests();
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(),
+                                          [&](const auto& r) { return r.action == action; }));
+}
+
+// Opens a movie over the home screen as its movie button does.
+MoviePlayerView& openMovieOverHome(AppDelegate& delegate, bool createHome) {
+    navigationState().gameState = GameState::MoviePlaying;
+    auto loader = std::make_shared<platform::ViewController>(
+        appStatus().deviceIsPad ? "MoviePlayerView_ipad" : "MoviePlayerView");
+    auto view = loader->view();
+    auto& movie = dynamic_cast<MoviePlayerView&>(*view);
+    movie.setUp();
+    movie.setCreateHomeViewFlag(createHome);
+    rootView(delegate).addSubview(view);
+    delegate.addLoadingScreen();
+    return movie;
+}
+
+} // namespace
+
+TEST(MovieScreen, TheIntroMovieHandsOverToTheHomeScreen) {
+    testsupport::TestHost host;
+    auto& delegate = host.launch();
+    reachTheMovie(host);
+    auto movies = screensOf<MoviePlayerView>(rootView(delegate));
+    ASSERT_EQ(movies.size(), 1u);
+    EXPECT_EQ(navigationState().gameState, GameState::MoviePlaying);
+    EXPECT_TRUE(movies[0]->createHomeViewFlag());
+    EXPECT_TRUE(loadingScreenShown());
+    EXPECT_EQ(delegate.loadingLbl->text, "Loading...");
+    ASSERT_NE(movies[0]->backButton(), nullptr);
+    EXPECT_TRUE(movies[0]->backButton()->isHidden()) << "SKIP waits for the movie to load";
+
+    platform::RunLoop::main().runOnce(); // the first load-state change
+    EXPECT_FALSE(loadingScreenShown());
+    EXPECT_FALSE(movies[0]->backButton()->isHidden());
+    EXPECT_EQ(navigationState().gameState, GameState::MoviePlaying);
+
+    platform::RunLoop::main().runOnce(); // the movie cannot play: it ends
+    EXPECT_TRUE(screensOf<MoviePlayerView>(rootView(delegate)).empty());
+    auto homes = screensOf<HomeViewController>(rootView(delegate));
+    ASSERT_EQ(homes.size(), 1u);
+    EXPECT_TRUE(homes[0]->ostranaBtn->isHidden());
+    EXPECT_EQ(navigationState().gameState, GameState::Title);
+    EXPECT_FALSE(loadingScreenShown()) << "the home screen's set-up took it down";
+    EXPECT_EQ(musicRequests(platform::SoundAction::StopMusic), 1) << "stopped by the set-up";
+    EXPECT_EQ(musicRequests(platform::SoundAction::PlayMusic), 1) << "started at the end";
+    host.advance(5);
+    EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
+}
+
+TEST(MovieScreen, SkipActsAsTheFingerLandsAndTheMovieEndsOnce) {
+    testsupport::TestHost host;
+    auto& delegate = host.launch();
+    reachTheMovie(host);
+    auto* movie = screensOf<MoviePlayerView>(rootView(delegate)).at(0);
+    auto skipAt = testsupport::TestHost::centerInWindow(*movie->backButton());
+    int early = host.newFinger();
+    host.window().touchDown(early, skipAt);
+    host.window().touchUp(early, skipAt);
+    EXPECT_EQ(screensOf<MoviePlayerView>(rootView(delegate)).size(), 1u)
+        << "a hidden SKIP under the loading screen takes no touch";
+
+    platform::RunLoop::main().runOnce(); // loaded: SKIP shows
+    int finger = host.newFinger();
+    host.window().touchDown(finger, skipAt); // no lift: touch-down is enough
+    EXPECT_TRUE(screensOf<MoviePlayerView>(rootView(delegate)).empty());
+    EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
+    EXPECT_EQ(navigationState().gameState, GameState::Title);
+    host.window().touchMove(finger, {10, 10});
+    host.window().touchUp(finger, {10, 10});
+    host.advance(2); // the released player posts nothing more
+    EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
+}
+
+TEST(MovieScreen, FromTheHomeScreenTheEndUncoversTheTitleAgain) {
+    testsupport::TestHost host;
+    auto& delegate = host.launch();
+    host.advance(6);
+    ASSERT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
+    audioSwitches().musicEnabled = false;
+    sharedServices().audioPlayer->soundMgr->clearRequests();
+    openMovieOverHome(delegate, false);
+    EXPECT_TRUE(loadingScreenShown());
+    host.advance(1);
+    EXPECT_TRUE(screensOf<MoviePlayerView>(rootView(delegate)).empty());
+    EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u) << "no second home";
+    EXPECT_EQ(navigationState().gameState, GameState::Title);
+    EXPECT_FALSE(loadingScreenShown());
+    EXPECT_EQ(musicRequests(platform::SoundAction::PlayMusic), 0) << "music is off";
+    EXPECT_EQ(musicRequests(platform::SoundAction::StopMusic), 1);
+}
+
+TEST(MovieScreen, OnTabletsTheEndShowsThePullTabOnPhonesItIsNotTouched) {
+    struct Case {
+        Screen screen;
+        std::size_t tabs;
+    };
+    const Case cases[] = {{Screen::tablet(), 1}, {Screen::phone(), 0}, {Screen::tallPhone(), 0}};
+    for (const auto& c : cases) {
+        testsupport::TestHost host;
+        platform::Settings::overrideForTesting(platform::Settings::kOstranaApplicationId,
+                                               std::string("app-1234"));
+        auto& delegate = host.launch(c.screen);
+        std::vector<testsupport::StandInPullTab::Made> made;
+        testsupport::StandInPullTab::install(made);
+        host.advance(6);
+        EXPECT_EQ(made.size(), c.tabs);
+        if (c.tabs) {
+            EXPECT_EQ(made[0], (testsupport::StandInPullTab::Made{"ostranatrimwell", 0, false}));
+        }
+        EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
+    }
+}
+
+TEST(MovieScreen, LaysOutThePlayerAndSkipPerLayout) {
+    struct Case {
+        Screen screen;
+        Rect player;
+        platform::MovieScalingMode scaling;
+        Rect skip;
+        double fontSize;
+        const char* background;
+        const char* home;
+    };
+    const Case cases[] = {
+        {Screen::tablet(), Rect::make(0, 0, 1024, 768), platform::MovieScalingMode::None,
+         Rect::make(840, 680, 148, 78), 35, "SmallBtn@2x.png", "HomeViewController_ipad"},
+        {Screen::phone(), Rect::make(0, 0, 480, 320), platform::MovieScalingMode::Fill,
+         Rect::make(400, 280, 69.2, 32), 17, "SmallBtn.png", "HomeViewController_iPhone"},
+        {Screen::tallPhone(), Rect::make(44, 0, 480, 320), platform::MovieScalingMode::AspectFit,
+         Rect::make(488, 280, 69.2, 32), 17, "SmallBtn.png", "HomeViewController_iPhone5"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TestHost host;
+        auto& delegate = host.launch(c.screen);
+        reachTheMovie(host);
+        auto* movie = screensOf<MoviePlayerView>(rootView(delegate)).at(0);
+        ASSERT_TRUE(movie->moviePlayer());
+        EXPECT_EQ(movie->moviePlayer()->view()->frame(), c.player) << c.home;
+        EXPECT_EQ(movie->moviePlayer()->scalingMode, c.scaling) << c.home;
+        EXPECT_EQ(movie->moviePlayer()->controlStyle, platform::MovieControlStyle::None);
+        EXPECT_EQ(movie->moviePlayer()->file().filename(), "Video.mp4");
+        auto* skip = movie->backButton();
+        EXPECT_EQ(skip->frame(), c.skip) << c.home;
+        EXPECT_EQ(skip->title(platform::ControlState::Normal), " SKIP ");
+        EXPECT_EQ(skip->titleLabel().font, platform::Font::named("Cheri Liney", c.fontSize));
+        EXPECT_EQ(skip->backgroundImage(platform::ControlState::Normal)->name(), c.background);
+        EXPECT_EQ(skip->titleColor(platform::ControlState::Normal),
+                  (platform::Color{131 / 255.0, 20 / 255.0, 0, 1}));
+        EXPECT_EQ(movie->frame().size, platform::Screen::main().landscapeSize()) << c.home;
+        host.advance(1);
+        auto homes = screensOf<HomeViewController>(rootView(delegate));
+        ASSERT_EQ(homes.size(), 1u);
+        EXPECT_EQ(homes[0]->frame().size, platform::Screen::main().landscapeSize()) << c.home;
+    }
+}
+
+TEST(MovieScreen, AScreenThatIsGoneHearsNothingFromItsPlayer) {
+    testsupport::TestHost host;
+    auto& delegate = host.launch();
+    host.advance(6);
+    {
+        auto movie = MoviePlayerView::make(Rect::make(0, 0, 1024, 768));
+        movie->setUp();
+        movie->setCreateHomeViewFlag(true);
+        rootView(delegate).addSubview(movie);
+        movie->removeFromSuperview();
+    }
+    host.advance(1);
+    EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u)
+        << "no home screen built by a movie screen that was dropped";
+}
