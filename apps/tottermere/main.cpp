@@ -1,18 +1,21 @@
-// The game's entry point. Until the application shell exists it shows the bundle's
-// demonstration interface, in a window where there is a display and headless otherwise.
-#include "DemonstrationView.h"
-
+// The game's entry point: the platform's application runs `AppDelegate`, which launches the
+// root view controller of the layout, in a window where there is a display and headless
+// otherwise. An exception that escapes the run loop is reported as a crash before the
+// process ends.
+#include "app/AppDelegate.h"
+#include "menus/MenuScreens.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/UncaughtException.h"
 #include "platform/present/HeadlessPresenter.h"
 #include "platform/present/SdlPresenter.h"
 #include "platform/present/Snapshot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "shared/SharedRecords.h"
 
 #include <cmath>
 #include <cstdio>
@@ -47,37 +50,6 @@ std::filesystem::path timedName(const std::filesystem::path& file, double second
     auto name = file.stem().string() + "-" + stamp + file.extension().string();
     return file.parent_path() / name;
 }
-
-std::string interfaceFor(const std::string& layout) {
-    if (layout == "phone")
-        return "Demonstration_iPhone";
-    if (layout == "tallphone")
-        return "Demonstration_iPhone5";
-    return "Demonstration_ipad";
-}
-
-class DemonstrationDelegate : public ApplicationDelegate {
-public:
-    explicit DemonstrationDelegate(std::string interfaceName) : file(std::move(interfaceName)) {}
-
-    bool didFinishLaunching(Application&) override {
-        window = Window::make(Screen::main().bounds());
-        controller = std::make_shared<ViewController>(file);
-        window->setRootViewController(controller);
-        window->makeKeyAndVisible();
-        if (!controller->loadError().empty())
-            std::fprintf(stderr, "tottermere: %s\n", controller->loadError().c_str());
-        if (auto* screen = dynamic_cast<DemonstrationView*>(controller->view().get()))
-            screen->start();
-        return true;
-    }
-
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ViewController> controller;
-
-private:
-    std::string file;
-};
 
 } // namespace
 
@@ -141,52 +113,62 @@ int main(int argc, char** argv) {
     Screen::setMain(layout == "phone"       ? Screen::phone()
                     : layout == "tallphone" ? Screen::tallPhone()
                                             : Screen::tablet());
-    DemonstrationView::registerClass();
-    auto delegate = std::make_shared<DemonstrationDelegate>(interfaceFor(layout));
+    registerMenuScreens();
     auto& app = Application::shared();
-    app.setDelegate(delegate);
-    app.launch();
-    Window& window = *delegate->window;
+    app.setDelegate(AppDelegate::shared().shared_from_this());
 
-    int failures = 0;
-    auto take = [&](const std::filesystem::path& file) {
-        if (Snapshot::write(window, file))
-            std::printf("tottermere: wrote %s\n", file.string().c_str());
-        else
-            ++failures;
-    };
-    for (double at : snapshotTimes)
-        Timer::schedule(
-            at, false, [&, at](Timer&) { take(timedName(*snapshot, at)); }, RunLoopMode::Common);
-
-    std::unique_ptr<SdlPresenter> presenter;
-    if (!headless) {
-        std::string reason;
-        presenter = SdlPresenter::open(Screen::main().landscapeSize(), "Tottermere", reason);
-        if (!presenter)
-            std::printf("tottermere: %s; running headless\n", reason.c_str());
-    }
     int status = 0;
-    if (presenter) {
-        status = presenter->run(window, seconds);
-    } else {
-        double run = seconds.value_or(2.0);
-        std::printf("tottermere: running headless for %g s\n", run);
-        HeadlessPresenter().run(run);
+    int failures = 0;
+    try {
+        app.launch();
+        Window& window = *AppDelegate::shared().window;
+        auto take = [&](const std::filesystem::path& file) {
+            if (Snapshot::write(window, file))
+                std::printf("tottermere: wrote %s\n", file.string().c_str());
+            else
+                ++failures;
+        };
+        for (double at : snapshotTimes)
+            Timer::schedule(
+                at, false, [&, at](Timer&) { take(timedName(*snapshot, at)); },
+                RunLoopMode::Common);
+
+        std::unique_ptr<SdlPresenter> presenter;
+        if (!headless) {
+            std::string reason;
+            presenter = SdlPresenter::open(Screen::main().landscapeSize(), "Tottermere", reason);
+            if (!presenter)
+                std::printf("tottermere: %s; running headless\n", reason.c_str());
+        }
+        if (presenter) {
+            status = presenter->run(window, seconds);
+        } else {
+            double run = seconds.value_or(2.0);
+            std::printf("tottermere: running headless for %g s\n", run);
+            HeadlessPresenter().run(run);
+        }
+        if (snapshot)
+            take(*snapshot);
+        app.terminate();
+        // Running animations hold their delegates and completions, which may hold views:
+        // take them off so that the whole tree is released before the process ends. A
+        // completion may start a chained animation as it hears of the removal, so this goes
+        // on until none is left.
+        for (int round = 0; round < 16 && window.layer()->animationCountInTree() > 0; ++round)
+            window.layer()->removeAllAnimationsInTree();
+    } catch (...) {
+        // The handler is installed at the end of the launch; an exception before that is
+        // only written here.
+        auto exception = std::current_exception();
+        UncaughtException::report(exception);
+        std::fprintf(stderr, "tottermere: stopped by an uncaught exception: %s\n",
+                     UncaughtException::describe(exception).c_str());
+        status = 70;
     }
-    if (snapshot)
-        take(*snapshot);
-    app.terminate();
-    // Running animations hold their delegates and completions, which may hold views: take
-    // them off so that the whole tree is released before the process ends. A completion may
-    // start a chained animation as it hears of the removal, so this goes on until none is
-    // left.
-    for (int round = 0; round < 16 && window.layer()->animationCountInTree() > 0; ++round)
-        window.layer()->removeAllAnimationsInTree();
     platform::RunLoop::main().reset();
     app.setKeyWindow(nullptr);
     app.setDelegate(nullptr);
-    delegate->controller.reset();
-    delegate->window.reset();
-    return failures > 0 ? 1 : status;
+    AppDelegate::resetShared();
+    resetSharedRecords();
+    return failures > 0 && status == 0 ? 1 : status;
 }

@@ -1,4 +1,7 @@
 #include "platform/ui/ViewAnimation.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/View.h"
 #include "support/TestHost.h"
 
@@ -162,4 +165,19 @@ TEST(ViewAnimation, RemovingTheAnimatedViewCompletesFalseAtOnce) {
     EXPECT_EQ(completions, (std::vector<bool>{false})) << "synchronously, within the removal";
     host.advance(1);
     EXPECT_EQ(completions.size(), 1u);
+}
+
+// On the system clock time moves between the moment a turn begins and the moment the
+// animation clock looks: an animation that has come due must still end in that turn.
+TEST(ViewAnimation, EndsOnTheRunningSystemClockToo) {
+    testsupport::TestHost host;
+    platform::Clock::setCurrent(nullptr); // the program's clock, not the test's
+    std::vector<bool> ends;
+    auto view = View::make(Rect::make(0, 0, 10, 10));
+    Timer::schedule(0.01, false, [&](Timer&) {
+        ViewAnimation::animate(
+            0.05, [&] { view->setAlpha(0); }, [&](bool finished) { ends.push_back(finished); });
+    });
+    RunLoop::main().runFor(0.3);
+    EXPECT_EQ(ends, (std::vector<bool>{true}));
 }

@@ -27,8 +27,7 @@ void AnimationScheduler::track(const std::shared_ptr<Layer>& layer) {
     layers.push_back(layer);
 }
 
-std::optional<AnimationScheduler::Event> AnimationScheduler::earliest() const {
-    double now = MediaTime::now();
+std::optional<AnimationScheduler::Event> AnimationScheduler::earliest(double now) const {
     std::optional<Event> best;
     auto consider = [&](const Event& e) {
         if (!best || e.time < best->time - kSameInstant ||
@@ -67,15 +66,17 @@ std::optional<AnimationScheduler::Event> AnimationScheduler::earliest() const {
 }
 
 std::optional<double> AnimationScheduler::nextDueTime() const {
-    auto event = earliest();
+    auto event = earliest(MediaTime::now());
     if (!event)
         return std::nullopt;
     return event->time;
 }
 
 void AnimationScheduler::fireDue(double now) {
+    // Judged at the turn's own time: on a running clock, "due now" measured a moment later
+    // would never be due at the turn's time, and the event would never fire.
     for (int i = 0; i < kMaxEventsPerTurn; ++i) {
-        auto event = earliest();
+        auto event = earliest(now);
         if (!event || event->time > now + kSameInstant)
             return;
         auto& list = event->layer->attached;

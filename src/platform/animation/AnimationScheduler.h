@@ -33,7 +33,8 @@ private:
         bool isStart = false;
         std::shared_ptr<Layer> layer;
     };
-    std::optional<Event> earliest() const;
+    /// The first event at media time `now`: one whose time has come is due at `now` itself.
+    std::optional<Event> earliest(double now) const;
 
     mutable std::vector<std::weak_ptr<Layer>> layers;
 };

@@ -172,9 +172,12 @@ void RunLoop::turn(double now) {
     for (Source* source : snapshot) {
         if (std::find(sources.begin(), sources.end(), source) == sources.end())
             continue;
+        // A source answers "due" with the time it looked, which on a running clock is a
+        // little after `now`: compare it with the clock as read after it answered.
         auto due = source->nextDueTime();
-        if (due && *due <= now + kSameInstant)
-            source->fireDue(Clock::current().mediaTime());
+        double at = std::max(now, Clock::current().mediaTime());
+        if (due && *due <= at + kSameInstant)
+            source->fireDue(at);
     }
     collectInvalidTimers();
 }
