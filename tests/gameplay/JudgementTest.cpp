@@ -1,5 +1,7 @@
 #include "GameplayStage.h"
 
+#include "gameplay/JarContactKind.h"
+
 #include "physics/Box2DAdapter.h"
 #include "platform/animation/Layer.h"
 #include "shared/AnimationSignals.h"
@@ -147,6 +149,34 @@ INSTANTIATE_TEST_SUITE_P(Table, SafeLandings,
                                            Landing{"just within", 0.0174f, true},
                                            Landing{"just beyond", 0.0176f, false},
                                            Landing{"leaning the other way", -0.0176f, false}));
+
+struct Fall {
+    float vy;
+    JarContactKind expected;
+};
+
+class FallSpeeds : public ::testing::TestWithParam<Fall> {};
+
+// The jar is set touching the ground and the contacts updated without a step, so the judge
+// sees the touch with the speed the test gives the jar.
+TEST_P(FallSpeeds, ALandingCountsOnlyAboveMinusThirteenMetresASecond) {
+    JudgedLevel level;
+    b2Body* ground = jarScene().groundBoxBody;
+    b2Body* jar = level.jar();
+    jar->SetTransform(b2Vec2(ground->GetPosition().x - 11.0f,
+                             ground->GetPosition().y + 25.0f / 32 + 50.0f / 32 - 0.01f),
+                      0);
+    jar->SetAwake(true); // contacts of a sleeping body against a static one are not updated
+    jar->GetWorld()->Step(0, 8, 3);
+    jar->SetLinearVelocity(b2Vec2(0, GetParam().vy));
+    EXPECT_EQ(level.screen->contactBodyTypeWithJar(), GetParam().expected) << GetParam().vy;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FallSpeeds,
+                         ::testing::Values(Fall{0.0f, JarContactKind::SafeLanding},
+                                           Fall{-12.9f, JarContactKind::SafeLanding},
+                                           Fall{-13.0f, JarContactKind::None},
+                                           Fall{-20.0f, JarContactKind::None}));
 
 TEST(Wins, ALandingMakesTheJarStaticAndTheFishJumpsOutThenTheHandOverComes) {
     JudgedLevel level;

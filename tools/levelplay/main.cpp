@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +40,9 @@ void usage() {
         "  --vary T F     play the script with every tick moved by T and every flick scaled by F\n"
         "  --window       show the level in a window on the real clock (the mouse plays it);\n"
         "                 without it the level runs headless on its own clock\n"
-        "  --png FILE     write a picture of the screen at the end");
+        "  --png FILE     write a picture of the screen at the end\n"
+        "  --home DIR     keep the game's files in DIR; by default a temporary folder is used\n"
+        "                 and removed, so a player's progress is never touched");
 }
 
 void report(int level, const std::string& layout, const LevelScriptPlayer::Outcome& o) {
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> scriptPath;
     std::optional<std::string> png;
     bool windowed = false;
+    bool ownHome = false;
     int varyTicks = 0;
     double varyFactor = 1;
     for (int i = 1; i < argc; ++i) {
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
             windowed = true;
         } else if (arg == "--home") {
             Paths::setHome(std::filesystem::path(next()));
+            ownHome = true;
         } else if (arg == "--vary") {
             varyTicks = std::atoi(next().c_str());
             varyFactor = std::atof(next().c_str());
@@ -106,6 +111,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         *script = script->varied(varyTicks, varyFactor);
+    }
+
+    std::optional<std::filesystem::path> temporaryHome;
+    if (!ownHome) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "levelplay-XXXXXX");
+        if (!::mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "levelplay: cannot make a temporary home\n");
+            return 2;
+        }
+        temporaryHome = pattern;
+        Paths::setHome(*temporaryHome);
     }
 
     std::unique_ptr<SdlPresenter> presenter;
@@ -179,5 +195,9 @@ int main(int argc, char** argv) {
     app.setDelegate(nullptr);
     AppDelegate::resetShared();
     resetSharedRecords();
+    if (temporaryHome) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*temporaryHome, ignored);
+    }
     return status;
 }
