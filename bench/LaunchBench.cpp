@@ -1,25 +1,11 @@
 // Launch to the first frame of the splash, headless: the application delegate's whole
 // launch (progress files, achievements, the root view controller with its shared services
 // and sprite sheets, the social session) and one drawing of the window offscreen.
-#include "app/AppDelegate.h"
+#include "FreshProcess.h"
 #include "menus/MenuScreens.h"
-#include "platform/animation/AnimationScheduler.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UncaughtException.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/graphics/Image.h"
 #include "platform/present/OffscreenCanvas.h"
-#include "platform/services/AchievementBanner.h"
-#include "platform/services/Analytics.h"
-#include "platform/services/GameCenter.h"
-#include "platform/services/LocalNotifications.h"
-#include "platform/services/RatePrompt.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
-#include "shared/SharedRecords.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,27 +14,6 @@
 #include <string>
 
 namespace {
-
-// Everything a launch leaves in the process, dropped as when a new process starts.
-void freshProcess() {
-    auto& app = platform::Application::shared();
-    if (auto* window = app.keyWindow())
-        window->layer()->removeAllAnimationsInTree();
-    platform::RunLoop::main().reset();
-    platform::NotificationCenter::defaultCenter().reset();
-    app.resetForTesting();
-    platform::AnimationScheduler::shared().reset();
-    AppDelegate::resetShared();
-    resetSharedRecords();
-    platform::UserDefaults::resetStandard();
-    platform::GameCenter::resetShared();
-    platform::AchievementBanner::resetShared();
-    platform::Analytics::resetShared();
-    platform::LocalNotifications::resetShared();
-    platform::RatePrompt::resetShared();
-    platform::UncaughtException::resetForTesting();
-    platform::Image::clearCache();
-}
 
 // Arg 0: a first launch (no files yet); 1: a later launch over the files of an earlier one.
 void LaunchToFirstSplashFrame(benchmark::State& state) {

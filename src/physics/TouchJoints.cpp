@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-TouchJoints::TouchJoints(World& world, CanDrag canDrag)
-    : world(world), canDrag(std::move(canDrag)) {
+TouchJoints::TouchJoints(World& world, CanDrag canDrag, float forcePerMass)
+    : world(world), canDrag(std::move(canDrag)), forcePerMass(forcePerMass) {
     // A joint that goes with its body (a tapped ice block under another finger) must not
     // stay in a record.
     // The callback stays with the world; it does nothing once this list is gone, whichever
@@ -31,23 +31,15 @@ int TouchJoints::getIndexTouch(const platform::Touch* touch) const {
 }
 
 std::vector<b2Fixture*> TouchJoints::fixturesAt(const b2Vec2& point) const {
-    struct Query : b2QueryCallback {
-        b2Vec2 point;
-        std::vector<b2Fixture*> found;
-        bool ReportFixture(b2Fixture* fixture) override {
+    std::vector<b2Fixture*> found;
+    b2World* engine = world.world();
+    if (!engine)
+        return found;
+    for (b2Body* body = engine->GetBodyList(); body; body = body->GetNext())
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext())
             if (fixture->TestPoint(point))
                 found.push_back(fixture);
-            return true;
-        }
-    } query;
-    query.point = point;
-    b2AABB box;
-    b2Vec2 d(0.001f, 0.001f);
-    box.lowerBound = point - d;
-    box.upperBound = point + d;
-    if (b2World* engine = world.world())
-        engine->QueryAABB(&query, box);
-    return query.found;
+    return found;
 }
 
 b2MouseJoint* TouchJoints::createMouseJointWithBody(b2Body* body, const b2Vec2& target) {
@@ -56,7 +48,7 @@ b2MouseJoint* TouchJoints::createMouseJointWithBody(b2Body* body, const b2Vec2& 
         return nullptr;
     b2MouseJointDef def =
         Box2DAdapter::mouseJointDef(world.getGroundBody(), body, target,
-                                    kForcePerMass * body->GetMass(), kFrequencyHz, kDampingRatio);
+                                    forcePerMass * body->GetMass(), kFrequencyHz, kDampingRatio);
     auto* joint = static_cast<b2MouseJoint*>(engine->CreateJoint(&def));
     body->SetAwake(true);
     return joint;
@@ -66,26 +58,64 @@ void TouchJoints::grab(Wrapper& record, const b2Vec2& point) {
     for (b2Fixture* fixture : fixturesAt(point)) {
         if (!canDrag || !canDrag(fixture))
             continue;
-        record.setJoint(createMouseJointWithBody(fixture->GetBody(), point));
-        record.setBeganMouseJointY(point.y);
-        record.setTouchFirst(0);
+        grabBody(record, fixture->GetBody(), point);
         return;
     }
 }
 
-void TouchJoints::destroyJoint(Wrapper& record) {
-    if (b2MouseJoint* joint = record.joint()) {
-        record.setJoint(nullptr);
-        if (b2World* engine = world.world())
-            engine->DestroyJoint(joint);
+void TouchJoints::grabBody(Wrapper& record, b2Body* body, const b2Vec2& point) {
+    // One grab per touch: a record that already pulls something keeps it.
+    if (record.joint())
+        return;
+    record.setJoint(createMouseJointWithBody(body, point));
+    record.setBeganMouseJointY(point.y);
+    record.setTouchFirst(0);
+}
+
+void TouchJoints::steer(Wrapper& record, float fingerX) {
+    if (!record.joint())
+        return;
+    if (record.touchFirst() < kMovesPerGrab) {
+        record.joint()->SetTarget(b2Vec2(fingerX, record.beganMouseJointY()));
+        record.setTouchFirst(record.touchFirst() + 1);
+    } else {
+        releaseJoint(record);
     }
 }
 
-void TouchJoints::touchBegan(const platform::Touch* touch, const b2Vec2& point) {
+bool TouchJoints::releaseJoint(Wrapper& record) {
+    b2MouseJoint* joint = record.joint();
+    if (!joint)
+        return false;
+    record.setJoint(nullptr);
+    if (b2World* engine = world.world())
+        engine->DestroyJoint(joint);
+    return true;
+}
+
+Wrapper& TouchJoints::addRecord(const platform::Touch* touch) {
     auto record = std::make_unique<Wrapper>();
     record->setTouch(touch);
-    grab(*record, point);
     mouseJointArr.push_back(std::move(record));
+    return *mouseJointArr.back();
+}
+
+Wrapper* TouchJoints::recordAt(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= mouseJointArr.size())
+        return nullptr;
+    return mouseJointArr[static_cast<std::size_t>(index)].get();
+}
+
+void TouchJoints::removeRecords(std::vector<int> indices) {
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+        if (*it >= 0 && static_cast<std::size_t>(*it) < mouseJointArr.size())
+            mouseJointArr.erase(mouseJointArr.begin() + *it);
+}
+
+void TouchJoints::touchBegan(const platform::Touch* touch, const b2Vec2& point) {
+    grab(addRecord(touch), point);
 }
 
 void TouchJoints::touchMoved(const platform::Touch* touch, const b2Vec2& point,
@@ -104,24 +134,19 @@ void TouchJoints::touchMoved(const platform::Touch* touch, const b2Vec2& point,
         grab(record, point);
         return;
     }
-    if (record.touchFirst() < kMovesPerGrab) {
-        record.joint()->SetTarget(b2Vec2(point.x, record.beganMouseJointY()));
-        record.setTouchFirst(record.touchFirst() + 1);
-    } else {
-        destroyJoint(record);
-    }
+    steer(record, point.x);
 }
 
 void TouchJoints::touchEnded(const platform::Touch* touch) {
     int index = getIndexTouch(touch);
     if (index < 0)
         return;
-    destroyJoint(*mouseJointArr[static_cast<std::size_t>(index)]);
+    releaseJoint(*mouseJointArr[static_cast<std::size_t>(index)]);
     mouseJointArr.erase(mouseJointArr.begin() + index);
 }
 
 void TouchJoints::dropAll() {
     for (auto& record : mouseJointArr)
-        destroyJoint(*record);
+        releaseJoint(*record);
     mouseJointArr.clear();
 }

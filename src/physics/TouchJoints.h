@@ -26,7 +26,8 @@ public:
     static constexpr float kForcePerMass = 400.0f;
     static constexpr std::int32_t kMovesPerGrab = 4;
 
-    TouchJoints(World& world, CanDrag canDrag);
+    /// `forcePerMass`: the joint's maximum force is this times the grabbed body's mass.
+    TouchJoints(World& world, CanDrag canDrag, float forcePerMass = kForcePerMass);
     ~TouchJoints();
     TouchJoints(const TouchJoints&) = delete;
     TouchJoints& operator=(const TouchJoints&) = delete;
@@ -43,18 +44,34 @@ public:
     /// Drops every joint and every record (before flip teeth turn over, at a restart).
     void dropAll();
 
-    /// The fixtures whose shapes contain `point`, in the engine's query order.
+    /// The fixtures whose shapes contain `point`: every body in the world's order (the newest
+    /// first), each body's fixtures in their order.
     std::vector<b2Fixture*> fixturesAt(const b2Vec2& point) const;
     b2MouseJoint* createMouseJointWithBody(b2Body* body, const b2Vec2& target);
+
+    // The steps the lists above are made of, for screens with rules of their own.
+
+    /// A new record for `touch`, at the end of the list.
+    Wrapper& addRecord(const platform::Touch* touch);
+    Wrapper* recordAt(int index);
+    /// The finger grabs `body` at `point`: a joint, the height of the grab, no moves yet.
+    void grabBody(Wrapper& record, b2Body* body, const b2Vec2& point);
+    /// One move of a finger holding a joint: the first four steer the target sideways at
+    /// the grab's height, the fifth drops the joint.
+    void steer(Wrapper& record, float fingerX);
+    /// Destroys the record's joint, if any; true when there was one.
+    bool releaseJoint(Wrapper& record);
+    /// Removes the records at these indices (each joint already released).
+    void removeRecords(std::vector<int> indices);
 
     const std::vector<std::unique_ptr<Wrapper>>& records() const { return mouseJointArr; }
 
 private:
     void grab(Wrapper& record, const b2Vec2& point);
-    void destroyJoint(Wrapper& record);
 
     World& world;
     CanDrag canDrag;
+    float forcePerMass = kForcePerMass;
     std::vector<std::unique_ptr<Wrapper>> mouseJointArr;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -30,6 +30,9 @@ void World::destroyBody(b2Body* body) {
     // The parent view owned the element's view; keep it alive until the body is gone, so the
     // contact rules can still read its kind while the fixtures end their contacts.
     std::shared_ptr<platform::View> keepAlive = view->shared_from_this();
+    for (auto& callback : onBodyGone)
+        if (callback)
+            callback(body);
     Box2DAdapter::detachView(body);
     for (b2Fixture* fixture = body->GetFixtureList(); fixture;) {
         b2Fixture* next = fixture->GetNext();

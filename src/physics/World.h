@@ -37,6 +37,8 @@ public:
 
     /// Called for every joint that goes (explicitly in the teardown, or with its body).
     std::vector<std::function<void(b2Joint*)>> onJointGone;
+    /// Called for every element body just before `destroyBody` destroys it.
+    std::vector<std::function<void(b2Body*)>> onBodyGone;
 
 private:
     class JointWatcher : public b2DestructionListener {

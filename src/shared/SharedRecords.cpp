@@ -11,6 +11,7 @@ struct Records {
     ProgressMirror mirror;
     platform::DateComponents sessionStart;
     bool promoOptOut = false;
+    PromoPopupState promo;
     ProgressTables tables;
     SharedServices services;
 };
@@ -48,6 +49,10 @@ void restartSessionClock() {
 
 bool& promoPopupOptOut() {
     return records().promoOptOut;
+}
+
+PromoPopupState& promoPopupState() {
+    return records().promo;
 }
 
 ProgressTables& progressTables() {

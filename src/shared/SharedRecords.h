@@ -5,6 +5,7 @@
 #include "shared/NavigationState.h"
 #include "shared/ProgressMirror.h"
 #include "shared/ProgressRecord.h"
+#include "shared/PromoPopupState.h"
 #include "shared/SessionClock.h"
 #include "shared/SharedServices.h"
 

@@ -1,0 +1,43 @@
+#pragma once
+
+// Dropping what a launch of the game leaves in the process, for benchmarks that launch it
+// more than once (the benchmark library calls each benchmark several times).
+#include "app/AppDelegate.h"
+#include "platform/animation/AnimationScheduler.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UncaughtException.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "platform/services/AchievementBanner.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/GameCenter.h"
+#include "platform/services/LocalNotifications.h"
+#include "platform/services/RatePrompt.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "shared/SharedRecords.h"
+
+#include <cstdlib>
+
+// Everything a launch leaves in the process, dropped as when a new process starts.
+inline void freshProcess() {
+    ::setenv("ALSOFT_DRIVERS", "null", 0); // benchmarks need no sound card
+    auto& app = platform::Application::shared();
+    if (auto* window = app.keyWindow())
+        window->layer()->removeAllAnimationsInTree();
+    platform::RunLoop::main().reset();
+    platform::NotificationCenter::defaultCenter().reset();
+    app.resetForTesting();
+    platform::AnimationScheduler::shared().reset();
+    AppDelegate::resetShared();
+    resetSharedRecords();
+    platform::UserDefaults::resetStandard();
+    platform::GameCenter::resetShared();
+    platform::AchievementBanner::resetShared();
+    platform::Analytics::resetShared();
+    platform::LocalNotifications::resetShared();
+    platform::RatePrompt::resetShared();
+    platform::UncaughtException::resetForTesting();
+    platform::Image::clearCache();
+}

@@ -1,0 +1,120 @@
+// One frame of play on the largest level (tablet 72, 28 placements): the gameplay screen's
+// `gameLoop` and `tick` together, against the same four world steps (one of 1/60 s, three of
+// 1/180 s) on the same level with nothing else. The difference is what the screen adds to
+// the physics: rules, views following bodies, water frames. Both start from a freshly built
+// level run through the 3 s of the level-start zoom and rebuild it every 600 frames, so
+// neither measures a world gone to sleep.
+#include "FreshProcess.h"
+#include "app/ViewController.h"
+#include "gameplay/GamePlayViewController.h"
+#include "levels/LevelScene.h"
+#include "menus/MenuScreens.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ManualClock.h"
+#include "platform/foundation/Paths.h"
+#include "platform/ui/Screen.h"
+#include "shared/NavigationState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kLargestLevel = 72;
+constexpr int kFramesPerBuild = 600;
+
+void GameLoopAndTick(benchmark::State& state) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tottermere-bench-XXXXXX");
+    if (!::mkdtemp(pattern.data())) {
+        state.SkipWithError("no temporary home");
+        return;
+    }
+    std::filesystem::path home(pattern);
+    platform::Paths::setHome(home);
+    auto clock =
+        std::make_shared<platform::ManualClock>(platform::Clock::current().absoluteTime(), 0);
+    platform::Clock::setCurrent(clock);
+    platform::Screen::setMain(platform::Screen::tablet());
+    platform::Log::Capture quiet; // the bundle has no element art
+    registerMenuScreens();
+    freshProcess();
+    auto& app = platform::Application::shared();
+    app.setDelegate(AppDelegate::shared().shared_from_this());
+    app.launch();
+    platform::RunLoop::main().runUntil(clock->mediaTime() + 6.0); // splash and movie
+    platform::View& root = *AppDelegate::shared().viewController->view();
+
+    std::shared_ptr<GamePlayViewController> screen;
+    auto open = [&] {
+        if (screen) {
+            screen->destroyGameScreen();
+            screen->removeFromSuperview();
+        }
+        std::string error;
+        screen = GamePlayViewController::openLevel(kLargestLevel, root, error);
+        if (screen) // past the zoom, as in play
+            platform::RunLoop::main().runUntil(clock->mediaTime() + 3.0);
+        return screen != nullptr;
+    };
+    int frames = 0;
+    if (!open()) {
+        state.SkipWithError("level 72 does not open");
+    } else {
+        for (auto _ : state) {
+            if (++frames % kFramesPerBuild == 0 ||
+                navigationState().gameState != GameState::Playing) {
+                state.PauseTiming();
+                open();
+                state.ResumeTiming();
+            }
+            screen->gameLoop();
+            screen->tick();
+        }
+    }
+    if (screen) {
+        screen->destroyGameScreen();
+        screen->removeFromSuperview();
+        screen.reset();
+    }
+    app.terminate();
+    freshProcess();
+    platform::Clock::setCurrent(nullptr);
+    platform::Paths::setHome(std::nullopt);
+    std::filesystem::remove_all(home);
+}
+BENCHMARK(GameLoopAndTick)->Unit(benchmark::kMicrosecond);
+
+void FourWorldStepsAlone(benchmark::State& state) {
+    platform::Log::Capture quiet;
+    // Built and run for the same 3 s as the screen's zoom, so both measure the same moment.
+    auto build = [] {
+        auto scene = std::make_unique<LevelScene>(DeviceLayout::Tablet, kLargestLevel);
+        for (int i = 0; i < 180; ++i)
+            scene->tick();
+        return scene;
+    };
+    auto scene = build();
+    int frames = 0;
+    for (auto _ : state) {
+        if (++frames % kFramesPerBuild == 0) {
+            state.PauseTiming();
+            scene.reset();
+            scene = build();
+            state.ResumeTiming();
+        }
+        b2World& world = scene->world();
+        world.Step(1.0f / 60, 8, 100);
+        for (int i = 0; i < 3; ++i)
+            world.Step(1.0f / 180, 8, 100);
+    }
+    if (!scene->result())
+        state.SkipWithError(scene->result().error.c_str());
+}
+BENCHMARK(FourWorldStepsAlone)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,657 @@
+#include "gameplay/GamePlayViewController.h"
+
+#include "app/AchievementManager.h"
+#include "app/AchievementViewer.h"
+#include "app/AudioPlayerController.h"
+#include "levels/Levels.h"
+#include "physics/Animation.h"
+#include "physics/Box2DAdapter.h"
+#include "physics/MyContactListener.h"
+#include "physics/PhysicsElements.h"
+#include "physics/TouchJoints.h"
+#include "physics/World.h"
+#include "platform/animation/SpriteSheetLayer.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Timer.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Transform3D.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/InterfaceLoader.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewController.h"
+#include "shared/AnimationSignals.h"
+#include "shared/AppStatus.h"
+#include "shared/CollectedShells.h"
+#include "shared/ContactSignals.h"
+#include "shared/JarScene.h"
+#include "shared/LevelState.h"
+#include "shared/MachinePhases.h"
+#include "shared/NavigationState.h"
+#include "shared/PromoPopupState.h"
+#include "shared/SessionClock.h"
+#include "shared/SharedServices.h"
+
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int kRewardPack = 4;
+
+// The level labels' text colour.
+const platform::Color kLabelBrown{0.196078, 0.160784, 0.0117647, 1};
+
+struct StarSlots {
+    std::array<double, 3> x;
+    const char* greyImage;
+    double greyInset, greyY, greySize;
+    double starY, starSize;
+    double cell, cellCentre;
+};
+
+StarSlots starSlots(DeviceLayout layout) {
+    switch (layout) {
+    case DeviceLayout::Tablet:
+        return {{828, 858, 888}, "star gray@2x.png", 2, 12, 54, 10, 60, 60, 30};
+    case DeviceLayout::Phone:
+        return {{374, 389, 404}, "star gray.png", 1, 6, 27, 5, 30, 30, 15};
+    case DeviceLayout::TallPhone:
+        return {{462, 477, 492}, "star gray.png", 1, 6, 27, 5, 30, 30, 15};
+    }
+    return {};
+}
+
+bool inRewardPack() {
+    return navigationState().currentPack == kRewardPack;
+}
+
+GameState playingState() {
+    return inRewardPack() ? GameState::PlayingRewardLevel : GameState::Playing;
+}
+
+void playSound(SoundId sound) {
+    if (auto* player = sharedServices().audioPlayer.get())
+        player->playAudioWithID(sound);
+}
+
+void removeAnimationsAndSublayers(platform::View& view) {
+    view.layer()->removeAllAnimations();
+    auto sublayers = view.layer()->sublayers();
+    for (auto& layer : sublayers)
+        layer->removeFromSuperlayer();
+}
+
+platform::Point scaledZoomCentre(DeviceLayout layout, platform::Point jar, bool reward) {
+    switch (layout) {
+    case DeviceLayout::Tablet:
+        return reward ? platform::Point{512, 416} : platform::Point{1024 - jar.x, 800 - jar.y};
+    case DeviceLayout::Phone:
+        return reward ? platform::Point{240, 180} : platform::Point{480 - jar.x, 340 - jar.y};
+    case DeviceLayout::TallPhone:
+        return reward ? platform::Point{284, 180} : platform::Point{568 - jar.x, 340 - jar.y};
+    }
+    return {};
+}
+
+platform::Point restingCentre(DeviceLayout layout) {
+    switch (layout) {
+    case DeviceLayout::Tablet:
+        return {512, 384};
+    case DeviceLayout::Phone:
+        return {240, 160};
+    case DeviceLayout::TallPhone:
+        return {284, 160};
+    }
+    return {};
+}
+
+} // namespace
+
+void GamePlayViewController::registerInterfaceClass() {
+    if (!platform::InterfaceLoader::isRegistered(kClassName))
+        platform::InterfaceLoader::registerClass(
+            kClassName, [] { return std::make_shared<GamePlayViewController>(); });
+}
+
+std::string GamePlayViewController::interfaceFileName(DeviceLayout layout) {
+    return std::string(kClassName) + std::string(interfaceSuffix(layout));
+}
+
+std::shared_ptr<GamePlayViewController>
+GamePlayViewController::loadForCurrentLayout(std::string& error) {
+    registerInterfaceClass();
+    DeviceLayout layout =
+        deviceLayoutFor(appStatus().deviceIsPad, platform::Screen::main().bounds().size.height);
+    // A short-lived controller loads the file; the screen lives on as a view of its own.
+    platform::ViewController loader(interfaceFileName(layout));
+    auto screen = std::dynamic_pointer_cast<GamePlayViewController>(loader.view());
+    if (!screen) {
+        error = loader.loadError().empty() ? "The gameplay interface holds no gameplay screen"
+                                           : loader.loadError();
+        platform::Log::write(error);
+    }
+    return screen;
+}
+
+std::shared_ptr<GamePlayViewController>
+GamePlayViewController::openLevel(int level, platform::View& rootView, std::string& error) {
+    auto& nav = navigationState();
+    nav.currentLevel = level;
+    nav.currentPack = std::clamp((level - 1) / 24, 0, kRewardPack);
+    nav.gameState = playingState();
+    auto screen = loadForCurrentLayout(error);
+    if (!screen)
+        return nullptr;
+    rootView.addSubview(screen);
+    screen->setUp();
+    return screen;
+}
+
+std::vector<b2Body*> GamePlayViewController::elementBodies() const {
+    return objLevels ? objLevels->elementBodies() : std::vector<b2Body*>{};
+}
+
+GamePlayViewController::GamePlayViewController(const platform::Rect& frame) : View(frame) {
+}
+
+GamePlayViewController::~GamePlayViewController() {
+    *alive = false;
+    if (objWorld)
+        tearDownLevel();
+}
+
+void GamePlayViewController::declareOutlets(platform::OutletTable& table) {
+    table.bind("restView", restView);
+    table.bind("btnView", btnView);
+    table.bind("cloudView", cloudView);
+    table.bind("animationView", animationView);
+    table.bind("pauseView", pauseView);
+    table.bind("levelCompletedView", levelCompletedView);
+    table.bind("storePopUpView", storePopUpView);
+    table.bind("resetBtn", resetBtn);
+    table.bind("pauseBtn", pauseBtn);
+    table.bind("holyWaterBtn", holyWaterBtn);
+    table.bind("wingsBtn", wingsBtn);
+    table.bind("shieldBtn", shieldBtn);
+    table.bind("homeBtn", homeBtn);
+    table.bind("levelSelectBtn", levelSelectBtn);
+    table.bind("continueBtn", continueBtn);
+    table.bind("skipBtn", skipBtn);
+    table.bind("storePBtn", storePBtn);
+    table.bind("lchomeBtn", lchomeBtn);
+    table.bind("lclevelselectBtn", lclevelselectBtn);
+    table.bind("lcreplayBtn", lcreplayBtn);
+    table.bind("lcnextBtn", lcnextBtn);
+    table.bind("levelLbl", levelLbl);
+    table.bind("levelSlbl", levelSlbl);
+    table.bind("waterBase", waterBase);
+    table.bind("waterBaseAnim", waterBaseAnim);
+    table.action("resetBtnTapped", [this](platform::Button&) { resetBtnTapped(); });
+    table.action("pauseBtnTapped", [this](platform::Button&) { pendingPauseBtnTapped(); });
+}
+
+DeviceLayout GamePlayViewController::layout() const {
+    return deviceLayoutFor(appStatus().deviceIsPad, platform::Screen::main().bounds().size.height);
+}
+
+void GamePlayViewController::setUp() {
+    addSubview(restView);
+    addSubview(btnView);
+    restView->addSubview(cloudView);
+    restView->addSubview(animationView);
+    addSubview(pauseView);
+    pauseView->setHidden(true);
+    addSubview(levelCompletedView);
+    levelCompletedView->setHidden(true);
+    setGameScreenWithZoom();
+}
+
+void GamePlayViewController::setGameScreen() {
+    auto& nav = navigationState();
+    DeviceLayout current = layout();
+    bool pad = current == DeviceLayout::Tablet;
+    // A new level: whatever the old one left in the shared jar scene is gone.
+    jarScene().jarBody = nullptr;
+    levelGeneration += 1;
+    state.levelStarts += 1;
+
+    if (!pad) {
+        offset_iphone = current == DeviceLayout::TallPhone ? 44 : 0;
+        if (offset_iphone)
+            restView->setCenter({offset_iphone + 240.0, restView->center().y});
+    }
+
+    restView->addSubview(cloudView);
+    restView->addSubview(animationView);
+    pendingCloudIntialization();
+
+    objWorld = std::make_unique<World>();
+    world = objWorld->createWorld();
+    groundBody = objWorld->getGroundBody();
+    if (!_contactListener)
+        _contactListener = std::make_unique<MyContactListener>();
+    world->SetContactListener(_contactListener.get());
+
+    objPhysicsElements = std::make_unique<PhysicsElements>();
+    jarScene().fishAnimState = phaseValue(FishAnim::Ready);
+    jarScene().fishMood = phaseValue(FishMood::Calm);
+
+    objLevels = std::make_unique<Levels>();
+    objLevels->loadResources();
+    auto built = pad ? objLevels->createLevel(nav.currentLevel, world, restView.get())
+                     : objLevels->createLevelForIphone(nav.currentLevel, world, restView.get());
+    if (!built)
+        platform::Log::write("Level " + std::to_string(nav.currentLevel) +
+                             " could not be built: " + built.error);
+
+    int levelInPack = nav.currentLevel - 24 * nav.currentPack;
+    double fontSize = pad ? 30 : 18;
+    for (auto* label : {levelLbl.get(), levelSlbl.get()}) {
+        if (!label)
+            continue;
+        label->font = platform::Font::named("The Great Escape", fontSize);
+        label->textColor = nav.currentPack == 2 ? platform::Color{1, 1, 1, 1} : kLabelBrown;
+    }
+    if (levelLbl)
+        levelLbl->text = std::to_string(levelInPack);
+
+    auto* service = sharedServices().animationPlayer.get();
+    float now = static_cast<float>(platform::Clock::current().mediaTime());
+    if (inRewardPack()) {
+        collectedShells().collectedShellCount = 0;
+        rewardStarsCollected = 0;
+        rewardTimeSec = 20;
+        platform::Rect frame = current == DeviceLayout::Tablet
+                                   ? platform::Rect::make(790, 8, 200, 80)
+                                   : platform::Rect::make(345 + 2 * offset_iphone, 4, 100, 40);
+        timeRewardLabel = platform::Label::make(frame, "20");
+        timeRewardLabel->textColor = kLabelBrown;
+        timeRewardLabel->setBackgroundColor(platform::Color::clear());
+        timeRewardLabel->setClipsToBounds(false);
+        timeRewardLabel->font = platform::Font::named("The Great Escape", pad ? 30 : 17);
+        timeRewardLabel->textAlignment = platform::TextAlignment::Center;
+        btnView->addSubview(timeRewardLabel);
+        double cell = pad ? 100 : 50;
+        platform::Point clocks[2] = {pad ? platform::Point{55, 35} : platform::Point{27.5, 17.5},
+                                     pad ? platform::Point{145, 35} : platform::Point{72.5, 17.5}};
+        double bounds = pad ? 50 : 40;
+        for (int i = 0; i < 2 && service; ++i) {
+            auto clock = service->playAnimation(
+                "Clock.png", *timeRewardLabel, {cell, cell}, clocks[i], now, 1, 5, 0.4f,
+                Animation::kForever, "Clock", static_cast<std::int32_t>(AnimationSheet::Clock));
+            if (!clock)
+                continue;
+            clock->setBounds(platform::Rect::make(0, 0, bounds, bounds));
+            if (i == 1)
+                clock->setTransform(platform::Transform3D::makeRotation(std::numbers::pi, 0, 1, 0));
+        }
+    } else {
+        StarSlots slots = starSlots(current);
+        for (int k = 0; k < 3; ++k) {
+            int slot = 2 - k;
+            double x = slots.x[static_cast<std::size_t>(k)];
+            auto grey =
+                platform::ImageView::make(platform::Rect::make(x + slots.greyInset, slots.greyY,
+                                                               slots.greySize, slots.greySize),
+                                          platform::Image::named(slots.greyImage));
+            btnView->addSubview(grey);
+            auto star = platform::ImageView::make(
+                platform::Rect::make(x, slots.starY, slots.starSize, slots.starSize),
+                platform::Image::named(""));
+            btnView->addSubview(star);
+            if (service)
+                service->playAnimation("StarStaticAnim.png", *star, {slots.cell, slots.cell},
+                                       {slots.cellCentre, slots.cellCentre}, now, 1, 10, 0.5f,
+                                       Animation::kForever, "StarStaticAnim",
+                                       static_cast<std::int32_t>(AnimationSheet::StarStatic));
+            starBlankImage[static_cast<std::size_t>(slot)] = grey;
+            starImage[static_cast<std::size_t>(slot)] = star;
+        }
+    }
+
+    if (auto* manager = sharedServices().achievementManager.get()) {
+        manager->checkAchievementToUnlockForLevel(nav.currentLevel);
+        selectedAchArr = manager->selectAchievementsForLevelID(nav.currentLevel);
+    } else {
+        selectedAchArr.clear();
+    }
+    sharedServices().completedAchievements.clear();
+
+    if (!instructionDelayFlag) {
+        pendingAddInstructions();
+        showLevelStartBar();
+    }
+    if (waterBase)
+        restView->bringSubviewToFront(waterBase.get());
+    if (waterBaseAnim)
+        restView->bringSubviewToFront(waterBaseAnim.get());
+
+    // The level's counters start over.
+    // The count of starts and the last loss outlive the level they describe.
+    Progress previous = std::move(state);
+    state = Progress{};
+    state.levelStarts = previous.levelStarts;
+    state.lastLoss = std::move(previous.lastLoss);
+    fish.spillCounter = 0;
+    fish.spillAnimFlag = 0;
+    ambienceSoundCounter = 0;
+    instructionDelayFlag = 0;
+    iceBrkFlag = 0;
+    iceBrktype = 0;
+    iceBrkTimerCount = 0;
+    firstTimeSlideFlag = 0;
+    slideBody = nullptr;
+    angleTpDropFlag = 0;
+    waterSplitFlag = 0;
+    auto& signals = contactSignals();
+    signals.jarJolted = 0;
+    signals.jarBroken = 0;
+    animationSignals().cryingAnimDone = 0;
+    animationSignals().spillAllowed = 1;
+    nav.zoomInProgress = 0;
+    collectedShells().collectedShellNew.fill(0);
+    mouseJointArr = std::make_unique<TouchJoints>(*objWorld, nullptr,
+                                                  pad ? TouchJoints::kForcePerMass : 200.0f);
+
+    resetBtn->setEnabled(true);
+    pauseBtn->setEnabled(true);
+    for (auto* button :
+         {holyWaterBtn.get(), shieldBtn.get(), wingsBtn.get(), resetBtn.get(), pauseBtn.get(),
+          homeBtn.get(), skipBtn.get(), levelSelectBtn.get(), continueBtn.get(), storePBtn.get(),
+          lclevelselectBtn.get(), lchomeBtn.get(), lcreplayBtn.get(), lcnextBtn.get()})
+        if (button)
+            button->exclusiveTouch = true;
+
+    pendingInitializePowerUps();
+
+    if (gameLoopTimer)
+        gameLoopTimer->invalidate();
+    if (tickTimer)
+        tickTimer->invalidate();
+    gameLoopTimer.reset();
+    tickTimer.reset();
+    nav.gameState = playingState();
+    std::weak_ptr<bool> watching = alive;
+    gameLoopTimer = platform::Timer::schedule(1.0 / 60, true, [this, watching](platform::Timer&) {
+        if (!watching.expired())
+            gameLoop();
+    });
+    tickTimer = platform::Timer::schedule(1.0 / 60, true, [this, watching](platform::Timer&) {
+        if (!watching.expired())
+            tick();
+    });
+
+    // The white fade over everything.
+    if (auto fade = sharedServices().fadeView) {
+        fade->removeFromSuperview();
+        addSubview(fade);
+        fade->setHidden(false);
+        fade->setAlpha(0.6);
+        platform::ViewAnimation::animate(
+            0.1, [fade] { fade->setAlpha(1.0); },
+            [this, fade, watching](bool finished) {
+                // A fade cut short (a new level start, the teardown) goes no further.
+                if (watching.expired() || !finished)
+                    return;
+                platform::ViewAnimation::animate(
+                    0.2, [fade] { fade->setAlpha(0); },
+                    [this, fade, watching](bool finished) {
+                        if (watching.expired() || !finished)
+                            return;
+                        fade->setHidden(true);
+                        auto& promo = promoPopupState();
+                        if (!inRewardPack() && promo.consecutiveReplays == 5 &&
+                            !promoPopupOptOut()) {
+                            promo.consecutiveReplays = 0;
+                            pendingDisplaySpPopUp();
+                        }
+                    });
+            });
+    }
+    restView->bringSubviewToFront(animationView.get());
+}
+
+void GamePlayViewController::setGameScreenWithZoom() {
+    auto& nav = navigationState();
+    instructionDelayFlag = 1;
+    setGameScreen();
+    nav.zoomInProgress = 1;
+    promoPopupState().consecutiveReplays = 0;
+    resetBtn->setEnabled(false);
+    pauseBtn->setEnabled(false);
+    nav.gameState = playingState();
+    restView->setTransform(platform::AffineTransform::concat(
+        restView->transform(), platform::AffineTransform::makeScale(2, 2)));
+    platform::Point jar{};
+    if (b2Body* body = jarScene().jarBody)
+        if (platform::View* view = Box2DAdapter::viewOf(body))
+            jar = view->center();
+    restView->setCenter(scaledZoomCentre(layout(), jar, inRewardPack()));
+    std::weak_ptr<bool> watching = alive;
+    zoomTimer = platform::Timer::schedule(1.0, false, [this, watching](platform::Timer&) {
+        if (!watching.expired())
+            zoomOut();
+    });
+}
+
+void GamePlayViewController::zoomOut() {
+    std::weak_ptr<bool> watching = alive;
+    DeviceLayout current = layout();
+    platform::ViewAnimation::animate(
+        1.5,
+        [this, current] {
+            restView->setTransform(platform::AffineTransform::concat(
+                restView->transform(), platform::AffineTransform::makeScale(0.5, 0.5)));
+            restView->setCenter(restingCentre(current));
+        },
+        [this, watching](bool) {
+            if (watching.expired())
+                return;
+            navigationState().zoomInProgress = 0;
+            instructionDelayFlag = 0;
+            resetBtn->setEnabled(true);
+            pauseBtn->setEnabled(true);
+            pendingAddInstructions();
+            showLevelStartBar();
+        });
+}
+
+void GamePlayViewController::showLevelStartBar() {
+    if (inRewardPack() || selectedAchArr.empty())
+        return;
+    removeLevelStartBar();
+    achViewer = std::make_shared<AchievementViewer>();
+    std::weak_ptr<bool> watching = alive;
+    levelStartBarToken = platform::NotificationCenter::defaultCenter().addObserver(
+        this, "levelstarthidenotification", [this, watching](const platform::Notification&) {
+            if (!watching.expired())
+                achViewerHide();
+        });
+    achViewer->addLevelStartAchievement(selectedAchArr);
+}
+
+void GamePlayViewController::achViewerHide() {
+    removeLevelStartBar();
+}
+
+void GamePlayViewController::removeLevelStartBar() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this,
+                                                                 "levelstarthidenotification");
+    if (achViewer) {
+        achViewer->removeAll();
+        achViewer.reset();
+    }
+}
+
+void GamePlayViewController::stopAllAnimations() {
+    if (animationView)
+        removeAnimationsAndSublayers(*animationView);
+}
+
+void GamePlayViewController::tearDownLevel() {
+    if (gameLoopTimer)
+        gameLoopTimer->invalidate();
+    if (tickTimer)
+        tickTimer->invalidate();
+    if (zoomTimer)
+        zoomTimer->invalidate();
+    gameLoopTimer.reset();
+    tickTimer.reset();
+    zoomTimer.reset();
+    // The touch records hold joints of this world; they go first.
+    mouseJointArr.reset();
+    objPhysicsElements.reset();
+    if (objLevels)
+        objLevels->destroyResources();
+    objLevels.reset();
+    if (objWorld)
+        objWorld->destroyWorld();
+    groundBody = nullptr;
+    _contactListener.reset();
+    world = nullptr;
+    objWorld.reset();
+    slideBody = nullptr;
+    jarScene().jarBody = nullptr;
+}
+
+void GamePlayViewController::removeStarSlots() {
+    for (std::size_t i = 0; i < starImage.size(); ++i) {
+        if (starImage[i]) {
+            starImage[i]->layer()->removeAllAnimations();
+            starImage[i]->removeFromSuperview();
+        }
+        if (starBlankImage[i])
+            starBlankImage[i]->removeFromSuperview();
+        starImage[i].reset();
+        starBlankImage[i].reset();
+    }
+    if (timeRewardLabel) {
+        timeRewardLabel->removeFromSuperview();
+        timeRewardLabel.reset();
+    }
+}
+
+void GamePlayViewController::reset() {
+    auto& nav = navigationState();
+    if (auto* manager = sharedServices().achievementManager.get())
+        manager->removeAllForReplayAchievement();
+    removeLevelStartBar();
+    platform::Analytics::shared().logEvent(
+        "Levels Replay",
+        {{"Pack ID - Level ID", std::to_string(nav.currentPack + 1) + " - " +
+                                    std::to_string(nav.currentLevel - 24 * nav.currentPack)}});
+    promoPopupState().consecutiveReplays += 1;
+    if (auto* player = sharedServices().audioPlayer.get())
+        player->stopAllFishSounds();
+    auto& s = levelState();
+    for (int i = 0; i < s.bombCount && i < kGroupCapacity; ++i)
+        if (b2Body* bomb = s.bombBody[static_cast<std::size_t>(i)])
+            if (platform::View* view = Box2DAdapter::viewOf(bomb))
+                view->layer()->removeAllAnimations();
+    stopAllAnimations();
+    tearDownLevel();
+    removeStarSlots();
+    setGameScreen();
+}
+
+void GamePlayViewController::destroyGameScreen() {
+    if (auto* manager = sharedServices().achievementManager.get())
+        manager->removeAllForReplayAchievement();
+    removeLevelStartBar();
+    selectedAchArr.clear();
+    if (auto* player = sharedServices().audioPlayer.get()) {
+        player->stopAudioWithID(SoundId::Ambience);
+        player->stopAudioWithID(SoundId::AmbienceNight);
+    }
+    tearDownLevel();
+    if (levelComplete) {
+        restView->setTransform(platform::AffineTransform::concat(
+            restView->transform(), platform::AffineTransform::makeScale(0.5, 0.5)));
+        restView->setCenter(restingCentre(layout()));
+        levelComplete = 0;
+    }
+    removeStarSlots();
+    for (platform::View* view : std::initializer_list<platform::View*>{
+             waterBaseAnim.get(), waterBase.get(),          resetBtn.get(),
+             pauseBtn.get(),      levelLbl.get(),           levelSlbl.get(),
+             btnView.get(),       animationView.get(),      restView.get(),
+             homeBtn.get(),       levelSelectBtn.get(),     continueBtn.get(),
+             skipBtn.get(),       storePBtn.get(),          pauseView.get(),
+             lchomeBtn.get(),     lclevelselectBtn.get(),   lcreplayBtn.get(),
+             lcnextBtn.get(),     levelCompletedView.get(), storePopUpView.get()})
+        if (view)
+            view->removeFromSuperview();
+}
+
+void GamePlayViewController::resetBtnTapped() {
+    resetBtn->setEnabled(false);
+    pauseBtn->setEnabled(false);
+    navigationState().gameState = GameState::JarLost;
+    reset();
+    if (auto* manager = sharedServices().achievementManager.get())
+        manager->checkRetryAchievement();
+    playSound(SoundId::Click);
+}
+
+void GamePlayViewController::addLabelScore(int x, int y, int points, int kind) {
+    if (kind != 1 && kind != 2)
+        return;
+    bool pad = layout() == DeviceLayout::Tablet;
+    double w = pad ? 200 : 100;
+    double h = pad ? 80 : 40;
+    bool bonus = kind == 2;
+    double size = bonus ? (pad ? 50 : 25) : (pad ? 30 : 15);
+    const platform::Color gold = platform::Color::fromRGB255(242, 206, 7);
+    const platform::Color brown = platform::Color::fromRGB255(69, 5, 5);
+    const platform::Color red{1, 0, 0, 1};
+    std::string text = std::to_string(points);
+    auto a = platform::Label::make(platform::Rect::make(x, y, w, h), text);
+    a->textColor = bonus ? gold : red;
+    a->setBackgroundColor(platform::Color::clear());
+    a->font = platform::Font::named("Cheri", size);
+    if (!bonus)
+        a->setClipsToBounds(false);
+    auto b = platform::Label::make(platform::Rect::make(0, 0, w, h), text);
+    b->textColor = brown;
+    b->setBackgroundColor(platform::Color::clear());
+    b->font = platform::Font::named("Cheri Liney", size);
+    a->addSubview(b);
+    if (!bonus) {
+        double minusSize = pad ? 40 : 20;
+        auto c = platform::Label::make(pad ? platform::Rect::make(-24, 10, 200, 80)
+                                           : platform::Rect::make(-12, 5, 100, 40),
+                                       "-");
+        c->textColor = red;
+        c->setBackgroundColor(platform::Color::clear());
+        c->font = platform::Font::named("Pokemon Solid", minusSize);
+        auto d = platform::Label::make(platform::Rect::make(0, 0, w, h), "-");
+        d->textColor = brown;
+        d->setBackgroundColor(platform::Color::clear());
+        d->font = platform::Font::named("Pokemon Hollow", minusSize);
+        c->addSubview(d);
+        a->addSubview(c);
+    }
+    restView->addSubview(a);
+    if (bonus) {
+        state.bonusPoints += points;
+        playSound(SoundId::BonusPoints);
+    }
+    // The label grows to one and a half times its size and fades out where it stands.
+    a->setAlpha(1);
+    platform::Point centre = a->center();
+    platform::ViewAnimation::animate(
+        1.5,
+        [a, centre] {
+            a->setTransform(platform::AffineTransform::concat(
+                a->transform(), platform::AffineTransform::makeScale(1.5, 1.5)));
+            a->setAlpha(0);
+            a->setCenter(centre);
+        },
+        [a](bool) { a->removeFromSuperview(); });
+}

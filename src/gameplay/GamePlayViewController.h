@@ -1,0 +1,217 @@
+#pragma once
+
+#include "gameplay/JarContactKind.h"
+#include "physics/JarAnimations.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/OutletTable.h"
+#include "platform/ui/View.h"
+#include "shared/AchievementData.h"
+#include "shared/DeviceLayout.h"
+
+#include <box2d/box2d.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AchievementViewer;
+class Levels;
+class MyContactListener;
+class PhysicsElements;
+class TouchJoints;
+class Wrapper;
+class World;
+namespace platform {
+class Button;
+class ImageView;
+class Label;
+class Layer;
+class Timer;
+} // namespace platform
+
+/// The screen on which one level is played: it builds `currentLevel` into a fresh world,
+/// zooms in on the jar and out again, steps the world sixty times a second with every view
+/// following its body, lets the player flick blocks and break ice and bottles, judges the
+/// jar (spills, breaks, strands, lands) and, on a safe landing, plays the fish's jump and
+/// hands over to the level-complete view. One class for the three layouts; loaded from
+/// "GamePlayViewController_ipad", "_iPhone" or "_iPhone5".
+class GamePlayViewController : public platform::View, public platform::OutletOwner {
+public:
+    static constexpr const char* kClassName = "GamePlayViewController";
+    static const char* staticClassName() { return kClassName; }
+    const char* className() const override { return kClassName; }
+    /// Makes the class known to interface files.
+    static void registerInterfaceClass();
+    static std::string interfaceFileName(DeviceLayout layout);
+    /// Loads the screen of the current layout; null with `error` set when the file fails.
+    static std::shared_ptr<GamePlayViewController> loadForCurrentLayout(std::string& error);
+    /// Starts `level` (1 to 116) as the level select does: sets the pack, the level and the
+    /// game state, loads the screen of the layout, adds it to `rootView` and sends `setUp`.
+    static std::shared_ptr<GamePlayViewController> openLevel(int level, platform::View& rootView,
+                                                             std::string& error);
+    /// The bodies of the level in play by element number (index 0 unused).
+    std::vector<b2Body*> elementBodies() const;
+
+    explicit GamePlayViewController(const platform::Rect& frame = {});
+    ~GamePlayViewController() override;
+
+    void declareOutlets(platform::OutletTable& table) override;
+
+    // Life cycle and level start.
+    void setUp();
+    void setGameScreenWithZoom();
+    void setGameScreen();
+    void zoomOut();
+    void reset();
+    void destroyGameScreen();
+    void stopAllAnimations();
+    void achViewerHide();
+
+    // The game loop.
+    void gameLoop();
+    void tick();
+    void updateWorldBodies();
+    bool checkBottomContactsWithJar() const;
+    void soundFishFromJar();
+    void soundFishToWater();
+
+    // Win and loss.
+    JarContactKind contactBodyTypeWithJar();
+    void checkGameResetConditions();
+    /// Side 1 left, 2 right, 3 centre.
+    void playWaterSpillAnim(int side, int units);
+
+    // Touch input.
+    void touchesBegan(const platform::TouchSet& touches) override;
+    void touchesMoved(const platform::TouchSet& touches) override;
+    void touchesEnded(const platform::TouchSet& touches) override;
+    void touchesCancelled(const platform::TouchSet& touches) override;
+    int getIndexTouch(const platform::Touch* touch) const;
+    void iceBreak(platform::Point centre, platform::Size size);
+    void WineBottleBreak(platform::Point centre, platform::Size size);
+
+    // The fish and its water.
+    void playJarAnimations();
+
+    /// A floating score over the play view: kind 2 a bonus (added to `bonusPoints`), kind 1
+    /// a penalty (booked by the caller); any other kind does nothing.
+    void addLabelScore(int x, int y, int points, int kind);
+
+    // Buttons.
+    void resetBtnTapped();
+
+    // ---- Parts of the screen that later work fills. They are called at their places in
+    // the tick and the level start; until then they do nothing (see the pending file).
+    void pendingInitializePowerUps();
+    void pendingCheckRocketConditions();
+    void pendingCheckClampConditions();
+    void pendingCheckGunConditions();
+    void pendingCheckBombConditions();
+    void pendingCheckTeleportingConditions();
+    void pendingCheckGlueBlockConditions();
+    /// Whether teleport `index`'s exit is free (a blocked exit breaks the jar).
+    bool pendingCheckTeleportingDConditions(int index);
+    void pendingCheckRewardCompletionCondition();
+    void pendingCloudIntialization();
+    void pendingCloudMove();
+    void pendingAddInstructions();
+    void pendingDisplaySpPopUp();
+    void pendingPauseBtnTapped();
+    /// The win's hand-over point: the level-complete view, with its scores and saving.
+    void pendingLevelComplete();
+
+    // What a test or a developer tool reads of the level in play.
+    struct Progress {
+        int starCount = 6;
+        int countTime = 0;
+        int gameLoopTimeCount = 0;
+        int bonusPoints = 0;
+        int waterSpillScore = 0;
+        int splitWaterCount = 0;
+        int spillCounter = 0;
+        int wineBottleBrkCount = 0;
+        bool levelCompleteReached = false;
+        int levelStarts = 0;
+        /// How the last attempt was lost ("tipped over", "hit too hard", "touched a hazard",
+        /// "left the screen", "the fish cried"); empty while none was.
+        std::string lastLoss;
+    };
+    const Progress& progress() const { return state; }
+    b2World* physicsWorld() const { return world; }
+    World* gameWorld() const { return objWorld.get(); }
+    const std::shared_ptr<platform::View>& playView() const { return restView; }
+    const std::shared_ptr<platform::View>& hudView() const { return btnView; }
+    const TouchJoints* touchRecords() const { return mouseJointArr.get(); }
+    const std::shared_ptr<AchievementViewer>& achievementBar() const { return achViewer; }
+
+private:
+    void removeStarSlots();
+    void removeLevelStartBar();
+    void showLevelStartBar();
+    void tearDownLevel();
+    void winSequence();
+    void loseJar();
+    b2Vec2 worldPoint(const platform::Touch& touch) const;
+    void removeHint();
+    void grab(Wrapper& record, b2Body* body, const b2Vec2& point, bool touchDown);
+    int flipTeethIndex(const b2Body* body) const;
+    void bookSpill();
+    void updateStarSlot(int spill);
+    void fastSlideStep();
+    void waterFrameStep();
+    void ambienceStep();
+    DeviceLayout layout() const;
+
+    // Outlets of the interface file.
+    std::shared_ptr<platform::View> restView, btnView, cloudView, animationView, pauseView,
+        levelCompletedView, storePopUpView;
+    std::shared_ptr<platform::Button> resetBtn, pauseBtn, holyWaterBtn, wingsBtn, shieldBtn,
+        homeBtn, levelSelectBtn, continueBtn, skipBtn, storePBtn, lchomeBtn, lclevelselectBtn,
+        lcreplayBtn, lcnextBtn;
+    std::shared_ptr<platform::Label> levelLbl, levelSlbl;
+    std::shared_ptr<platform::ImageView> waterBase, waterBaseAnim;
+
+    // Made by the screen.
+    std::array<std::shared_ptr<platform::ImageView>, 3> starImage{}, starBlankImage{};
+    std::shared_ptr<platform::Label> timeRewardLabel;
+    std::shared_ptr<AchievementViewer> achViewer;
+    std::vector<AchievementData> selectedAchArr;
+    platform::NotificationCenter::Token levelStartBarToken = 0;
+    std::shared_ptr<platform::Layer> animLayer;
+
+    // The level's physics.
+    std::unique_ptr<World> objWorld;
+    b2World* world = nullptr;
+    b2Body* groundBody = nullptr;
+    std::unique_ptr<MyContactListener> _contactListener;
+    std::unique_ptr<PhysicsElements> objPhysicsElements;
+    std::unique_ptr<Levels> objLevels;
+    std::unique_ptr<TouchJoints> mouseJointArr;
+    std::shared_ptr<platform::Timer> gameLoopTimer, tickTimer, zoomTimer;
+
+    // Per level.
+    Progress state;
+    JarAnimations::Counters fish;
+    int offset_iphone = 0;
+    std::uint8_t instructionDelayFlag = 0;
+    std::uint8_t levelComplete = 0;
+    std::uint8_t angleTpDropFlag = 0;
+    std::uint8_t waterSplitFlag = 0;
+    int numParicleSpill = 0;
+    int ambienceSoundCounter = 0;
+    std::uint8_t iceBrkFlag = 0;
+    int iceBrktype = 0;
+    int iceBrkTimerCount = 0;
+    std::uint8_t firstTimeSlideFlag = 0;
+    b2Body* slideBody = nullptr;
+    float beganMouseJointY = 0;
+    int rewardStarsCollected = 0;
+    int rewardTimeSec = 20;
+    // Across levels.
+    int waterTickCount = 0;
+    int waterCounter = 0;
+    /// Guards the rest of a tick after the level was rebuilt inside it.
+    int levelGeneration = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};

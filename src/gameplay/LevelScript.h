@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/graphics/Point.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class GamePlayViewController;
+namespace platform {
+class Window;
+}
+
+/// A recorded way through a level: touches at tick times since the level started (the
+/// level-start zoom takes the first 150 ticks, during which touches are ignored). As JSON,
+/// an array of steps:
+///
+///     {"tick": 160, "flick": 3, "dx": 120}       a finger down on element 3's centre, then
+///                                                five moves of dx/5 points each, one per
+///                                                tick, and up after the last
+///     {"tick": 160, "flick": 3, "dx": -80, "moves": 3, "at": [10, -5]}
+///                                                three moves; the finger lands 10 points
+///                                                right of and 5 above the centre
+///     {"tick": 200, "tap": 5}                    a tap on element 5's centre
+///     {"tick": 200, "tapAt": [480, 300]}         a tap at a point of the layout's screen
+///     {"tick": 250, "flickAt": [480, 600], "dx": 90}
+///
+/// Element numbers are those of the level's file (the ground box is 1).
+struct LevelScript {
+    struct Step {
+        int tick = 0;
+        enum class Kind { Tap, Flick } kind = Kind::Tap;
+        int element = 0; // 0: at a point
+        double x = 0, y = 0;
+        double dx = 0;
+        int moves = 5;
+    };
+    std::vector<Step> steps;
+
+    static std::optional<LevelScript> parse(const nlohmann::json& steps, std::string& error);
+    static std::optional<LevelScript> load(const std::string& path, std::string& error);
+
+    /// The same script with every tick moved by `ticks` and every flick scaled by `factor`.
+    LevelScript varied(int ticks, double factor) const;
+};
+
+/// Plays a script on a gameplay screen in a window, on the clock `advance` moves, and tells
+/// how the level went.
+class LevelScriptPlayer {
+public:
+    struct Outcome {
+        bool won = false;
+        /// Why the level was lost, or why the run stopped without a win.
+        std::string how;
+        int halfStars = 0;
+        int seconds = 0;
+        int bonusPoints = 0;
+        int spillPenalty = 0;
+        int timeScore = 0;
+    };
+
+    LevelScriptPlayer(platform::Window& window, GamePlayViewController& screen,
+                      std::function<void(double)> advance);
+    /// Plays every step, then waits up to `settleSeconds` for the jar to land or be lost.
+    Outcome play(const LevelScript& script, double settleSeconds = 20);
+
+private:
+    bool finished() const;
+    void advanceToTick(int tick);
+    platform::Point pointOf(const LevelScript::Step& step) const;
+
+    platform::Window& window;
+    GamePlayViewController& screen;
+    std::function<void(double)> advance;
+    int tickNow = 0;
+    int startsAtBegin = 0;
+    int nextFinger = 1000;
+};

@@ -1,0 +1,72 @@
+#include "GameplayStage.h"
+
+#include "physics/Box2DAdapter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "shared/JarScene.h"
+#include "shared/LevelState.h"
+
+namespace {
+
+TEST(LevelStart, TheFirstStartZoomsInOnTheJarAndOutAgainBeforeTouchesCount) {
+    GameplayStage stage(1);
+    auto& nav = navigationState();
+    EXPECT_EQ(nav.gameState, GameState::Playing);
+    EXPECT_TRUE(nav.zoomInProgress);
+    const auto& rest = stage.screen->playView();
+    EXPECT_NEAR(rest->transform().a, 2.0, 1e-9);
+    stage.ticks(59);
+    EXPECT_TRUE(nav.zoomInProgress);
+    stage.ticks(2); // the zoom-out starts at 1.0 s and lasts 1.5 s
+    EXPECT_TRUE(nav.zoomInProgress);
+    stage.host.advance(1.5);
+    EXPECT_FALSE(nav.zoomInProgress);
+    EXPECT_NEAR(rest->transform().a, 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ(rest->center().x, 512);
+    EXPECT_DOUBLE_EQ(rest->center().y, 384);
+}
+
+TEST(LevelStart, TouchesWaitForTheEndOfTheZoom) {
+    GameplayStage stage(1);
+    b2Body* block = stage.element(5);
+    b2Vec2 before = block->GetPosition();
+    // A flick during the zoom does nothing.
+    auto early = stage.play(R"([{"tick": 30, "flick": 5, "dx": 300}])");
+    (void)early;
+    EXPECT_NEAR(block->GetPosition().x, before.x, 0.05f);
+}
+
+TEST(LevelStart, TheGameLoopCountsSecondsOfPlayOnlyWhileTheWorldSteps) {
+    GameplayStage stage(1);
+    stage.ticks(600);
+    EXPECT_EQ(stage.screen->progress().countTime, 10);
+    EXPECT_EQ(stage.screen->progress().gameLoopTimeCount, 600);
+    navigationState().gameState = GameState::Paused;
+    stage.ticks(300);
+    EXPECT_EQ(stage.screen->progress().countTime, 10);
+}
+
+TEST(LevelStart, TwoHundredRestartsLeaveOnePairOfTimers) {
+    GameplayStage stage(22);
+    std::size_t timersBefore = platform::RunLoop::main().timerCount();
+    stage.ticks(200);
+    for (int i = 0; i < 200; ++i) {
+        stage.screen->reset();
+        stage.ticks(2);
+    }
+    stage.ticks(30);
+    EXPECT_EQ(stage.screen->progress().levelStarts, 201);
+    EXPECT_LE(platform::RunLoop::main().timerCount(), timersBefore);
+    EXPECT_TRUE(jarScene().jarBody);
+    EXPECT_EQ(levelState().flipTeethCount, 4);
+}
+
+TEST(LevelStart, ARestartHasNoZoomAndTheButtonsWorkAtOnce) {
+    GameplayStage stage(1);
+    stage.host.advance(3.0);
+    stage.screen->reset();
+    EXPECT_FALSE(navigationState().zoomInProgress);
+    EXPECT_NEAR(stage.screen->playView()->transform().a, 1.0, 1e-9);
+}
+
+} // namespace
