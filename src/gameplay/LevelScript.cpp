@@ -107,24 +107,30 @@ bool LevelScriptPlayer::finished() const {
            screen.progress().levelStarts > startsAtBegin;
 }
 
-void LevelScriptPlayer::advanceToTick(int tick) {
-    while (tickNow < tick && !finished()) {
-        advance(1.0 / 60);
-        ++tickNow;
-    }
+void LevelScriptPlayer::tick() {
+    advance(1.0 / 60);
+    ++tickNow;
+    if (onTick)
+        onTick(tickNow);
 }
 
-platform::Point LevelScriptPlayer::pointOf(const LevelScript::Step& step) const {
+void LevelScriptPlayer::advanceToTick(int tick) {
+    while (tickNow < tick && !finished())
+        this->tick();
+}
+
+std::optional<platform::Point> LevelScriptPlayer::pointOf(const LevelScript::Step& step) const {
     const auto& restView = screen.playView();
     platform::Point local{step.x, step.y};
     if (step.element > 0) {
         auto bodies = screen.elementBodies();
-        if (static_cast<std::size_t>(step.element) < bodies.size())
-            if (platform::View* view =
-                    Box2DAdapter::viewOf(bodies[static_cast<std::size_t>(step.element)])) {
-                platform::Point c = view->center();
-                local = {c.x + step.x, c.y + step.y};
-            }
+        if (static_cast<std::size_t>(step.element) >= bodies.size())
+            return std::nullopt;
+        platform::View* view = Box2DAdapter::viewOf(bodies[static_cast<std::size_t>(step.element)]);
+        if (!view)
+            return std::nullopt;
+        platform::Point c = view->center();
+        local = {c.x + step.x, c.y + step.y};
     }
     return restView ? restView->convertPointTo(local, nullptr) : local;
 }
@@ -132,35 +138,36 @@ platform::Point LevelScriptPlayer::pointOf(const LevelScript::Step& step) const 
 LevelScriptPlayer::Outcome LevelScriptPlayer::play(const LevelScript& script,
                                                    double settleSeconds) {
     startsAtBegin = screen.progress().levelStarts;
+    int skipped = 0;
     for (const auto& step : script.steps) {
         advanceToTick(step.tick);
         if (finished())
             break;
+        auto landing = pointOf(step);
+        if (!landing) {
+            ++skipped;
+            continue;
+        }
         int finger = nextFinger++;
-        platform::Point start = pointOf(step);
+        platform::Point start = *landing;
         window.touchDown(finger, start);
         if (step.kind == LevelScript::Step::Kind::Tap) {
-            advance(1.0 / 60);
-            ++tickNow;
+            tick();
             window.touchUp(finger, start);
             continue;
         }
         platform::Point at = start;
         for (int move = 1; move <= step.moves; ++move) {
-            advance(1.0 / 60);
-            ++tickNow;
+            tick();
             at = {start.x + step.dx * move / step.moves, start.y};
             window.touchMove(finger, at);
         }
-        advance(1.0 / 60);
-        ++tickNow;
+        tick();
         window.touchUp(finger, at);
     }
     int settleTicks = static_cast<int>(settleSeconds * 60);
-    for (int i = 0; i < settleTicks && !finished(); ++i) {
-        advance(1.0 / 60);
-        ++tickNow;
-    }
+    for (int i = 0; i < settleTicks && !finished(); ++i)
+        tick();
     // A won level plays its fish's jump to the end.
     for (int i = 0; i < 240 && navigationState().gameState == GameState::LevelWon &&
                     !screen.progress().levelCompleteReached;
@@ -179,5 +186,6 @@ LevelScriptPlayer::Outcome LevelScriptPlayer::play(const LevelScript& script,
     outcome.bonusPoints = p.bonusPoints;
     outcome.spillPenalty = p.waterSpillScore;
     outcome.timeScore = std::max(0, 8000 - 100 * p.countTime);
+    outcome.skippedSteps = skipped;
     return outcome;
 }

@@ -60,6 +60,9 @@ public:
         int bonusPoints = 0;
         int spillPenalty = 0;
         int timeScore = 0;
+        /// Steps whose element was gone (broken) or never existed: the finger had nothing
+        /// to touch, so they were left out.
+        int skippedSteps = 0;
     };
 
     LevelScriptPlayer(platform::Window& window, GamePlayViewController& screen,
@@ -67,10 +70,16 @@ public:
     /// Plays every step, then waits up to `settleSeconds` for the jar to land or be lost.
     Outcome play(const LevelScript& script, double settleSeconds = 20);
 
+    /// Called after every tick the player runs while steps remain or the jar settles, with
+    /// the ticks since the play began; a tool looks at the level at a tick of its choice.
+    std::function<void(int tick)> onTick;
+
 private:
     bool finished() const;
     void advanceToTick(int tick);
-    platform::Point pointOf(const LevelScript::Step& step) const;
+    /// Where a step's finger lands in the window; nullopt when its element is gone.
+    std::optional<platform::Point> pointOf(const LevelScript::Step& step) const;
+    void tick();
 
     platform::Window& window;
     GamePlayViewController& screen;
