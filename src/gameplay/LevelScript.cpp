@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 std::optional<LevelScript> LevelScript::parse(const nlohmann::json& steps, std::string& error) {
@@ -94,6 +95,49 @@ LevelScript LevelScript::varied(int ticks, double factor) const {
         step.dx *= factor;
     }
     return out;
+}
+
+namespace {
+
+// Numbers as a person writes them: whole numbers without a point, others to two places.
+std::string numberText(double value) {
+    if (std::fabs(value - std::round(value)) < 1e-9)
+        return std::to_string(static_cast<long long>(std::llround(value)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string out = text;
+    while (out.back() == '0')
+        out.pop_back();
+    return out;
+}
+
+std::string pointText(double x, double y) {
+    return "[" + numberText(x) + ", " + numberText(y) + "]";
+}
+
+} // namespace
+
+std::string LevelScript::stepText(const Step& step) {
+    std::string out = "{\"tick\": " + std::to_string(step.tick);
+    bool tap = step.kind == Step::Kind::Tap;
+    if (step.element > 0)
+        out += std::string(tap ? ", \"tap\": " : ", \"flick\": ") + std::to_string(step.element);
+    else
+        out += std::string(tap ? ", \"tapAt\": " : ", \"flickAt\": ") + pointText(step.x, step.y);
+    if (!tap) {
+        out += ", \"dx\": " + numberText(step.dx);
+        if (step.moves != 5)
+            out += ", \"moves\": " + std::to_string(step.moves);
+    }
+    if (step.element > 0 && !tap && (step.x != 0 || step.y != 0))
+        out += ", \"at\": " + pointText(step.x, step.y);
+    return out + "}";
+}
+
+const std::array<LevelScript::Variant, LevelScript::kVariantCount>& LevelScript::variants() {
+    static const std::array<Variant, kVariantCount> list = {
+        {{-3, 0.8}, {-3, 1.0}, {-3, 1.2}, {0, 0.8}, {0, 1.2}, {3, 0.8}, {3, 1.0}, {3, 1.2}}};
+    return list;
 }
 
 LevelScriptPlayer::LevelScriptPlayer(platform::Window& window, GamePlayViewController& screen,

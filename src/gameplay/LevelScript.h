@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,21 @@ struct LevelScript {
 
     /// The same script with every tick moved by `ticks` and every flick scaled by `factor`.
     LevelScript varied(int ticks, double factor) const;
+
+    /// One step as a line of a level file: `{"tick": 170, "flick": 5, "dx": 240, "moves": 4}`,
+    /// keys in the order above, defaults (five moves, no offset) left out.
+    static std::string stepText(const Step& step);
+
+    /// A recorded solution must not be knife-edge: it wins as it stands, and of its variants
+    /// (every tick moved by -3, 0 or +3 combined with every flick scaled by 0.8, 1.0 or 1.2;
+    /// the unmodified pair is not a variant) at least `kVariantsToWin` win as well.
+    struct Variant {
+        int ticks = 0;
+        double factor = 1;
+    };
+    static constexpr int kVariantCount = 8;
+    static constexpr int kVariantsToWin = 5;
+    static const std::array<Variant, kVariantCount>& variants();
 };
 
 /// Plays a script on a gameplay screen in a window, on the clock `advance` moves, and tells
