@@ -402,8 +402,8 @@ LevelSolver::Report LevelSolver::solve() {
                       depth, children.size(), won, lost, noEffect, repeated, frontier.size());
         say(line);
 
-        // Check the best new solutions; a script that wins all its variants everywhere ends
-        // the search, since deeper ones only take more actions.
+        // Check the best new solutions of this depth; a script that wins all its variants
+        // everywhere ends the search, since deeper ones only take more actions.
         rank(report.solutions);
         std::vector<Solution*> unchecked;
         for (auto& s : report.solutions)
@@ -414,12 +414,12 @@ LevelSolver::Report LevelSolver::solve() {
                              return std::make_tuple(a->halfStars, -a->actions, -a->seconds) >
                                     std::make_tuple(b->halfStars, -b->actions, -b->seconds);
                          });
-        int alreadyChecked = static_cast<int>(report.solutions.size() - unchecked.size());
+        int checkedNow = 0;
         for (Solution* s : unchecked) {
-            if (alreadyChecked >= options.checked)
+            if (checkedNow >= options.checked)
                 break;
             s->verdicts = checkWithVariants(s->script, report);
-            ++alreadyChecked;
+            ++checkedNow;
             if (s->passesRule() && s->variantsWon() == LevelScript::kVariantCount)
                 break;
         }

@@ -35,7 +35,8 @@ public:
         /// How long a search play waits after its last step for the jar to come down.
         double settleSeconds = 8;
         int jobs = 4;
-        /// How many of the best winning scripts are played with the variants.
+        /// How many of the best new winning scripts of each depth are played with the
+        /// variants.
         int checked = 4;
     };
 

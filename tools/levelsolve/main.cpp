@@ -19,7 +19,7 @@ void usage() {
     std::puts(
         "usage: levelsolve --layout tablet|phone|tallphone --level N [--max-actions K]\n"
         "                  [--budget PLAYS] [--write] [--levels DIR] [--jobs N] [--beam N]\n"
-        "                  [--first-tick T] [--interval T] [--strengths A,B,...]\n"
+        "                  [--first-tick T] [--interval T] [--strengths A,B,...] [--check N]\n"
         "\n"
         "  --max-actions K  the longest script tried (waits count), 8 by default\n"
         "  --budget PLAYS   plays the search may use, 2000 by default; the variant checks of\n"
@@ -33,7 +33,9 @@ void usage() {
         "  --first-tick T   the tick of the first action (170; the level-start zoom ends at 150)\n"
         "  --interval T     ticks from one action to the next (90)\n"
         "  --strengths ...  flick distances in points, each tried to both sides\n"
-        "                   (80,160,240 on the tablet, 40,80,120 on the phones)");
+        "                   (80,160,240 on the tablet, 40,80,120 on the phones)\n"
+        "  --check N        how many of each depth's best winning scripts are played with the\n"
+        "                   variants of the solution rule (4)");
 }
 
 bool number(const std::string& text, int& out) {
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
             count(options.budget, 1);
         } else if (arg == "--jobs") {
             count(options.jobs, 1);
+        } else if (arg == "--check") {
+            count(options.checked, 1);
         } else if (arg == "--beam") {
             count(options.beam, 1);
         } else if (arg == "--first-tick") {
