@@ -134,6 +134,12 @@ std::string LevelScript::stepText(const Step& step) {
     return out + "}";
 }
 
+std::string LevelScript::Variant::text() const {
+    char out[48];
+    std::snprintf(out, sizeof out, "ticks %+d, flicks x%.1f", ticks, factor);
+    return out;
+}
+
 const std::array<LevelScript::Variant, LevelScript::kVariantCount>& LevelScript::variants() {
     static const std::array<Variant, kVariantCount> list = {
         {{-3, 0.8}, {-3, 1.0}, {-3, 1.2}, {0, 0.8}, {0, 1.2}, {3, 0.8}, {3, 1.0}, {3, 1.2}}};

@@ -57,6 +57,8 @@ struct LevelScript {
     struct Variant {
         int ticks = 0;
         double factor = 1;
+        /// "ticks -3, flicks x0.8"
+        std::string text() const;
     };
     static constexpr int kVariantCount = 8;
     static constexpr int kVariantsToWin = 5;

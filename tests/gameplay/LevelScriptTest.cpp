@@ -37,6 +37,8 @@ TEST(LevelScript, TheRuleHasEightDistinctVariantsAroundTheScriptAsItStands) {
     EXPECT_EQ(seen.size(), 8u);
     EXPECT_EQ(seen.count({0, 1.0}), 0u);
     EXPECT_GT(LevelScript::kVariantsToWin * 2, LevelScript::kVariantCount);
+    EXPECT_EQ(LevelScript::variants()[0].text(), "ticks -3, flicks x0.8");
+    EXPECT_EQ(LevelScript::variants()[7].text(), "ticks +3, flicks x1.2");
 }
 
 } // namespace

@@ -32,12 +32,6 @@ std::vector<PackCase> packOne() {
     return cases;
 }
 
-std::string variantName(int ticks, double factor) {
-    char text[48];
-    std::snprintf(text, sizeof text, "ticks %+d, flicks x%.1f", ticks, factor);
-    return text;
-}
-
 // The level file's "solution", or why there is none.
 std::optional<LevelScript> recordedSolution(const PackCase& c, std::string& why) {
     std::string folder = std::string(c.layout.name) == "tablet" ? "tablet" : "phone";
@@ -89,7 +83,7 @@ TEST_P(Solution, WinsAndSoDoMostOfItsVariants) {
         if (outcome.won)
             ++won;
         else
-            lost += "\n  " + variantName(v.ticks, v.factor) + ": " + outcome.how;
+            lost += "\n  " + v.text() + ": " + outcome.how;
     }
     EXPECT_GE(won, LevelScript::kVariantsToWin)
         << "level " << c.level << " (" << c.layout.name << "): " << won << " of "

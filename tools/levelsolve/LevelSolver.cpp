@@ -95,12 +95,6 @@ std::string playInFreshGame(DeviceLayout layout, int level, const LevelScript& s
     return out.dump();
 }
 
-std::string variantText(const LevelScript::Variant& v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "ticks %+d, flicks x%.1f", v.ticks, v.factor);
-    return text;
-}
-
 } // namespace
 
 std::string LevelSolver::Action::text() const {
@@ -232,7 +226,7 @@ std::vector<LevelSolver::Verdict> LevelSolver::checkWithVariants(const LevelScri
                 ++verdict.variantsWon;
                 continue;
             }
-            verdict.lost.push_back(variantText(LevelScript::variants()[i - 1]) + ": " +
+            verdict.lost.push_back(LevelScript::variants()[i - 1].text() + ": " +
                                    (trials[i] ? trials[i]->how : "the play failed"));
         }
         verdicts.push_back(verdict);
