@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "platform/animation/AnimationScheduler.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UncaughtException.h"
 #include "platform/foundation/UserDefaults.h"
@@ -19,6 +20,9 @@
 #include "shared/SharedRecords.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 // Everything a launch leaves in the process, dropped as when a new process starts.
 inline void freshProcess() {
@@ -40,4 +44,14 @@ inline void freshProcess() {
     platform::RatePrompt::resetShared();
     platform::UncaughtException::resetForTesting();
     platform::Image::clearCache();
+}
+
+// A fresh temporary folder made the game's home; the caller removes it and restores the
+// home when done.
+inline std::optional<std::filesystem::path> useTemporaryHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tottermere-bench-XXXXXX");
+    if (!::mkdtemp(pattern.data()))
+        return std::nullopt;
+    platform::Paths::setHome(std::filesystem::path(pattern));
+    return std::filesystem::path(pattern);
 }

@@ -29,13 +29,12 @@ constexpr int kLargestLevel = 72;
 constexpr int kFramesPerBuild = 600;
 
 void GameLoopAndTick(benchmark::State& state) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tottermere-bench-XXXXXX");
-    if (!::mkdtemp(pattern.data())) {
+    auto made = useTemporaryHome();
+    if (!made) {
         state.SkipWithError("no temporary home");
         return;
     }
-    std::filesystem::path home(pattern);
-    platform::Paths::setHome(home);
+    std::filesystem::path home = *made;
     auto clock =
         std::make_shared<platform::ManualClock>(platform::Clock::current().absoluteTime(), 0);
     platform::Clock::setCurrent(clock);

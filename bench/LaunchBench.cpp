@@ -17,13 +17,12 @@ namespace {
 
 // Arg 0: a first launch (no files yet); 1: a later launch over the files of an earlier one.
 void LaunchToFirstSplashFrame(benchmark::State& state) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tottermere-bench-XXXXXX");
-    if (!::mkdtemp(pattern.data())) {
+    auto made = useTemporaryHome();
+    if (!made) {
         state.SkipWithError("no temporary home");
         return;
     }
-    std::filesystem::path home(pattern);
-    platform::Paths::setHome(home);
+    std::filesystem::path home = *made;
     platform::Screen::setMain(platform::Screen::tablet());
     registerMenuScreens();
     platform::OffscreenCanvas canvas({1024, 768});
