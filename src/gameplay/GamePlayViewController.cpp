@@ -244,6 +244,11 @@ void GamePlayViewController::setGameScreen() {
 
     objLevels = std::make_unique<Levels>();
     objLevels->loadResources();
+    // Broken ice and bottles leave the element list, which the touches and tools read.
+    objWorld->onBodyGone.push_back([this](b2Body* body) {
+        if (objLevels)
+            objLevels->forgetBody(body);
+    });
     auto built = pad ? objLevels->createLevel(nav.currentLevel, world, restView.get())
                      : objLevels->createLevelForIphone(nav.currentLevel, world, restView.get());
     if (!built)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 std::optional<LevelScript> LevelScript::parse(const nlohmann::json& steps, std::string& error) {
@@ -96,6 +97,55 @@ LevelScript LevelScript::varied(int ticks, double factor) const {
     return out;
 }
 
+namespace {
+
+// Numbers as a person writes them: whole numbers without a point, others to two places.
+std::string numberText(double value) {
+    if (std::fabs(value - std::round(value)) < 1e-9)
+        return std::to_string(static_cast<long long>(std::llround(value)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string out = text;
+    while (out.back() == '0')
+        out.pop_back();
+    return out;
+}
+
+std::string pointText(double x, double y) {
+    return "[" + numberText(x) + ", " + numberText(y) + "]";
+}
+
+} // namespace
+
+std::string LevelScript::stepText(const Step& step) {
+    std::string out = "{\"tick\": " + std::to_string(step.tick);
+    bool tap = step.kind == Step::Kind::Tap;
+    if (step.element > 0)
+        out += std::string(tap ? ", \"tap\": " : ", \"flick\": ") + std::to_string(step.element);
+    else
+        out += std::string(tap ? ", \"tapAt\": " : ", \"flickAt\": ") + pointText(step.x, step.y);
+    if (!tap) {
+        out += ", \"dx\": " + numberText(step.dx);
+        if (step.moves != 5)
+            out += ", \"moves\": " + std::to_string(step.moves);
+    }
+    if (step.element > 0 && !tap && (step.x != 0 || step.y != 0))
+        out += ", \"at\": " + pointText(step.x, step.y);
+    return out + "}";
+}
+
+std::string LevelScript::Variant::text() const {
+    char out[48];
+    std::snprintf(out, sizeof out, "ticks %+d, flicks x%.1f", ticks, factor);
+    return out;
+}
+
+const std::array<LevelScript::Variant, LevelScript::kVariantCount>& LevelScript::variants() {
+    static const std::array<Variant, kVariantCount> list = {
+        {{-3, 0.8}, {-3, 1.0}, {-3, 1.2}, {0, 0.8}, {0, 1.2}, {3, 0.8}, {3, 1.0}, {3, 1.2}}};
+    return list;
+}
+
 LevelScriptPlayer::LevelScriptPlayer(platform::Window& window, GamePlayViewController& screen,
                                      std::function<void(double)> advance)
     : window(window), screen(screen), advance(std::move(advance)) {
@@ -107,24 +157,30 @@ bool LevelScriptPlayer::finished() const {
            screen.progress().levelStarts > startsAtBegin;
 }
 
-void LevelScriptPlayer::advanceToTick(int tick) {
-    while (tickNow < tick && !finished()) {
-        advance(1.0 / 60);
-        ++tickNow;
-    }
+void LevelScriptPlayer::tick() {
+    advance(1.0 / 60);
+    ++tickNow;
+    if (onTick)
+        onTick(tickNow);
 }
 
-platform::Point LevelScriptPlayer::pointOf(const LevelScript::Step& step) const {
+void LevelScriptPlayer::advanceToTick(int tick) {
+    while (tickNow < tick && !finished())
+        this->tick();
+}
+
+std::optional<platform::Point> LevelScriptPlayer::pointOf(const LevelScript::Step& step) const {
     const auto& restView = screen.playView();
     platform::Point local{step.x, step.y};
     if (step.element > 0) {
         auto bodies = screen.elementBodies();
-        if (static_cast<std::size_t>(step.element) < bodies.size())
-            if (platform::View* view =
-                    Box2DAdapter::viewOf(bodies[static_cast<std::size_t>(step.element)])) {
-                platform::Point c = view->center();
-                local = {c.x + step.x, c.y + step.y};
-            }
+        if (static_cast<std::size_t>(step.element) >= bodies.size())
+            return std::nullopt;
+        platform::View* view = Box2DAdapter::viewOf(bodies[static_cast<std::size_t>(step.element)]);
+        if (!view)
+            return std::nullopt;
+        platform::Point c = view->center();
+        local = {c.x + step.x, c.y + step.y};
     }
     return restView ? restView->convertPointTo(local, nullptr) : local;
 }
@@ -132,35 +188,36 @@ platform::Point LevelScriptPlayer::pointOf(const LevelScript::Step& step) const 
 LevelScriptPlayer::Outcome LevelScriptPlayer::play(const LevelScript& script,
                                                    double settleSeconds) {
     startsAtBegin = screen.progress().levelStarts;
+    int skipped = 0;
     for (const auto& step : script.steps) {
         advanceToTick(step.tick);
         if (finished())
             break;
+        auto landing = pointOf(step);
+        if (!landing) {
+            ++skipped;
+            continue;
+        }
         int finger = nextFinger++;
-        platform::Point start = pointOf(step);
+        platform::Point start = *landing;
         window.touchDown(finger, start);
         if (step.kind == LevelScript::Step::Kind::Tap) {
-            advance(1.0 / 60);
-            ++tickNow;
+            tick();
             window.touchUp(finger, start);
             continue;
         }
         platform::Point at = start;
         for (int move = 1; move <= step.moves; ++move) {
-            advance(1.0 / 60);
-            ++tickNow;
+            tick();
             at = {start.x + step.dx * move / step.moves, start.y};
             window.touchMove(finger, at);
         }
-        advance(1.0 / 60);
-        ++tickNow;
+        tick();
         window.touchUp(finger, at);
     }
     int settleTicks = static_cast<int>(settleSeconds * 60);
-    for (int i = 0; i < settleTicks && !finished(); ++i) {
-        advance(1.0 / 60);
-        ++tickNow;
-    }
+    for (int i = 0; i < settleTicks && !finished(); ++i)
+        tick();
     // A won level plays its fish's jump to the end.
     for (int i = 0; i < 240 && navigationState().gameState == GameState::LevelWon &&
                     !screen.progress().levelCompleteReached;
@@ -179,5 +236,6 @@ LevelScriptPlayer::Outcome LevelScriptPlayer::play(const LevelScript& script,
     outcome.bonusPoints = p.bonusPoints;
     outcome.spillPenalty = p.waterSpillScore;
     outcome.timeScore = std::max(0, 8000 - 100 * p.countTime);
+    outcome.skippedSteps = skipped;
     return outcome;
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,23 @@ struct LevelScript {
 
     /// The same script with every tick moved by `ticks` and every flick scaled by `factor`.
     LevelScript varied(int ticks, double factor) const;
+
+    /// One step as a line of a level file: `{"tick": 170, "flick": 5, "dx": 240, "moves": 4}`,
+    /// keys in the order above, defaults (five moves, no offset) left out.
+    static std::string stepText(const Step& step);
+
+    /// A recorded solution must not be knife-edge: it wins as it stands, and of its variants
+    /// (every tick moved by -3, 0 or +3 combined with every flick scaled by 0.8, 1.0 or 1.2;
+    /// the unmodified pair is not a variant) at least `kVariantsToWin` win as well.
+    struct Variant {
+        int ticks = 0;
+        double factor = 1;
+        /// "ticks -3, flicks x0.8"
+        std::string text() const;
+    };
+    static constexpr int kVariantCount = 8;
+    static constexpr int kVariantsToWin = 5;
+    static const std::array<Variant, kVariantCount>& variants();
 };
 
 /// Plays a script on a gameplay screen in a window, on the clock `advance` moves, and tells
@@ -60,6 +78,9 @@ public:
         int bonusPoints = 0;
         int spillPenalty = 0;
         int timeScore = 0;
+        /// Steps whose element was gone (broken) or never existed: the finger had nothing
+        /// to touch, so they were left out.
+        int skippedSteps = 0;
     };
 
     LevelScriptPlayer(platform::Window& window, GamePlayViewController& screen,
@@ -67,10 +88,16 @@ public:
     /// Plays every step, then waits up to `settleSeconds` for the jar to land or be lost.
     Outcome play(const LevelScript& script, double settleSeconds = 20);
 
+    /// Called after every tick the player runs while steps remain or the jar settles, with
+    /// the ticks since the play began; a tool looks at the level at a tick of its choice.
+    std::function<void(int tick)> onTick;
+
 private:
     bool finished() const;
     void advanceToTick(int tick);
-    platform::Point pointOf(const LevelScript::Step& step) const;
+    /// Where a step's finger lands in the window; nullopt when its element is gone.
+    std::optional<platform::Point> pointOf(const LevelScript::Step& step) const;
+    void tick();
 
     platform::Window& window;
     GamePlayViewController& screen;

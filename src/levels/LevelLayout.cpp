@@ -136,12 +136,27 @@ LevelElement readElement(const json& e, int index) {
     return el;
 }
 
+std::optional<std::filesystem::path>& folderOverride() {
+    static std::optional<std::filesystem::path> folder;
+    return folder;
+}
+
 } // namespace
 
 std::string LevelLayout::fileName(const std::string& layoutFolder, int level) {
     char name[32];
     std::snprintf(name, sizeof name, "level-%03d.json", level);
-    return (platform::Paths::bundle() / "levels" / layoutFolder / name).string();
+    return (folder() / layoutFolder / name).string();
+}
+
+std::filesystem::path LevelLayout::folder() {
+    if (const auto& chosen = folderOverride())
+        return *chosen;
+    return platform::Paths::bundle() / "levels";
+}
+
+void LevelLayout::setFolder(std::optional<std::filesystem::path> folder) {
+    folderOverride() = std::move(folder);
 }
 
 std::optional<LevelLayout> LevelLayout::load(const std::string& layoutFolder, int level,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,15 +65,21 @@ struct LevelElement {
 };
 
 /// A level file, read and checked: every maker known, every field of the right type, ropes
-/// joining earlier elements.
+/// joining earlier elements. Other top-level keys (the recorded "solution") are the tools'
+/// and are left alone.
 struct LevelLayout {
     int level = 0;
     std::string layout;
     bool draft = false;
     std::vector<LevelElement> elements;
 
-    /// The file of `level` for a layout folder ("tablet" or "phone") in the bundle.
+    /// The file of `level` for a layout folder ("tablet" or "phone") under `folder()`.
     static std::string fileName(const std::string& layoutFolder, int level);
+    /// Where the layout folders are: the bundle's "levels", unless `setFolder` named another
+    /// (a designer's working copy, a test's fixtures).
+    static std::filesystem::path folder();
+    /// Reads every level from `folder` from now on; nullopt goes back to the bundle's.
+    static void setFolder(std::optional<std::filesystem::path> folder);
     /// Reads the file; on failure `error` says which file and what is wrong.
     static std::optional<LevelLayout> load(const std::string& layoutFolder, int level,
                                            std::string& error);

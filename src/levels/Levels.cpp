@@ -40,6 +40,12 @@ void Levels::destroyResources() {
     objPhysicsElements.reset();
 }
 
+void Levels::forgetBody(const b2Body* body) {
+    for (auto& known : bodies)
+        if (known == body)
+            known = nullptr;
+}
+
 Levels::BuildResult Levels::createLevel(int level, b2World* world, platform::View* view) {
     return build(level, true, world, view);
 }

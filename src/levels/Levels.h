@@ -47,8 +47,12 @@ public:
     void destroyResources();
     PhysicsElements* getPhysicsElementsObj() const { return objPhysicsElements.get(); }
 
-    /// The bodies of the last build by element number (index 0 unused; ropes are null).
+    /// The bodies of the last build by element number (index 0 unused; ropes are null, and
+    /// so is an element once `forgetBody` was told it is gone).
     const std::vector<b2Body*>& elementBodies() const { return bodies; }
+    /// Clears the entry of a body the world is about to destroy (broken ice, a broken
+    /// bottle), so nothing reads a body that no longer exists.
+    void forgetBody(const b2Body* body);
     /// The layout the last build read.
     const LevelLayout& layout() const { return built; }
     /// The tall-phone x offset of the last phone build (0 or 44).

@@ -4,13 +4,16 @@
 #include "app/ViewController.h"
 #include "gameplay/GamePlayViewController.h"
 #include "gameplay/LevelScript.h"
+#include "levels/LevelLayout.h"
 #include "platform/ui/Window.h"
 #include "shared/NavigationState.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct LayoutCase {
@@ -23,9 +26,13 @@ inline const LayoutCase kLayouts[] = {{"tablet", platform::Screen::tablet()},
                                       {"tallphone", platform::Screen::tallPhone()}};
 
 /// The game launched headless on the manual clock, past its splash, with a level opened on
-/// the real gameplay screen as the level select would open it.
+/// the real gameplay screen as the level select would open it; its file comes from
+/// `levels` when given, else from the bundle.
 struct GameplayStage {
-    explicit GameplayStage(int level, const platform::Screen& screen = platform::Screen::tablet()) {
+    explicit GameplayStage(int level, const platform::Screen& screen = platform::Screen::tablet(),
+                           std::optional<std::filesystem::path> levels = std::nullopt) {
+        if (levels)
+            LevelLayout::setFolder(*levels);
         AppDelegate& app = host.launch(screen);
         host.advance(6.0); // the splash and the (missing) movie
         std::string error;

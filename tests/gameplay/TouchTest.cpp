@@ -112,3 +112,26 @@ TEST(Touches, ATouchOnNothingMakesARecordAndMovesOverABlockGrabIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A broken element leaves the element list, and a script step that names it again finds
+// nothing to touch: it is skipped, not played at a stale place.
+TEST(Touches, AScriptStepOnBrokenIceIsSkipped) {
+    GameplayStage stage(105);
+    std::string error;
+    auto script = LevelScript::parse(nlohmann::json::parse(R"([
+        {"tick": 160, "tap": 9}, {"tick": 170, "tap": 9}, {"tick": 180, "tap": 3}])"),
+                                     error);
+    ASSERT_TRUE(script) << error;
+    LevelScriptPlayer player(stage.host.window(), *stage.screen,
+                             [&](double seconds) { stage.host.advance(seconds); });
+    auto outcome = player.play(*script, 0.5);
+    EXPECT_EQ(outcome.skippedSteps, 1);
+    EXPECT_EQ(stage.screen->progress().bonusPoints, 300);
+    EXPECT_EQ(stage.element(9), nullptr);
+    EXPECT_EQ(stage.element(3), nullptr);
+    EXPECT_NE(stage.element(2), nullptr);
+}
+
+} // namespace

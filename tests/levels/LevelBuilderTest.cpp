@@ -292,3 +292,24 @@ TEST(LevelBuilder, BuildingAndTearingDownAThousandTimesLeavesNothingBehind) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LevelBuilder, ReadsLevelsFromTheChosenFolderAndLeavesTheSolutionToTheTools) {
+    testsupport::TestHost host;
+    auto folder = testsupport::TestHost::fixture("levels/checks");
+    LevelLayout::setFolder(folder);
+    EXPECT_EQ(LevelLayout::folder(), folder);
+    EXPECT_EQ(LevelLayout::fileName("tablet", 3), (folder / "tablet" / "level-003.json").string());
+    std::string error;
+    auto layout = LevelLayout::load("tablet", 3, error);
+    ASSERT_TRUE(layout) << error;
+    EXPECT_EQ(layout->elements.size(), 3u);
+    LevelScene scene(DeviceLayout::Tablet, 3);
+    EXPECT_TRUE(scene.result()) << scene.result().error;
+
+    LevelLayout::setFolder(std::nullopt);
+    EXPECT_EQ(LevelLayout::folder(), platform::Paths::bundle() / "levels");
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "support/TestHost.h"
 
 #include "app/AppDelegate.h"
+#include "levels/LevelLayout.h"
 
 #include "ostrana/core/OstranaTrimwellSession.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
@@ -51,6 +52,7 @@ void resetProcessState() {
     platform::Image::clearCache();
     platform::Screen::setMain(platform::Screen::tablet());
     platform::Paths::setBundle(std::nullopt);
+    LevelLayout::setFolder(std::nullopt);
     AppDelegate::resetShared();
     platform::GameCenter::resetShared();
     platform::AchievementBanner::resetShared();

@@ -189,6 +189,17 @@ json LevelChecker::loadSummaries(const std::string& path, std::string& error) {
     return document;
 }
 
+bool LevelChecker::physicalRequired(const LevelReport& report, const std::string& require) {
+    if (require == "all")
+        return true;
+    return require == "final" && (!report.draft || report.level <= kLastFinalLevel);
+}
+
+bool LevelChecker::passes(const LevelReport& report, const std::string& require) {
+    return report.summaryPasses() &&
+           (!physicalRequired(report, require) || report.physicalPasses());
+}
+
 const json* LevelChecker::summaryFor(const char* layoutFolder, int level) const {
     for (const auto& entry : summaries["levels"])
         if (entry.value("level", 0) == level && entry.value("layout", "") == layoutFolder)
@@ -208,6 +219,8 @@ LevelReport LevelChecker::check(DeviceLayout layout, int level) const {
         return report;
     }
     report.draft = file->draft;
+    if (level <= kLastFinalLevel && file->draft)
+        report.finality.fail("pack 1 must be final: the file still says \"draft\": true");
 
     int jars = static_cast<int>(elementsOf(*file, Maker::Jar).size());
     if (level < 97 && jars != 1)

@@ -24,8 +24,10 @@ struct LevelReport {
     int level = 0;
     DeviceLayout layout = DeviceLayout::Tablet;
     bool draft = false;
-    // Fixed by the level's summary: must pass for every layout.
+    // Must pass for every layout: the files' own rules and the level's summary.
     Check structure;
+    /// The levels of the first pack are designed: their files must be final.
+    Check finality;
     Check profile;
     Check jar;
     Check machines;
@@ -36,7 +38,7 @@ struct LevelReport {
     Check onScreen;
 
     bool summaryPasses() const {
-        return structure.pass && profile.pass && jar.pass && machines.pass;
+        return structure.pass && finality.pass && profile.pass && jar.pass && machines.pass;
     }
     bool physicalPasses() const {
         return overlaps.pass && start.pass && rest.pass && onScreen.pass;
@@ -52,6 +54,15 @@ public:
     static constexpr float kRestDistance = 10.0f;
     /// How deep (points) two bodies may overlap at the start.
     static constexpr float kOverlapTolerance = 0.5f;
+    /// Levels up to this one (the first pack) are designed: a draft among them fails, and
+    /// their physical checks are required whatever the file says.
+    static constexpr int kLastFinalLevel = 24;
+
+    /// Whether a report's physical checks count for its verdict: `require` is "all", "none" or
+    /// "final" (final layouts and every level of the first pack).
+    static bool physicalRequired(const LevelReport& report, const std::string& require);
+    /// The verdict of a report: the summary checks, and the physical ones where required.
+    static bool passes(const LevelReport& report, const std::string& require);
 
     explicit LevelChecker(nlohmann::json summaries);
     static nlohmann::json loadSummaries(const std::string& path, std::string& error);

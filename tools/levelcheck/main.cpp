@@ -1,6 +1,7 @@
 // levelcheck: checks every level file against its summary and for a still start, and prints
 // one row per level and layout. Summary checks must pass for every layout; the physical
 // checks must pass for final layouts and are reported for drafts (see --require-physical).
+// The first pack's levels must be final, so their physical checks always count.
 #include "LevelChecker.h"
 
 #include "physics/PhysicsElements.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@ void usage() {
     std::puts(
         "usage: levelcheck [--layout tablet|phone|tallphone|all] [--level N] [--from N --to N]\n"
         "                  [--require-physical final|all|none] [--bullets on|off]\n"
-        "                  [--summaries FILE] [--failures-only]");
+        "                  [--summaries FILE] [--levels DIR] [--failures-only]");
 }
 
 const char* name(DeviceLayout layout) {
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
             require = value();
         } else if (arg == "--bullets") {
             PhysicsElements::setElementsAreBullets(value() == "on");
+        } else if (arg == "--levels") {
+            LevelLayout::setFolder(std::filesystem::path(value()));
         } else if (arg == "--summaries") {
             summariesPath = value();
         } else if (arg == "--failures-only") {
@@ -103,8 +107,8 @@ int main(int argc, char** argv) {
         for (int level = from; level <= to; ++level) {
             LevelReport r = checker.check(layout, level);
             ++checked;
-            bool needPhysical = require == "all" || (require == "final" && !r.draft);
-            bool ok = r.summaryPasses() && (!needPhysical || r.physicalPasses());
+            bool needPhysical = LevelChecker::physicalRequired(r, require);
+            bool ok = LevelChecker::passes(r, require);
             if (!ok)
                 ++failed;
             if (!r.physicalPasses() && !needPhysical)
@@ -112,14 +116,15 @@ int main(int argc, char** argv) {
             if (failuresOnly && ok && r.physicalPasses())
                 continue;
             std::string notes;
-            for (const Check* c : {&r.structure, &r.profile, &r.jar, &r.machines, &r.overlaps,
-                                   &r.start, &r.rest, &r.onScreen})
+            for (const Check* c : {&r.structure, &r.finality, &r.profile, &r.jar, &r.machines,
+                                   &r.overlaps, &r.start, &r.rest, &r.onScreen})
                 if (!c->pass)
                     notes += (notes.empty() ? "" : "; ") + c->detail;
             std::printf("%-5d %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s | %s%s%s\n",
-                        level, name(layout), r.draft ? "draft" : "final", mark(r.structure),
-                        mark(r.profile), mark(r.jar), mark(r.machines), mark(r.overlaps),
-                        mark(r.start), mark(r.rest), mark(r.onScreen), ok ? "pass" : "FAIL",
+                        level, name(layout), r.draft ? "draft" : "final",
+                        r.structure.pass && r.finality.pass ? "ok" : "FAIL", mark(r.profile),
+                        mark(r.jar), mark(r.machines), mark(r.overlaps), mark(r.start),
+                        mark(r.rest), mark(r.onScreen), ok ? "pass" : "FAIL",
                         notes.empty() ? "" : "  ", notes.c_str());
         }
     }

@@ -1,0 +1,62 @@
+#include "LevelChecker.h"
+
+#include "support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FinalCase {
+    int level;
+    bool draft;
+    bool finalityPasses;
+    bool physicalRequiredWhenFinalOnly;
+};
+
+class PackOneFinal : public ::testing::TestWithParam<FinalCase> {};
+
+// Fixture levels 2 (a draft), 3 (final, with a recorded solution) and 25 (a draft after the
+// first pack): a block with the jar on it.
+TEST_P(PackOneFinal, DraftsOfTheFirstPackFailAndTheirPhysicsCounts) {
+    testsupport::TestHost host;
+    const auto& c = GetParam();
+    auto folder = testsupport::TestHost::fixture("levels/checks");
+    LevelLayout::setFolder(folder);
+    std::string error;
+    auto summaries = LevelChecker::loadSummaries((folder / "summaries.json").string(), error);
+    ASSERT_FALSE(summaries.is_null()) << error;
+    LevelChecker checker(summaries);
+
+    LevelReport report = checker.check(DeviceLayout::Tablet, c.level);
+    EXPECT_EQ(report.draft, c.draft);
+    EXPECT_TRUE(report.structure.pass) << report.structure.detail;
+    EXPECT_TRUE(report.profile.pass) << report.profile.detail;
+    EXPECT_TRUE(report.physicalPasses());
+    EXPECT_EQ(report.finality.pass, c.finalityPasses);
+    if (!c.finalityPasses) {
+        EXPECT_NE(report.finality.detail.find("pack 1 must be final"), std::string::npos)
+            << report.finality.detail;
+    }
+    EXPECT_EQ(LevelChecker::passes(report, "final"), c.finalityPasses);
+    EXPECT_EQ(LevelChecker::physicalRequired(report, "final"), c.physicalRequiredWhenFinalOnly);
+    EXPECT_TRUE(LevelChecker::physicalRequired(report, "all"));
+    EXPECT_FALSE(LevelChecker::physicalRequired(report, "none"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PackOneFinal,
+                         ::testing::Values(FinalCase{2, true, false, true},
+                                           FinalCase{3, false, true, true},
+                                           FinalCase{25, true, true, false}));
+
+TEST(LevelChecker, AFailedPhysicalCheckOfAFirstPackDraftFailsTheVerdict) {
+    LevelReport report;
+    report.level = 12;
+    report.draft = true;
+    report.rest.fail("element 3 moved 40 points");
+    EXPECT_FALSE(LevelChecker::passes(report, "final"));
+    report.level = 30;
+    EXPECT_TRUE(LevelChecker::passes(report, "final"));
+    EXPECT_FALSE(LevelChecker::passes(report, "all"));
+}
+
+} // namespace

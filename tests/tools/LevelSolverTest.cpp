@@ -1,0 +1,132 @@
+#include "LevelSolver.h"
+#include "LevelSolutionWriter.h"
+
+#include "GameplayStage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Kind = LevelSolver::Action::Kind;
+
+TEST(LevelSolver, OffersFlicksOfWhatTheFingerDragsAndTapsOnWhatItBreaks) {
+    std::string error;
+    auto layout = LevelLayout::parse(R"({"level": 30, "layout": "tablet", "elements": [
+        {"maker": "groundBox"},
+        {"maker": "block", "x": 0, "y": 0, "halfWidth": 10, "halfHeight": 10},
+        {"maker": "ice", "x": 0, "y": 0, "halfWidth": 10, "halfHeight": 10},
+        {"maker": "fixedBlock", "x": 0, "y": 0, "halfWidth": 10, "halfHeight": 10},
+        {"maker": "teeth", "x": 0, "y": 0, "halfWidth": 10, "halfHeight": 10},
+        {"maker": "flipTeeth", "x": 0, "y": 0, "halfWidth": 10, "halfHeight": 10, "phase": 0},
+        {"maker": "glueBlock", "x": 0, "y": 0, "halfWidth": 10, "halfHeight": 10},
+        {"maker": "wineBottle", "x": 0, "y": 0, "radius": 10},
+        {"maker": "jar", "x": 0, "y": 0}]})",
+                                     "inline", error);
+    ASSERT_TRUE(layout) << error;
+    auto actions = LevelSolver::actionsOf(*layout, {50, 100});
+    struct Want {
+        Kind kind;
+        int element;
+        double dx;
+    };
+    std::vector<Want> want = {
+        {Kind::Flick, 2, 50},   {Kind::Flick, 2, -50},    {Kind::Flick, 2, 100},
+        {Kind::Flick, 2, -100}, {Kind::Tap, 3, 0},        {Kind::Flick, 6, 50},
+        {Kind::Flick, 6, -50},  {Kind::Flick, 6, 100},    {Kind::Flick, 6, -100},
+        {Kind::Flick, 7, 50},   {Kind::Flick, 7, -50},    {Kind::Flick, 7, 100},
+        {Kind::Flick, 7, -100}, {Kind::BreakBottle, 8, 0}};
+    ASSERT_EQ(actions.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(actions[i].kind, want[i].kind) << i;
+        EXPECT_EQ(actions[i].element, want[i].element) << i;
+        EXPECT_EQ(actions[i].dx, want[i].dx) << i;
+    }
+    EXPECT_EQ(LevelSolver::layoutsServedBy(DeviceLayout::TallPhone),
+              (std::vector<DeviceLayout>{DeviceLayout::TallPhone, DeviceLayout::Phone}));
+}
+
+// The fixture's phone level: the jar stands on ice on a block. Breaking the ice and pushing
+// the block away, in either order, brings it down.
+LevelSolver::Options fixtureSearch() {
+    LevelSolver::Options options;
+    options.level = 1;
+    options.layout = DeviceLayout::Phone;
+    options.strengths = {80};
+    options.maxActions = 3;
+    options.budget = 60;
+    options.checked = 2;
+    return options;
+}
+
+TEST(LevelSolver, FindsAWayThroughAFixtureLevelAndTheGameAgreesWithIt) {
+    testsupport::TestHost host;
+    LevelLayout::setFolder(testsupport::TestHost::fixture("levels/solver"));
+    auto report = LevelSolver(fixtureSearch()).solve();
+    ASSERT_TRUE(report.error.empty()) << report.error;
+    ASSERT_TRUE(report.best());
+    const auto& best = *report.best();
+    EXPECT_EQ(best.actions, 2);
+    EXPECT_EQ(best.script.steps.size(), 2u);
+    ASSERT_EQ(best.verdicts.size(), 2u);
+    EXPECT_EQ(best.verdicts[0].layout, DeviceLayout::Phone);
+    EXPECT_EQ(best.verdicts[1].layout, DeviceLayout::TallPhone);
+    EXPECT_TRUE(best.passesRule());
+    EXPECT_GT(report.explored, 0);
+    EXPECT_LE(report.searchPlays, 60);
+    EXPECT_EQ(report.checkPlays % 18, 0);
+    EXPECT_EQ(report.failedPlays, 0);
+    // Ice broken first or the block pushed first: more than one way reaches the same state.
+    EXPECT_GT(report.prunedRepeated + report.prunedNoEffect, 0);
+    auto lines = LevelSolver::describe(report);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("plays: "), std::string::npos);
+    EXPECT_NE(lines[3].find("satisfies the rule"), std::string::npos) << lines[3];
+
+    // Recorded in a copy of the level, the solution wins on the test host as the solver said.
+    fs::path levels = host.home() / "levels";
+    fs::create_directories(levels / "phone");
+    fs::copy_file(testsupport::TestHost::fixture("levels/solver/phone/level-001.json"),
+                  levels / "phone" / "level-001.json");
+    std::string error;
+    ASSERT_TRUE(LevelSolutionWriter::write(levels / "phone" / "level-001.json", best.script, error))
+        << error;
+    auto recorded = LevelScript::load((levels / "phone" / "level-001.json").string(), error);
+    ASSERT_TRUE(recorded) << error;
+    for (const auto& [layout, screen] :
+         {std::pair{DeviceLayout::Phone, platform::Screen::phone()},
+          {DeviceLayout::TallPhone, platform::Screen::tallPhone()}}) {
+        GameplayStage stage(1, screen, levels);
+        LevelScriptPlayer player(stage.host.window(), *stage.screen,
+                                 [&](double seconds) { stage.host.advance(seconds); });
+        auto outcome = player.play(*recorded);
+        EXPECT_TRUE(outcome.won) << outcome.how;
+        EXPECT_EQ(outcome.halfStars, best.halfStars);
+        EXPECT_EQ(outcome.seconds, best.seconds);
+    }
+}
+
+TEST(LevelSolver, StopsWhereItsBudgetEnds) {
+    testsupport::TestHost host;
+    LevelLayout::setFolder(testsupport::TestHost::fixture("levels/solver"));
+    auto options = fixtureSearch();
+    options.budget = 3;
+    auto report = LevelSolver(options).solve();
+    EXPECT_TRUE(report.error.empty()) << report.error;
+    EXPECT_LE(report.searchPlays, 3);
+    EXPECT_TRUE(report.budgetSpent);
+    EXPECT_EQ(report.checkPlays, 0);
+}
+
+TEST(LevelSolver, SaysWhenTheLevelCannotBeRead) {
+    testsupport::TestHost host;
+    LevelLayout::setFolder(host.home() / "nowhere");
+    auto report = LevelSolver(fixtureSearch()).solve();
+    EXPECT_NE(report.error.find("level-001.json"), std::string::npos) << report.error;
+    EXPECT_EQ(report.searchPlays, 0);
+}
+
+} // namespace

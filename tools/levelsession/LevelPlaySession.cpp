@@ -1,0 +1,179 @@
+#include "LevelPlaySession.h"
+
+#include "app/AppDelegate.h"
+#include "app/ViewController.h"
+#include "gameplay/GamePlayViewController.h"
+#include "menus/MenuScreens.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/ManualClock.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/present/SdlPresenter.h"
+#include "platform/present/Snapshot.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "shared/NavigationState.h"
+#include "shared/SharedRecords.h"
+
+#include <cstdlib>
+
+using namespace platform;
+
+namespace {
+
+// The test host's start: 2026-03-02 09:00:00 UTC as seconds since 2001, media time 100.
+constexpr double kStartAbsoluteTime = 794134800.0;
+constexpr double kStartMediaTime = 100.0;
+// The splash and the (missing) movie, played as the tests play them.
+constexpr double kSplashSeconds = 6.0;
+
+Screen screenOf(DeviceLayout layout) {
+    switch (layout) {
+    case DeviceLayout::Phone:
+        return Screen::phone();
+    case DeviceLayout::TallPhone:
+        return Screen::tallPhone();
+    case DeviceLayout::Tablet:
+        break;
+    }
+    return Screen::tablet();
+}
+
+} // namespace
+
+std::optional<DeviceLayout> LevelPlaySession::layoutNamed(const std::string& name) {
+    if (name == "tablet")
+        return DeviceLayout::Tablet;
+    if (name == "phone")
+        return DeviceLayout::Phone;
+    if (name == "tallphone")
+        return DeviceLayout::TallPhone;
+    return std::nullopt;
+}
+
+const char* LevelPlaySession::nameOf(DeviceLayout layout) {
+    switch (layout) {
+    case DeviceLayout::Phone:
+        return "phone";
+    case DeviceLayout::TallPhone:
+        return "tallphone";
+    case DeviceLayout::Tablet:
+        break;
+    }
+    return "tablet";
+}
+
+std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& options,
+                                                           std::string& error) {
+    std::unique_ptr<LevelPlaySession> session(new LevelPlaySession());
+    if (options.home) {
+        Paths::setHome(*options.home);
+    } else {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tottermere-tool-XXXXXX");
+        if (!::mkdtemp(pattern.data())) {
+            error = "cannot make a temporary home in " +
+                    std::filesystem::temp_directory_path().string();
+            return nullptr;
+        }
+        session->temporaryHome = pattern;
+        Paths::setHome(*session->temporaryHome);
+    }
+
+    Screen::setMain(screenOf(options.layout));
+    if (options.window)
+        session->presenter = SdlPresenter::open(Screen::main().landscapeSize(),
+                                                "Tottermere level play", session->noWindowReason);
+    if (!session->presenter) {
+        // Headless play needs no sound card; the sound engine then opens a silent device.
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
+        session->clock = std::make_shared<ManualClock>(kStartAbsoluteTime, kStartMediaTime);
+        Clock::setCurrent(session->clock);
+        Random::seed(1);
+    }
+
+    registerMenuScreens();
+    auto& app = Application::shared();
+    app.setDelegate(AppDelegate::shared().shared_from_this());
+    app.launch();
+    if (session->presenter) {
+        // Past the splash and the movie, as a player would be when choosing a level.
+        for (int i = 0; i < 100 && navigationState().gameState != GameState::Title; ++i)
+            session->advance(0.1);
+    } else {
+        session->advance(kSplashSeconds);
+    }
+    return session;
+}
+
+LevelPlaySession::~LevelPlaySession() {
+    closeLevel();
+    auto& app = Application::shared();
+    app.terminate();
+    if (AppDelegate::shared().window) {
+        Window& w = window();
+        // Animations hold their layers, as the game's own do; take them off so nothing cycles.
+        for (int round = 0; round < 16 && w.layer()->animationCountInTree() > 0; ++round)
+            w.layer()->removeAllAnimationsInTree();
+    }
+    RunLoop::main().reset();
+    app.setKeyWindow(nullptr);
+    app.setDelegate(nullptr);
+    AppDelegate::resetShared();
+    resetSharedRecords();
+    if (clock)
+        Clock::setCurrent(nullptr);
+    Paths::setHome(std::nullopt);
+    if (temporaryHome) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*temporaryHome, ignored);
+    }
+}
+
+Window& LevelPlaySession::window() {
+    return *AppDelegate::shared().window;
+}
+
+void LevelPlaySession::advance(double seconds) {
+    if (presenter)
+        presenter->run(window(), seconds);
+    else
+        RunLoop::main().runUntil(clock->mediaTime() + seconds);
+}
+
+void LevelPlaySession::closeLevel() {
+    if (!level)
+        return;
+    level->destroyGameScreen();
+    level->removeFromSuperview();
+    level.reset();
+}
+
+GamePlayViewController* LevelPlaySession::openLevel(int number, std::string& error) {
+    closeLevel();
+    level = GamePlayViewController::openLevel(number, *AppDelegate::shared().viewController->view(),
+                                              error);
+    return level.get();
+}
+
+LevelScriptPlayer::Outcome LevelPlaySession::play(const LevelScript& script, double settleSeconds,
+                                                  std::function<void(int tick)> onTick) {
+    if (!level) {
+        LevelScriptPlayer::Outcome none;
+        none.how = "no level is open";
+        return none;
+    }
+    LevelScriptPlayer player(window(), *level, [this](double seconds) { advance(seconds); });
+    player.onTick = std::move(onTick);
+    return player.play(script, settleSeconds);
+}
+
+void LevelPlaySession::runUntilClosed() {
+    if (presenter)
+        presenter->run(window(), std::nullopt);
+}
+
+bool LevelPlaySession::writePicture(const std::filesystem::path& file) {
+    return Snapshot::write(window(), file);
+}

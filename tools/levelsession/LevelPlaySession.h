@@ -1,0 +1,77 @@
+#pragma once
+
+#include "gameplay/LevelScript.h"
+#include "platform/foundation/Log.h"
+#include "shared/DeviceLayout.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class GamePlayViewController;
+namespace platform {
+class ManualClock;
+class SdlPresenter;
+class Window;
+} // namespace platform
+
+/// The real game launched for the level tools, past its splash, ready to open a level on the
+/// real gameplay screen and play scripts on it. Headless, it runs on a manual clock that
+/// starts as the test host's does (the same time, the same random seed, the splash played in
+/// one stretch of six seconds), so a tool's verdict on a script is the tests' verdict. With a
+/// window it runs on the real clock and the mouse plays.
+///
+/// The game's files go to a temporary home (removed at the end) unless a home is given, so
+/// a player's progress is never touched. The session owns the process-wide application: one
+/// at a time per process, and it leaves the process's shared records reset behind it.
+class LevelPlaySession {
+public:
+    struct Options {
+        DeviceLayout layout = DeviceLayout::Tablet;
+        /// Try a window on the real clock; headless on the manual clock without a display.
+        bool window = false;
+        std::optional<std::filesystem::path> home;
+    };
+
+    /// "tablet", "phone" or "tallphone".
+    static std::optional<DeviceLayout> layoutNamed(const std::string& name);
+    static const char* nameOf(DeviceLayout layout);
+
+    /// Launches the game; null with `error` set when it cannot (no temporary home).
+    static std::unique_ptr<LevelPlaySession> launch(const Options& options, std::string& error);
+    ~LevelPlaySession();
+    LevelPlaySession(const LevelPlaySession&) = delete;
+    LevelPlaySession& operator=(const LevelPlaySession&) = delete;
+
+    /// Opens `level` as the level select would (a level already open is closed first); null
+    /// with `error` set when the level cannot be opened.
+    GamePlayViewController* openLevel(int level, std::string& error);
+    /// Plays a script on the open level from its start, then waits up to `settleSeconds` for
+    /// the jar to land or be lost. `onTick` sees every tick of the play (see LevelScriptPlayer).
+    LevelScriptPlayer::Outcome play(const LevelScript& script, double settleSeconds = 20,
+                                    std::function<void(int tick)> onTick = {});
+    /// Runs the game for `seconds` of its clock.
+    void advance(double seconds);
+    /// In a window: runs until the player closes it. Headless: returns at once.
+    void runUntilClosed();
+    bool writePicture(const std::filesystem::path& file);
+
+    bool windowed() const { return presenter != nullptr; }
+    /// Why a window was asked for and not opened; empty otherwise.
+    const std::string& headlessReason() const { return noWindowReason; }
+    platform::Window& window();
+    GamePlayViewController* screen() const { return level.get(); }
+
+private:
+    LevelPlaySession() = default;
+    void closeLevel();
+
+    platform::Log::Capture quiet; // the bundle has no art; its misses would drown the output
+    std::unique_ptr<platform::SdlPresenter> presenter;
+    std::shared_ptr<platform::ManualClock> clock;
+    std::optional<std::filesystem::path> temporaryHome;
+    std::string noWindowReason;
+    std::shared_ptr<GamePlayViewController> level;
+};

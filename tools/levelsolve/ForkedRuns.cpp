@@ -1,0 +1,98 @@
+#include "ForkedRuns.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;
+    std::size_t index = 0;
+    std::string output;
+};
+
+void writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+ForkedRuns::ForkedRuns(int jobs) : parallel(std::max(1, jobs)) {
+}
+
+std::vector<std::optional<std::string>>
+ForkedRuns::run(std::size_t count, const std::function<std::string(std::size_t)>& task) {
+    std::vector<std::optional<std::string>> results(count);
+    std::vector<Child> running;
+    std::size_t next = 0;
+    // Output still buffered here would otherwise be written once more by every child.
+    std::fflush(nullptr);
+    while (next < count || !running.empty()) {
+        while (next < count && static_cast<int>(running.size()) < parallel) {
+            int pipeFds[2];
+            if (::pipe(pipeFds) != 0)
+                break;
+            pid_t pid = ::fork();
+            if (pid < 0) {
+                ::close(pipeFds[0]);
+                ::close(pipeFds[1]);
+                break;
+            }
+            if (pid == 0) {
+                ::close(pipeFds[0]);
+                writeAll(pipeFds[1], task(next));
+                std::fflush(nullptr);
+                // No destructors or exit handlers: they belong to the parent's state.
+                ::_exit(0);
+            }
+            ::close(pipeFds[1]);
+            running.push_back(Child{pid, pipeFds[0], next, {}});
+            ++next;
+        }
+        if (running.empty()) {
+            // Neither a pipe nor a child could be made: what is left cannot run.
+            break;
+        }
+        std::vector<pollfd> watched;
+        for (const auto& child : running)
+            watched.push_back(pollfd{child.fd, POLLIN, 0});
+        if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR)
+            break;
+        for (std::size_t i = watched.size(); i-- > 0;) {
+            if (!(watched[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            Child& child = running[i];
+            char buffer[4096];
+            ssize_t n = ::read(child.fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n > 0) {
+                child.output.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            ::close(child.fd);
+            int status = 0;
+            while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                results[child.index] = std::move(child.output);
+            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    return results;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// Runs tasks each in a child process forked from this one, up to `jobs` at a time. A child
+/// starts as an exact copy of the caller, so every task starts from the same state however
+/// many ran before it (a play of a level launches the game afresh in its child), and the
+/// tasks run side by side. A task's result is the text it returns; a child that dies gives
+/// nullopt. The caller must be single-threaded.
+class ForkedRuns {
+public:
+    explicit ForkedRuns(int jobs);
+
+    /// Runs `task(0)` to `task(count - 1)`; the results come back in that order.
+    std::vector<std::optional<std::string>>
+    run(std::size_t count, const std::function<std::string(std::size_t)>& task);
+
+    int jobs() const { return parallel; }
+
+private:
+    int parallel = 1;
+};
