@@ -28,17 +28,6 @@ bool pad() {
     return appStatus().deviceIsPad;
 }
 
-std::shared_ptr<platform::Label> makeLabel(const Rect& frame, const std::string& text,
-                                           const Font& font, const Color& color,
-                                           platform::TextAlignment alignment) {
-    auto label = platform::Label::make(frame, text);
-    label->font = font;
-    label->textColor = color;
-    label->setBackgroundColor(Color::clear());
-    label->textAlignment = alignment;
-    return label;
-}
-
 } // namespace
 
 AchievementViewer::AchievementViewer() = default;
@@ -78,19 +67,19 @@ void AchievementViewer::displayAchievementForData(const AchievementData& data,
     double titleSize = tablet ? 24 : 11;
     Rect titleFrame =
         tablet ? Rect::make(70, 35 * i + 15, 200, 40) : Rect::make(30, 22 * i + 7, 140, 20);
-    auto title = makeLabel(titleFrame, data.title, Font::named("Cheri", titleSize), kTitleColor,
-                           platform::TextAlignment::Left);
+    auto title = platform::Label::make(titleFrame, data.title, Font::named("Cheri", titleSize),
+                                       kTitleColor, platform::TextAlignment::Left);
     // The outline: the same title in the outline face, covering the first exactly.
-    title->addSubview(makeLabel(Rect::make(0, 0, titleFrame.width(), titleFrame.height()),
-                                data.title, Font::named("Cheri Liney", titleSize), kOutlineColor,
-                                platform::TextAlignment::Left));
+    title->addSubview(platform::Label::make(
+        Rect::make(0, 0, titleFrame.width(), titleFrame.height()), data.title,
+        Font::named("Cheri Liney", titleSize), kOutlineColor, platform::TextAlignment::Left));
     inView.addSubview(title);
 
     Font text = Font::named("The Great Escape", tablet ? 22 : 10);
-    inView.addSubview(makeLabel(tablet ? Rect::make(250, 35 * i + 23, 500, 30)
-                                       : Rect::make(145, 22 * i + 7, 220, 20),
-                                data.description, text, kTextColor, platform::TextAlignment::Left));
-    inView.addSubview(makeLabel(
+    inView.addSubview(platform::Label::make(
+        tablet ? Rect::make(250, 35 * i + 23, 500, 30) : Rect::make(145, 22 * i + 7, 220, 20),
+        data.description, text, kTextColor, platform::TextAlignment::Left));
+    inView.addSubview(platform::Label::make(
         tablet ? Rect::make(760, 35 * i + 23, 140, 30) : Rect::make(370, 22 * i + 7, 80, 20),
         setCurrentStatus(data), text, kTextColor, platform::TextAlignment::Right));
 }

@@ -14,6 +14,9 @@ enum class TextAlignment { Left, Center, Right };
 class Label : public View {
 public:
     static std::shared_ptr<Label> make(const Rect& frame = {}, std::string text = {});
+    /// A label styled in one go, on a clear background.
+    static std::shared_ptr<Label> make(const Rect& frame, std::string text, const Font& font,
+                                       const Color& color, TextAlignment alignment);
     explicit Label(const Rect& frame = {}, std::string text = {});
 
     std::string text;
