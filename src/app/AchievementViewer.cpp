@@ -93,24 +93,7 @@ std::string AchievementViewer::setCurrentStatus(const AchievementData& data) {
 }
 
 void AchievementViewer::slideInScreen() {
-    if (!bgView)
-        return;
-    double x = pad() ? 512 : offset_iphone + 240;
-    platform::Point hidden{x, pad() ? 850.0 : 355.0};
-    platform::Point shown{x, pad() ? 700.0 : 285.0};
-    auto bar = bgView;
-    bar->setCenter(hidden);
-    std::weak_ptr<int> alive = life;
-    platform::ViewAnimation::animate(
-        kSlideDuration, 0, platform::ViewAnimation::kBeginFromCurrentState,
-        [&] {
-            bar->setCenter(shown);
-            bar->setFrame(bar->frame().integral());
-        },
-        [this, alive, bar](bool) {
-            if (!alive.expired() && bgView == bar)
-                animationInDidStop();
-        });
+    slideBar(true);
 }
 
 void AchievementViewer::animationInDidStop() {
@@ -122,22 +105,32 @@ void AchievementViewer::animationInDidStop() {
 }
 
 void AchievementViewer::slideOutScreen() {
+    slideBar(false);
+}
+
+void AchievementViewer::slideBar(bool in) {
     if (!bgView)
         return;
     double x = pad() ? 512 : offset_iphone + 240;
     platform::Point hidden{x, pad() ? 850.0 : 355.0};
     platform::Point shown{x, pad() ? 700.0 : 285.0};
+    platform::Point to = in ? shown : hidden;
     auto bar = bgView;
-    bar->setCenter(shown);
+    bar->setCenter(in ? hidden : shown);
     std::weak_ptr<int> alive = life;
     platform::ViewAnimation::animate(
-        kSlideDuration,
+        kSlideDuration, 0,
+        in ? platform::ViewAnimation::kBeginFromCurrentState : platform::ViewAnimation::kNone,
         [&] {
-            bar->setCenter(hidden);
+            bar->setCenter(to);
             bar->setFrame(bar->frame().integral());
         },
-        [this, alive, bar](bool) {
-            if (!alive.expired() && bgView == bar)
+        [this, alive, bar, in](bool) {
+            if (alive.expired() || bgView != bar)
+                return;
+            if (in)
+                animationInDidStop();
+            else
                 animationOutDidStop();
         });
 }

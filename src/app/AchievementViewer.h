@@ -52,6 +52,10 @@ public:
     std::shared_ptr<platform::ImageView> bgView;
 
 private:
+    /// Slides the bar in from below the root view or back out; the matching "did stop"
+    /// follows only while this viewer and the same bar are still there.
+    void slideBar(bool in);
+
     /// Completions hold this weakly, so none outlives the viewer.
     std::shared_ptr<int> life = std::make_shared<int>(0);
 };
