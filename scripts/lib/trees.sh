@@ -1,0 +1,37 @@
+# Sourced by the scripts: the two build trees they share and how to configure them.
+#
+# build/release  Release (GCC): the game, the level tools, the benchmarks and the
+#                recorded-solution plays of the levels. scripts/play, scripts/tools and
+#                scripts/test build in it.
+# build/test     Debug with AddressSanitizer and UndefinedBehaviorSanitizer (Clang, line
+#                tables only, precompiled test headers): every test of the code.
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+release_tree="$root/build/release"
+test_tree="$root/build/test"
+
+release_args=(-DCMAKE_BUILD_TYPE=Release -DTOTTERMERE_TESTS=levels)
+test_args=(-DCMAKE_BUILD_TYPE=Debug -DTOTTERMERE_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++
+           -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DTOTTERMERE_TESTS=code
+           -DTOTTERMERE_BENCHMARKS=OFF)
+
+# configure_tree DIR ARGS...: configures DIR with Ninja unless it already is, with the same
+# arguments (a tree that is configured builds on as it is: `cmake --build` re-runs CMake
+# itself when a CMakeLists.txt changes). A tree configured otherwise, or by another
+# generator, is configured afresh; its objects are kept where their commands still match.
+configure_tree() {
+  local dir=$1
+  shift
+  local args=(-G Ninja "$@")
+  if command -v ccache >/dev/null; then
+    # Precompiled headers are cached only with these sloppinesses.
+    args+=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache")
+  fi
+  local stamp="$dir/.configured-with"
+  if [[ -f "$dir/CMakeCache.txt" && -f "$stamp" && "$(cat "$stamp")" == "${args[*]}" ]]; then
+    return 0
+  fi
+  rm -rf "$dir/CMakeCache.txt" "$dir"/CMakeFiles/[0-9]*
+  cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
+  printf '%s' "${args[*]}" >"$stamp"
+}
