@@ -9,6 +9,9 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 release_tree="$root/build/release"
 test_tree="$root/build/test"
+# Parallel jobs: every core, unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (on a shared
+# machine, for example).
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 release_args=(-DCMAKE_BUILD_TYPE=Release -DTOTTERMERE_TESTS=levels)
 test_args=(-DCMAKE_BUILD_TYPE=Debug -DTOTTERMERE_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++
