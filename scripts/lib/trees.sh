@@ -1,8 +1,9 @@
 # Sourced by the scripts: the two build trees they share and how to configure them.
 #
-# build/release  Release (GCC): the game, the level tools, the benchmarks and the
-#                recorded-solution plays of the levels. scripts/play, scripts/tools and
-#                scripts/test build in it.
+# build/release  Release (Clang, precompiled headers): the game, the level tools, the
+#                benchmarks and the recorded-solution plays of the levels. scripts/play,
+#                scripts/tools and scripts/test build in it. Clang builds it in half the
+#                time GCC takes, and the plays run as fast.
 # build/test     Debug with AddressSanitizer and UndefinedBehaviorSanitizer (Clang, line
 #                tables only, precompiled test headers): every test of the code.
 
@@ -13,7 +14,7 @@ test_tree="$root/build/test"
 # machine, for example).
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-release_args=(-DCMAKE_BUILD_TYPE=Release -DTOTTERMERE_TESTS=levels)
+release_args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DTOTTERMERE_TESTS=levels)
 test_args=(-DCMAKE_BUILD_TYPE=Debug -DTOTTERMERE_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++
            -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DTOTTERMERE_TESTS=code
            -DTOTTERMERE_BENCHMARKS=OFF)
