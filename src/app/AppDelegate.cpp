@@ -93,7 +93,7 @@ std::int32_t AppDelegate::getSavedStars(std::int32_t levelIndex, std::int32_t pa
         return -1;
     }
     return ProgressStore::clampHalfStars(
-        (*root)[ProgressStore::levelKey(levelIndex + 1)].integerValue(0));
+        ProgressStore::count((*root)[ProgressStore::levelKey(levelIndex + 1)]).value_or(0));
 }
 
 std::int32_t AppDelegate::getStarForPack(std::int32_t pack) {
@@ -112,7 +112,7 @@ std::int32_t AppDelegate::getScoreForLevel(std::int32_t level, std::int32_t pack
         ProgressStore::createPackFile(packID);
         return 0;
     }
-    return (*root)[ProgressStore::levelScoreKey(level)].intValue(0);
+    return ProgressStore::count((*root)[ProgressStore::levelScoreKey(level)]).value_or(0);
 }
 
 std::int64_t AppDelegate::getScoreForPack(std::int32_t pack) {
@@ -136,6 +136,14 @@ void AppDelegate::checkAndSetLockForShellConversion() {
     if (state == 2) {
         // A run that stopped after its last mark leaves its recorded result behind.
         defaults.remove(kConversionResultKey);
+        return;
+    }
+    // The progress file says so too, beside the shells the conversion paid: a lost or
+    // damaged user-defaults file must not pay again. A recorded result in user defaults is
+    // a run that stopped part way, and applying it again sets the same values.
+    if (!hasRecordedConversion() && ProgressStore::conversionDone()) {
+        Log::write("Shell conversion already done, as the progress file records");
+        defaults.set(kConversionKey, 2);
         return;
     }
     auto step = [this](ConversionStep done) {
@@ -165,12 +173,16 @@ void AppDelegate::convertStarsToShells() {
     applyConversion();
 }
 
+bool AppDelegate::hasRecordedConversion() {
+    Value result = UserDefaults::standard().object(kConversionResultKey);
+    return result.isDictionary() && result["Count"].isNumber() && result["pack2Lock"].isNumber() &&
+           result["pack3Lock"].isNumber();
+}
+
 bool AppDelegate::applyConversion() {
     auto& defaults = UserDefaults::standard();
     Value result = defaults.object(kConversionResultKey);
-    bool recorded = result.isDictionary() && result["Count"].isNumber() &&
-                    result["pack2Lock"].isNumber() && result["pack3Lock"].isNumber();
-    if (recorded) {
+    if (hasRecordedConversion()) {
         Log::write("Shell conversion resumes from its recorded result");
     } else {
         std::int32_t stars = 0;
@@ -210,6 +222,9 @@ bool AppDelegate::applyConversion() {
     Value shell = root[name(ProgressRecord::Shell)];
     shell.set("Count", balance);
     root.set(name(ProgressRecord::Shell), shell);
+    Value done = result;
+    done.set("done", 1);
+    root.set(ProgressStore::kConversionEntry, std::move(done));
     // The larger of the old lock and the table's: a pack the player opened stays open.
     struct Unlock {
         ProgressRecord record;

@@ -44,7 +44,12 @@ TEST(Image, AMissingOrUnreadableFileGivesAnEmptyImageAndOneLogLine) {
     testsupport::TestHost host;
     Paths::setBundle(testsupport::TestHost::fixture("bundle"));
     Log::Capture log;
-    for (const char* name : {"Pack1BG~ipad.png", "not-a-picture.png", "../dot.png"}) {
+    // A real picture named by an absolute path is refused like one outside the bundle.
+    std::string absolute =
+        (testsupport::TestHost::fixture("bundle") / "images" / "dot.png").string();
+    for (const std::string& name :
+         {std::string("Pack1BG~ipad.png"), std::string("not-a-picture.png"),
+          std::string("../dot.png"), absolute}) {
         auto image = Image::named(name);
         EXPECT_TRUE(image->isMissing()) << name;
         EXPECT_EQ(image->size(), (Size{0, 0})) << name;
@@ -53,7 +58,7 @@ TEST(Image, AMissingOrUnreadableFileGivesAnEmptyImageAndOneLogLine) {
         EXPECT_EQ(log.count(name), 1u) << name << ": logged once for the process";
     }
     Image::named("");
-    EXPECT_EQ(log.lines().size(), 3u) << "the empty name is the deliberate no-picture";
+    EXPECT_EQ(log.lines().size(), 4u) << "the empty name is the deliberate no-picture";
 }
 
 TEST(Snapshot, DrawsTheWindowWithImagesPlaceholdersSpriteCellsAndTransforms) {

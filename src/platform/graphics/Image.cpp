@@ -85,8 +85,9 @@ std::shared_ptr<const Image> Image::named(std::string_view fileName) {
     std::string name(fileName);
     fs::path found;
     Size pixels;
-    if (!name.empty() && name.find("..") == std::string::npos) {
-        // Names are plain file names; anything that climbs out of the bundle is refused.
+    if (!name.empty() && name.front() != '/' && name.find("..") == std::string::npos) {
+        // Names are plain file names; anything that climbs out of the bundle (a ".." or an
+        // absolute path, which would replace the bundle's folder) is refused.
         for (const fs::path& candidate :
              {Paths::bundle() / "images" / name, Paths::bundle() / name}) {
             std::error_code error;

@@ -121,7 +121,10 @@ struct Builder {
         return Image::named(text(node, v, key));
     }
 
-    std::shared_ptr<View> build(const json& node) {
+    std::shared_ptr<View> build(const json& node, int depth = 1) {
+        if (depth > InterfaceLoader::kMaxDepth)
+            throw Failure{file + ": views nested deeper than " +
+                          std::to_string(InterfaceLoader::kMaxDepth) + " levels"};
         if (!node.is_object())
             fail("a view must be a JSON object", node);
         if (!node.contains("class") || !node["class"].is_string())
@@ -254,7 +257,7 @@ struct Builder {
             if (!list.is_array())
                 fail("\"subviews\" must be an array", node);
             for (const auto& child : list)
-                view->addSubview(build(child));
+                view->addSubview(build(child, depth + 1));
         }
         return view;
     }
