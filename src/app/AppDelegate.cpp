@@ -96,10 +96,18 @@ std::int32_t AppDelegate::getSavedStars(std::int32_t levelIndex, std::int32_t pa
         ProgressStore::count((*root)[ProgressStore::levelKey(levelIndex + 1)]).value_or(0));
 }
 
+// One read of the pack file gives what a read per level would: a missing file is made and
+// counts nothing.
 std::int32_t AppDelegate::getStarForPack(std::int32_t pack) {
+    auto root = ProgressStore::readPackFile(pack);
+    if (!root) {
+        ProgressStore::createPackFile(pack);
+        return 0;
+    }
     std::int32_t sum = 0;
-    for (std::int32_t index = 0; index < 24; ++index) {
-        std::int32_t halfStars = getSavedStars(index, pack);
+    for (std::int32_t level = 1; level <= 24; ++level) {
+        std::int32_t halfStars = ProgressStore::clampHalfStars(
+            ProgressStore::count((*root)[ProgressStore::levelKey(level)]).value_or(0));
         if (halfStars != -1)
             sum += halfStars;
     }
@@ -116,9 +124,14 @@ std::int32_t AppDelegate::getScoreForLevel(std::int32_t level, std::int32_t pack
 }
 
 std::int64_t AppDelegate::getScoreForPack(std::int32_t pack) {
+    auto root = ProgressStore::readPackFile(pack);
+    if (!root) {
+        ProgressStore::createPackFile(pack);
+        return 0;
+    }
     std::int64_t sum = 0;
     for (std::int32_t level = 1; level <= 24; ++level)
-        sum += getScoreForLevel(level, pack);
+        sum += ProgressStore::count((*root)[ProgressStore::levelScoreKey(level)]).value_or(0);
     return sum;
 }
 

@@ -209,7 +209,28 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               false,
                               false,
-                              {"Inline.json", "frame"}}));
+                              {"Inline.json", "frame"}},
+                      BadFile{"tag beyond the integers",
+                              "Inline",
+                              R"({"class": "View", "tag": 1e300})",
+                              false,
+                              false,
+                              false,
+                              {"Inline.json", "\"tag\" must be a whole number"}},
+                      BadFile{"lines not whole",
+                              "Inline",
+                              R"({"class": "Label", "lines": 2.5})",
+                              false,
+                              false,
+                              false,
+                              {"Inline.json", "\"lines\" must be a whole number"}},
+                      BadFile{"number too large for a double",
+                              "Inline",
+                              R"({"class": "View", "frame": [0, 0, 1e400, 10]})",
+                              false,
+                              false,
+                              false,
+                              {"Inline.json", "malformed JSON"}}));
 
 TEST_F(InterfaceLoaderTest, RegisteredClassesBuildTheGameScreens) {
     class GameScreen : public View, public OutletOwner {

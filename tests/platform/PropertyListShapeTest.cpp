@@ -142,7 +142,20 @@ TEST(PropertyListShape, SharedObjectsCountAtEveryUse) {
 
     std::string why;
     EXPECT_FALSE(parse(doubling(40), &why).has_value());
-    EXPECT_NE(why.find("more than 65536"), std::string::npos) << why;
+    EXPECT_NE(why.find("more than 16384"), std::string::npos) << why;
+}
+
+TEST(PropertyListShape, ALargeListOurWriterMakesReadsBack) {
+    // Over 64 KB the writer's offsets take three bytes.
+    Value strings = Value::array();
+    for (int i = 0; i < 100; ++i)
+        strings.append(std::string(1000, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+        auto bytes = PropertyList::serialize(strings, format);
+        ASSERT_GT(bytes.size(), 100000u);
+        std::string why;
+        EXPECT_EQ(PropertyList::parse(bytes.data(), bytes.size(), &why), strings) << why;
+    }
 }
 
 TEST(PropertyListShape, DamagedBinaryListsAreRefused) {
@@ -170,6 +183,16 @@ TEST(PropertyListShape, DamagedBinaryListsAreRefused) {
         BinaryListBuilder list;
         list.raw({0x70});
         cases.push_back({"unknown marker", list.build(0)});
+    }
+    {
+        BinaryListBuilder list;
+        list.raw({0x53, 'a', 0, 'b'});
+        cases.push_back({"ASCII string holding NUL", list.build(0)});
+    }
+    {
+        BinaryListBuilder list;
+        list.raw({0x62, 0, 'a', 0, 0});
+        cases.push_back({"UTF-16 string holding NUL", list.build(0)});
     }
     {
         BinaryListBuilder list;
@@ -208,6 +231,50 @@ TEST(PropertyListShape, AFileLargerThanItsCapIsNotRead) {
     platform::Log::Capture log;
     EXPECT_FALSE(PropertyList::readFile(file, cap - 1).has_value());
     EXPECT_EQ(log.count("larger than 4095 bytes"), 1u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Text
+
+TEST(PropertyListShape, TextThatIsNotUtf8ReadsWithReplacementCharactersAndWritesBackTheSame) {
+    struct Case {
+        const char* stored;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"level\xC4", "level\xEF\xBF\xBD"}, // a lead byte without its follower
+        {"a\xED\xA0\x80z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},             // a surrogate
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                 // an overlong '/'
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // above U+10FFFF
+        {"jar \xE2\x80\x94 fish \xF0\x9F\x90\x9F", "jar \xE2\x80\x94 fish \xF0\x9F\x90\x9F"},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string("<plist version=\"1.0\"><dict><key>") + c.stored +
+                           "</key><string>" + c.stored + "</string></dict></plist>";
+        auto value = parse(text);
+        ASSERT_TRUE(value.has_value()) << c.read;
+        Value expected = Value::dictionary().set(c.read, c.read);
+        EXPECT_EQ(*value, expected) << value->describe();
+        for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+            auto bytes = PropertyList::serialize(*value, format);
+            EXPECT_EQ(PropertyList::parse(bytes.data(), bytes.size()), expected) << c.read;
+        }
+    }
+}
+
+TEST(PropertyListShape, ANulCharacterInTextIsRefused) {
+    const std::string nul("a\0b", 3);
+    for (const std::string& inner : {nul, std::string("a&#0;b"), std::string("a&#x000;b"),
+                                     std::string("a&#4294967296;b"), std::string("&#x110000;")}) {
+        std::string text = "<plist version=\"1.0\"><dict><key>k</key><string>" + inner +
+                           "</string></dict></plist>";
+        std::string why;
+        EXPECT_FALSE(parse(text, &why).has_value()) << inner;
+        EXPECT_NE(why.find("NUL"), std::string::npos) << why;
+    }
+    auto fine = parse(std::string("<plist version=\"1.0\"><string>a&#65;&#x42;</string></plist>"));
+    ASSERT_TRUE(fine.has_value());
+    EXPECT_EQ(fine->stringValue(), "aAB");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,43 @@ namespace fs = std::filesystem;
 namespace {
 
 PropertyList::RenameFunction renameFunction = nullptr;
+
+// Text as the list holds it, with every byte sequence that is not UTF-8 (a damaged file, or
+// a binary list's lone surrogate) replaced by U+FFFD: the library turns such bytes into
+// something else when it writes a binary list, so a value read would not write back the same.
+std::string utf8Text(const char* bytes) {
+    std::string out;
+    std::string_view in(bytes ? bytes : "");
+    out.reserve(in.size());
+    static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    for (std::size_t i = 0; i < in.size();) {
+        auto c = static_cast<unsigned char>(in[i]);
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
+        bool ok = length > 0 && length <= in.size() - i;
+        if (ok && length > 1) {
+            uint32_t code = c & (0x7F >> length);
+            for (std::size_t k = 1; ok && k < length; ++k) {
+                auto next = static_cast<unsigned char>(in[i + k]);
+                ok = (next & 0xC0) == 0x80;
+                code = code << 6 | (next & 0x3F);
+            }
+            ok = ok && code >= least[length] && code <= 0x10FFFF &&
+                 !(code >= 0xD800 && code <= 0xDFFF);
+        }
+        if (ok) {
+            out.append(in.substr(i, length));
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
 
 // The tree the library built, as a `Value`. The shape check keeps the library's trees
 // shallow already; the depth is checked here again so that no tree, however it was made,
@@ -64,7 +102,7 @@ struct Converter {
                 plist_get_string_val(node, &s);
             else
                 plist_get_key_val(node, &s);
-            Value v(std::string(s ? s : ""));
+            Value v(utf8Text(s));
             std::free(s);
             return v;
         }
@@ -103,7 +141,7 @@ struct Converter {
                     std::free(key);
                     break;
                 }
-                dict.insert_or_assign(std::string(key ? key : ""), fromNode(item, depth + 1));
+                dict.insert_or_assign(utf8Text(key), fromNode(item, depth + 1));
                 std::free(key);
             }
             std::free(it);
@@ -139,10 +177,19 @@ plist_t toNode(const Value& value) {
         return plist_new_data(reinterpret_cast<const char*>(data->data()), data->size());
     }
     case Value::Type::Date: {
+        // The format keeps whole seconds in 32 bits (about 1933 to 2069): a date beyond is
+        // written at the nearest end, one that is not a number as the reference date.
         double t = value.dateValue()->absoluteTime;
+        if (std::isnan(t))
+            t = 0;
+        t = std::clamp(t, double{INT32_MIN}, double{INT32_MAX});
         double whole = std::floor(t);
-        return plist_new_date(static_cast<int32_t>(whole),
-                              static_cast<int32_t>(std::lround((t - whole) * 1e6)));
+        auto micro = static_cast<int32_t>(std::lround((t - whole) * 1e6));
+        if (micro >= 1000000 && whole < INT32_MAX) {
+            whole += 1;
+            micro = 0;
+        }
+        return plist_new_date(static_cast<int32_t>(whole), std::min(micro, 999999));
     }
     case Value::Type::Array: {
         plist_t array = plist_new_array();

@@ -19,8 +19,9 @@ std::uint64_t bigEndian(const unsigned char* p, unsigned width) {
     return value;
 }
 
+// The library itself writes widths of 3 bytes, so any width up to 8 is sound.
 bool isWidth(unsigned width) {
-    return width == 1 || width == 2 || width == 4 || width == 8;
+    return width >= 1 && width <= 8;
 }
 
 std::string tooDeep() {
@@ -172,12 +173,18 @@ private:
         case 0x3: // date
             ok = low == 3 && fits(8);
             break;
+        // Text never holds NUL: the library keeps it inside the string and then stops the
+        // program when the string is read.
         case 0x4: // data
-        case 0x5: // ASCII string
             ok = readLength() && fits(length);
+            break;
+        case 0x5: // ASCII string
+            ok = readLength() && fits(length) && !std::memchr(data + pos, 0, length);
             break;
         case 0x6: // UTF-16 string, length in code units
             ok = readLength() && length <= (end - pos) / 2;
+            for (std::uint64_t unit = 0; ok && unit < length; ++unit)
+                ok = data[pos + 2 * unit] != 0 || data[pos + 2 * unit + 1] != 0;
             break;
         case 0x8: // UID of low + 1 bytes
             ok = fits(low + 1);
@@ -228,11 +235,47 @@ std::string PropertyListCheck::binaryProblem(const unsigned char* bytes, std::si
     return BinaryList(bytes, size).check();
 }
 
+namespace {
+
+// A NUL character, raw or as a reference ("&#0;", "&#x0;"), which XML does not allow: the
+// library keeps it inside a string and then stops the program when the string is read. A
+// reference beyond Unicode is refused too, as the library may wrap it to NUL.
+std::string nulProblem(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos)
+        return "a NUL character";
+    for (std::size_t at = text.find("&#"); at != std::string_view::npos;
+         at = text.find("&#", at + 2)) {
+        std::size_t pos = at + 2;
+        bool hex = pos < text.size() && (text[pos] == 'x' || text[pos] == 'X');
+        if (hex)
+            ++pos;
+        std::uint64_t code = 0;
+        std::size_t digits = 0;
+        for (; pos < text.size(); ++pos, ++digits) {
+            char c = text[pos];
+            int digit = c >= '0' && c <= '9'          ? c - '0'
+                        : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                      : -1;
+            if (digit < 0)
+                break;
+            code = std::min<std::uint64_t>(code * (hex ? 16 : 10) + digit, 0x110000);
+        }
+        if (digits > 0 && (code == 0 || code > 0x10FFFF))
+            return "a character reference to NUL or beyond Unicode";
+    }
+    return {};
+}
+
+} // namespace
+
 // Counts element nesting in one pass over the text: comments, character data, processing
 // instructions and declarations are skipped, quoted attribute values may hold '>'. The
 // plist element and a value element add two levels to the containers' depth. Anything
-// unterminated is refused here rather than left to the library.
+// unterminated is refused here rather than left to the library, and so is a NUL character.
 std::string PropertyListCheck::xmlProblem(std::string_view text) {
+    if (std::string nul = nulProblem(text); !nul.empty())
+        return nul;
     int depth = 0;
     std::size_t values = 0;
     std::size_t at = 0;

@@ -15,11 +15,12 @@ namespace platform {
 /// at most `kMaxObjects` values. A binary list must also have a sound trailer, offsets and
 /// references inside the data, and no cycles; an object referenced from several places is
 /// counted at every use, as the library copies it each time. Both limits are far above any
-/// file of ours.
+/// file of ours (a few hundred values at most); the values' limit also keeps a write of what
+/// was read quick, as the library's writers slow down more than in proportion to size.
 class PropertyListCheck {
 public:
     static constexpr int kMaxDepth = 64;
-    static constexpr std::size_t kMaxObjects = 65536;
+    static constexpr std::size_t kMaxObjects = 16384;
 
     /// Empty when the bytes may go to the library; otherwise why not, for a log line.
     static std::string problem(const void* bytes, std::size_t size);
