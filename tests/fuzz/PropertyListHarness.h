@@ -2,7 +2,7 @@
 
 // The property-list reader under fuzzing, for both harnesses of it: whatever the bytes,
 // reading ends with a value or with none; a value is within the limits, and what we write
-// from it we read back, and write again the same.
+// from it we read back, and it stays the same through a second write and read.
 
 #include "FuzzSupport.h"
 #include "platform/foundation/PropertyList.h"
@@ -43,12 +43,20 @@ inline void readPropertyList(const std::uint8_t* data, std::size_t size) {
         return;
     require(containerDepth(*value) <= platform::PropertyListCheck::kMaxDepth,
             "a value deeper than the limit was read");
+    // Values are compared by their XML text, which holds a NaN equal to itself. The binary
+    // writer's bytes are not compared: the library shares equal objects in a way that may
+    // differ from one write of the same value to the next.
+    auto text = [](const platform::Value& v) {
+        return PropertyList::serialize(v, PropertyListFormat::Xml);
+    };
     for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
         auto written = PropertyList::serialize(*value, format);
         auto again = PropertyList::parse(written.data(), written.size());
         require(again.has_value(), "a value we read and wrote cannot be read back");
-        require(PropertyList::serialize(*again, format) == written,
-                "a value read back writes differently");
+        auto rewritten = PropertyList::serialize(*again, format);
+        auto third = PropertyList::parse(rewritten.data(), rewritten.size());
+        require(third.has_value(), "a value read back and written again cannot be read");
+        require(text(*third) == text(*again), "a value read back changes when written again");
     }
 }
 
