@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/PropertyListCheck.h"
+#include "platform/foundation/PropertyListLimits.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,24 +14,30 @@
 
 namespace fuzzsupport {
 
-// Arrays and dictionaries on the deepest path, counted without recursion.
-inline int containerDepth(const platform::Value& root) {
-    int deepest = 0;
+struct Shape {
+    int depth = 0;            // arrays and dictionaries on the deepest path
+    std::uint64_t values = 0; // every value, containers included
+};
+
+// Measured without recursion.
+inline Shape shapeOf(const platform::Value& root) {
+    Shape shape;
     std::vector<std::pair<const platform::Value*, int>> pending{{&root, 0}};
     while (!pending.empty()) {
         auto [value, depth] = pending.back();
         pending.pop_back();
+        ++shape.values;
         if (const auto* array = value->arrayValue()) {
-            deepest = std::max(deepest, depth + 1);
+            shape.depth = std::max(shape.depth, depth + 1);
             for (const auto& item : *array)
                 pending.push_back({&item, depth + 1});
         } else if (const auto* dictionary = value->dictionaryValue()) {
-            deepest = std::max(deepest, depth + 1);
+            shape.depth = std::max(shape.depth, depth + 1);
             for (const auto& [key, item] : *dictionary)
                 pending.push_back({&item, depth + 1});
         }
     }
-    return deepest;
+    return shape;
 }
 
 inline void readPropertyList(const std::uint8_t* data, std::size_t size) {
@@ -41,8 +47,15 @@ inline void readPropertyList(const std::uint8_t* data, std::size_t size) {
     auto value = PropertyList::parse(data, size);
     if (!value)
         return;
-    require(containerDepth(*value) <= platform::PropertyListCheck::kMaxDepth,
+    Shape shape = shapeOf(*value);
+    require(shape.depth <= platform::PropertyListLimits::kMaxDepth,
             "a value deeper than the limit was read");
+    require(shape.values <= platform::PropertyListLimits::kMaxValues,
+            "a value larger than the limit was read");
+    // The library's writers slow down more than in proportion to size; the largest values
+    // are only read, so that every input stays quick.
+    if (shape.values > 16384)
+        return;
     // Values are compared by their XML text, which holds a NaN equal to itself. The binary
     // writer's bytes are not compared: the library shares equal objects in a way that may
     // differ from one write of the same value to the next.

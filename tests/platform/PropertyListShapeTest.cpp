@@ -1,6 +1,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/PropertyListCheck.h"
+#include "platform/foundation/PropertyListLimits.h"
 #include "support/BinaryListBuilder.h"
 #include "support/TestHost.h"
 
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using platform::PropertyList;
-using platform::PropertyListCheck;
+using platform::PropertyListLimits;
 using platform::PropertyListFormat;
 using platform::Value;
 using testsupport::BinaryListBuilder;
@@ -87,18 +87,18 @@ TEST(PropertyListShape, CommentsAndCharacterDataDoNotCountAsLevels) {
                        " --><dict><key>note</key><string><![CDATA[" + opens +
                        "]]></string><key>n</key><integer>3</integer></dict>" + "<!--" + closes +
                        "--></plist>";
-    EXPECT_EQ(PropertyListCheck::xmlProblem(text), "");
+    EXPECT_EQ(PropertyListLimits::xmlProblem(text), "");
     auto value = parse(text);
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ((*value)["n"].intValue(), 3);
 
     // A declaration's internal subset may hold '>' in brackets and quotes.
-    EXPECT_EQ(PropertyListCheck::xmlProblem("<!DOCTYPE plist [<!ENTITY x \"a>b\">]><plist>" +
+    EXPECT_EQ(PropertyListLimits::xmlProblem("<!DOCTYPE plist [<!ENTITY x \"a>b\">]><plist>" +
                                             opens.substr(0, 7 * 60) + closes.substr(0, 8 * 60) +
                                             "</plist>"),
               "");
-    EXPECT_NE(PropertyListCheck::xmlProblem("<plist><!-- never closed"), "");
-    EXPECT_NE(PropertyListCheck::xmlProblem("<plist><array attr=\"never closed></plist>"), "");
+    EXPECT_NE(PropertyListLimits::xmlProblem("<plist><!-- never closed"), "");
+    EXPECT_NE(PropertyListLimits::xmlProblem("<plist><array attr=\"never closed></plist>"), "");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -142,7 +142,7 @@ TEST(PropertyListShape, SharedObjectsCountAtEveryUse) {
 
     std::string why;
     EXPECT_FALSE(parse(doubling(40), &why).has_value());
-    EXPECT_NE(why.find("more than 16384"), std::string::npos) << why;
+    EXPECT_NE(why.find("more than 262144"), std::string::npos) << why;
 }
 
 TEST(PropertyListShape, ALargeListOurWriterMakesReadsBack) {

@@ -1,7 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/PropertyListCheck.h"
+#include "platform/foundation/PropertyListLimits.h"
 
 #include <plist/plist.h>
 
@@ -23,34 +23,39 @@ namespace {
 
 PropertyList::RenameFunction renameFunction = nullptr;
 
-// Text as the list holds it, with every byte sequence that is not UTF-8 (a damaged file, or
-// a binary list's lone surrogate) replaced by U+FFFD: the library turns such bytes into
-// something else when it writes a binary list, so a value read would not write back the same.
-std::string utf8Text(const char* bytes) {
+// Property-list strings are UTF-8, but a damaged file can hold anything, and the library
+// turns a malformed sequence into something else when it writes a binary list (or writes a
+// file it cannot read back). Each byte that does not begin a well-formed sequence becomes
+// U+FFFD, on reading and on writing, so whatever was read writes and reads back the same.
+std::string wellFormedUtf8(std::string_view text) {
     std::string out;
-    std::string_view in(bytes ? bytes : "");
-    out.reserve(in.size());
-    static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    for (std::size_t i = 0; i < in.size();) {
-        auto c = static_cast<unsigned char>(in[i]);
-        std::size_t length = c < 0x80           ? 1
-                             : (c >> 5) == 0x6  ? 2
-                             : (c >> 4) == 0xE  ? 3
-                             : (c >> 3) == 0x1E ? 4
-                                                : 0;
-        bool ok = length > 0 && length <= in.size() - i;
-        if (ok && length > 1) {
-            uint32_t code = c & (0x7F >> length);
-            for (std::size_t k = 1; ok && k < length; ++k) {
-                auto next = static_cast<unsigned char>(in[i + k]);
-                ok = (next & 0xC0) == 0x80;
-                code = code << 6 | (next & 0x3F);
-            }
-            ok = ok && code >= least[length] && code <= 0x10FFFF &&
-                 !(code >= 0xD800 && code <= 0xDFFF);
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+        unsigned char lead = byte(0);
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
         }
-        if (ok) {
-            out.append(in.substr(i, length));
+        bool good = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; good && k < length; ++k) {
+            unsigned char next = byte(k);
+            good = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+        }
+        if (good) {
+            out.append(text.substr(i, length));
             i += length;
         } else {
             out += "\xEF\xBF\xBD";
@@ -69,7 +74,7 @@ struct Converter {
     // `depth` counts the arrays and dictionaries down to and including `node`'s.
     Value fromNode(plist_t node, int depth) {
         auto type = plist_get_node_type(node);
-        if ((type == PLIST_ARRAY || type == PLIST_DICT) && depth > PropertyListCheck::kMaxDepth) {
+        if ((type == PLIST_ARRAY || type == PLIST_DICT) && depth > PropertyListLimits::kMaxDepth) {
             tooDeep = true;
             return Value();
         }
@@ -102,7 +107,7 @@ struct Converter {
                 plist_get_string_val(node, &s);
             else
                 plist_get_key_val(node, &s);
-            Value v(utf8Text(s));
+            Value v(wellFormedUtf8(s ? s : ""));
             std::free(s);
             return v;
         }
@@ -141,7 +146,7 @@ struct Converter {
                     std::free(key);
                     break;
                 }
-                dict.insert_or_assign(utf8Text(key), fromNode(item, depth + 1));
+                dict.insert_or_assign(wellFormedUtf8(key ? key : ""), fromNode(item, depth + 1));
                 std::free(key);
             }
             std::free(it);
@@ -171,7 +176,7 @@ plist_t toNode(const Value& value) {
     case Value::Type::Real:
         return plist_new_real(value.realValue());
     case Value::Type::String:
-        return plist_new_string(value.stringValue().c_str());
+        return plist_new_string(wellFormedUtf8(value.stringValue()).c_str());
     case Value::Type::Data: {
         const auto* data = value.dataValue();
         return plist_new_data(reinterpret_cast<const char*>(data->data()), data->size());
@@ -202,7 +207,7 @@ plist_t toNode(const Value& value) {
         plist_t dict = plist_new_dict();
         for (const auto& [key, item] : *value.dictionaryValue())
             if (plist_t node = toNode(item))
-                plist_dict_set_item(dict, key.c_str(), node);
+                plist_dict_set_item(dict, wellFormedUtf8(key).c_str(), node);
         return dict;
     }
     }
@@ -227,7 +232,7 @@ std::optional<Value> PropertyList::parse(const void* bytes, std::size_t size, st
     const char* text = static_cast<const char*>(bytes);
     if (!bytes || size == 0 || size > UINT32_MAX || !looksLikePropertyList(text, size))
         return refuse("not a property list");
-    if (std::string problem = PropertyListCheck::problem(bytes, size); !problem.empty())
+    if (std::string problem = PropertyListLimits::problem(bytes, size); !problem.empty())
         return refuse(problem);
     plist_t root = nullptr;
     plist_from_memory(text, static_cast<uint32_t>(size), &root);

@@ -15,7 +15,7 @@ enum class PropertyListFormat { Xml, Binary };
 ///
 /// Reading gives no value for a missing file (silently: a missing file is the caller's
 /// ordinary case) and for a file that is neither kind of property list, is larger than the
-/// caller's cap, or fails the shape check of `PropertyListCheck` (too deep, too many
+/// caller's cap, or fails the shape check of `PropertyListLimits` (too deep, too many
 /// values, a damaged or cyclic binary list), with one log line naming it and why. Writing
 /// is atomic: the data goes to a temporary file in the same folder, which is flushed and
 /// then renamed over the target, so a failed write leaves the old file whole; the failure

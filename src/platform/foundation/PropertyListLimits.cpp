@@ -1,4 +1,4 @@
-#include "platform/foundation/PropertyListCheck.h"
+#include "platform/foundation/PropertyListLimits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,11 +25,11 @@ bool isWidth(unsigned width) {
 }
 
 std::string tooDeep() {
-    return "nested deeper than " + std::to_string(PropertyListCheck::kMaxDepth) + " levels";
+    return "nested deeper than " + std::to_string(PropertyListLimits::kMaxDepth) + " levels";
 }
 
 std::string tooMany() {
-    return "more than " + std::to_string(PropertyListCheck::kMaxObjects) + " values";
+    return "more than " + std::to_string(PropertyListLimits::kMaxValues) + " values";
 }
 
 // A binary list: the header, the objects, the offset table and a 32-byte trailer that
@@ -113,7 +113,7 @@ private:
                 if (!read(child, object, why))
                     return why;
                 if (object.container) {
-                    if (path.size() >= static_cast<std::size_t>(PropertyListCheck::kMaxDepth))
+                    if (path.size() >= static_cast<std::size_t>(PropertyListLimits::kMaxDepth))
                         return tooDeep();
                     state[child] = OnPath;
                     path.push_back({child, object});
@@ -125,7 +125,7 @@ private:
             }
             // Every partial count is part of the total, so the first one over the limit
             // already decides; it also keeps the sums far from overflowing.
-            if (step.weight > PropertyListCheck::kMaxObjects)
+            if (step.weight > PropertyListLimits::kMaxValues)
                 return tooMany();
         }
         return {};
@@ -224,14 +224,14 @@ bool startsWith(std::string_view text, std::size_t at, std::string_view prefix) 
 
 } // namespace
 
-std::string PropertyListCheck::problem(const void* bytes, std::size_t size) {
+std::string PropertyListLimits::problem(const void* bytes, std::size_t size) {
     const auto* data = static_cast<const unsigned char*>(bytes);
     if (size >= kHeaderSize && std::memcmp(data, "bplist00", kHeaderSize) == 0)
         return binaryProblem(data, size);
     return xmlProblem(std::string_view(static_cast<const char*>(bytes), size));
 }
 
-std::string PropertyListCheck::binaryProblem(const unsigned char* bytes, std::size_t size) {
+std::string PropertyListLimits::binaryProblem(const unsigned char* bytes, std::size_t size) {
     return BinaryList(bytes, size).check();
 }
 
@@ -273,7 +273,7 @@ std::string nulProblem(std::string_view text) {
 // instructions and declarations are skipped, quoted attribute values may hold '>'. The
 // plist element and a value element add two levels to the containers' depth. Anything
 // unterminated is refused here rather than left to the library, and so is a NUL character.
-std::string PropertyListCheck::xmlProblem(std::string_view text) {
+std::string PropertyListLimits::xmlProblem(std::string_view text) {
     if (std::string nul = nulProblem(text); !nul.empty())
         return nul;
     int depth = 0;
@@ -329,7 +329,7 @@ std::string PropertyListCheck::xmlProblem(std::string_view text) {
             } else {
                 std::size_t nameEnd = text.find_first_of(" \t\r\n/>", at + 1);
                 std::string_view name = text.substr(at + 1, nameEnd - at - 1);
-                if (name != "key" && name != "plist" && ++values > kMaxObjects)
+                if (name != "key" && name != "plist" && ++values > kMaxValues)
                     return tooMany();
                 bool empty = text[end - 1] == '/';
                 if (!empty && ++depth > kMaxDepth + 2)
