@@ -137,25 +137,30 @@ std::optional<LevelScript> LevelScript::load(const std::string& path, std::strin
     std::string text(kMaxFileBytes + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
+    return parseText(text, path, error);
+}
+
+std::optional<LevelScript> LevelScript::parseText(const std::string& text,
+                                                  const std::string& source, std::string& error) {
     if (text.size() > kMaxFileBytes) {
-        error = path + " is larger than a script or level file may be (" +
+        error = source + " is larger than a script or level file may be (" +
                 std::to_string(kMaxFileBytes / 1024) + " KB)";
         return std::nullopt;
     }
     auto document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded()) {
-        error = path + " is not JSON";
+        error = source + " is not JSON";
         return std::nullopt;
     }
     // A level file carries its solution; a script file is the array itself.
     if (document.is_object() && !document.contains("solution")) {
-        error = path + " has no \"solution\"";
+        error = source + " has no \"solution\"";
         return std::nullopt;
     }
     const auto& steps = document.is_object() ? document["solution"] : document;
     auto script = parse(steps, error);
     if (!script)
-        error = path + ": " + error;
+        error = source + ": " + error;
     return script;
 }
 
@@ -183,7 +188,10 @@ std::string numberText(double value) {
     std::string out = text;
     while (out.back() == '0')
         out.pop_back();
-    return out;
+    // 0.999 rounds to "1.00", -0.001 to "-0.00": neither may end in a bare point.
+    if (out.back() == '.')
+        out.pop_back();
+    return out == "-0" ? "0" : out;
 }
 
 std::string pointText(double x, double y) {

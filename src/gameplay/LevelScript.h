@@ -52,6 +52,10 @@ struct LevelScript {
 
     /// Checks every field of every step; `error` names the step (from 1) and the field.
     static std::optional<LevelScript> parse(const nlohmann::json& steps, std::string& error);
+    /// A script file's text, or a level file's whose "solution" holds the steps; `error`
+    /// begins with `source`.
+    static std::optional<LevelScript> parseText(const std::string& text, const std::string& source,
+                                                std::string& error);
     static std::optional<LevelScript> load(const std::string& path, std::string& error);
 
     /// The same script with every tick moved by `ticks` and every flick scaled by `factor`,

@@ -92,6 +92,23 @@ private:
         return e[key].get<bool>();
     }
     void readMotion(const json& m, LevelElement& el) const;
+    /// An element whose shape has a strip or a cap of fixed height across its top must be
+    /// taller than it, or the part below would have no height at all.
+    double leastHalfHeight(Maker maker) const {
+        switch (maker) {
+        case Maker::FixedBlock:
+        case Maker::FlipTeeth:
+        case Maker::GlueBlock:
+            return LevelLayout::kTopStripHeight / 2 + 0.5;
+        case Maker::TeleportEntry:
+            return (width > 500 ? LevelLayout::kTabletEntryCapHeight
+                                : LevelLayout::kPhoneEntryCapHeight) /
+                       2 +
+                   0.5;
+        default:
+            return LevelLayout::kMinHalfSize;
+        }
+    }
 
     double width;
     double height;
@@ -132,7 +149,8 @@ LevelElement ElementReader::read(const json& e, int elementNumber) {
         el.radius = static_cast<float>(number(e, "radius", least, height / 2));
     } else if (el.maker != Maker::Jar) {
         el.halfWidth = static_cast<float>(number(e, "halfWidth", least, width / 2));
-        el.halfHeight = static_cast<float>(number(e, "halfHeight", least, width / 2));
+        el.halfHeight =
+            static_cast<float>(number(e, "halfHeight", leastHalfHeight(el.maker), width / 2));
     }
     constexpr double turn = LevelLayout::kMaxAngle;
     if (e.contains("angle"))

@@ -77,6 +77,12 @@ struct LevelLayout {
     static constexpr int kMaxElements = 200;
     /// The smallest half size or radius, in points: an element is at least a point across.
     static constexpr double kMinHalfSize = 0.5;
+    /// The makers' fixed strips across the top: fixed blocks, flip teeth and glue blocks
+    /// carry one of 5 points, a teleport entry a cap of 20 (tablet) or 8 (phone) points. Such
+    /// an element's half height must exceed half its strip by half a point.
+    static constexpr double kTopStripHeight = 5;
+    static constexpr double kTabletEntryCapHeight = 20;
+    static constexpr double kPhoneEntryCapHeight = 8;
     /// Positions lie within one screen around the layout's screen: x from -width to
     /// 2 x width, y from -height to 2 x height.
     static constexpr double kMaxAngle = 12.57; // radians, two turns either way

@@ -96,6 +96,22 @@ TEST(LevelScript, AVariantKeepsTicksAndFlicksInRange) {
     EXPECT_EQ(plain.steps[1].dx, 2000);
 }
 
+// Numbers that round to a whole number at two places are written as one: "1", never "1.".
+TEST(LevelScript, AStepWrittenWithARoundedNumberReadsAgain) {
+    LevelScript::Step step;
+    step.tick = 200;
+    step.kind = LevelScript::Step::Kind::Flick;
+    step.element = 3;
+    step.dx = 0.999;
+    step.x = -0.001;
+    step.y = 2.5;
+    std::string line = LevelScript::stepText(step);
+    EXPECT_EQ(line, R"({"tick": 200, "flick": 3, "dx": 1, "at": [0, 2.5]})");
+    std::string error;
+    EXPECT_TRUE(LevelScript::parse(nlohmann::json::array({nlohmann::json::parse(line)}), error))
+        << error;
+}
+
 TEST(LevelScript, TheRuleHasEightDistinctVariantsAroundTheScriptAsItStands) {
     std::set<std::pair<int, double>> seen;
     for (const auto& v : LevelScript::variants()) {

@@ -62,6 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
             tabletLevel(
                 R"({"maker": "fixedBlock", "x": 1, "y": 1, "halfWidth": 1e6, "halfHeight": 4})"),
             R"("halfWidth" must be from 0.5 to 512, not 1e+06)"},
+        Refusal{
+            "entryNoTallerThanItsCap",
+            tabletLevel(
+                R"({"maker": "teleportEntry", "x": 1, "y": 1, "halfWidth": 80, "halfHeight": 10, "image": 1})"),
+            R"(element 4 (teleportEntry): "halfHeight" must be from 10.5 to 512, not 10)"},
+        Refusal{
+            "phoneEntryNoTallerThanItsCap",
+            tabletLevel(
+                R"({"maker": "teleportEntry", "x": 1, "y": 1, "halfWidth": 8, "halfHeight": 4, "image": 1})",
+                "phone"),
+            R"(element 4 (teleportEntry): "halfHeight" must be from 4.5 to 240, not 4)"},
+        Refusal{
+            "fixedBlockNoTallerThanItsStrip",
+            tabletLevel(
+                R"({"maker": "fixedBlock", "x": 1, "y": 1, "halfWidth": 8, "halfHeight": 2.5})"),
+            R"(element 4 (fixedBlock): "halfHeight" must be from 3 to 512, not 2.5)"},
         Refusal{"radiusZero",
                 tabletLevel(R"({"maker": "wineBottle", "x": 1, "y": 1, "radius": 0})"),
                 R"(element 4 (wineBottle): "radius" must be from 0.5 to 384, not 0)"},
@@ -199,18 +215,18 @@ TEST(LevelLayoutCaps, ALevelAtTheEdgesOfEveryRangeBuildsAndSteps) {
         {"maker": "block", "x": -1024, "y": -768, "halfWidth": 0.5, "halfHeight": 0.5},
         {"maker": "block", "x": 2048, "y": 1536, "halfWidth": 512, "halfHeight": 512},
         {"maker": "teleportExit", "x": 0, "y": 0, "halfWidth": 0.5, "halfHeight": 0.5, "image": 2},
-        {"maker": "teleportEntry", "x": 9, "y": 0, "halfWidth": 0.5, "halfHeight": 0.5, "image": 2},
-        {"maker": "fixedBlock", "x": 300, "y": 0, "halfWidth": 0.5, "halfHeight": 0.5},
+        {"maker": "teleportEntry", "x": 9, "y": 0, "halfWidth": 0.5, "halfHeight": 10.5, "image": 2},
+        {"maker": "fixedBlock", "x": 300, "y": 0, "halfWidth": 0.5, "halfHeight": 3},
         {"maker": "gun", "x": 2048, "y": 1536, "halfWidth": 0.5, "halfHeight": 512, "gunAngle": -12.57, "shift": -32},
         {"maker": "teeth", "x": -1024, "y": 0, "halfWidth": 512, "halfHeight": 0.5, "angle": 12.57},
-        {"maker": "flipTeeth", "x": 5, "y": 5, "halfWidth": 0.5, "halfHeight": 0.5, "phase": 200, "startFlipped": true},
+        {"maker": "flipTeeth", "x": 5, "y": 5, "halfWidth": 0.5, "halfHeight": 3, "phase": 200, "startFlipped": true},
         {"maker": "movingTeeth", "x": 600, "y": 5, "halfWidth": 0.5, "halfHeight": 0.5, "speed": 1},
         {"maker": "clamp", "x": 700, "y": 5, "halfWidth": 0.5, "halfHeight": 0.5, "side": 2},
         {"maker": "wineBottle", "x": 800, "y": 5, "radius": 0.5},
         {"maker": "shell", "x": 900, "y": 5, "radius": 384, "motion": {"mode": "vertical", "a": 96, "b": -96, "velocity": 10}},
         {"maker": "rope", "bodyA": 6, "bodyB": 7, "sag": 4},
         {"maker": "rope", "bodyA": 2, "bodyB": 3, "sag": 1},
-        {"maker": "glueBlock", "x": 100, "y": 100, "halfWidth": 1, "halfHeight": 1, "duplicateOf": 2})";
+        {"maker": "glueBlock", "x": 100, "y": 100, "halfWidth": 1, "halfHeight": 3, "duplicateOf": 2})";
     std::string error;
     auto layout = LevelLayout::parse(tabletLevel(edges), "edges", error);
     ASSERT_TRUE(layout) << error;
