@@ -17,8 +17,13 @@ struct BadStep {
     std::string why;
 };
 
-/// A value as the script wrote it, shortened for a message.
+/// A value as the script wrote it, shortened for a message. Arrays and objects are only
+/// named: one nested thousands deep must not be walked.
 std::string shown(const nlohmann::json& value) {
+    if (value.is_array())
+        return "an array";
+    if (value.is_object())
+        return "an object";
     std::string text = value.dump();
     return text.size() > 40 ? text.substr(0, 37) + "..." : text;
 }

@@ -65,6 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadStep{R"([7])", "step 1: a step is an object"},
         BadStep{R"({"tick": 200, "tap": 2})", "a script is an array of steps"}));
 
+// A value nested a hundred thousand deep is refused by its type, never walked.
+TEST(LevelScript, AStepOrValueNestedDeepIsRefusedByItsType) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::string error;
+    EXPECT_FALSE(LevelScript::parseText("[" + deep + "]", "deep.json", error));
+    EXPECT_EQ(error, "deep.json: step 1: a step is an object such as {\"tick\": 200, \"tap\": 5}, "
+                     "not an array");
+    EXPECT_FALSE(
+        LevelScript::parseText(R"([{"tick": 200, "tap": )" + deep + "}]", "deep.json", error));
+    EXPECT_EQ(error,
+              R"(deep.json: step 1: "tap" must be a whole number from 1 to 200, not an array)");
+}
+
 TEST(LevelScript, AScriptOfTooManyStepsIsRefused) {
     auto steps = nlohmann::json::array();
     for (int i = 0; i <= LevelScript::kMaxSteps; ++i)

@@ -200,6 +200,16 @@ TEST(LevelLayoutCaps, AThousandMachinesAreTooManyAndSoIsAnEleventhRocket) {
     EXPECT_EQ(error, "f: 7 shells; a level holds at most 6");
 }
 
+TEST(LevelLayoutCaps, AValueNestedDeepIsRefusedByItsType) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::string error;
+    EXPECT_FALSE(LevelLayout::parse(
+        tabletLevel(R"({"maker": "block", "y": 1, "halfWidth": 4, "halfHeight": 4, "x": )" + deep +
+                    "}"),
+        "f", error));
+    EXPECT_EQ(error, R"(f: element 4 (block): "x" is not a number)");
+}
+
 TEST(LevelLayoutCaps, AFileLargerThanALevelFileMayBeIsRefusedUnread) {
     std::string error;
     std::string huge = tabletLevel("") + std::string(LevelLayout::kMaxFileBytes, ' ');
