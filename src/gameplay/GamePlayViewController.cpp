@@ -251,6 +251,7 @@ void GamePlayViewController::setGameScreen() {
     });
     auto built = pad ? objLevels->createLevel(nav.currentLevel, world, restView.get())
                      : objLevels->createLevelForIphone(nav.currentLevel, world, restView.get());
+    levelBuildError = built.error;
     if (!built)
         platform::Log::write("Level " + std::to_string(nav.currentLevel) +
                              " could not be built: " + built.error);
@@ -598,6 +599,8 @@ void GamePlayViewController::resetBtnTapped() {
     resetBtn->setEnabled(false);
     pauseBtn->setEnabled(false);
     navigationState().gameState = GameState::JarLost;
+    // The attempt ends here as surely as in a loss; say so, or a reader finds no reason.
+    state.lastLoss = "restarted with the retry button";
     reset();
     if (auto* manager = sharedServices().achievementManager.get())
         manager->checkRetryAchievement();

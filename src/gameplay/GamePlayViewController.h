@@ -134,10 +134,14 @@ public:
         bool levelCompleteReached = false;
         int levelStarts = 0;
         /// How the last attempt was lost ("tipped over", "hit too hard", "touched a hazard",
-        /// "left the screen", "the fish cried"); empty while none was.
+        /// "left the screen", "the fish cried", "restarted with the retry button"); empty
+        /// while none was. Every end of an attempt short of a win sets it.
         std::string lastLoss;
     };
     const Progress& progress() const { return state; }
+    /// Why the level in play could not be built (its file is missing or wrong); empty when
+    /// it was.
+    const std::string& buildError() const { return levelBuildError; }
     b2World* physicsWorld() const { return world; }
     World* gameWorld() const { return objWorld.get(); }
     const std::shared_ptr<platform::View>& playView() const { return restView; }
@@ -213,5 +217,6 @@ private:
     int waterCounter = 0;
     /// Guards the rest of a tick after the level was rebuilt inside it.
     int levelGeneration = 0;
+    std::string levelBuildError;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -1,5 +1,7 @@
 #include "LevelPlaySession.h"
 
+#include "ToolArguments.h"
+
 #include "app/AppDelegate.h"
 #include "app/ViewController.h"
 #include "gameplay/GamePlayViewController.h"
@@ -44,25 +46,11 @@ Screen screenOf(DeviceLayout layout) {
 } // namespace
 
 std::optional<DeviceLayout> LevelPlaySession::layoutNamed(const std::string& name) {
-    if (name == "tablet")
-        return DeviceLayout::Tablet;
-    if (name == "phone")
-        return DeviceLayout::Phone;
-    if (name == "tallphone")
-        return DeviceLayout::TallPhone;
-    return std::nullopt;
+    return ToolArguments::layoutNamed(name);
 }
 
 const char* LevelPlaySession::nameOf(DeviceLayout layout) {
-    switch (layout) {
-    case DeviceLayout::Phone:
-        return "phone";
-    case DeviceLayout::TallPhone:
-        return "tallphone";
-    case DeviceLayout::Tablet:
-        break;
-    }
-    return "tablet";
+    return ToolArguments::nameOf(layout);
 }
 
 std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& options,
@@ -154,7 +142,29 @@ GamePlayViewController* LevelPlaySession::openLevel(int number, std::string& err
     closeLevel();
     level = GamePlayViewController::openLevel(number, *AppDelegate::shared().viewController->view(),
                                               error);
+    if (!level)
+        return nullptr;
+    if (!level->buildError().empty()) {
+        // The screen stands without its level; nothing can be played on it.
+        error = level->buildError();
+        closeLevel();
+        return nullptr;
+    }
+    startsAtOpen = level->progress().levelStarts;
     return level.get();
+}
+
+LevelScriptPlayer::Outcome LevelPlaySession::outcomeSoFar() const {
+    if (!level) {
+        LevelScriptPlayer::Outcome none;
+        none.how = "no level is open";
+        return none;
+    }
+    // A win counts however many attempts came before it.
+    bool wonNow = navigationState().gameState == GameState::LevelWon ||
+                  level->progress().levelCompleteReached;
+    return LevelScriptPlayer::outcomeOf(
+        *level, wonNow ? level->progress().levelStarts : startsAtOpen, "the level had not ended");
 }
 
 LevelScriptPlayer::Outcome LevelPlaySession::play(const LevelScript& script, double settleSeconds,

@@ -46,7 +46,8 @@ public:
     LevelPlaySession& operator=(const LevelPlaySession&) = delete;
 
     /// Opens `level` as the level select would (a level already open is closed first); null
-    /// with `error` set when the level cannot be opened.
+    /// with `error` set when the level cannot be opened or built (its file is missing or
+    /// wrong).
     GamePlayViewController* openLevel(int level, std::string& error);
     /// Plays a script on the open level from its start, then waits up to `settleSeconds` for
     /// the jar to land or be lost. `onTick` sees every tick of the play (see LevelScriptPlayer).
@@ -56,6 +57,9 @@ public:
     void advance(double seconds);
     /// In a window: runs until the player closes it. Headless: returns at once.
     void runUntilClosed();
+    /// How the open level stands now: won (however many attempts came before), lost, or
+    /// neither.
+    LevelScriptPlayer::Outcome outcomeSoFar() const;
     bool writePicture(const std::filesystem::path& file);
 
     bool windowed() const { return presenter != nullptr; }
@@ -74,4 +78,5 @@ private:
     std::optional<std::filesystem::path> temporaryHome;
     std::string noWindowReason;
     std::shared_ptr<GamePlayViewController> level;
+    int startsAtOpen = 0;
 };

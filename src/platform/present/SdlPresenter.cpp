@@ -7,6 +7,8 @@
 #include "platform/ui/Window.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,13 +19,31 @@ namespace platform {
 namespace {
 constexpr double kFrame = 1.0 / 60;
 constexpr int kMouseFinger = 1;
+
+// The graphics drivers SDL loads for a window keep caches in their own globals for the life
+// of the process. When the video subsystem quits, SDL unloads them, and what they still
+// hold would be left behind unreachable: the leak checker of the sanitizer build reports it
+// at exit. An extra reference to every library loaded by then keeps them until the process
+// ends, as a driver expects.
+void keepLoadedLibraries() {
+    ::dl_iterate_phdr(
+        [](struct dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0')
+                ::dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 } // namespace
 
 std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::string& title,
                                                  std::string& reason) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     bool dummy = driver && std::string(driver) == "dummy";
-    if (!dummy && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    // The offscreen driver draws into memory with no display at all: a window for a test.
+    bool offscreen = driver && std::string(driver) == "offscreen";
+    if (!dummy && !offscreen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return nullptr;
     }
@@ -61,6 +81,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::stri
         reason = std::string("SDL cannot draw into its window: ") + SDL_GetError();
         return nullptr;
     }
+    keepLoadedLibraries();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // Logical size: drawing in points, letterboxed; mouse positions come back in points.
     SDL_RenderSetLogicalSize(presenter->sdlRenderer, static_cast<int>(landscape.width),
