@@ -18,7 +18,7 @@ void usage() {
     std::puts(
         "usage: levelplay --layout tablet|phone|tallphone --level N [--script FILE]\n"
         "                 [--vary TICKS FACTOR] [--window] [--png FILE] [--home DIR]\n"
-        "                 [--levels DIR]\n"
+        "                 [--levels DIR] [--events]\n"
         "\n"
         "  --script FILE  a script of touches: a JSON array of steps, or a level file whose\n"
         "                 \"solution\" holds them (bundle/levels/README.md describes steps)\n"
@@ -29,7 +29,9 @@ void usage() {
         "  --home DIR     keep the game's files in DIR; by default a temporary folder is used\n"
         "                 and removed, so a player's progress is never touched\n"
         "  --levels DIR   read the level files from DIR/tablet and DIR/phone instead of the\n"
-        "                 bundle's levels folder");
+        "                 bundle's levels folder\n"
+        "  --events       print one line per game event as it happens (machines, spills,\n"
+        "                 losses, the win): tick, event, element number and values");
 }
 
 void report(int level, const std::string& layout, const LevelScriptPlayer::Outcome& o) {
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> home;
     int varyTicks = 0;
     double varyFactor = 1;
+    bool events = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&]() -> std::string {
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
             home = std::filesystem::path(next());
         } else if (arg == "--levels") {
             LevelLayout::setFolder(std::filesystem::path(next()));
+        } else if (arg == "--events") {
+            events = true;
         } else if (arg == "--vary") {
             varyTicks = std::atoi(next().c_str());
             varyFactor = std::atof(next().c_str());
@@ -104,6 +109,8 @@ int main(int argc, char** argv) {
     options.layout = *LevelPlaySession::layoutNamed(layout);
     options.window = windowed;
     options.home = home;
+    if (events)
+        options.onGameEvent = [](const GameEvent& event) { std::puts(event.line().c_str()); };
     std::string error;
     auto session = LevelPlaySession::launch(options, error);
     if (!session) {
