@@ -118,3 +118,19 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Level34Rockets, ::testing::ValuesIn(kRocketCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST(Level34RocketsAfterARestart, CountTheirDelaysFromTheStartOfTheNewLevel) {
+    MachineStage stage(34);
+    int zoomEnd = stage.pastTheZoom();
+    stage.ticks(20); // the rockets have counted twenty checks
+    ASSERT_EQ(stage.tick(), zoomEnd + 20);
+    stage.screen->reset();
+    // A restart has no zoom: the checks start on its first tick.
+    ASSERT_TRUE(stage.tickUntilEvent("rocket-timer", 60));
+    EXPECT_EQ(stage.first("rocket-timer")->tick, 1 + levelState().rocketDelay[0]);
+    EXPECT_EQ(stage.named("rocket-timer").size(), 1u);
+}
+
+} // namespace
