@@ -37,7 +37,7 @@ void clearBulletHits() {
     signals.bulletHitIceBody = nullptr;
 }
 
-// Where bullet `bullet` sits in the guns' slots: the gun and the slot, or -1.
+// Where a bullet sits in the guns' slots: its gun and slot, or -1 for both.
 struct Slot {
     int gun = -1;
     int slot = -1;
@@ -54,7 +54,7 @@ Slot slotOf(const b2Body* bullet) {
     return {};
 }
 
-// What a bullet touches now, for the report: "jar", or the kind of the element.
+// The element a bullet touches now, whose number the report gives; none once it is gone.
 b2Body* touchedBy(b2Body* bullet) {
     if (!bullet)
         return nullptr;
