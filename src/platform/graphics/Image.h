@@ -2,10 +2,12 @@
 
 #include "platform/graphics/Size.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +25,12 @@ public:
     /// sprite sheet's pixel size from a table).
     static std::shared_ptr<const Image> placeholder(std::string_view fileName, Size pixelSize,
                                                     double scale = 1);
+    /// An image received as encoded bytes (a PNG or JPEG from the network), named for logs;
+    /// its size is read from the header and the bytes are kept for whoever decodes the
+    /// pixels. Null when the bytes are neither kind of image. Not cached, and it has no
+    /// file, so `isMissing` is true: the presenter draws such an image from its bytes or,
+    /// until it learns to, as a placeholder.
+    static std::shared_ptr<const Image> fromData(std::string name, std::vector<std::uint8_t> bytes);
     /// Drops the cache (the test host, between tests).
     static void clearCache();
 
@@ -30,6 +38,8 @@ public:
     /// Empty for a missing file.
     const std::filesystem::path& path() const { return filePath; }
     bool isMissing() const { return filePath.empty(); }
+    /// The bytes of an image made by `fromData`; null for every other image.
+    const std::vector<std::uint8_t>* encodedData() const { return encoded.get(); }
     /// Size in points: pixel size divided by `scale`.
     Size size() const { return {pixels.width / scale, pixels.height / scale}; }
     Size pixelSize() const { return pixels; }
@@ -46,6 +56,7 @@ private:
     std::filesystem::path filePath;
     Size pixels;
     double scale = 1;
+    std::shared_ptr<const std::vector<std::uint8_t>> encoded;
 };
 
 } // namespace platform
