@@ -28,7 +28,7 @@ void usage(std::FILE* to) {
     std::fputs(
         "usage: levelplay --level N [--layout tablet|phone|tallphone] [--script FILE]\n"
         "                 [--vary TICKS FACTOR] [--window] [--png FILE] [--home DIR]\n"
-        "                 [--levels DIR]\n"
+        "                 [--levels DIR] [--events]\n"
         "\n"
         "  --layout L     tablet (the default), phone or tallphone\n"
         "  --script FILE  a script of touches: a JSON array of steps, or a level file whose\n"
@@ -41,6 +41,8 @@ void usage(std::FILE* to) {
         "                 and removed, so a player's progress is never touched\n"
         "  --levels DIR   read the level files from DIR/tablet and DIR/phone instead of the\n"
         "                 bundle's levels folder\n"
+        "  --events       print one line per game event as it happens (machines, spills,\n"
+        "                 losses, the win): tick, event, element number and values\n"
         "\n"
         "exit status: 0 won, 1 lost, 2 wrong arguments or script, 3 neither won nor lost,\n"
         "4 the level cannot be built\n",
@@ -57,6 +59,7 @@ struct Arguments {
     std::optional<std::filesystem::path> home;
     int varyTicks = 0;
     double varyFactor = 1;
+    bool events = false;
 };
 
 Arguments read(int argc, char** argv) {
@@ -79,6 +82,8 @@ Arguments read(int argc, char** argv) {
             a.home = std::filesystem::path(args.text());
         else if (*option == "--levels")
             LevelLayout::setFolder(std::filesystem::path(args.text()));
+        else if (*option == "--events")
+            a.events = true;
         else if (*option == "--vary") {
             a.varyTicks = args.whole(-LevelScript::kMaxTick, LevelScript::kMaxTick);
             a.varyFactor = args.number(0, 10);
@@ -133,6 +138,8 @@ int main(int argc, char** argv) {
     options.layout = a.layout;
     options.window = a.windowed;
     options.home = a.home;
+    if (a.events)
+        options.onGameEvent = [](const GameEvent& event) { std::puts(event.line().c_str()); };
     std::string error;
     auto session = LevelPlaySession::launch(options, error);
     if (!session) {

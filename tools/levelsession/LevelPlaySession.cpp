@@ -56,6 +56,7 @@ const char* LevelPlaySession::nameOf(DeviceLayout layout) {
 std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& options,
                                                            std::string& error) {
     std::unique_ptr<LevelPlaySession> session(new LevelPlaySession());
+    session->onGameEvent = options.onGameEvent;
     if (options.home) {
         Paths::setHome(*options.home);
     } else {
@@ -141,7 +142,7 @@ void LevelPlaySession::closeLevel() {
 GamePlayViewController* LevelPlaySession::openLevel(int number, std::string& error) {
     closeLevel();
     level = GamePlayViewController::openLevel(number, *AppDelegate::shared().viewController->view(),
-                                              error);
+                                              error, onGameEvent);
     if (!level)
         return nullptr;
     if (!level->buildError().empty()) {

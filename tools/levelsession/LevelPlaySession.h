@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gameplay/GameEvent.h"
 #include "gameplay/LevelScript.h"
 #include "platform/foundation/Log.h"
 #include "shared/DeviceLayout.h"
@@ -33,6 +34,8 @@ public:
         /// Try a window on the real clock; headless on the manual clock without a display.
         bool window = false;
         std::optional<std::filesystem::path> home;
+        /// Hears the game events of every level the session opens, from its start on.
+        std::function<void(const GameEvent&)> onGameEvent;
     };
 
     /// "tablet", "phone" or "tallphone".
@@ -77,6 +80,7 @@ private:
     std::shared_ptr<platform::ManualClock> clock;
     std::optional<std::filesystem::path> temporaryHome;
     std::string noWindowReason;
+    std::function<void(const GameEvent&)> onGameEvent;
     std::shared_ptr<GamePlayViewController> level;
     int startsAtOpen = 0;
 };
