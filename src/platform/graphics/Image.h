@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Size.h"
 
 #include <filesystem>
@@ -41,11 +42,21 @@ public:
     /// Reads the pixel size from a PNG or JPEG file header; nothing when it is neither.
     static bool readPixelSize(const std::filesystem::path& path, Size& pixelSize);
 
+    /// The decoded pixels, kept with the image once a renderer has decoded its file, so
+    /// that a file is decoded once for the life of the cache entry however many canvases
+    /// draw it. `decodeFailed` remembers a file that could not be decoded.
+    const std::shared_ptr<const Bitmap>& bitmap() const { return decoded; }
+    void keepBitmap(std::shared_ptr<const Bitmap> pixels) const { decoded = std::move(pixels); }
+    bool decodeFailed() const { return failed; }
+    void markDecodeFailed() const { failed = true; }
+
 private:
     std::string fileName;
     std::filesystem::path filePath;
     Size pixels;
     double scale = 1;
+    mutable std::shared_ptr<const Bitmap> decoded;
+    mutable bool failed = false;
 };
 
 } // namespace platform
