@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +27,9 @@ public:
                                                     double scale = 1);
     /// Drops the cache (the test host, between tests).
     static void clearCache();
+    /// Every name asked for since the cache was last dropped, found or not, in order of
+    /// name (the tests walk them to prove that the bundle holds all of them).
+    static std::vector<std::string> namesAsked();
 
     const std::string& name() const { return fileName; }
     /// Empty for a missing file.
