@@ -35,8 +35,7 @@ OffscreenCanvas::~OffscreenCanvas() {
 void OffscreenCanvas::draw(const View& root) {
     if (!painter)
         return;
-    painter->clear(Color::black());
-    painter->draw(root);
+    painter->draw(root, Color::black());
 }
 
 bool OffscreenCanvas::savePng(const std::filesystem::path& file) const {

@@ -123,6 +123,13 @@ inline __m128i bilinear2(const Taps& a, const Taps& b) {
 inline void overWide2(std::uint32_t* dst, __m128i src) {
     __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)),
                                         _MM_SHUFFLE(3, 3, 3, 3));
+    // Most of a picture is wholly opaque or wholly clear: no blending there.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(alpha, _mm_set1_epi16(255))) == 0xFFFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(src, src));
+        return;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(alpha, _mm_setzero_si128())) == 0xFFFF)
+        return;
     __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
     __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)),
                                   _mm_setzero_si128());

@@ -32,6 +32,8 @@ class Rasterizer {
 public:
     explicit Rasterizer(PixelTarget target);
 
+    int width() const { return target.width; }
+    int height() const { return target.height; }
     /// Later drawing stays inside `clip` (and the target); nullptr clips to the target.
     void setClip(const PixelRect* clip);
     void clear(Color color);

@@ -152,16 +152,83 @@ std::shared_ptr<const Bitmap> Renderer::decode(const std::filesystem::path& file
     return bitmap;
 }
 
-void Renderer::draw(const View& root) {
+void Renderer::draw(const View& root, std::optional<Color> background) {
     Rect frame = root.frame();
     AffineTransform base = AffineTransform::makeTranslation(-frame.minX(), -frame.minY());
     base = AffineTransform::concat(base, AffineTransform::makeScale(scale, scale));
     // The root's own placement is undone so that it fills the target from its origin.
-    drawLayer(*root.layer(), base, 1, nullptr);
+    drawWithCover(*root.layer(), base, background);
 }
 
-void Renderer::drawLayerTree(const Layer& layer) {
-    drawLayer(layer, AffineTransform::makeScale(scale, scale), 1, nullptr);
+void Renderer::drawLayerTree(const Layer& layer, std::optional<Color> background) {
+    drawWithCover(layer, AffineTransform::makeScale(scale, scale), background);
+}
+
+void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
+                             std::optional<Color> background) {
+    // Whatever lies under the last layer that covers the whole target opaquely is never
+    // seen: it is not drawn (a screen's backdrop picture hides the colours beneath it).
+    visited = 0;
+    cover = -1;
+    findCover(layer, base, 1, false);
+    if (background && cover < 0)
+        raster.clear(*background);
+    visited = 0;
+    drawLayer(layer, base, 1, nullptr);
+}
+
+AffineTransform Renderer::placement(const LayerState& shown, const AffineTransform& parent) {
+    const Rect& b = shown.bounds;
+    Point anchor{b.origin.x + b.size.width * shown.anchorPoint.x,
+                 b.origin.y + b.size.height * shown.anchorPoint.y};
+    AffineTransform m = AffineTransform::makeTranslation(-anchor.x, -anchor.y);
+    m = AffineTransform::concat(m, shown.transform.affine());
+    m = AffineTransform::concat(
+        m, AffineTransform::makeTranslation(shown.position.x, shown.position.y));
+    return AffineTransform::concat(m, parent);
+}
+
+int Renderer::countShown(const Layer& layer, double parentOpacity) {
+    if (layer.isHidden())
+        return 0;
+    double opacity = parentOpacity * std::clamp(layer.presentation().opacity, 0.0, 1.0);
+    if (opacity <= 0.001)
+        return 0;
+    int count = 1;
+    for (const auto& child : layer.sublayers())
+        count += countShown(*child, opacity);
+    return count;
+}
+
+void Renderer::findCover(const Layer& layer, const AffineTransform& parent, double parentOpacity,
+                         bool clipped) {
+    if (layer.isHidden())
+        return;
+    LayerState shown = layer.presentation();
+    double opacity = parentOpacity * std::clamp(shown.opacity, 0.0, 1.0);
+    if (opacity <= 0.001)
+        return;
+    int index = visited++;
+    AffineTransform m = placement(shown, parent);
+    const Rect& b = shown.bounds;
+    Rect box = Rect::make(b.origin.x, b.origin.y, b.width(), b.height());
+    if (!clipped && opacity >= 1 && std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9) {
+        Rect onScreen = m.apply(box);
+        bool covers = onScreen.minX() <= 0.001 && onScreen.minY() <= 0.001 &&
+                      onScreen.maxX() >= raster.width() - 0.001 &&
+                      onScreen.maxY() >= raster.height() - 0.001;
+        bool opaque = layer.backgroundColor().alpha >= 1;
+        if (!opaque)
+            if (auto* imageView = dynamic_cast<const ImageView*>(layer.delegate()))
+                if (auto image = imageView->displayedImage(); image && !image->isMissing())
+                    if (const Bitmap* pixels = bitmap(*image))
+                        opaque = pixels->isOpaque();
+        if (covers && opaque)
+            cover = index;
+    }
+    bool clips = clipped || layer.masksToBounds();
+    for (const auto& child : layer.sublayers())
+        findCover(*child, m, opacity, clips);
 }
 
 void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, double parentOpacity,
@@ -172,19 +239,47 @@ void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, doub
     double opacity = parentOpacity * std::clamp(shown.opacity, 0.0, 1.0);
     if (opacity <= 0.001)
         return;
+    bool hidden = visited++ < cover;
+    AffineTransform m = placement(shown, parent);
     const Rect& b = shown.bounds;
-    Point anchor{b.origin.x + b.size.width * shown.anchorPoint.x,
-                 b.origin.y + b.size.height * shown.anchorPoint.y};
-    AffineTransform m = AffineTransform::makeTranslation(-anchor.x, -anchor.y);
-    m = AffineTransform::concat(m, shown.transform.affine());
-    m = AffineTransform::concat(
-        m, AffineTransform::makeTranslation(shown.position.x, shown.position.y));
-    m = AffineTransform::concat(m, parent);
     Rect box = Rect::make(b.origin.x, b.origin.y, b.width(), b.height());
 
+    if (!hidden)
+        drawOwnContent(layer, box, m, opacity);
+
+    PixelRect childClip;
+    const PixelRect* nextClip = clip;
+    if (layer.masksToBounds()) {
+        Rect onScreen = m.apply(box);
+        PixelRect r{static_cast<int>(std::floor(onScreen.minX())),
+                    static_cast<int>(std::floor(onScreen.minY())),
+                    static_cast<int>(std::ceil(onScreen.maxX())),
+                    static_cast<int>(std::ceil(onScreen.maxY()))};
+        if (clip)
+            r = {std::max(r.x0, clip->x0), std::max(r.y0, clip->y0), std::min(r.x1, clip->x1),
+                 std::min(r.y1, clip->y1)};
+        if (r.isEmpty()) {
+            // Clipped away: its sublayers are skipped, but still counted as the cover's search
+            // counted them, so that the later layers keep their places.
+            for (const auto& child : layer.sublayers())
+                visited += countShown(*child, opacity);
+            return;
+        }
+        childClip = r;
+        nextClip = &childClip;
+    }
+    if (layer.sublayers().empty())
+        return;
+    raster.setClip(nextClip);
+    for (const auto& child : layer.sublayers())
+        drawLayer(*child, m, opacity, nextClip);
+    raster.setClip(clip);
+}
+
+void Renderer::drawOwnContent(const Layer& layer, const Rect& box, const AffineTransform& m,
+                              double opacity) {
     if (!layer.backgroundColor().isClear())
         fillQuad(box, m, layer.backgroundColor(), opacity);
-
     if (auto* sprite = dynamic_cast<const SpriteSheetLayer*>(&layer)) {
         unsigned cell = sprite->currentCell();
         const auto& sheet = sprite->sheet();
@@ -204,29 +299,6 @@ void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, doub
     }
     if (auto* view = dynamic_cast<const View*>(layer.delegate()))
         drawViewContent(*view, box, m, opacity);
-
-    PixelRect childClip;
-    const PixelRect* nextClip = clip;
-    if (layer.masksToBounds()) {
-        Rect onScreen = m.apply(box);
-        PixelRect r{static_cast<int>(std::floor(onScreen.minX())),
-                    static_cast<int>(std::floor(onScreen.minY())),
-                    static_cast<int>(std::ceil(onScreen.maxX())),
-                    static_cast<int>(std::ceil(onScreen.maxY()))};
-        if (clip)
-            r = {std::max(r.x0, clip->x0), std::max(r.y0, clip->y0), std::min(r.x1, clip->x1),
-                 std::min(r.y1, clip->y1)};
-        if (r.isEmpty())
-            return;
-        childClip = r;
-        nextClip = &childClip;
-    }
-    if (layer.sublayers().empty())
-        return;
-    raster.setClip(nextClip);
-    for (const auto& child : layer.sublayers())
-        drawLayer(*child, m, opacity, nextClip);
-    raster.setClip(clip);
 }
 
 void Renderer::drawViewContent(const View& view, const Rect& box, const AffineTransform& m,

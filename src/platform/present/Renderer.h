@@ -7,12 +7,14 @@
 #include "platform/present/Rasterizer.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 namespace platform {
 
 class Layer;
+struct LayerState;
 class Label;
 class View;
 
@@ -37,15 +39,22 @@ public:
     /// cannot be read).
     static std::shared_ptr<const Bitmap> decode(const std::filesystem::path& file);
 
-    /// Fills the whole target with a colour.
-    void clear(Color color) { raster.clear(color); }
-    /// Draws `root` with its top-left corner at the target's origin.
-    void draw(const View& root);
-    void drawLayerTree(const Layer& layer);
+    /// Draws `root` with its top-left corner at the target's origin, over `background`
+    /// where the tree leaves the target uncovered (without one, over what the target holds).
+    void draw(const View& root, std::optional<Color> background = std::nullopt);
+    void drawLayerTree(const Layer& layer, std::optional<Color> background = std::nullopt);
 
 private:
+    void drawWithCover(const Layer& layer, const AffineTransform& base,
+                       std::optional<Color> background);
+    static AffineTransform placement(const LayerState& shown, const AffineTransform& parent);
+    static int countShown(const Layer& layer, double parentOpacity);
+    void findCover(const Layer& layer, const AffineTransform& parent, double parentOpacity,
+                   bool clipped);
     void drawLayer(const Layer& layer, const AffineTransform& parent, double parentOpacity,
                    const PixelRect* clip);
+    void drawOwnContent(const Layer& layer, const Rect& box, const AffineTransform& m,
+                        double opacity);
     void fillQuad(const Rect& rect, const AffineTransform& m, Color color, double opacity);
     void drawBitmap(const Bitmap& bitmap, const Rect& source, const Rect& dest,
                     const AffineTransform& m, double opacity, double shade = 1);
@@ -64,6 +73,8 @@ private:
 
     Rasterizer raster;
     double scale;
+    int visited = 0; // layers met so far in drawing order
+    int cover = -1;  // the last layer that hides the whole target, or -1
     std::unordered_map<std::string, std::shared_ptr<const Bitmap>> texts;
 };
 

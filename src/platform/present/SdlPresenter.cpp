@@ -148,8 +148,7 @@ int SdlPresenter::run(Window& window, std::optional<double> seconds) {
         if (seconds && now - start >= *seconds)
             return 0;
         RunLoop::main().runUntil(now + kFrame);
-        painter->clear(Color::black());
-        painter->draw(window);
+        painter->draw(window, Color::black());
         SDL_UpdateTexture(frameTexture, nullptr, frame.data(),
                           static_cast<int>(size.width) * static_cast<int>(sizeof(std::uint32_t)));
         SDL_SetRenderDrawColor(sdlRenderer, 0, 0, 0, 255);
