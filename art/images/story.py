@@ -82,7 +82,7 @@ def ground(ctx, w, h, s, pack, top=0.72):
     ctx.restore()
 
 
-def jar(ctx, x, y, size, mood="open", tilt=0.0, facing=-1):
+def jar(ctx, x, y, size, mood="open", tilt=0.0, facing=-1, fish=True):
     ctx.save()
     ctx.translate(x, y)
     ctx.rotate(tilt)
@@ -90,8 +90,10 @@ def jar(ctx, x, y, size, mood="open", tilt=0.0, facing=-1):
     elements.jar_back(ctx, size, size, "story")
     ctx.save()
     ctx.scale(size / 100, size / 100)
-    sheets.fish(ctx, 50, 62, 44, facing=facing, eyes=mood, mouth=0.6 if mood == "wide" else 0.1,
-                blush=1 if mood == "happy" else 0, tail=0.5)
+    if fish:
+        sheets.fish(ctx, 50, 62, 44, facing=facing, eyes=mood,
+                    mouth=0.6 if mood == "wide" else 0.1, blush=1 if mood == "happy" else 0,
+                    tail=0.5)
     sheets.water_body(ctx, 0.3, 1.5)
     ctx.restore()
     elements.jar_glass(ctx, size, size, "story")
@@ -347,7 +349,7 @@ def into_sea(ctx, w, h, s):
         ctx.set_source_rgba(1, 1, 1, 0.5 - k * 0.1)
         ctx.set_line_width(6 * s)
         ctx.stroke()
-    jar(ctx, w * 0.2, h * 0.45, 150 * s, mood="happy")
+    jar(ctx, w * 0.2, h * 0.45, 150 * s, fish=False)
 
 
 def zoom_cover(ctx, w, h, name):

@@ -22,7 +22,7 @@ namespace {
 
 void usage() {
     std::puts("usage: artsheet --png out.png [--only TEXT] [--columns N] [--tile POINTS]\n"
-              "  --only TEXT  only the pictures whose names contain TEXT");
+              "  --only TEXT  only the pictures whose names contain TEXT (may be given again)");
 }
 
 struct Entry {
@@ -61,7 +61,8 @@ std::string sizeText(double w, double h) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string png, only;
+    std::string png;
+    std::vector<std::string> only;
     int columns = 10;
     double tile = 128;
     for (int i = 1; i < argc; ++i) {
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
         if (arg == "--png")
             png = value;
         else if (arg == "--only")
-            only = value;
+            only.push_back(value);
         else if (arg == "--columns")
             columns = std::max(1, std::atoi(value.c_str()));
         else if (arg == "--tile")
@@ -100,7 +101,9 @@ int main(int argc, char** argv) {
     for (const auto& item : manifest["images"]) {
         Entry e;
         e.name = item["name"].get<std::string>();
-        if (!only.empty() && e.name.find(only) == std::string::npos)
+        if (!only.empty() && std::none_of(only.begin(), only.end(), [&](const std::string& text) {
+                return e.name.find(text) != std::string::npos;
+            }))
             continue;
         e.width = item["width"].get<double>();
         e.height = item["height"].get<double>();
