@@ -3,6 +3,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Size.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +26,11 @@ public:
     /// sprite sheet's pixel size from a table).
     static std::shared_ptr<const Image> placeholder(std::string_view fileName, Size pixelSize,
                                                     double scale = 1);
+    /// An image received as encoded bytes (a PNG or JPEG from the network), named for logs;
+    /// its size is read from the header and the bytes are kept for whoever decodes the
+    /// pixels. Null when the bytes are neither kind of image. Not cached, and it has no
+    /// file, so `isMissing` is true: the presenter decodes and draws it from its bytes.
+    static std::shared_ptr<const Image> fromData(std::string name, std::vector<std::uint8_t> bytes);
     /// Drops the cache (the test host, between tests).
     static void clearCache();
     /// Every name asked for since the cache was last dropped, found or not, in order of
@@ -35,6 +41,8 @@ public:
     /// Empty for a missing file.
     const std::filesystem::path& path() const { return filePath; }
     bool isMissing() const { return filePath.empty(); }
+    /// The bytes of an image made by `fromData`; null for every other image.
+    const std::vector<std::uint8_t>* encodedData() const { return encoded.get(); }
     /// Size in points: pixel size divided by `scale`.
     Size size() const { return {pixels.width / scale, pixels.height / scale}; }
     Size pixelSize() const { return pixels; }
@@ -59,6 +67,7 @@ private:
     std::filesystem::path filePath;
     Size pixels;
     double scale = 1;
+    std::shared_ptr<const std::vector<std::uint8_t>> encoded;
     mutable std::shared_ptr<const Bitmap> decoded;
     mutable bool failed = false;
 };

@@ -138,6 +138,20 @@ Renderer::Renderer(PixelTarget target, double pixelsPerPoint)
 
 Renderer::~Renderer() = default;
 
+std::shared_ptr<const Bitmap> Renderer::decode(const std::vector<std::uint8_t>& bytes,
+                                               const std::string& name) {
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* surface = source ? IMG_Load_RW(source, 1) : nullptr;
+    if (!surface) {
+        Log::once("decode:" + name,
+                  "Cannot decode the received image " + name + ": " + IMG_GetError());
+        return nullptr;
+    }
+    auto bitmap = bitmapFromSurface(surface);
+    SDL_FreeSurface(surface);
+    return bitmap;
+}
+
 std::shared_ptr<const Bitmap> Renderer::decode(const std::filesystem::path& file) {
     SDL_Surface* surface = IMG_Load(file.c_str());
     if (!surface) {
@@ -220,7 +234,7 @@ void Renderer::findCover(const Layer& layer, const AffineTransform& parent, doub
         bool opaque = layer.backgroundColor().alpha >= 1;
         if (!opaque)
             if (auto* imageView = dynamic_cast<const ImageView*>(layer.delegate()))
-                if (auto image = imageView->displayedImage(); image && !image->isMissing())
+                if (auto image = imageView->displayedImage())
                     if (const Bitmap* pixels = bitmap(*image))
                         opaque = pixels->isOpaque();
         if (covers && opaque)
@@ -283,7 +297,7 @@ void Renderer::drawOwnContent(const Layer& layer, const Rect& box, const AffineT
     if (auto* sprite = dynamic_cast<const SpriteSheetLayer*>(&layer)) {
         unsigned cell = sprite->currentCell();
         const auto& sheet = sprite->sheet();
-        const Bitmap* pixels = sheet && !sheet->isMissing() ? bitmap(*sheet) : nullptr;
+        const Bitmap* pixels = sheet ? bitmap(*sheet) : nullptr;
         if (pixels) {
             Rect cellPoints = sprite->cellRect(cell);
             double s = sheet->scaleFactor();
@@ -373,7 +387,7 @@ void Renderer::drawBitmap(const Bitmap& pixels, const Rect& source, const Rect& 
 
 void Renderer::drawImage(const std::shared_ptr<const Image>& image, const Rect& dest,
                          const AffineTransform& m, double opacity, double shade) {
-    const Bitmap* pixels = image->isMissing() ? nullptr : bitmap(*image);
+    const Bitmap* pixels = bitmap(*image);
     if (!pixels) {
         drawPlaceholder(image->name(), image->name(), dest, m, opacity);
         return;
@@ -415,9 +429,13 @@ void Renderer::drawText(const std::string& text, const Font& font, Color color, 
 const Bitmap* Renderer::bitmap(const Image& image) {
     if (image.bitmap())
         return image.bitmap().get();
-    if (image.decodeFailed() || image.path().empty())
+    if (image.decodeFailed())
         return nullptr;
-    auto decoded = decode(image.path());
+    std::shared_ptr<const Bitmap> decoded;
+    if (!image.path().empty())
+        decoded = decode(image.path());
+    else if (const auto* bytes = image.encodedData())
+        decoded = decode(*bytes, image.name());
     if (!decoded) {
         image.markDecodeFailed();
         return nullptr;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -38,6 +39,9 @@ public:
     /// Decodes an image file into premultiplied pixels (null, with one log line, when it
     /// cannot be read).
     static std::shared_ptr<const Bitmap> decode(const std::filesystem::path& file);
+    /// The same for an image received as bytes (named for the log).
+    static std::shared_ptr<const Bitmap> decode(const std::vector<std::uint8_t>& bytes,
+                                                const std::string& name);
 
     /// Draws `root` with its top-left corner at the target's origin, over `background`
     /// where the tree leaves the target uncovered (without one, over what the target holds).
