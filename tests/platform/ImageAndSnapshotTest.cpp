@@ -10,7 +10,10 @@
 
 #include <SDL2/SDL.h>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
 
 using namespace platform;
 
@@ -113,6 +116,25 @@ TEST(Snapshot, DrawsTheWindowWithImagesPlaceholdersSpriteCellsAndTransforms) {
     Size pixels;
     ASSERT_TRUE(Image::readPixelSize(file, pixels));
     EXPECT_EQ(pixels, (Size{1024, 768}));
+}
+
+TEST(Snapshot, AnImageReceivedAsBytesIsDrawnFromThem) {
+    testsupport::TestHost host;
+    std::ifstream in(testsupport::TestHost::fixture("bundle") / "images" / "dot.png",
+                     std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    auto received = Image::fromData("https://example.invalid/dot.png", bytes);
+    ASSERT_TRUE(received);
+    auto& window = host.window();
+    window.setBackgroundColor(Color::white());
+    window.addSubview(ImageView::make(Rect::make(0, 0, 100, 100), received));
+    OffscreenCanvas canvas(window.bounds().size);
+    canvas.draw(window);
+    SDL_Color c = pixelAt(canvas.surface(), 50, 50);
+    EXPECT_EQ(c.r, 255) << "the red dot, not a placeholder";
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(c.b, 0);
 }
 
 TEST(Snapshot, ASpriteSheetLayerDrawsTheCellOfTheMoment) {

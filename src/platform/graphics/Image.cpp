@@ -126,4 +126,12 @@ void Image::clearCache() {
     cache().clear();
 }
 
+std::vector<std::string> Image::namesAsked() {
+    std::vector<std::string> names;
+    for (const auto& [name, image] : cache())
+        if (!name.empty())
+            names.push_back(name);
+    return names;
+}
+
 } // namespace platform

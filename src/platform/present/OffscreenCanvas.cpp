@@ -15,31 +15,27 @@ namespace platform {
 OffscreenCanvas::OffscreenCanvas(Size points, double scale) {
     int w = std::max(1, static_cast<int>(std::lround(points.width * scale)));
     int h = std::max(1, static_cast<int>(std::lround(points.height * scale)));
-    pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (pixels)
-        renderer = SDL_CreateSoftwareRenderer(pixels);
-    if (!renderer) {
+    // ARGB with the alpha in the top byte is the rasterizer's own layout, so it draws straight
+    // into the surface; the picture stays opaque, where premultiplied and plain agree.
+    pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!pixels) {
         Log::format("Cannot make an offscreen picture of %dx%d: %s", w, h, SDL_GetError());
         return;
     }
-    painter = std::make_unique<Renderer>(renderer, scale);
+    PixelTarget target{static_cast<std::uint32_t*>(pixels->pixels), w, h, pixels->pitch / 4};
+    painter = std::make_unique<Renderer>(target, scale);
 }
 
 OffscreenCanvas::~OffscreenCanvas() {
     painter.reset();
-    if (renderer)
-        SDL_DestroyRenderer(renderer);
     if (pixels)
         SDL_FreeSurface(pixels);
 }
 
 void OffscreenCanvas::draw(const View& root) {
-    if (!renderer)
+    if (!painter)
         return;
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    painter->draw(root);
-    SDL_RenderPresent(renderer);
+    painter->draw(root, Color::black());
 }
 
 bool OffscreenCanvas::savePng(const std::filesystem::path& file) const {

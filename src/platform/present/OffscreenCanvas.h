@@ -6,15 +6,14 @@
 #include <memory>
 
 struct SDL_Surface;
-struct SDL_Renderer;
 
 namespace platform {
 
 class Renderer;
 class View;
 
-/// An RGBA picture in memory that a view tree is drawn into with SDL's software renderer;
-/// needs no display.
+/// A picture in memory that a view tree is drawn into with our rasterizer; needs no
+/// display. Its surface is 32-bit ARGB and opaque (cleared to black before each drawing).
 class OffscreenCanvas {
 public:
     /// `scale` is pixels per point.
@@ -23,7 +22,7 @@ public:
     OffscreenCanvas(const OffscreenCanvas&) = delete;
     OffscreenCanvas& operator=(const OffscreenCanvas&) = delete;
 
-    bool isValid() const { return renderer != nullptr; }
+    bool isValid() const { return painter != nullptr; }
     /// Clears to black and draws `root` at the origin.
     void draw(const View& root);
     /// Writes the picture as PNG (atomically); false, with a log line, on failure.
@@ -32,7 +31,6 @@ public:
 
 private:
     SDL_Surface* pixels = nullptr;
-    SDL_Renderer* renderer = nullptr;
     std::unique_ptr<Renderer> painter;
 };
 

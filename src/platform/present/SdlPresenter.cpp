@@ -86,12 +86,25 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::stri
     // Logical size: drawing in points, letterboxed; mouse positions come back in points.
     SDL_RenderSetLogicalSize(presenter->sdlRenderer, static_cast<int>(landscape.width),
                              static_cast<int>(landscape.height));
-    presenter->painter = std::make_unique<Renderer>(presenter->sdlRenderer, 1);
+    // The frame is drawn by our rasterizer, the same path as the offscreen pictures, and handed
+    // to SDL as one streaming texture that it scales into the window.
+    int fw = static_cast<int>(landscape.width), fh = static_cast<int>(landscape.height);
+    presenter->frameTexture = SDL_CreateTexture(presenter->sdlRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_STREAMING, fw, fh);
+    if (!presenter->frameTexture) {
+        reason = std::string("SDL cannot make the frame's texture: ") + SDL_GetError();
+        return nullptr;
+    }
+    presenter->frame.assign(static_cast<std::size_t>(fw) * static_cast<std::size_t>(fh), 0u);
+    presenter->painter =
+        std::make_unique<Renderer>(PixelTarget{presenter->frame.data(), fw, fh, fw}, 1);
     return presenter;
 }
 
 SdlPresenter::~SdlPresenter() {
     painter.reset();
+    if (frameTexture)
+        SDL_DestroyTexture(frameTexture);
     if (sdlRenderer)
         SDL_DestroyRenderer(sdlRenderer);
     if (sdlWindow)
@@ -156,9 +169,12 @@ int SdlPresenter::run(Window& window, std::optional<double> seconds) {
         if (seconds && now - start >= *seconds)
             return 0;
         RunLoop::main().runUntil(now + kFrame);
+        painter->draw(window, Color::black());
+        SDL_UpdateTexture(frameTexture, nullptr, frame.data(),
+                          static_cast<int>(size.width) * static_cast<int>(sizeof(std::uint32_t)));
         SDL_SetRenderDrawColor(sdlRenderer, 0, 0, 0, 255);
         SDL_RenderClear(sdlRenderer);
-        painter->draw(window);
+        SDL_RenderCopy(sdlRenderer, frameTexture, nullptr, nullptr);
         SDL_RenderPresent(sdlRenderer);
     }
 }
