@@ -2,10 +2,12 @@
 
 #include "platform/graphics/Size.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -23,13 +25,25 @@ public:
     /// sprite sheet's pixel size from a table).
     static std::shared_ptr<const Image> placeholder(std::string_view fileName, Size pixelSize,
                                                     double scale = 1);
+    /// An image held in memory rather than in the bundle (a movie's picture): RGBA pixels,
+    /// four bytes each, row after row from the top with no padding. Not cached by name. Each
+    /// image made is new to the presenter, which draws its pixels the first time it meets it;
+    /// images of the same name share one texture there, so a stream of pictures under one
+    /// name costs one texture. Null when the pixels do not fill the size.
+    static std::shared_ptr<const Image>
+    fromPixels(std::string name, Size pixelSize,
+               std::shared_ptr<const std::vector<std::uint8_t>> rgba, double scale = 1);
     /// Drops the cache (the test host, between tests).
     static void clearCache();
 
     const std::string& name() const { return fileName; }
-    /// Empty for a missing file.
+    /// Empty for a missing file and an image in memory.
     const std::filesystem::path& path() const { return filePath; }
-    bool isMissing() const { return filePath.empty(); }
+    bool isMissing() const { return filePath.empty() && !pixelBuffer; }
+    /// The pixels of an image in memory; null for a file's.
+    const std::vector<std::uint8_t>* pixelData() const { return pixelBuffer.get(); }
+    /// Tells images in memory apart: a new number for every one made.
+    std::uint64_t pixelSerial() const { return serial; }
     /// Size in points: pixel size divided by `scale`.
     Size size() const { return {pixels.width / scale, pixels.height / scale}; }
     Size pixelSize() const { return pixels; }
@@ -46,6 +60,8 @@ private:
     std::filesystem::path filePath;
     Size pixels;
     double scale = 1;
+    std::shared_ptr<const std::vector<std::uint8_t>> pixelBuffer;
+    std::uint64_t serial = 0;
 };
 
 } // namespace platform

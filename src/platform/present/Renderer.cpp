@@ -20,6 +20,7 @@ namespace platform {
 
 namespace {
 constexpr std::size_t kMaxTextTextures = 512;
+constexpr std::size_t kMaxPixelTextures = 8;
 constexpr double kPlaceholderTextSize = 9;
 
 Uint8 channel(double v) {
@@ -117,6 +118,9 @@ Renderer::~Renderer() {
     for (auto& [name, t] : images)
         if (t)
             SDL_DestroyTexture(t);
+    for (auto& [name, entry] : pixelImages)
+        if (entry.texture)
+            SDL_DestroyTexture(entry.texture);
     for (auto& [key, entry] : texts)
         if (entry.texture)
             SDL_DestroyTexture(entry.texture);
@@ -325,7 +329,48 @@ void Renderer::drawText(const std::string& text, const Font& font, Color color, 
                 Rect::make(x, y, points.width, points.height), m, opacity * color.alpha);
 }
 
+SDL_Texture* Renderer::pixelTexture(const Image& image, Size& size) {
+    const auto* pixels = image.pixelData();
+    int w = static_cast<int>(image.pixelSize().width);
+    int h = static_cast<int>(image.pixelSize().height);
+    auto it = pixelImages.find(image.name());
+    if (it == pixelImages.end()) {
+        if (pixelImages.size() >= kMaxPixelTextures) {
+            for (auto& [name, entry] : pixelImages)
+                if (entry.texture)
+                    SDL_DestroyTexture(entry.texture);
+            pixelImages.clear();
+        }
+        it = pixelImages.emplace(image.name(), PixelEntry{}).first;
+    }
+    PixelEntry& entry = it->second;
+    if (entry.texture && (entry.width != w || entry.height != h)) {
+        SDL_DestroyTexture(entry.texture);
+        entry = PixelEntry{};
+    }
+    if (!entry.texture) {
+        entry.texture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!entry.texture) {
+            Log::once("pixels:" + image.name(),
+                      "Cannot make a texture for " + image.name() + ": " + SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        entry.width = w;
+        entry.height = h;
+    }
+    if (entry.serial != image.pixelSerial()) {
+        SDL_UpdateTexture(entry.texture, nullptr, pixels->data(), w * 4);
+        entry.serial = image.pixelSerial();
+    }
+    size = {static_cast<double>(w), static_cast<double>(h)};
+    return entry.texture;
+}
+
 SDL_Texture* Renderer::texture(const Image& image, Size& size) {
+    if (image.pixelData())
+        return pixelTexture(image, size);
     std::string key = image.path().string();
     auto it = images.find(key);
     if (it == images.end()) {

@@ -5,6 +5,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -55,12 +56,20 @@ private:
     void drawViewContent(const View& view, const Rect& box, const AffineTransform& m,
                          double opacity);
     SDL_Texture* texture(const Image& image, Size& size);
+    SDL_Texture* pixelTexture(const Image& image, Size& size);
     SDL_Texture* textTexture(const std::string& text, const Font& font, Color color, int wrapWidth,
                              Size& size);
 
     SDL_Renderer* renderer;
     double scale;
     std::map<std::string, SDL_Texture*> images;
+    // Images in memory, one texture per name, refilled when a new image of the name arrives.
+    struct PixelEntry {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t serial = 0;
+        int width = 0, height = 0;
+    };
+    std::map<std::string, PixelEntry> pixelImages;
     struct TextEntry {
         SDL_Texture* texture = nullptr;
         Size size;
