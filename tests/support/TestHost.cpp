@@ -4,6 +4,7 @@
 #include "levels/LevelLayout.h"
 
 #include "ostrana/core/OstranaTrimwellSession.h"
+#include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "platform/animation/AnimationScheduler.h"
@@ -62,6 +63,7 @@ void resetProcessState() {
     platform::UncaughtException::resetForTesting();
     OvPrivateOstranaTrimwellSession::releaseSharedInstance();
     OvPrivateSession::releaseSharedInstance();
+    OvDataStore::resetSharedInstance();
     OstranaTrimwellSession::setVerboseLogEnabled(1);
     // Tests never start a browser: addresses are only recorded.
     platform::Browser::recordOnly();

@@ -1,6 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyListLimits.h"
 
 #include <plist/plist.h>
 
@@ -101,6 +102,47 @@ Value fromNode(plist_t node) {
     }
 }
 
+// Property-list strings are UTF-8; libplist writes a string with a malformed sequence as
+// a file that it cannot read back. Each byte that does not begin a well-formed sequence
+// becomes U+FFFD, so whatever a damaged file held can be written and read again.
+std::string wellFormedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+        unsigned char lead = byte(0);
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+        }
+        bool good = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; good && k < length; ++k) {
+            unsigned char next = byte(k);
+            good = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+        }
+        if (good) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
 // A none value has no property-list form; callers never store one on purpose, so it is
 // left out of its dictionary or array.
 plist_t toNode(const Value& value) {
@@ -114,7 +156,7 @@ plist_t toNode(const Value& value) {
     case Value::Type::Real:
         return plist_new_real(value.realValue());
     case Value::Type::String:
-        return plist_new_string(value.stringValue().c_str());
+        return plist_new_string(wellFormedUtf8(value.stringValue()).c_str());
     case Value::Type::Data: {
         const auto* data = value.dataValue();
         return plist_new_data(reinterpret_cast<const char*>(data->data()), data->size());
@@ -136,7 +178,7 @@ plist_t toNode(const Value& value) {
         plist_t dict = plist_new_dict();
         for (const auto& [key, item] : *value.dictionaryValue())
             if (plist_t node = toNode(item))
-                plist_dict_set_item(dict, key.c_str(), node);
+                plist_dict_set_item(dict, wellFormedUtf8(key).c_str(), node);
         return dict;
     }
     }
@@ -154,7 +196,8 @@ bool looksLikePropertyList(const char* bytes, std::size_t size) {
 
 std::optional<Value> PropertyList::parse(const void* bytes, std::size_t size) {
     const char* text = static_cast<const char*>(bytes);
-    if (!bytes || size == 0 || size > UINT32_MAX || !looksLikePropertyList(text, size))
+    if (!bytes || size == 0 || size > UINT32_MAX || !looksLikePropertyList(text, size) ||
+        !PropertyListLimits::withinLimits(text, size))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(text, static_cast<uint32_t>(size), &root);

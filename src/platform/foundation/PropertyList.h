@@ -14,7 +14,8 @@ enum class PropertyListFormat { Xml, Binary };
 ///
 /// Reading gives no value for a missing file (silently: a missing file is the caller's
 /// ordinary case) and for a file that is neither kind of property list (with one log line
-/// naming it). Writing is atomic: the data goes to a temporary file in the same folder,
+/// naming it), including one too deep or too large to parse safely (`PropertyListLimits`).
+/// Writing is atomic: the data goes to a temporary file in the same folder,
 /// which is flushed and then renamed over the target, so a failed write leaves the old file
 /// whole; the failure is logged and reported.
 class PropertyList {

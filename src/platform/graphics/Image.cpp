@@ -127,6 +127,16 @@ Image::fromPixels(std::string name, Size pixelSize,
     return image;
 }
 
+std::shared_ptr<const Image> Image::fromData(std::string name, std::vector<std::uint8_t> bytes) {
+    Size pixels;
+    if (!readPng(bytes, pixels) && !readJpeg(bytes, pixels))
+        return nullptr;
+    double scale = scaleForName(name);
+    auto image = std::make_shared<Image>(std::move(name), fs::path(), pixels, scale);
+    image->encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    return image;
+}
+
 void Image::clearCache() {
     cache().clear();
 }

@@ -33,6 +33,12 @@ public:
     static std::shared_ptr<const Image>
     fromPixels(std::string name, Size pixelSize,
                std::shared_ptr<const std::vector<std::uint8_t>> rgba, double scale = 1);
+    /// An image received as encoded bytes (a PNG or JPEG from the network), named for logs;
+    /// its size is read from the header and the bytes are kept for whoever decodes the
+    /// pixels. Null when the bytes are neither kind of image. Not cached, and it has no
+    /// file, so `isMissing` is true: the presenter draws such an image from its bytes or,
+    /// until it learns to, as a placeholder.
+    static std::shared_ptr<const Image> fromData(std::string name, std::vector<std::uint8_t> bytes);
     /// Drops the cache (the test host, between tests).
     static void clearCache();
 
@@ -44,6 +50,8 @@ public:
     const std::vector<std::uint8_t>* pixelData() const { return pixelBuffer.get(); }
     /// Tells images in memory apart: a new number for every one made.
     std::uint64_t pixelSerial() const { return serial; }
+    /// The bytes of an image made by `fromData`; null for every other image.
+    const std::vector<std::uint8_t>* encodedData() const { return encoded.get(); }
     /// Size in points: pixel size divided by `scale`.
     Size size() const { return {pixels.width / scale, pixels.height / scale}; }
     Size pixelSize() const { return pixels; }
@@ -62,6 +70,7 @@ private:
     double scale = 1;
     std::shared_ptr<const std::vector<std::uint8_t>> pixelBuffer;
     std::uint64_t serial = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> encoded;
 };
 
 } // namespace platform
