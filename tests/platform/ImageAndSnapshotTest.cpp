@@ -9,6 +9,7 @@
 #include "support/TestHost.h"
 
 #include <SDL2/SDL.h>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -159,6 +160,35 @@ TEST(Snapshot, ASpriteSheetLayerDrawsTheCellOfTheMoment) {
     canvas.draw(window);
     EXPECT_EQ(pixelAt(canvas.surface(), 50, 50).g, 255) << "cell 2 at 0.6 s";
     EXPECT_EQ(pixelAt(canvas.surface(), 50, 50).r, 0);
+}
+
+TEST(Image, AnImageInMemoryIsDrawnAndANewOneOfTheSameNameReplacesItsPixels) {
+    testsupport::TestHost host;
+    auto& window = host.window();
+    // 2 × 1 pixels, stretched over 200 × 100 points: left half one colour, right the other.
+    auto pixels = [](std::array<std::uint8_t, 8> rgba) {
+        return std::make_shared<const std::vector<std::uint8_t>>(rgba.begin(), rgba.end());
+    };
+    auto first = Image::fromPixels("picture", {2, 1}, pixels({255, 0, 0, 255, 0, 0, 255, 255}));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isMissing());
+    EXPECT_TRUE(first->path().empty());
+    auto view = ImageView::make(Rect::make(0, 0, 200, 100), first);
+    window.addSubview(view);
+    OffscreenCanvas canvas(window.bounds().size);
+    canvas.draw(window);
+    EXPECT_EQ(pixelAt(canvas.surface(), 20, 50).r, 255);
+    EXPECT_EQ(pixelAt(canvas.surface(), 180, 50).b, 255);
+
+    auto second = Image::fromPixels("picture", {2, 1}, pixels({0, 255, 0, 255, 0, 255, 0, 255}));
+    EXPECT_NE(second->pixelSerial(), first->pixelSerial());
+    view->setImage(second);
+    canvas.draw(window);
+    EXPECT_EQ(pixelAt(canvas.surface(), 20, 50).g, 255) << "the same canvas draws the new pixels";
+    EXPECT_EQ(pixelAt(canvas.surface(), 20, 50).r, 0);
+
+    EXPECT_FALSE(Image::fromPixels("short", {2, 2}, pixels({0, 0, 0, 0, 0, 0, 0, 0})))
+        << "pixels that do not fill the size make no image";
 }
 
 TEST(ImageView, PlaysItsImageSequenceForItsRepeatsThenShowsItsImage) {

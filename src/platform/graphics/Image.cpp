@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -110,6 +111,21 @@ std::shared_ptr<const Image> Image::placeholder(std::string_view fileName, Size 
                                                 double scale) {
     return std::make_shared<const Image>(std::string(fileName), fs::path(), pixelSize,
                                          scale > 0 ? scale : 1);
+}
+
+std::shared_ptr<const Image>
+Image::fromPixels(std::string name, Size pixelSize,
+                  std::shared_ptr<const std::vector<std::uint8_t>> rgba, double scale) {
+    static std::atomic<std::uint64_t> lastSerial{0};
+    auto width = static_cast<std::size_t>(pixelSize.width);
+    auto height = static_cast<std::size_t>(pixelSize.height);
+    if (!rgba || width == 0 || height == 0 || rgba->size() != width * height * 4)
+        return nullptr;
+    auto image =
+        std::make_shared<Image>(std::move(name), fs::path(), pixelSize, scale > 0 ? scale : 1);
+    image->pixelBuffer = std::move(rgba);
+    image->serial = ++lastSerial;
+    return image;
 }
 
 std::shared_ptr<const Image> Image::fromData(std::string name, std::vector<std::uint8_t> bytes) {

@@ -26,6 +26,14 @@ public:
     /// sprite sheet's pixel size from a table).
     static std::shared_ptr<const Image> placeholder(std::string_view fileName, Size pixelSize,
                                                     double scale = 1);
+    /// An image held in memory rather than in the bundle (a movie's picture): RGBA pixels,
+    /// four bytes each, row after row from the top with no padding. Not cached by name. Each
+    /// image made is new to the presenter, which draws its pixels the first time it meets it;
+    /// images of the same name share one texture there, so a stream of pictures under one
+    /// name costs one texture. Null when the pixels do not fill the size.
+    static std::shared_ptr<const Image>
+    fromPixels(std::string name, Size pixelSize,
+               std::shared_ptr<const std::vector<std::uint8_t>> rgba, double scale = 1);
     /// An image received as encoded bytes (a PNG or JPEG from the network), named for logs;
     /// its size is read from the header and the bytes are kept for whoever decodes the
     /// pixels. Null when the bytes are neither kind of image. Not cached, and it has no
@@ -38,9 +46,13 @@ public:
     static std::vector<std::string> namesAsked();
 
     const std::string& name() const { return fileName; }
-    /// Empty for a missing file.
+    /// Empty for a missing file and an image in memory.
     const std::filesystem::path& path() const { return filePath; }
-    bool isMissing() const { return filePath.empty(); }
+    bool isMissing() const { return filePath.empty() && !pixelBuffer; }
+    /// The pixels of an image in memory; null for a file's.
+    const std::vector<std::uint8_t>* pixelData() const { return pixelBuffer.get(); }
+    /// Tells images in memory apart: a new number for every one made.
+    std::uint64_t pixelSerial() const { return serial; }
     /// The bytes of an image made by `fromData`; null for every other image.
     const std::vector<std::uint8_t>* encodedData() const { return encoded.get(); }
     /// Size in points: pixel size divided by `scale`.
@@ -67,6 +79,8 @@ private:
     std::filesystem::path filePath;
     Size pixels;
     double scale = 1;
+    std::shared_ptr<const std::vector<std::uint8_t>> pixelBuffer;
+    std::uint64_t serial = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> encoded;
     mutable std::shared_ptr<const Bitmap> decoded;
     mutable bool failed = false;

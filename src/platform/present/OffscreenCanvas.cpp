@@ -38,6 +38,14 @@ void OffscreenCanvas::draw(const View& root) {
     painter->draw(root, Color::black());
 }
 
+const std::uint8_t* OffscreenCanvas::rgba() const {
+    return pixels ? static_cast<const std::uint8_t*>(pixels->pixels) : nullptr;
+}
+
+std::size_t OffscreenCanvas::pitch() const {
+    return pixels ? static_cast<std::size_t>(pixels->pitch) : 0;
+}
+
 bool OffscreenCanvas::savePng(const std::filesystem::path& file) const {
     if (!pixels)
         return false;

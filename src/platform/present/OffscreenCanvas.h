@@ -2,6 +2,8 @@
 
 #include "platform/graphics/Size.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -28,6 +30,10 @@ public:
     /// Writes the picture as PNG (atomically); false, with a log line, on failure.
     bool savePng(const std::filesystem::path& file) const;
     SDL_Surface* surface() const { return pixels; }
+    /// The picture: RGBA pixels, four bytes each, rows `pitch()` bytes apart; null when the
+    /// canvas could not be made.
+    const std::uint8_t* rgba() const;
+    std::size_t pitch() const;
 
 private:
     SDL_Surface* pixels = nullptr;

@@ -125,6 +125,18 @@ std::shared_ptr<Bitmap> bitmapFromSurface(SDL_Surface* surface) {
     bitmap->finish();
     return bitmap;
 }
+// An image in memory holds straight RGBA, four bytes a pixel, rows packed from the top.
+std::shared_ptr<Bitmap> fromPixels(const std::vector<std::uint8_t>& rgba, int width, int height) {
+    auto bitmap = std::make_shared<Bitmap>(width, height);
+    const std::uint8_t* in = rgba.data();
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* out = bitmap->row(y);
+        for (int x = 0; x < width; ++x, in += 4)
+            out[x] = Bitmap::premultiplied(in[0], in[1], in[2], in[3]);
+    }
+    bitmap->finish();
+    return bitmap;
+}
 } // namespace
 
 Renderer::Renderer(PixelTarget target, double pixelsPerPoint)
@@ -436,6 +448,9 @@ const Bitmap* Renderer::bitmap(const Image& image) {
         decoded = decode(image.path());
     else if (const auto* bytes = image.encodedData())
         decoded = decode(*bytes, image.name());
+    else if (const auto* rgba = image.pixelData())
+        decoded = fromPixels(*rgba, static_cast<int>(image.pixelSize().width),
+                             static_cast<int>(image.pixelSize().height));
     if (!decoded) {
         image.markDecodeFailed();
         return nullptr;
