@@ -2,6 +2,7 @@
 // the background images of the containers.
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/ui/OvSkinValue.h"
+#include "ostrana/ui/OvThemeRelativePath.h"
 #include "ostrana/ui/OvTheming.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -91,7 +92,9 @@ std::shared_ptr<const Image> OvTheming::getImageFromPath(std::string_view reques
     std::string path(requested);
     if (auto scheme = path.find(kThemeScheme); scheme != std::string::npos)
         path.erase(scheme, std::string_view(kThemeScheme).size());
-    if (path.empty())
+    // The plain path is also where a halved twin is written: it must stay in the theme
+    // even when its twin (".." has the twin ".@2x.") would.
+    if (!OvThemeRelativePath::isConfined(path))
         return nullptr;
     std::string twin = at2xStringFromPath(path);
     if (deviceIsDoubleResolution())

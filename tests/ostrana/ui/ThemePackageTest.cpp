@@ -7,6 +7,8 @@
 #include "ostrana/ui/OvTheming.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -193,6 +195,26 @@ TEST_F(PackageTest, HostileNamesReadAsMissingAndTouchNothingOutside) {
     for (const std::string name : {"../escape", "a/b", ".."})
         EXPECT_EQ(theme.setCurrentTheme(name), "probe");
     EXPECT_FALSE(fs::exists(cacheFolder().parent_path() / "escape"));
+}
+
+TEST_F(PackageTest, AnImagePathThatLeavesTheThemeIsRefusedEvenWhenItsTwinWouldNot) {
+    // ".." has the twin ".@2x.", a plain name: halving it would write over the theme's
+    // parent folder.
+    writePackage("probe",
+                 {{"master.otd", R"({"accent": "3366CC"})"},
+                  {".@2x.", themetest::pngBytes(4, 4, 0xff0000ff)},
+                  {"images/.@2x.", themetest::pngBytes(4, 4, 0xff0000ff)}},
+                 "probe");
+    platform::Screen::setMain({{320, 480}, 1, platform::UserInterfaceIdiom::Phone});
+    auto& theme = OvTheming::sharedInstance();
+    theme.setCurrentTheme(std::string("probe"));
+    for (const char* path : {"..", "theme://..", "images/.."})
+        EXPECT_EQ(theme.getImageFromPath(path), nullptr) << path;
+    platform::RunLoop::main().runOnce();
+    // Nothing was unpacked, halved or written anywhere in the cache.
+    EXPECT_TRUE(filesBelow(cacheFolder()).empty());
+    // The twins themselves are ordinary names inside the theme.
+    EXPECT_TRUE(theme.getDataFromThemeForFilePath(".@2x.", true));
 }
 
 TEST_F(PackageTest, AnEntryThatWouldLeaveTheFolderIsRefusedAndLogged) {
