@@ -81,7 +81,8 @@ def main():
             files.append((name, f.read()))
     files.sort()
 
-    temporary = args.out + ".tmp"
+    # Two build folders may pack at the same time: each writes its own temporary file.
+    temporary = f"{args.out}.{os.getpid()}.tmp"
     with zipfile.ZipFile(temporary, "w") as package:
         package.writestr(entry(root + "/", directory=True), b"")
         for name, data in files:
