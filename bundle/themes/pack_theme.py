@@ -42,9 +42,10 @@ def check_skin(relative, path):
 
 
 def draw_images(theme, work):
-    spec = importlib.util.spec_from_file_location("theme_images", os.path.join(theme, "images.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    source = importlib.util.spec_from_file_location("theme_images",
+                                                    os.path.join(theme, "images.py"))
+    module = importlib.util.module_from_spec(source)
+    source.loader.exec_module(module)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     module.draw_all(work)
