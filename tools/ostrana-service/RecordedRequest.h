@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+/// One request as the local service received it.
+struct RecordedRequest {
+    /// What the service made of the request's signature header.
+    enum class Signature { Absent, Valid, Invalid };
+
+    std::string method;
+    /// The path as sent (still percent-encoded), and the query after "?" (empty when none).
+    std::string path;
+    std::string query;
+    /// Header fields in the order they arrived.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    Signature signature = Signature::Absent;
+
+    /// The first value of a header field (names compare without regard to case).
+    std::optional<std::string> header(std::string_view name) const;
+    /// The names of the header fields, in order.
+    std::vector<std::string> headerNames() const;
+    static const char* describe(Signature signature);
+    /// The record as one JSON object, for the service's record file.
+    platform::Value toValue() const;
+};
