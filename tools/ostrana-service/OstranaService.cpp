@@ -152,6 +152,8 @@ RecordedRequest OstranaService::record(const httplib::Request& request) {
         recorded.query = request.target.substr(question + 1);
     recorded.headers = headerFields(RecordingTlsServer::currentRawHead());
     recorded.body = request.body;
+    for (const auto& [name, value] : request.params)
+        recorded.params.emplace_back(name, value);
 
     if (auto secret = recorded.header("x-ostrana-secret")) {
         std::string signedValue =

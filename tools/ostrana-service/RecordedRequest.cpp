@@ -34,14 +34,18 @@ const char* RecordedRequest::describe(Signature signature) {
 }
 
 platform::Value RecordedRequest::toValue() const {
-    platform::Value list = platform::Value::array();
-    for (const auto& [name, value] : headers)
-        list.append(platform::Value::Array{platform::Value(name), platform::Value(value)});
+    auto pairs = [](const std::vector<std::pair<std::string, std::string>>& entries) {
+        platform::Value list = platform::Value::array();
+        for (const auto& [name, value] : entries)
+            list.append(platform::Value::Array{platform::Value(name), platform::Value(value)});
+        return list;
+    };
     return platform::Value::dictionary()
         .set("method", method)
         .set("path", path)
         .set("query", query)
-        .set("headers", list)
+        .set("headers", pairs(headers))
         .set("body", body)
+        .set("params", pairs(params))
         .set("signature", describe(signature));
 }

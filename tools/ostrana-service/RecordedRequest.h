@@ -20,6 +20,8 @@ struct RecordedRequest {
     /// Header fields in the order they arrived.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    /// The query's and a form body's parameters, decoded, as the service reads them.
+    std::vector<std::pair<std::string, std::string>> params;
     Signature signature = Signature::Absent;
 
     /// The first value of a header field (names compare without regard to case).
