@@ -1,6 +1,9 @@
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -11,19 +14,44 @@ std::unique_ptr<OvPrivateOstranaTrimwellSession>& instance() {
     return glue;
 }
 
+std::mutex& creationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace
 
 OvPrivateOstranaTrimwellSession& OvPrivateOstranaTrimwellSession::sharedInstance() {
-    auto& glue = instance();
-    if (!glue) {
-        glue = std::make_unique<OvPrivateOstranaTrimwellSession>();
-        OvPrivateSession::sharedInstance(); // made with the glue, as the client starts
+    {
+        std::lock_guard lock(creationLock());
+        if (instance())
+            return *instance();
     }
-    return *glue;
+    // Made outside the lock: its construction reaches the private session, which has a lock
+    // of its own.
+    auto glue = std::make_unique<OvPrivateOstranaTrimwellSession>();
+    std::lock_guard lock(creationLock());
+    if (!instance())
+        instance() = std::move(glue);
+    return *instance();
 }
 
 void OvPrivateOstranaTrimwellSession::releaseSharedInstance() {
-    instance().reset();
+    std::unique_ptr<OvPrivateOstranaTrimwellSession> glue;
+    {
+        std::lock_guard lock(creationLock());
+        glue = std::move(instance());
+    }
+}
+
+OvPrivateOstranaTrimwellSession::OvPrivateOstranaTrimwellSession() {
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, kEventNotification, [this](const platform::Notification&) { processEvent(); });
+    OvPrivateSession::sharedInstance().initialiseUserIdUsingDataStore();
+}
+
+OvPrivateOstranaTrimwellSession::~OvPrivateOstranaTrimwellSession() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void OvPrivateOstranaTrimwellSession::sessionActivatedWithAppID(

@@ -49,15 +49,15 @@ public:
 
     struct Options {
         /// PEM certificate authorities to trust in place of the system's store.
-        std::optional<std::filesystem::path> caFile;
+        std::optional<std::filesystem::path> caFile{};
         /// Seconds without progress before a transfer fails.
         double timeout = kDefaultTimeout;
         int maxRedirects = kDefaultMaxRedirects;
         /// The jar every hop reads and fills; none: no cookies at all.
-        std::shared_ptr<CookieStore> cookies;
+        std::shared_ptr<CookieStore> cookies{};
         /// Name pins, "host:port:address" each, that skip name resolution (tests give every
         /// name they use the address 127.0.0.1).
-        std::vector<std::string> resolve;
+        std::vector<std::string> resolve{};
     };
 
     /// One started transfer.
