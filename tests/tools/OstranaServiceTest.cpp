@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,7 +134,11 @@ TEST(OstranaService, TheProgramServesUntilStoppedAndRecordsEachRequestAsAJsonLin
     auto caFile = trust.substr(trust.find('/'), trust.find('\n') - trust.find('/'));
 
     HttpClient client(HttpClient::Options{.caFile = caFile});
-    HttpResponse response = fetch(client, get(base + "lite/profile.ouid?from=test"));
+    HttpRequest request = get(base + "lite/profile.ouid?from=test");
+    request.headers.set("x-ostrana-userid", "user-7");
+    request.headers.set("x-ostrana-secret", "0123456789abcdef0123456789abcdef");
+    request.headers.set("Cookie", "JSESSIONID=session-value-42");
+    HttpResponse response = fetch(client, std::move(request));
     EXPECT_EQ(response.status, 200);
 
     ::kill(child, SIGTERM);
@@ -154,5 +159,14 @@ TEST(OstranaService, TheProgramServesUntilStoppedAndRecordsEachRequestAsAJsonLin
     EXPECT_EQ((*entry)["method"].stringValue(), "GET");
     EXPECT_EQ((*entry)["path"].stringValue(), "/lite/profile.ouid");
     EXPECT_EQ((*entry)["query"].stringValue(), "from=test");
-    EXPECT_EQ((*entry)["signature"].stringValue(), "absent");
+    EXPECT_EQ((*entry)["signature"].stringValue(), "invalid");
+    // What a request proves itself with stays out of the file; who it names is kept.
+    EXPECT_EQ(json.find("0123456789abcdef0123456789abcdef"), std::string::npos) << json;
+    EXPECT_EQ(json.find("session-value-42"), std::string::npos) << json;
+    EXPECT_NE(json.find("user-7"), std::string::npos) << json;
+    std::map<std::string, std::string> fields;
+    for (const auto& field : *(*entry)["headers"].arrayValue())
+        fields[field[0].stringValue()] = field[1].stringValue();
+    EXPECT_EQ(fields["x-ostrana-secret"], RecordedRequest::kHidden);
+    EXPECT_EQ(fields["Cookie"], RecordedRequest::kHidden);
 }

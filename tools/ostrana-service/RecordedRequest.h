@@ -29,6 +29,10 @@ struct RecordedRequest {
     /// The names of the header fields, in order.
     std::vector<std::string> headerNames() const;
     static const char* describe(Signature signature);
-    /// The record as one JSON object, for the service's record file.
+    /// The record as one JSON object, for the service's record file. The values of the
+    /// fields that carry a credential (the request signature, cookies, authorization) are
+    /// written as `kHidden`: the file outlives the run and anyone may read it.
     platform::Value toValue() const;
+    static constexpr const char* kHidden = "(hidden)";
+    static bool isCredential(std::string_view field);
 };

@@ -11,7 +11,7 @@ using platform::Settings;
 
 std::optional<std::string> OvServiceSettings::serviceUrl() {
     auto url = Settings::get(Settings::kOstranaServiceUrl);
-    if (!url)
+    if (!url || url->empty())
         return std::nullopt;
     if (url->back() != '/')
         *url += '/';
