@@ -22,17 +22,12 @@ std::mutex& creationLock() {
 } // namespace
 
 OvPrivateOstranaTrimwellSession& OvPrivateOstranaTrimwellSession::sharedInstance() {
-    {
-        std::lock_guard lock(creationLock());
-        if (instance())
-            return *instance();
-    }
-    // Made outside the lock: its construction reaches the private session, which has a lock
-    // of its own.
-    auto glue = std::make_unique<OvPrivateOstranaTrimwellSession>();
+    // Made under the lock, so that two first callers cannot both make a user id. Making it
+    // reaches the private session and the DataStore, whose locks are their own and which
+    // never come back here.
     std::lock_guard lock(creationLock());
     if (!instance())
-        instance() = std::move(glue);
+        instance() = std::make_unique<OvPrivateOstranaTrimwellSession>();
     return *instance();
 }
 
