@@ -9,9 +9,11 @@ namespace {
 
 constexpr int kPostAnalyticsWithoutTerms = 9;
 
+// Lives until the process ends: never destroyed at exit, when the notification centre
+// and the run loop it would let go of may be gone already. Only tests release it.
 std::unique_ptr<OvPrivateOstranaTrimwellSession>& instance() {
-    static std::unique_ptr<OvPrivateOstranaTrimwellSession> glue;
-    return glue;
+    static auto* glue = new std::unique_ptr<OvPrivateOstranaTrimwellSession>();
+    return *glue;
 }
 
 std::mutex& creationLock() {

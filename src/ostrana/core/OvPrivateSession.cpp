@@ -35,9 +35,11 @@ std::mutex& creationLock() {
     return lock;
 }
 
+// Lives until the process ends: never destroyed at exit, when the notification centre
+// and the run loop it would let go of may be gone already. Only tests release it.
 std::unique_ptr<OvPrivateSession>& instance() {
-    static std::unique_ptr<OvPrivateSession> session;
-    return session;
+    static auto* session = new std::unique_ptr<OvPrivateSession>();
+    return *session;
 }
 
 std::function<void(platform::HttpClient::Options&)>& httpClientAdjustment() {
