@@ -45,7 +45,9 @@ void GameLoopAndTick(benchmark::State& state) {
     auto& app = platform::Application::shared();
     app.setDelegate(AppDelegate::shared().shared_from_this());
     app.launch();
-    platform::RunLoop::main().runUntil(clock->mediaTime() + 6.0); // splash and movie
+    // The splash and the intro movie, to the home screen.
+    for (int i = 0; i < 60 && navigationState().gameState != GameState::Title; ++i)
+        platform::RunLoop::main().runUntil(clock->mediaTime() + 0.5);
     platform::View& root = *AppDelegate::shared().viewController->view();
 
     std::shared_ptr<GamePlayViewController> screen;

@@ -93,13 +93,21 @@ std::int32_t AppDelegate::getSavedStars(std::int32_t levelIndex, std::int32_t pa
         return -1;
     }
     return ProgressStore::clampHalfStars(
-        (*root)[ProgressStore::levelKey(levelIndex + 1)].integerValue(0));
+        ProgressStore::count((*root)[ProgressStore::levelKey(levelIndex + 1)]).value_or(0));
 }
 
+// One read of the pack file gives what a read per level would: a missing file is made and
+// counts nothing.
 std::int32_t AppDelegate::getStarForPack(std::int32_t pack) {
+    auto root = ProgressStore::readPackFile(pack);
+    if (!root) {
+        ProgressStore::createPackFile(pack);
+        return 0;
+    }
     std::int32_t sum = 0;
-    for (std::int32_t index = 0; index < 24; ++index) {
-        std::int32_t halfStars = getSavedStars(index, pack);
+    for (std::int32_t level = 1; level <= 24; ++level) {
+        std::int32_t halfStars = ProgressStore::clampHalfStars(
+            ProgressStore::count((*root)[ProgressStore::levelKey(level)]).value_or(0));
         if (halfStars != -1)
             sum += halfStars;
     }
@@ -112,13 +120,18 @@ std::int32_t AppDelegate::getScoreForLevel(std::int32_t level, std::int32_t pack
         ProgressStore::createPackFile(packID);
         return 0;
     }
-    return (*root)[ProgressStore::levelScoreKey(level)].intValue(0);
+    return ProgressStore::count((*root)[ProgressStore::levelScoreKey(level)]).value_or(0);
 }
 
 std::int64_t AppDelegate::getScoreForPack(std::int32_t pack) {
+    auto root = ProgressStore::readPackFile(pack);
+    if (!root) {
+        ProgressStore::createPackFile(pack);
+        return 0;
+    }
     std::int64_t sum = 0;
     for (std::int32_t level = 1; level <= 24; ++level)
-        sum += getScoreForLevel(level, pack);
+        sum += ProgressStore::count((*root)[ProgressStore::levelScoreKey(level)]).value_or(0);
     return sum;
 }
 
@@ -136,6 +149,14 @@ void AppDelegate::checkAndSetLockForShellConversion() {
     if (state == 2) {
         // A run that stopped after its last mark leaves its recorded result behind.
         defaults.remove(kConversionResultKey);
+        return;
+    }
+    // The progress file says so too, beside the shells the conversion paid: a lost or
+    // damaged user-defaults file must not pay again. A recorded result in user defaults is
+    // a run that stopped part way, and applying it again sets the same values.
+    if (!hasRecordedConversion() && ProgressStore::conversionDone()) {
+        Log::write("Shell conversion already done, as the progress file records");
+        defaults.set(kConversionKey, 2);
         return;
     }
     auto step = [this](ConversionStep done) {
@@ -165,12 +186,16 @@ void AppDelegate::convertStarsToShells() {
     applyConversion();
 }
 
+bool AppDelegate::hasRecordedConversion() {
+    Value result = UserDefaults::standard().object(kConversionResultKey);
+    return result.isDictionary() && result["Count"].isNumber() && result["pack2Lock"].isNumber() &&
+           result["pack3Lock"].isNumber();
+}
+
 bool AppDelegate::applyConversion() {
     auto& defaults = UserDefaults::standard();
     Value result = defaults.object(kConversionResultKey);
-    bool recorded = result.isDictionary() && result["Count"].isNumber() &&
-                    result["pack2Lock"].isNumber() && result["pack3Lock"].isNumber();
-    if (recorded) {
+    if (hasRecordedConversion()) {
         Log::write("Shell conversion resumes from its recorded result");
     } else {
         std::int32_t stars = 0;
@@ -210,6 +235,9 @@ bool AppDelegate::applyConversion() {
     Value shell = root[name(ProgressRecord::Shell)];
     shell.set("Count", balance);
     root.set(name(ProgressRecord::Shell), shell);
+    Value done = result;
+    done.set("done", 1);
+    root.set(ProgressStore::kConversionEntry, std::move(done));
     // The larger of the old lock and the table's: a pack the player opened stays open.
     struct Unlock {
         ProgressRecord record;

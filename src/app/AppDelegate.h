@@ -117,8 +117,9 @@ public:
 
     // The one-time conversion of stars into shells.
 
-    /// Runs the conversion at launch unless "shellconversionkey" says it is done; a new
-    /// installation (no progress file) only records that there is nothing to convert.
+    /// Runs the conversion at launch unless "shellconversionkey" or the progress file's
+    /// own record (`ProgressStore::kConversionEntry`) says it is done; a new installation
+    /// (no progress file) only records that there is nothing to convert.
     void checkAndSetLockForShellConversion();
     /// Credits 30 shells per star less 1500 per pack it opens, and opens packs 2 and 3 at
     /// 50 and 100 stars, never locking a pack that was open. Safe to repeat: see the
@@ -131,8 +132,9 @@ public:
     /// - `ResultRecorded`: the new balance and pack locks are recorded in user defaults
     ///   ("shellconversionresult") before the progress file changes; a restart applies that
     ///   recorded result instead of counting again.
-    /// - `ProgressWritten`: balance and unlocks land in the progress file in one atomic
-    ///   write; applying the recorded result again sets the same absolute values.
+    /// - `ProgressWritten`: balance, unlocks and the result itself (the progress file's
+    ///   "done" record) land in the progress file in one atomic write; applying the
+    ///   recorded result again sets the same absolute values.
     /// - `MarkedDone`: "shellconversionkey" = 2; the conversion never runs again.
     /// - `ResultCleared`: the record of the result is removed (a leftover one is removed
     ///   at the next launch).
@@ -188,6 +190,7 @@ private:
     void hidePullTabForInterruption();
     void reportUnconfirmedAchievements();
     bool applyConversion();
+    static bool hasRecordedConversion();
 
     /// Percentages reported and not yet answered, so a repeat is not sent twice.
     std::map<std::string, double> pendingReports;

@@ -1,12 +1,14 @@
 #include "app/ProgressStore.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -41,25 +43,52 @@ const std::array<std::vector<Field>, kProgressRecordCount>& defaultFields() {
     return fields;
 }
 
-// Fills what the root lacks from the defaults; returns a description of each repair.
-std::vector<std::string> complete(Value& root) {
-    std::vector<std::string> repairs;
+// What loading found to mend: entries that were missing (nothing of the player's is lost
+// by filling them) and entries stored in a form the game cannot use as it stands.
+struct Repairs {
+    std::vector<std::string> added;
+    std::vector<std::string> replaced;
+    bool empty() const { return added.empty() && replaced.empty(); }
+};
+
+// Completes the root from the defaults and turns counts into 32-bit integers.
+Repairs complete(Value& root) {
+    Repairs repairs;
     for (std::size_t i = 0; i < kProgressRecordCount; ++i) {
         auto record = static_cast<ProgressRecord>(i);
         std::string name(progressRecordName(record));
         const Value& stored = root[name];
         if (!stored.isDictionary()) {
-            repairs.push_back(stored.isNone() ? name : name + " (not a dictionary)");
+            if (stored.isNone())
+                repairs.added.push_back(name);
+            else
+                repairs.replaced.push_back(name + " (not a dictionary)");
             root.set(name, ProgressStore::defaultRecord(record));
             continue;
         }
         Value fixed = stored;
         for (const auto& field : defaultFields()[i]) {
-            const Value& value = fixed[field.name];
-            if (value.isNumber())
+            const Value& value = stored[field.name];
+            std::string where = name + "." + field.name;
+            if (value.isNone()) {
+                repairs.added.push_back(where);
+                fixed.set(field.name, field.value);
                 continue;
-            repairs.push_back(name + "." + field.name);
-            fixed.set(field.name, field.value);
+            }
+            auto count = ProgressStore::count(value);
+            if (!count) {
+                repairs.replaced.push_back(where + " (" + value.describe() + " is not a count)");
+                fixed.set(field.name, field.value);
+                continue;
+            }
+            bool asStored =
+                value.type() == Value::Type::Bool ||
+                (value.type() == Value::Type::Integer && value.integerValue() == *count);
+            if (asStored)
+                continue;
+            repairs.replaced.push_back(where + " (" + value.describe() + " read as " +
+                                       std::to_string(*count) + ")");
+            fixed.set(field.name, *count);
         }
         if (!(fixed == stored))
             root.set(name, std::move(fixed));
@@ -97,6 +126,7 @@ Value ProgressStore::defaultProgressFile() {
         auto record = static_cast<ProgressRecord>(i);
         root.set(progressRecordName(record), defaultRecord(record));
     }
+    root.set(kConversionEntry, Value::dictionary().set("done", 1));
     return root;
 }
 
@@ -114,17 +144,52 @@ bool ProgressStore::progressFileExists() {
     return fs::exists(progressFilePath(), error);
 }
 
+bool ProgressStore::conversionDone() {
+    auto root = readDictionaryFile(progressFilePath());
+    return root && count((*root)[kConversionEntry]["done"]).value_or(0) != 0;
+}
+
+std::optional<std::int32_t> ProgressStore::count(const Value& value) {
+    if (value.isNumber()) {
+        if (value.type() == Value::Type::Real && std::isnan(value.realValue()))
+            return std::nullopt;
+        return value.intValue();
+    }
+    if (!value.isString())
+        return std::nullopt;
+    // Plainly a decimal integer: an optional minus sign and digits, with white space around
+    // at most. A point, an exponent, a plus sign or any other text leaves it a string.
+    std::string text = value.stringValue();
+    std::string_view digits = text;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!digits.empty() && space(digits.front()))
+        digits.remove_prefix(1);
+    while (!digits.empty() && space(digits.back()))
+        digits.remove_suffix(1);
+    bool negative = !digits.empty() && digits.front() == '-';
+    if (negative)
+        digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    constexpr std::int64_t limit = std::int64_t{1} << 31;
+    std::int64_t magnitude = 0;
+    for (char c : digits)
+        magnitude = std::min(magnitude * 10 + (c - '0'), limit);
+    std::int64_t number = negative ? -magnitude : magnitude;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
 std::optional<Value> ProgressStore::readDictionaryFile(const fs::path& path) {
     std::error_code error;
     if (!fs::exists(path, error))
         return std::nullopt;
-    auto loaded = platform::PropertyList::readFile(path);
+    auto loaded = platform::PropertyList::readFile(path, kMaxFileBytes);
     if (loaded && loaded->isDictionary())
         return loaded;
-    fs::path aside = path;
-    aside += ".unreadable-" +
-             std::to_string(static_cast<long long>(platform::Clock::current().absoluteTime()));
-    fs::rename(path, aside, error);
+    fs::path aside = platform::FileAside::move(path, "unreadable", error);
     platform::Log::write(
         "Progress file " + path.string() + (loaded ? " is not a dictionary" : " is unreadable") +
         "; moved aside to " + aside.string() + (error ? " (failed: " + error.message() + ")" : ""));
@@ -132,7 +197,8 @@ std::optional<Value> ProgressStore::readDictionaryFile(const fs::path& path) {
 }
 
 Value ProgressStore::loadProgressFile() {
-    auto root = readDictionaryFile(progressFilePath());
+    fs::path path = progressFilePath();
+    auto root = readDictionaryFile(path);
     if (!root) {
         Value defaults = defaultProgressFile();
         writeProgressFile(defaults);
@@ -140,8 +206,17 @@ Value ProgressStore::loadProgressFile() {
     }
     auto repairs = complete(*root);
     if (!repairs.empty()) {
-        platform::Log::write("Progress file lacked " + joined(repairs) +
-                             "; completed from the defaults");
+        // The player's own values are kept beside the file before the repair replaces them.
+        if (!repairs.replaced.empty()) {
+            std::error_code error;
+            fs::path copy = platform::FileAside::copy(path, "repaired", error);
+            platform::Log::write("Progress file held " + joined(repairs.replaced) +
+                                 "; a copy is kept as " + copy.string() +
+                                 (error ? " (failed: " + error.message() + ")" : ""));
+        }
+        if (!repairs.added.empty())
+            platform::Log::write("Progress file lacked " + joined(repairs.added) +
+                                 "; completed from the defaults");
         writeProgressFile(*root);
     }
     return std::move(*root);
@@ -172,7 +247,7 @@ bool ProgressStore::raisePackEntry(int pack, const std::string& key, std::int32_
         fresh.set(key, value);
         return writePackFile(pack, fresh);
     }
-    if ((*root)[key].intValue(0) >= value)
+    if (count((*root)[key]).value_or(0) >= value)
         return false;
     root->set(key, value);
     return writePackFile(pack, *root);

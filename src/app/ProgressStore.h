@@ -16,11 +16,23 @@
 ///   "levelScore%d" (best score) for levels 1 to 24.
 ///
 /// Nothing stays in memory: every call opens its file afresh. A file that exists but is not
-/// a dictionary is moved aside (".unreadable-<time>") with a log line and treated as missing,
-/// so the defaults are written in its place and the player's old bytes stay on disk. Write
-/// failures are logged by `platform::PropertyList`.
+/// a dictionary (or is larger than `kMaxFileBytes`, or too deep) is moved aside
+/// (".unreadable-<time>") with a log line and treated as missing, so the defaults are
+/// written in its place and the player's old bytes stay on disk. Write failures are logged
+/// by `platform::PropertyList`.
+///
+/// Beside its fifteen records the progress file keeps `kConversionEntry`, which says that
+/// the stars-to-shells conversion is done (see `conversionDone`).
 class ProgressStore {
 public:
+    /// A larger progress or pack file is unreadable; ours are 2 to 3 KB.
+    static constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
+    /// The progress file's entry for the stars-to-shells conversion: {"done": 1} in every
+    /// file written from the defaults (this version pays shells as stars are won, so there
+    /// is nothing to convert), and the conversion's result ("done", "Count", "pack2Lock",
+    /// "pack3Lock", "stars") written in the same atomic write as the shells it paid.
+    static constexpr const char* kConversionEntry = "shellConversion";
+
     static std::filesystem::path progressFilePath();
     static std::filesystem::path packFilePath(int pack);
     static std::string levelKey(int level) { return "level" + std::to_string(level); }
@@ -31,11 +43,22 @@ public:
     static platform::Value defaultPackFile();
 
     static bool progressFileExists();
+    /// Whether the progress file records the conversion as done. A missing file says no; an
+    /// unreadable one is moved aside and says no.
+    static bool conversionDone();
+
+    /// A stored count as the game reads it: a number (a real truncated toward zero), or a
+    /// string that is plainly a decimal integer ("777", "-1"), clamped to the 32-bit range;
+    /// nothing for any other value (NaN, "7.5", "12 shells", an array, none).
+    static std::optional<std::int32_t> count(const platform::Value& value);
 
     /// The progress file, always with all fifteen records and their fields. A missing file,
-    /// or an unreadable one (moved aside), is replaced by the defaults; a record or field
-    /// that is missing, or is not a dictionary or a number, is taken from the defaults and
-    /// the completed file is written back once. Records and fields it does not know stay.
+    /// or an unreadable one (moved aside), is replaced by the defaults. A missing record or
+    /// field is taken from the defaults; one that the game cannot use as stored (a record
+    /// that is not a dictionary, a field that is not a count, a count outside 32 bits, a
+    /// count stored as a string) is replaced by the defaults or its number, after a copy
+    /// of the file is kept beside it (".repaired-<time>"). The completed file is written
+    /// back once. Records and fields it does not know stay.
     static platform::Value loadProgressFile();
     static bool writeProgressFile(const platform::Value& root);
 

@@ -3,6 +3,12 @@
 #include "app/AchievementManager.h"
 #include "app/AchievementViewer.h"
 #include "app/AudioPlayerController.h"
+#include "gameplay/machines/Bombs.h"
+#include "gameplay/machines/Clamps.h"
+#include "gameplay/machines/GlueBlocks.h"
+#include "gameplay/machines/Guns.h"
+#include "gameplay/machines/Rockets.h"
+#include "gameplay/machines/Teleports.h"
 #include "levels/Levels.h"
 #include "physics/Animation.h"
 #include "physics/Box2DAdapter.h"
@@ -140,7 +146,8 @@ GamePlayViewController::loadForCurrentLayout(std::string& error) {
 }
 
 std::shared_ptr<GamePlayViewController>
-GamePlayViewController::openLevel(int level, platform::View& rootView, std::string& error) {
+GamePlayViewController::openLevel(int level, platform::View& rootView, std::string& error,
+                                  std::function<void(const GameEvent&)> observer) {
     auto& nav = navigationState();
     nav.currentLevel = level;
     nav.currentPack = std::clamp((level - 1) / 24, 0, kRewardPack);
@@ -148,6 +155,7 @@ GamePlayViewController::openLevel(int level, platform::View& rootView, std::stri
     auto screen = loadForCurrentLayout(error);
     if (!screen)
         return nullptr;
+    screen->onGameEvent = std::move(observer);
     rootView.addSubview(screen);
     screen->setUp();
     return screen;
@@ -157,7 +165,12 @@ std::vector<b2Body*> GamePlayViewController::elementBodies() const {
     return objLevels ? objLevels->elementBodies() : std::vector<b2Body*>{};
 }
 
-GamePlayViewController::GamePlayViewController(const platform::Rect& frame) : View(frame) {
+GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
+    : View(frame), rockets(std::make_unique<Rockets>(machineContext)),
+      clamps(std::make_unique<Clamps>(machineContext)),
+      bombs(std::make_unique<Bombs>(machineContext)), guns(std::make_unique<Guns>(machineContext)),
+      teleports(std::make_unique<Teleports>(machineContext)),
+      glueBlocks(std::make_unique<GlueBlocks>(machineContext)) {
 }
 
 GamePlayViewController::~GamePlayViewController() {
@@ -220,6 +233,8 @@ void GamePlayViewController::setGameScreen() {
     jarScene().jarBody = nullptr;
     levelGeneration += 1;
     state.levelStarts += 1;
+    // Every level starts from the unzoomed scene, whatever zoom the last one was in.
+    cancelZoom();
 
     if (!pad) {
         offset_iphone = current == DeviceLayout::TallPhone ? 44 : 0;
@@ -251,6 +266,7 @@ void GamePlayViewController::setGameScreen() {
     });
     auto built = pad ? objLevels->createLevel(nav.currentLevel, world, restView.get())
                      : objLevels->createLevelForIphone(nav.currentLevel, world, restView.get());
+    levelBuildError = built.error;
     if (!built)
         platform::Log::write("Level " + std::to_string(nav.currentLevel) +
                              " could not be built: " + built.error);
@@ -361,6 +377,7 @@ void GamePlayViewController::setGameScreen() {
     animationSignals().spillAllowed = 1;
     nav.zoomInProgress = 0;
     collectedShells().collectedShellNew.fill(0);
+    startMachines();
     mouseJointArr = std::make_unique<TouchJoints>(*objWorld, nullptr,
                                                   pad ? TouchJoints::kForcePerMass : 200.0f);
 
@@ -420,6 +437,19 @@ void GamePlayViewController::setGameScreen() {
             });
     }
     restView->bringSubviewToFront(animationView.get());
+    report("level-start", nullptr,
+           GameEventValues().add("level", nav.currentLevel).add("start", state.levelStarts));
+}
+
+void GamePlayViewController::cancelZoom() {
+    if (zoomTimer)
+        zoomTimer->invalidate();
+    zoomTimer.reset();
+    // A zoom-out still under way stops here; its completion belongs to the old level.
+    restView->layer()->removeAllAnimations();
+    restView->setTransform(platform::AffineTransform::identity());
+    restView->setCenter(restingCentre(layout()));
+    levelComplete = 0;
 }
 
 void GamePlayViewController::setGameScreenWithZoom() {
@@ -448,6 +478,7 @@ void GamePlayViewController::setGameScreenWithZoom() {
 void GamePlayViewController::zoomOut() {
     std::weak_ptr<bool> watching = alive;
     DeviceLayout current = layout();
+    int generation = levelGeneration;
     platform::ViewAnimation::animate(
         1.5,
         [this, current] {
@@ -455,10 +486,12 @@ void GamePlayViewController::zoomOut() {
                 restView->transform(), platform::AffineTransform::makeScale(0.5, 0.5)));
             restView->setCenter(restingCentre(current));
         },
-        [this, watching](bool) {
-            if (watching.expired())
+        [this, watching, generation](bool) {
+            // A level started since (a restart during the zoom) has its own buttons and bar.
+            if (watching.expired() || generation != levelGeneration)
                 return;
             navigationState().zoomInProgress = 0;
+            report("zoom-end", nullptr);
             instructionDelayFlag = 0;
             resetBtn->setEnabled(true);
             pauseBtn->setEnabled(true);
@@ -509,6 +542,7 @@ void GamePlayViewController::tearDownLevel() {
     gameLoopTimer.reset();
     tickTimer.reset();
     zoomTimer.reset();
+    endMachines();
     // The touch records hold joints of this world; they go first.
     mouseJointArr.reset();
     objPhysicsElements.reset();
@@ -554,11 +588,7 @@ void GamePlayViewController::reset() {
     promoPopupState().consecutiveReplays += 1;
     if (auto* player = sharedServices().audioPlayer.get())
         player->stopAllFishSounds();
-    auto& s = levelState();
-    for (int i = 0; i < s.bombCount && i < kGroupCapacity; ++i)
-        if (b2Body* bomb = s.bombBody[static_cast<std::size_t>(i)])
-            if (platform::View* view = Box2DAdapter::viewOf(bomb))
-                view->layer()->removeAllAnimations();
+    bombs->removeBombAnimations();
     stopAllAnimations();
     tearDownLevel();
     removeStarSlots();
@@ -598,6 +628,8 @@ void GamePlayViewController::resetBtnTapped() {
     resetBtn->setEnabled(false);
     pauseBtn->setEnabled(false);
     navigationState().gameState = GameState::JarLost;
+    // The attempt ends here as surely as in a loss; say so, or a reader finds no reason.
+    state.lastLoss = "restarted with the retry button";
     reset();
     if (auto* manager = sharedServices().achievementManager.get())
         manager->checkRetryAchievement();

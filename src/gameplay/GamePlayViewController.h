@@ -1,6 +1,8 @@
 #pragma once
 
+#include "gameplay/GameEvent.h"
 #include "gameplay/JarContactKind.h"
+#include "gameplay/machines/MachineContext.h"
 #include "physics/JarAnimations.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/OutletTable.h"
@@ -11,14 +13,21 @@
 #include <box2d/box2d.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class AchievementViewer;
+class Bombs;
+class Clamps;
+class GlueBlocks;
+class Guns;
 class Levels;
 class MyContactListener;
 class PhysicsElements;
+class Rockets;
+class Teleports;
 class TouchJoints;
 class Wrapper;
 class World;
@@ -48,8 +57,10 @@ public:
     static std::shared_ptr<GamePlayViewController> loadForCurrentLayout(std::string& error);
     /// Starts `level` (1 to 116) as the level select does: sets the pack, the level and the
     /// game state, loads the screen of the layout, adds it to `rootView` and sends `setUp`.
-    static std::shared_ptr<GamePlayViewController> openLevel(int level, platform::View& rootView,
-                                                             std::string& error);
+    /// `observer`, when given, hears the game's events from the first level start on.
+    static std::shared_ptr<GamePlayViewController>
+    openLevel(int level, platform::View& rootView, std::string& error,
+              std::function<void(const GameEvent&)> observer = {});
     /// The bodies of the level in play by element number (index 0 unused).
     std::vector<b2Body*> elementBodies() const;
 
@@ -101,17 +112,22 @@ public:
     // Buttons.
     void resetBtnTapped();
 
+    // The machines, in the tick's order; each lives in its own class under machines/.
+    void checkRocketConditions();
+    void checkGunConditions();
+    void checkClampConditions();
+    void checkBombConditions();
+    void checkTeleportingConditions();
+    void checkGlueBlockConditions();
+    /// Whether teleport `index`'s exit is free (a blocked exit breaks the jar).
+    bool checkTeleportingDConditions(int index);
+
+    /// Hears every game event of the level in play (machines, spills, losses, the win).
+    std::function<void(const GameEvent&)> onGameEvent;
+
     // ---- Parts of the screen that later work fills. They are called at their places in
     // the tick and the level start; until then they do nothing (see the pending file).
     void pendingInitializePowerUps();
-    void pendingCheckRocketConditions();
-    void pendingCheckClampConditions();
-    void pendingCheckGunConditions();
-    void pendingCheckBombConditions();
-    void pendingCheckTeleportingConditions();
-    void pendingCheckGlueBlockConditions();
-    /// Whether teleport `index`'s exit is free (a blocked exit breaks the jar).
-    bool pendingCheckTeleportingDConditions(int index);
     void pendingCheckRewardCompletionCondition();
     void pendingCloudIntialization();
     void pendingCloudMove();
@@ -133,11 +149,20 @@ public:
         int wineBottleBrkCount = 0;
         bool levelCompleteReached = false;
         int levelStarts = 0;
-        /// How the last attempt was lost ("tipped over", "hit too hard", "touched a hazard",
-        /// "left the screen", "the fish cried"); empty while none was.
+        /// Ticks of the screen since the level started.
+        int tickCount = 0;
+        /// Set by the results when this play made a new best score.
+        int highScoreFlag = 0;
+        /// How the last attempt was lost ("tipped over", "shot", "hit too hard", "touched a
+        /// hazard", "blocked teleport", "left the screen", "the fish cried", "restarted with
+        /// the retry button"); empty while none was. Every end of an attempt short of a win
+        /// sets it.
         std::string lastLoss;
     };
     const Progress& progress() const { return state; }
+    /// Why the level in play could not be built (its file is missing or wrong); empty when
+    /// it was.
+    const std::string& buildError() const { return levelBuildError; }
     b2World* physicsWorld() const { return world; }
     World* gameWorld() const { return objWorld.get(); }
     const std::shared_ptr<platform::View>& playView() const { return restView; }
@@ -146,6 +171,13 @@ public:
     const std::shared_ptr<AchievementViewer>& achievementBar() const { return achViewer; }
 
 private:
+    // The machines' part of the level start and teardown, and the events.
+    void startMachines();
+    void endMachines();
+    void report(std::string_view name, b2Body* body, GameEventValues values = {});
+    void loseJarFor(const std::string& reason, GameEventValues values = {});
+    void cancelZoom();
+
     void removeStarSlots();
     void removeLevelStartBar();
     void showLevelStartBar();
@@ -190,6 +222,15 @@ private:
     std::unique_ptr<TouchJoints> mouseJointArr;
     std::shared_ptr<platform::Timer> gameLoopTimer, tickTimer, zoomTimer;
 
+    // The machines, which reach the level through the context.
+    MachineContext machineContext;
+    std::unique_ptr<Rockets> rockets;
+    std::unique_ptr<Clamps> clamps;
+    std::unique_ptr<Bombs> bombs;
+    std::unique_ptr<Guns> guns;
+    std::unique_ptr<Teleports> teleports;
+    std::unique_ptr<GlueBlocks> glueBlocks;
+
     // Per level.
     Progress state;
     JarAnimations::Counters fish;
@@ -213,5 +254,6 @@ private:
     int waterCounter = 0;
     /// Guards the rest of a tick after the level was rebuilt inside it.
     int levelGeneration = 0;
+    std::string levelBuildError;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -3,6 +3,8 @@
 
 #include "app/AchievementManager.h"
 #include "app/AudioPlayerController.h"
+#include "gameplay/machines/Clamps.h"
+#include "gameplay/machines/Guns.h"
 #include "physics/Animation.h"
 #include "physics/Box2DAdapter.h"
 #include "physics/MyContactListener.h"
@@ -60,6 +62,38 @@ bool pairIs(const MyContact& c, const b2Fixture* a, const b2Fixture* b) {
     return (c.fixtureA == a && c.fixtureB == b) || (c.fixtureA == b && c.fixtureB == a);
 }
 
+// Whether the jar broke because the bullet that just hit something touches it.
+bool shotBy(const ContactSignals& signals) {
+    b2Body* jar = jarScene().jarBody;
+    if (!jar || !signals.jarBroken || !signals.bulletHitFlag || !signals.bulletHitBody)
+        return false;
+    for (b2ContactEdge* edge = jar->GetContactList(); edge; edge = edge->next)
+        if (edge->other == signals.bulletHitBody && edge->contact->IsTouching())
+            return true;
+    return false;
+}
+
+const char* hazardName(JarContactKind kind) {
+    switch (kind) {
+    case JarContactKind::FlipTeeth:
+        return "flip teeth";
+    case JarContactKind::Teeth:
+        return "teeth";
+    case JarContactKind::HorizontalMover:
+        return "horizontal mover";
+    case JarContactKind::VerticalMover:
+        return "vertical mover";
+    case JarContactKind::MovingTeeth:
+        return "moving teeth";
+    case JarContactKind::Clamp:
+        return "clamp";
+    case JarContactKind::BlockedTeleport:
+        return "blocked teleport";
+    default:
+        return "none";
+    }
+}
+
 } // namespace
 
 JarContactKind GamePlayViewController::contactBodyTypeWithJar() {
@@ -94,19 +128,10 @@ JarContactKind GamePlayViewController::contactBodyTypeWithJar() {
                 for (b2Fixture* f = jar->GetFixtureList(); f; f = f->GetNext()) {
                     if (!pairIs(c, f, hazard))
                         continue;
+                    // A shielded jar knocks a clamp away on phones.
                     if (group.kind == JarContactKind::Clamp && !pad() &&
-                        powerUpFlags().shieldActive) {
-                        // A shielded jar knocks a clamp away on phones.
-                        auto slot = static_cast<std::size_t>(i);
-                        b2Body* clamp = s.clampBody[slot];
-                        if (platform::View* view = Box2DAdapter::viewOf(clamp)) {
-                            auto keep = view->shared_from_this();
-                            platform::ViewAnimation::animate(1.0, [keep] { keep->setAlpha(0); });
-                        }
-                        Box2DAdapter::clearView(clamp);
-                        world->DestroyBody(clamp);
-                        s.clampBody[slot] = nullptr;
-                    }
+                        powerUpFlags().shieldActive)
+                        clamps->knockAway(i);
                     return group.kind;
                 }
             }
@@ -118,10 +143,13 @@ JarContactKind GamePlayViewController::contactBodyTypeWithJar() {
             for (b2Fixture* f = jar->GetFixtureList(); f; f = f->GetNext()) {
                 if (!pairIs(c, f, entry))
                     continue;
-                if (pendingCheckTeleportingDConditions(i)) {
+                if (checkTeleportingDConditions(i)) {
                     auto& phase = s.teleportPhase[static_cast<std::size_t>(i)];
-                    if (phase == phaseValue(TeleportPhase::Idle))
+                    if (phase == phaseValue(TeleportPhase::Idle)) {
                         phase = phaseValue(TeleportPhase::Entered);
+                        report("teleport-entered", s.teleportEntryBody[static_cast<std::size_t>(i)],
+                               GameEventValues().add("teleport", i));
+                    }
                 } else {
                     if (auto* manager = achievements())
                         manager->removeAllForTeleportingAchievement();
@@ -207,10 +235,14 @@ void GamePlayViewController::checkGameResetConditions() {
         hazard = k == JarContactKind::BlockedTeleport;
     bool lost = tipped || signals.jarBroken || hazard;
     if (lost && nav.gameState == GameState::Playing) {
-        state.lastLoss = tipped              ? "tipped over"
-                         : signals.jarBroken ? "hit too hard"
-                                             : "touched a hazard";
-        loseJar();
+        GameEventValues values;
+        if (hazard)
+            values.add("hazard", hazardName(k));
+        loseJarFor(tipped              ? "tipped over"
+                   : shotBy(signals)   ? "shot"
+                   : signals.jarBroken ? "hit too hard"
+                                       : "touched a hazard",
+                   std::move(values));
         return;
     }
     if (!lost) {
@@ -221,6 +253,7 @@ void GamePlayViewController::checkGameResetConditions() {
             nav.gameState == GameState::Playing) {
             state.lastLoss =
                 animationSignals().cryingAnimDone ? "the fish cried" : "left the screen";
+            report("loss", live, GameEventValues().add("reason", state.lastLoss));
             nav.gameState = GameState::JarLost;
             reset();
             return;
@@ -228,6 +261,18 @@ void GamePlayViewController::checkGameResetConditions() {
     }
     if (!lost && k == JarContactKind::SafeLanding && nav.gameState == GameState::Playing)
         winSequence();
+}
+
+void GamePlayViewController::loseJarFor(const std::string& reason, GameEventValues values) {
+    if (navigationState().gameState != GameState::Playing || !jarScene().jarBody)
+        return;
+    state.lastLoss = reason;
+    GameEventValues all;
+    all.add("reason", reason);
+    for (auto& [key, text] : values.take())
+        all.add(key, text);
+    report("loss", jarScene().jarBody, std::move(all));
+    loseJar();
 }
 
 void GamePlayViewController::loseJar() {
@@ -287,6 +332,13 @@ void GamePlayViewController::playWaterSpillAnim(int side, int units) {
     state.splitWaterCount += units;
     int r = static_cast<int>(platform::Random::arc4randomUniform(21));
     int penalty = 433 * units + 6 * r + (side == 3 ? 180 : 60);
+    report("spill", jar,
+           GameEventValues()
+               .add("side", side == 1   ? "left"
+                            : side == 2 ? "right"
+                                        : "centre")
+               .add("units", units)
+               .add("penalty", penalty));
     platform::Rect frame = jarView->frame();
     double dx = pad() ? 50 : 25;
     addLabelScore(static_cast<int>(frame.origin.x + dx), static_cast<int>(frame.origin.y - dx),
@@ -331,6 +383,7 @@ void GamePlayViewController::updateStarSlot(int spill) {
 void GamePlayViewController::winSequence() {
     auto& nav = navigationState();
     nav.gameState = GameState::LevelWon;
+    report("win", jarScene().jarBody, GameEventValues().add("halfStars", state.starCount));
     auto* manager = achievements();
     if (iceBrkFlag && manager) {
         if (iceBrktype == 3)
@@ -350,23 +403,7 @@ void GamePlayViewController::winSequence() {
     if (auto* player = audio())
         player->stopAllFishSounds();
 
-    auto& s = levelState();
-    for (int g = 0; g < s.gunCount && g < kGroupCapacity; ++g) {
-        auto gun = static_cast<std::size_t>(g);
-        for (int b = 0; b < s.gunBulletCount[gun] && b < kBulletsPerGun; ++b) {
-            b2Body*& bullet = s.gunBullets[gun][static_cast<std::size_t>(b)];
-            platform::View* view = Box2DAdapter::viewOf(bullet);
-            if (!bullet || !view)
-                continue;
-            if (auto* service = animations())
-                service->playAnimation("BulletBlastAnim.png", *animationView,
-                                       pad() ? platform::Size{90, 75} : platform::Size{45, 37.5},
-                                       view->center(), mediaNow(), 1, 8, 0.3f, 0, "gunBlast",
-                                       static_cast<std::int32_t>(AnimationSheet::BulletBlast));
-            objWorld->destroyBody(bullet);
-            bullet = nullptr;
-        }
-    }
+    guns->blastBulletsInFlight();
     if (auto* player = audio())
         player->playAudioWithID(SoundId::JarDown);
 

@@ -58,6 +58,7 @@ void GamePlayViewController::gameLoop() {
 
 void GamePlayViewController::tick() {
     auto& nav = navigationState();
+    state.tickCount += 1;
     int generation = levelGeneration;
     // A rule may rebuild the level (a restart); nothing after it may act on the new level.
     auto rebuilt = [&] { return generation != levelGeneration; };
@@ -70,13 +71,13 @@ void GamePlayViewController::tick() {
             if (rebuilt())
                 return;
             if (!nav.zoomInProgress) {
-                pendingCheckRocketConditions();
-                pendingCheckGunConditions();
+                checkRocketConditions();
+                checkGunConditions();
             }
-            pendingCheckClampConditions();
-            pendingCheckBombConditions();
-            pendingCheckTeleportingConditions();
-            pendingCheckGlueBlockConditions();
+            checkClampConditions();
+            checkBombConditions();
+            checkTeleportingConditions();
+            checkGlueBlockConditions();
             if (rebuilt())
                 return;
         }
@@ -111,9 +112,9 @@ void GamePlayViewController::tick() {
     case GameState::PlayingRewardLevel:
         updateWorldBodies();
         pendingCloudMove();
-        pendingCheckBombConditions();
+        checkBombConditions();
         if (!nav.zoomInProgress)
-            pendingCheckGunConditions();
+            checkGunConditions();
         pendingCheckRewardCompletionCondition();
         if (rebuilt())
             return;

@@ -1,6 +1,7 @@
 #include "gameplay/LevelScript.h"
 
 #include "gameplay/GamePlayViewController.h"
+#include "levels/LevelLayout.h"
 #include "physics/Box2DAdapter.h"
 #include "platform/ui/Window.h"
 #include "shared/NavigationState.h"
@@ -10,59 +11,122 @@
 #include <cstdio>
 #include <fstream>
 
+namespace {
+
+struct BadStep {
+    std::string why;
+};
+
+/// A value as the script wrote it, shortened for a message. Arrays and objects are only
+/// named: one nested thousands deep must not be walked.
+std::string shown(const nlohmann::json& value) {
+    if (value.is_array())
+        return "an array";
+    if (value.is_object())
+        return "an object";
+    std::string text = value.dump();
+    return text.size() > 40 ? text.substr(0, 37) + "..." : text;
+}
+
+std::string rangeText(double least, double most) {
+    char text[64];
+    std::snprintf(text, sizeof text, "from %g to %g", least, most);
+    return text;
+}
+
+/// The fields of one step, each checked for its type and range.
+struct StepReader {
+    const nlohmann::json& s;
+
+    bool has(const char* key) const { return s.contains(key); }
+    double number(const char* key, double least, double most) const {
+        const auto& v = s[key];
+        if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < least ||
+            v.get<double>() > most)
+            throw BadStep{std::string("\"") + key + "\" must be a number " +
+                          rangeText(least, most) + ", not " + shown(v)};
+        return v.get<double>();
+    }
+    int whole(const char* key, int least, int most) const {
+        const auto& v = s[key];
+        if (!v.is_number_integer() || v.get<double>() < least || v.get<double>() > most)
+            throw BadStep{std::string("\"") + key + "\" must be a whole number " +
+                          rangeText(least, most) + ", not " + shown(v)};
+        return v.get<int>();
+    }
+    void point(const char* key, LevelScript::Step& step) const {
+        constexpr double far = LevelScript::kMaxPoint;
+        const auto& p = s[key];
+        auto fits = [&](const nlohmann::json& c) {
+            return c.is_number() && std::isfinite(c.get<double>()) && c.get<double>() >= -far &&
+                   c.get<double>() <= far;
+        };
+        if (!p.is_array() || p.size() != 2 || !fits(p[0]) || !fits(p[1]))
+            throw BadStep{std::string("\"") + key + "\" must be [x, y] with numbers " +
+                          rangeText(-far, far) + ", not " + shown(p)};
+        step.x = p[0].get<double>();
+        step.y = p[1].get<double>();
+    }
+};
+
+LevelScript::Step readStep(const nlohmann::json& s) {
+    using Step = LevelScript::Step;
+    if (!s.is_object())
+        throw BadStep{"a step is an object such as {\"tick\": 200, \"tap\": 5}, not " + shown(s)};
+    StepReader r{s};
+    if (!r.has("tick"))
+        throw BadStep{"no \"tick\""};
+    Step step;
+    step.tick = r.whole("tick", 0, LevelScript::kMaxTick);
+    constexpr int lastElement = LevelLayout::kMaxElements;
+    if (r.has("tap")) {
+        step.kind = Step::Kind::Tap;
+        step.element = r.whole("tap", 1, lastElement);
+    } else if (r.has("tapAt")) {
+        step.kind = Step::Kind::Tap;
+        r.point("tapAt", step);
+    } else if (r.has("flick") || r.has("flickAt")) {
+        step.kind = Step::Kind::Flick;
+        if (r.has("flick")) {
+            step.element = r.whole("flick", 1, lastElement);
+            if (r.has("at"))
+                r.point("at", step);
+        } else {
+            r.point("flickAt", step);
+        }
+        if (!r.has("dx"))
+            throw BadStep{"a flick needs \"dx\""};
+        step.dx = r.number("dx", -LevelScript::kMaxPoint, LevelScript::kMaxPoint);
+        if (r.has("moves"))
+            step.moves = r.whole("moves", 1, LevelScript::kMaxMoves);
+    } else {
+        throw BadStep{"neither a tap nor a flick"};
+    }
+    return step;
+}
+
+} // namespace
+
 std::optional<LevelScript> LevelScript::parse(const nlohmann::json& steps, std::string& error) {
     if (!steps.is_array()) {
         error = "a script is an array of steps";
+        return std::nullopt;
+    }
+    if (steps.size() > static_cast<std::size_t>(kMaxSteps)) {
+        error = "a script holds at most " + std::to_string(kMaxSteps) + " steps, not " +
+                std::to_string(steps.size());
         return std::nullopt;
     }
     LevelScript script;
     int index = 0;
     for (const auto& s : steps) {
         ++index;
-        auto fail = [&](const std::string& why) {
-            error = "step " + std::to_string(index) + ": " + why;
+        try {
+            script.steps.push_back(readStep(s));
+        } catch (const BadStep& bad) {
+            error = "step " + std::to_string(index) + ": " + bad.why;
             return std::nullopt;
-        };
-        if (!s.is_object() || !s.contains("tick") || !s["tick"].is_number_integer())
-            return fail("no tick");
-        Step step;
-        step.tick = s["tick"].get<int>();
-        auto point = [&](const char* key) {
-            const auto& p = s[key];
-            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
-                return false;
-            step.x = p[0].get<double>();
-            step.y = p[1].get<double>();
-            return true;
-        };
-        if (s.contains("tap")) {
-            step.kind = Step::Kind::Tap;
-            step.element = s["tap"].get<int>();
-        } else if (s.contains("tapAt")) {
-            step.kind = Step::Kind::Tap;
-            if (!point("tapAt"))
-                return fail("tapAt needs [x, y]");
-        } else if (s.contains("flick") || s.contains("flickAt")) {
-            step.kind = Step::Kind::Flick;
-            if (s.contains("flick")) {
-                step.element = s["flick"].get<int>();
-                if (s.contains("at") && !point("at"))
-                    return fail("at needs [x, y]");
-            } else if (!point("flickAt")) {
-                return fail("flickAt needs [x, y]");
-            }
-            if (!s.contains("dx") || !s["dx"].is_number())
-                return fail("a flick needs dx");
-            step.dx = s["dx"].get<double>();
-            step.moves = s.value("moves", 5);
-            if (step.moves < 1)
-                return fail("a flick needs at least one move");
-        } else {
-            return fail("neither a tap nor a flick");
         }
-        if (step.kind == Step::Kind::Tap && s.contains("tap") && step.element < 1)
-            return fail("element numbers start at 1");
-        script.steps.push_back(step);
     }
     std::stable_sort(script.steps.begin(), script.steps.end(),
                      [](const Step& a, const Step& b) { return a.tick < b.tick; });
@@ -70,29 +134,50 @@ std::optional<LevelScript> LevelScript::parse(const nlohmann::json& steps, std::
 }
 
 std::optional<LevelScript> LevelScript::load(const std::string& path, std::string& error) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "Cannot read " + path;
         return std::nullopt;
     }
-    auto document = nlohmann::json::parse(in, nullptr, false);
+    std::string text(kMaxFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return parseText(text, path, error);
+}
+
+std::optional<LevelScript> LevelScript::parseText(const std::string& text,
+                                                  const std::string& source, std::string& error) {
+    if (text.size() > kMaxFileBytes) {
+        error = source + " is larger than a script or level file may be (" +
+                std::to_string(kMaxFileBytes / 1024) + " KB)";
+        return std::nullopt;
+    }
+    auto document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded()) {
-        error = path + " is not JSON";
+        error = source + " is not JSON";
         return std::nullopt;
     }
     // A level file carries its solution; a script file is the array itself.
+    if (document.is_object() && !document.contains("solution")) {
+        error = source + " has no \"solution\"";
+        return std::nullopt;
+    }
     const auto& steps = document.is_object() ? document["solution"] : document;
     auto script = parse(steps, error);
     if (!script)
-        error = path + ": " + error;
+        error = source + ": " + error;
     return script;
 }
 
 LevelScript LevelScript::varied(int ticks, double factor) const {
     LevelScript out = *this;
+    // Within the script's ranges whatever the variation: a tick never wraps, a flick stays
+    // a finite distance on the screen.
+    long long shift = std::clamp<long long>(ticks, -kMaxTick, kMaxTick);
+    double scale = std::isfinite(factor) ? factor : 1;
     for (auto& step : out.steps) {
-        step.tick = std::max(0, step.tick + ticks);
-        step.dx *= factor;
+        step.tick = static_cast<int>(std::clamp<long long>(step.tick + shift, 0, kMaxTick));
+        step.dx = std::clamp(step.dx * scale, -kMaxPoint, kMaxPoint);
     }
     return out;
 }
@@ -108,7 +193,10 @@ std::string numberText(double value) {
     std::string out = text;
     while (out.back() == '0')
         out.pop_back();
-    return out;
+    // 0.999 rounds to "1.00", -0.001 to "-0.00": neither may end in a bare point.
+    if (out.back() == '.')
+        out.pop_back();
+    return out == "-0" ? "0" : out;
 }
 
 std::string pointText(double x, double y) {
@@ -224,18 +312,28 @@ LevelScriptPlayer::Outcome LevelScriptPlayer::play(const LevelScript& script,
          ++i)
         advance(1.0 / 60);
 
+    Outcome outcome = outcomeOf(screen, startsAtBegin, "the jar did not come down in time");
+    outcome.skippedSteps = skipped;
+    return outcome;
+}
+
+LevelScriptPlayer::Outcome LevelScriptPlayer::outcomeOf(const GamePlayViewController& screen,
+                                                        int startsAtBegin,
+                                                        const std::string& unfinished) {
     Outcome outcome;
     const auto& p = screen.progress();
-    outcome.won = screen.progress().levelStarts == startsAtBegin &&
+    outcome.lost = p.levelStarts > startsAtBegin;
+    outcome.won = !outcome.lost &&
                   (navigationState().gameState == GameState::LevelWon || p.levelCompleteReached);
-    if (!outcome.won)
-        outcome.how = p.levelStarts > startsAtBegin ? "lost: " + p.lastLoss
-                                                    : "the jar did not come down in time";
+    if (outcome.lost)
+        outcome.how =
+            "lost: " + (p.lastLoss.empty() ? std::string("no reason recorded") : p.lastLoss);
+    else if (!outcome.won)
+        outcome.how = unfinished;
     outcome.halfStars = p.starCount;
     outcome.seconds = p.countTime;
     outcome.bonusPoints = p.bonusPoints;
     outcome.spillPenalty = p.waterSpillScore;
     outcome.timeScore = std::max(0, 8000 - 100 * p.countTime);
-    outcome.skippedSteps = skipped;
     return outcome;
 }

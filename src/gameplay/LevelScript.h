@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,10 +42,24 @@ struct LevelScript {
     };
     std::vector<Step> steps;
 
+    /// What a script may hold: ticks up to ten minutes of play, points and flicks within a
+    /// few screens, so that no script runs long or moves a finger off to infinity.
+    static constexpr int kMaxTick = 36000;
+    static constexpr int kMaxSteps = 1000;
+    static constexpr int kMaxMoves = 120;
+    static constexpr double kMaxPoint = 4096;
+    static constexpr std::size_t kMaxFileBytes = 256 * 1024;
+
+    /// Checks every field of every step; `error` names the step (from 1) and the field.
     static std::optional<LevelScript> parse(const nlohmann::json& steps, std::string& error);
+    /// A script file's text, or a level file's whose "solution" holds the steps; `error`
+    /// begins with `source`.
+    static std::optional<LevelScript> parseText(const std::string& text, const std::string& source,
+                                                std::string& error);
     static std::optional<LevelScript> load(const std::string& path, std::string& error);
 
-    /// The same script with every tick moved by `ticks` and every flick scaled by `factor`.
+    /// The same script with every tick moved by `ticks` and every flick scaled by `factor`,
+    /// kept within the ranges above.
     LevelScript varied(int ticks, double factor) const;
 
     /// One step as a line of a level file: `{"tick": 170, "flick": 5, "dx": 240, "moves": 4}`,
@@ -71,6 +86,8 @@ class LevelScriptPlayer {
 public:
     struct Outcome {
         bool won = false;
+        /// An attempt ended short of a win (the jar was lost, or the level restarted).
+        bool lost = false;
         /// Why the level was lost, or why the run stopped without a win.
         std::string how;
         int halfStars = 0;
@@ -87,6 +104,10 @@ public:
                       std::function<void(double)> advance);
     /// Plays every step, then waits up to `settleSeconds` for the jar to land or be lost.
     Outcome play(const LevelScript& script, double settleSeconds = 20);
+    /// How the level on `screen` stands since it had started `startsAtBegin` times: won,
+    /// lost with its reason, or neither, which `unfinished` then describes.
+    static Outcome outcomeOf(const GamePlayViewController& screen, int startsAtBegin,
+                             const std::string& unfinished);
 
     /// Called after every tick the player runs while steps remain or the jar settles, with
     /// the ticks since the play began; a tool looks at the level at a tick of its choice.

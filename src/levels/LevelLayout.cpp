@@ -1,9 +1,12 @@
 #include "levels/LevelLayout.h"
 
 #include "platform/foundation/Paths.h"
+#include "shared/LevelState.h"
+#include "shared/Units.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -43,97 +46,191 @@ struct Problem {
     std::string message;
 };
 
-float number(const json& e, const char* key, int index, bool required = true, float fallback = 0) {
-    if (!e.contains(key)) {
-        if (required)
-            throw Problem{"element " + std::to_string(index) + " lacks \"" + key + "\""};
-        return fallback;
+std::string numberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+/// Reads the elements of one layout, each field checked for its type and its range.
+class ElementReader {
+public:
+    explicit ElementReader(const std::string& layout)
+        : width(LevelLayout::screenWidthOf(layout)), height(LevelLayout::screenHeightOf(layout)) {}
+
+    LevelElement read(const json& e, int elementNumber);
+
+private:
+    [[noreturn]] void fail(const std::string& why) const {
+        throw Problem{"element " + std::to_string(index) + where + ": " + why};
     }
-    if (!e[key].is_number())
-        throw Problem{"element " + std::to_string(index) + " has a non-number \"" + key + "\""};
-    return e[key].get<float>();
-}
+    /// A number within [least, most]; absent gives `fallback` unless it is required.
+    double number(const json& e, const char* key, double least, double most, bool required = true,
+                  double fallback = 0) const {
+        if (!e.contains(key)) {
+            if (required)
+                fail(std::string("lacks \"") + key + "\"");
+            return fallback;
+        }
+        const json& v = e[key];
+        if (!v.is_number())
+            fail(std::string("\"") + key + "\" is not a number");
+        double value = v.get<double>();
+        if (!std::isfinite(value) || value < least || value > most)
+            fail(std::string("\"") + key + "\" must be from " + numberText(least) + " to " +
+                 numberText(most) + ", not " + numberText(value));
+        return value;
+    }
+    int integer(const json& e, const char* key, int least, int most, bool required = true) const {
+        return static_cast<int>(number(e, key, least, most, required, 0));
+    }
+    bool flag(const json& e, const char* key) const {
+        if (!e.contains(key))
+            return false;
+        if (!e[key].is_boolean())
+            fail(std::string("\"") + key + "\" is not true or false");
+        return e[key].get<bool>();
+    }
+    void readMotion(const json& m, LevelElement& el) const;
+    /// An element whose shape has a strip or a cap of fixed height across its top must be
+    /// taller than it, or the part below would have no height at all.
+    double leastHalfHeight(Maker maker) const {
+        switch (maker) {
+        case Maker::FixedBlock:
+        case Maker::FlipTeeth:
+        case Maker::GlueBlock:
+            return LevelLayout::kTopStripHeight / 2 + 0.5;
+        case Maker::TeleportEntry:
+            return (width > 500 ? LevelLayout::kTabletEntryCapHeight
+                                : LevelLayout::kPhoneEntryCapHeight) /
+                       2 +
+                   0.5;
+        default:
+            return LevelLayout::kMinHalfSize;
+        }
+    }
 
-int integer(const json& e, const char* key, int index, bool required = true) {
-    float v = number(e, key, index, required, 0);
-    return static_cast<int>(v);
-}
+    double width;
+    double height;
+    int index = 0;
+    std::string where;
+};
 
-bool flag(const json& e, const char* key, int index) {
-    if (!e.contains(key))
-        return false;
-    if (!e[key].is_boolean())
-        throw Problem{"element " + std::to_string(index) + " has a non-boolean \"" + key + "\""};
-    return e[key].get<bool>();
-}
-
-LevelElement readElement(const json& e, int index) {
+LevelElement ElementReader::read(const json& e, int elementNumber) {
+    index = elementNumber;
+    where.clear();
     if (!e.is_object() || !e.contains("maker") || !e["maker"].is_string())
-        throw Problem{"element " + std::to_string(index) + " has no maker"};
+        fail("has no maker");
     LevelElement el;
     el.makerName = e["maker"].get<std::string>();
     auto found = makerNames().find(el.makerName);
     if (found == makerNames().end())
-        throw Problem{"element " + std::to_string(index) + " has the unknown maker \"" +
-                      el.makerName + "\""};
+        fail("the unknown maker \"" + el.makerName + "\"");
     el.maker = found->second;
+    where = " (" + el.makerName + ")";
     switch (el.maker) {
     case Maker::GroundBox:
         return el;
     case Maker::Rope:
-        el.bodyA = integer(e, "bodyA", index);
-        el.bodyB = integer(e, "bodyB", index);
-        el.sag = number(e, "sag", index);
-        if (el.bodyA < 1 || el.bodyA >= index || el.bodyB < 1 || el.bodyB >= index)
-            throw Problem{"rope " + std::to_string(index) + " must join earlier elements"};
+        el.bodyA = integer(e, "bodyA", 1, index - 1);
+        el.bodyB = integer(e, "bodyB", 1, index - 1);
+        if (el.bodyA == el.bodyB)
+            fail("\"bodyA\" and \"bodyB\" are both element " + std::to_string(el.bodyA) +
+                 "; a rope joins two different elements");
+        el.sag = static_cast<float>(number(e, "sag", LevelLayout::kMinSag, LevelLayout::kMaxSag));
         return el;
     default:
         break;
     }
-    el.x = number(e, "x", index);
-    el.y = number(e, "y", index);
+    el.x = static_cast<float>(number(e, "x", -width, 2 * width));
+    el.y = static_cast<float>(number(e, "y", -height, 2 * height));
+    constexpr double least = LevelLayout::kMinHalfSize;
     if (el.maker == Maker::WineBottle || el.maker == Maker::Shell) {
-        el.radius = number(e, "radius", index);
+        el.radius = static_cast<float>(number(e, "radius", least, height / 2));
     } else if (el.maker != Maker::Jar) {
-        el.halfWidth = number(e, "halfWidth", index);
-        el.halfHeight = number(e, "halfHeight", index);
-        if (el.halfWidth <= 0 || el.halfHeight <= 0)
-            throw Problem{"element " + std::to_string(index) + " has an empty size"};
+        el.halfWidth = static_cast<float>(number(e, "halfWidth", least, width / 2));
+        el.halfHeight =
+            static_cast<float>(number(e, "halfHeight", leastHalfHeight(el.maker), width / 2));
     }
+    constexpr double turn = LevelLayout::kMaxAngle;
     if (e.contains("angle"))
-        el.angle = number(e, "angle", index);
+        el.angle = static_cast<float>(number(e, "angle", -turn, turn));
     if (e.contains("kind")) {
         if (e["kind"] != "ice")
-            throw Problem{"element " + std::to_string(index) + " has an unknown kind"};
+            fail("an unknown \"kind\"");
         el.iceKind = true;
     }
-    el.image = integer(e, "image", index,
+    el.image = integer(e, "image", 1, 2,
                        el.maker == Maker::TeleportExit || el.maker == Maker::TeleportEntry);
-    el.side = integer(e, "side", index, el.maker == Maker::Clamp);
-    el.phase = integer(e, "phase", index, el.maker == Maker::FlipTeeth);
-    el.startFlipped = flag(e, "startFlipped", index);
-    el.goesRight = flag(e, "goesRight", index);
-    el.gunAngle = number(e, "gunAngle", index, el.maker == Maker::Gun);
-    el.shift = number(e, "shift", index, el.maker == Maker::Gun);
-    el.speed = number(e, "speed", index, el.maker == Maker::MovingTeeth);
-    el.absoluteY = flag(e, "absoluteY", index);
-    el.duplicateOf = integer(e, "duplicateOf", index, false);
-    if (e.contains("motion")) {
-        const json& m = e["motion"];
-        LevelElement::ShellMotionData motion;
-        std::string mode = m.value("mode", "");
-        if (mode == "vertical")
-            motion.mode = LevelElement::ShellMotionData::Mode::Vertical;
-        else if (mode == "horizontal")
-            motion.mode = LevelElement::ShellMotionData::Mode::Horizontal;
-        else if (mode != "fixed")
-            throw Problem{"shell " + std::to_string(index) + " has an unknown motion"};
-        motion.a = integer(m, "a", index, mode != "fixed");
-        motion.b = integer(m, "b", index, mode != "fixed");
-        motion.velocity = number(m, "velocity", index, mode != "fixed");
-        el.motion = motion;
-    }
+    el.side = integer(e, "side", 1, 2, el.maker == Maker::Clamp);
+    el.phase =
+        integer(e, "phase", 0, LevelLayout::kMaxFlipTeethPhase, el.maker == Maker::FlipTeeth);
+    el.startFlipped = flag(e, "startFlipped");
+    el.goesRight = flag(e, "goesRight");
+    bool gun = el.maker == Maker::Gun;
+    el.gunAngle = static_cast<float>(number(e, "gunAngle", -turn, turn, gun));
+    double metresAcross = width / kPointsPerMetre;
+    el.shift = static_cast<float>(number(e, "shift", -metresAcross, metresAcross, gun));
+    constexpr double fastest = LevelLayout::kMaxMovingTeethSpeed;
+    el.speed =
+        static_cast<float>(number(e, "speed", -fastest, fastest, el.maker == Maker::MovingTeeth));
+    el.absoluteY = flag(e, "absoluteY");
+    el.duplicateOf = integer(e, "duplicateOf", 1, index - 1, false);
+    if (e.contains("motion"))
+        readMotion(e["motion"], el);
     return el;
+}
+
+void ElementReader::readMotion(const json& m, LevelElement& el) const {
+    if (!m.is_object() || !m.contains("mode") || !m["mode"].is_string())
+        fail("\"motion\" needs a \"mode\"");
+    LevelElement::ShellMotionData motion;
+    std::string mode = m["mode"].get<std::string>();
+    if (mode == "vertical")
+        motion.mode = LevelElement::ShellMotionData::Mode::Vertical;
+    else if (mode == "horizontal")
+        motion.mode = LevelElement::ShellMotionData::Mode::Horizontal;
+    else if (mode != "fixed")
+        fail("the unknown motion \"" + mode + "\"");
+    bool moves = mode != "fixed";
+    // Bounds in whole metres around the shell, within the box positions may take.
+    int farthest = static_cast<int>(3 * width / kPointsPerMetre);
+    motion.a = integer(m, "a", -farthest, farthest, moves);
+    motion.b = integer(m, "b", -farthest, farthest, moves);
+    constexpr double fastest = LevelLayout::kMaxShellVelocity;
+    motion.velocity = static_cast<float>(number(m, "velocity", -fastest, fastest, moves));
+    el.motion = motion;
+}
+
+/// How many machines of each group a level may register, and shells.
+void checkGroups(const std::vector<LevelElement>& elements) {
+    std::map<Maker, int> counts;
+    for (const auto& e : elements)
+        counts[e.maker] += 1;
+    struct Group {
+        Maker maker;
+        const char* name;
+        int most;
+    };
+    static const Group groups[] = {
+        {Maker::Teeth, "teeth", kGroupCapacity},
+        {Maker::FlipTeeth, "flip teeth", kGroupCapacity},
+        {Maker::Rocket, "rockets", kGroupCapacity},
+        {Maker::TeleportEntry, "teleport pairs", kGroupCapacity},
+        {Maker::TeleportExit, "teleport exits", kGroupCapacity},
+        {Maker::Bomb, "bombs", kGroupCapacity},
+        {Maker::VerticalBar, "vertical bars", kGroupCapacity},
+        {Maker::Gun, "guns", kGroupCapacity},
+        {Maker::Clamp, "clamps", kGroupCapacity},
+        {Maker::MovingTeeth, "moving teeth", kGroupCapacity},
+        {Maker::GlueBlock, "glue blocks", kGroupCapacity},
+        {Maker::Shell, "shells", kShellCapacity},
+        {Maker::GroundBox, "ground boxes", 1},
+    };
+    for (const auto& g : groups)
+        if (counts[g.maker] > g.most)
+            throw Problem{std::to_string(counts[g.maker]) + " " + g.name +
+                          "; a level holds at most " + std::to_string(g.most)};
 }
 
 std::optional<std::filesystem::path>& folderOverride() {
@@ -159,17 +256,31 @@ void LevelLayout::setFolder(std::optional<std::filesystem::path> folder) {
     folderOverride() = std::move(folder);
 }
 
+double LevelLayout::screenWidthOf(const std::string& layout) {
+    return layout == "phone" ? 480 : 1024;
+}
+
+double LevelLayout::screenHeightOf(const std::string& layout) {
+    return layout == "phone" ? 320 : 768;
+}
+
 std::optional<LevelLayout> LevelLayout::load(const std::string& layoutFolder, int level,
                                              std::string& error) {
     std::string path = fileName(layoutFolder, level);
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "Cannot read the level file " + path;
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto layout = parse(text.str(), path, error);
+    std::string text(kMaxFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) {
+        error = path + " is larger than a level file may be (" +
+                std::to_string(kMaxFileBytes / 1024) + " KB)";
+        return std::nullopt;
+    }
+    auto layout = parse(text, path, error);
     if (layout && (layout->level != level || layout->layout != layoutFolder)) {
         error = path + " describes level " + std::to_string(layout->level) + " (" + layout->layout +
                 ")";
@@ -180,6 +291,11 @@ std::optional<LevelLayout> LevelLayout::load(const std::string& layoutFolder, in
 
 std::optional<LevelLayout> LevelLayout::parse(const std::string& text, const std::string& source,
                                               std::string& error) {
+    if (text.size() > kMaxFileBytes) {
+        error = source + " is larger than a level file may be (" +
+                std::to_string(kMaxFileBytes / 1024) + " KB)";
+        return std::nullopt;
+    }
     json document = json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
         error = source + " is not a JSON document";
@@ -187,16 +303,40 @@ std::optional<LevelLayout> LevelLayout::parse(const std::string& text, const std
     }
     try {
         LevelLayout layout;
-        layout.level = document.value("level", 0);
-        layout.layout = document.value("layout", "");
-        layout.draft = document.value("draft", false);
+        const json& level = document["level"];
+        if (!level.is_number_integer() || level.get<double>() < 1 || level.get<double>() > 116)
+            throw Problem{"\"level\" must be a level number from 1 to 116"};
+        layout.level = level.get<int>();
+        const json& name = document["layout"];
+        if (name != "tablet" && name != "phone")
+            throw Problem{"\"layout\" must be \"tablet\" or \"phone\""};
+        layout.layout = name.get<std::string>();
+        if (document.contains("draft")) {
+            if (!document["draft"].is_boolean())
+                throw Problem{"\"draft\" is not true or false"};
+            layout.draft = document["draft"].get<bool>();
+        }
         if (!document.contains("elements") || !document["elements"].is_array())
             throw Problem{"no elements"};
+        const json& elements = document["elements"];
+        if (elements.size() > static_cast<std::size_t>(kMaxElements))
+            throw Problem{std::to_string(elements.size()) + " elements; a level holds at most " +
+                          std::to_string(kMaxElements)};
+        ElementReader reader(layout.layout);
         int index = 1;
-        for (const auto& e : document["elements"])
-            layout.elements.push_back(readElement(e, index++));
+        for (const auto& e : elements) {
+            LevelElement element = reader.read(e, index);
+            if (element.maker == Maker::Rope)
+                for (int end : {element.bodyA, element.bodyB})
+                    if (layout.elements[static_cast<std::size_t>(end - 1)].maker == Maker::Rope)
+                        throw Problem{"element " + std::to_string(index) + " (rope): element " +
+                                      std::to_string(end) + " is a rope; a rope joins two bodies"};
+            layout.elements.push_back(std::move(element));
+            ++index;
+        }
         if (layout.elements.empty() || layout.elements.front().maker != Maker::GroundBox)
             throw Problem{"the first element is not the ground box"};
+        checkGroups(layout.elements);
         return layout;
     } catch (const Problem& problem) {
         error = source + ": " + problem.message;

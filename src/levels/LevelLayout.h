@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -64,10 +65,39 @@ struct LevelElement {
     int duplicateOf = 0;
 };
 
-/// A level file, read and checked: every maker known, every field of the right type, ropes
-/// joining earlier elements. Other top-level keys (the recorded "solution") are the tools'
-/// and are left alone.
+/// A level file, read and checked: every maker known, every field of the right type and in
+/// its range, ropes joining two different earlier elements. Other top-level keys (the
+/// recorded "solution") are the tools' and are left alone.
+///
+/// The ranges keep the physics engine within what it can take and every build short: a file
+/// of absurd numbers is an error naming the element and the field, never a level.
 struct LevelLayout {
+    /// Our files are a few KB.
+    static constexpr std::size_t kMaxFileBytes = 256 * 1024;
+    static constexpr int kMaxElements = 200;
+    /// The smallest half size or radius, in points: an element is at least a point across.
+    static constexpr double kMinHalfSize = 0.5;
+    /// The makers' fixed strips across the top: fixed blocks, flip teeth and glue blocks
+    /// carry one of 5 points, a teleport entry a cap of 20 (tablet) or 8 (phone) points. Such
+    /// an element's half height must exceed half its strip by half a point.
+    static constexpr double kTopStripHeight = 5;
+    static constexpr double kTabletEntryCapHeight = 20;
+    static constexpr double kPhoneEntryCapHeight = 8;
+    /// Positions lie within one screen around the layout's screen: x from -width to
+    /// 2 x width, y from -height to 2 x height.
+    static constexpr double kMaxAngle = 12.57; // radians, two turns either way
+    static constexpr double kMinSag = 1;
+    static constexpr double kMaxSag = 4;
+    /// The longest rope, in the points of its drawn chain (one every 12 screen points).
+    static constexpr int kMaxRopePoints = 256;
+    static constexpr double kMaxMovingTeethSpeed = 1; // metres per tick
+    static constexpr double kMaxShellVelocity = 10;   // metres per second
+    static constexpr int kMaxFlipTeethPhase = 200;    // ticks
+
+    /// The layout's screen in points (1024 x 768 for "tablet", 480 x 320 for "phone").
+    static double screenWidthOf(const std::string& layout);
+    static double screenHeightOf(const std::string& layout);
+
     int level = 0;
     std::string layout;
     bool draft = false;

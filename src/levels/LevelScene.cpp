@@ -24,11 +24,17 @@ platform::Screen screenOf(DeviceLayout layout) {
 }
 } // namespace
 
-LevelScene::LevelScene(DeviceLayout layout, int level)
+LevelScene::LevelScene(DeviceLayout layout, int level) : LevelScene(layout, level, std::nullopt) {
+}
+
+LevelScene::LevelScene(DeviceLayout layout, LevelLayout file)
+    : LevelScene(layout, file.level, std::move(file)) {
+}
+
+LevelScene::LevelScene(DeviceLayout layout, int level, std::optional<LevelLayout> file)
     : deviceLayout(layout), level(level), contactListener(std::make_unique<MyContactListener>()) {
     resetLevelRecords();
-    platform::Screen::setMain(screenOf(layout));
-    appStatus().deviceIsPad = layout == DeviceLayout::Tablet;
+    useLayout(layout);
     view =
         platform::View::make(platform::Rect::make(0, 0, screenWidth(layout), screenHeight(layout)));
     b2World* engine = worldObject.createWorld();
@@ -36,7 +42,13 @@ LevelScene::LevelScene(DeviceLayout layout, int level)
     jarScene().fishAnimState = 1;
     jarScene().fishMood = 0;
     levels.loadResources();
-    buildResult = levels.createLevelForDevice(level, engine, view.get());
+    buildResult = file ? levels.createLevelFromLayout(std::move(*file), engine, view.get())
+                       : levels.createLevelForDevice(level, engine, view.get());
+}
+
+void LevelScene::useLayout(DeviceLayout layout) {
+    platform::Screen::setMain(screenOf(layout));
+    appStatus().deviceIsPad = layout == DeviceLayout::Tablet;
 }
 
 LevelScene::~LevelScene() {

@@ -6,6 +6,7 @@
 #include "shared/DeviceLayout.h"
 
 #include <memory>
+#include <optional>
 
 namespace platform {
 class View;
@@ -20,9 +21,16 @@ class View;
 class LevelScene {
 public:
     LevelScene(DeviceLayout layout, int level);
+    /// Builds a layout already read instead of the level's file; the device layout must be
+    /// one the file serves (the tablet for "tablet", either phone for "phone").
+    LevelScene(DeviceLayout layout, LevelLayout file);
     ~LevelScene();
     LevelScene(const LevelScene&) = delete;
     LevelScene& operator=(const LevelScene&) = delete;
+
+    /// Sets the main screen and `deviceIsPad` of `layout`, as a scene does before it builds
+    /// (a tool that loads the sprite sheets first needs them set).
+    static void useLayout(DeviceLayout layout);
 
     const Levels::BuildResult& result() const { return buildResult; }
     void tick();
@@ -37,6 +45,8 @@ public:
     const std::shared_ptr<platform::View>& playViewPointer() const { return view; }
 
 private:
+    LevelScene(DeviceLayout layout, int level, std::optional<LevelLayout> file);
+
     DeviceLayout deviceLayout;
     int level;
     std::shared_ptr<platform::View> view;

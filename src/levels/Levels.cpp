@@ -85,16 +85,50 @@ Levels::BuildResult Levels::build(int level, bool pad, b2World* world, platform:
         platform::Log::write(error);
         return {false, error};
     }
-    built = std::move(*layout);
+    return buildLayout(std::move(*layout), pad, world, view);
+}
+
+Levels::BuildResult Levels::createLevelFromLayout(LevelLayout layout, b2World* world,
+                                                  platform::View* view) {
+    jarScene().levelInPlay = 0;
+    bodies.clear();
+    shellsMade = 0;
+    verticalBarsMade = 0;
+    built = LevelLayout{};
+    bool pad = layout.layout == "tablet";
+    if (pad != appStatus().deviceIsPad) {
+        std::string error = "A " + layout.layout + " layout cannot be built on this device";
+        platform::Log::write(error);
+        return {false, error};
+    }
+    offset_iPhone5 = 0;
+    if (!pad && std::fabs(platform::Screen::main().bounds().size.height - 568.0) < DBL_EPSILON)
+        offset_iPhone5 = kTallPhoneOffset;
+    if (!objPhysicsElements || !world) {
+        std::string error = "The builder needs its resources and a world";
+        platform::Log::write(error);
+        return {false, error};
+    }
+    return buildLayout(std::move(layout), pad, world, view);
+}
+
+Levels::BuildResult Levels::buildLayout(LevelLayout layout, bool pad, b2World* world,
+                                        platform::View* view) {
+    built = std::move(layout);
     bodies.assign(built.elements.size() + 1, nullptr);
-    for (std::size_t i = 0; i < built.elements.size(); ++i)
-        place(built.elements[i], static_cast<int>(i) + 1, pad, world, view);
+    for (std::size_t i = 0; i < built.elements.size(); ++i) {
+        std::string error = place(built.elements[i], static_cast<int>(i) + 1, pad, world, view);
+        if (!error.empty()) {
+            platform::Log::write(error);
+            return {false, error};
+        }
+    }
     commonTail(pad);
     return {true, {}};
 }
 
-void Levels::place(const LevelElement& e, int number, bool pad, b2World* world,
-                   platform::View* view) {
+std::string Levels::place(const LevelElement& e, int number, bool pad, b2World* world,
+                          platform::View* view) {
     PhysicsElements& f = *objPhysicsElements;
     float layoutHeight = pad ? kTabletHeight : kPhoneHeight;
     float H = static_cast<float>(screenSize.height);
@@ -213,13 +247,24 @@ void Levels::place(const LevelElement& e, int number, bool pad, b2World* world,
     case Maker::Rope: {
         b2Body* a = bodies[static_cast<std::size_t>(e.bodyA)];
         b2Body* b = bodies[static_cast<std::size_t>(e.bodyB)];
-        if (a && b)
-            f.createRopeWithBodyA(a, b2Vec2(0, 0), b, b2Vec2(0, 0), e.sag, world, view);
-        return;
+        if (!a || !b)
+            return {};
+        // The drawn rope has a point every 12 points of its length; a rope longer than the
+        // level can show would only cost time.
+        float length = e.sag * kPointsPerMetre * b2Distance(a->GetPosition(), b->GetPosition());
+        if (!(length / 12 <= LevelLayout::kMaxRopePoints))
+            return built.layout + " level " + std::to_string(built.level) + ": element " +
+                   std::to_string(number) + " (rope) would be " +
+                   std::to_string(static_cast<long long>(length)) +
+                   " points long; a rope may be at most " +
+                   std::to_string(12 * LevelLayout::kMaxRopePoints);
+        f.createRopeWithBodyA(a, b2Vec2(0, 0), b, b2Vec2(0, 0), e.sag, world, view);
+        return {};
     }
     }
     bodies[static_cast<std::size_t>(number)] = body;
     registerMachine(e, body, pad);
+    return {};
 }
 
 void Levels::registerMachine(const LevelElement& e, b2Body* body, bool pad) {

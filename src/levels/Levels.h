@@ -44,6 +44,9 @@ public:
     BuildResult createLevelForIphone(int level, b2World* world, platform::View* view);
     /// Builds with the builder of the current layout (`deviceIsPad`).
     BuildResult createLevelForDevice(int level, b2World* world, platform::View* view);
+    /// Builds a layout already read (a test's or a checker's) in the current layout, which
+    /// must be the layout's own: a "tablet" layout on the tablet, a "phone" one on a phone.
+    BuildResult createLevelFromLayout(LevelLayout layout, b2World* world, platform::View* view);
     void destroyResources();
     PhysicsElements* getPhysicsElementsObj() const { return objPhysicsElements.get(); }
 
@@ -60,8 +63,10 @@ public:
 
 private:
     BuildResult build(int level, bool pad, b2World* world, platform::View* view);
-    void place(const LevelElement& element, int number, bool pad, b2World* world,
-               platform::View* view);
+    BuildResult buildLayout(LevelLayout layout, bool pad, b2World* world, platform::View* view);
+    /// Makes one element; what went wrong, or empty.
+    std::string place(const LevelElement& element, int number, bool pad, b2World* world,
+                      platform::View* view);
     void registerMachine(const LevelElement& element, b2Body* body, bool pad);
     void commonTail(bool pad);
 

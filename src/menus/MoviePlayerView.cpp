@@ -48,6 +48,20 @@ const char* homeInterfaceFile(DeviceLayout l) {
     return "HomeViewController_iPhone";
 }
 
+// The bundle's "Video.mp4" is the tablet's picture, 1024 × 768, shown unscaled. The phones
+// stretch the movie to 480 × 320 (3:2), so they take the phone cut beside it,
+// "Video~iphone.mp4", when the bundle has one, as phone resources go by that suffix.
+std::filesystem::path movieFile(DeviceLayout l) {
+    auto bundle = platform::Paths::bundle();
+    if (l != DeviceLayout::Tablet) {
+        std::error_code error;
+        auto phone = bundle / "Video~iphone.mp4";
+        if (std::filesystem::is_regular_file(phone, error))
+            return phone;
+    }
+    return bundle / "Video.mp4";
+}
+
 } // namespace
 
 std::shared_ptr<MoviePlayerView> MoviePlayerView::make(const Rect& frame) {
@@ -83,7 +97,9 @@ void MoviePlayerView::setUp() {
     // One phone file serves both phones; the tall phone's screen is wider.
     if (l == DeviceLayout::TallPhone)
         setFrame(Rect::make(0, 0, 568, 320));
-    player = MoviePlayer::make(platform::Paths::bundle() / "Video.mp4");
+    player = MoviePlayer::make(movieFile(l));
+    if (auto& audio = sharedServices().audioPlayer)
+        player->setSoundEngine(audio->soundMgr);
     player->controlStyle = platform::MovieControlStyle::None;
     if (l == DeviceLayout::Tablet)
         player->scalingMode = platform::MovieScalingMode::None;
@@ -137,7 +153,7 @@ void MoviePlayerView::playMovie() {
         player->scalingMode = platform::MovieScalingMode::Fill;
     player->view()->setFrame(playerRectangle(l));
     player->play();
-    player->currentPlaybackTime = 0;
+    player->setCurrentPlaybackTime(0);
 }
 
 void MoviePlayerView::movieLoad() {

@@ -11,10 +11,11 @@ class Button;
 class MoviePlayer;
 } // namespace platform
 
-/// The movie screen: the bundle's "Video.mp4" full screen, without controls, with a
-/// " SKIP " button that acts as the finger lands on it. Loaded from "MoviePlayerView_ipad"
-/// (tablet) or "MoviePlayerView" (both phones); the opener sets `GameState::MoviePlaying`,
-/// sends `setUp` and `setCreateHomeViewFlag`, adds the view and shows the loading screen.
+/// The movie screen: the bundle's "Video.mp4" (on phones its phone cut "Video~iphone.mp4",
+/// where the bundle has one) full screen, without controls, with a " SKIP " button that acts
+/// as the finger lands on it. Loaded from "MoviePlayerView_ipad" (tablet) or
+/// "MoviePlayerView" (both phones); the opener sets `GameState::MoviePlaying`, sends `setUp`
+/// and `setCreateHomeViewFlag`, adds the view and shows the loading screen.
 ///
 /// The first load-state change of the player takes the loading screen down and shows SKIP;
 /// the end of the movie (also a playback error) or SKIP shows the loading screen, drops the

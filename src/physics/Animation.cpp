@@ -1,6 +1,7 @@
 #include "physics/Animation.h"
 
 #include "app/AudioPlayerController.h"
+#include "physics/Box2DAdapter.h"
 #include "platform/animation/BasicAnimation.h"
 #include "platform/animation/SpriteSheetLayer.h"
 #include "platform/foundation/Clock.h"
@@ -79,6 +80,7 @@ constexpr std::array<SheetFiles, kAnimationSheetCount> kSheetFiles{{
 }};
 
 constexpr const char* kTypeKey = "animationType";
+constexpr const char* kLevelLoadKey = "levelLoad";
 constexpr const char* kParentLayerKey = "parentLayer";
 constexpr const char* kSheetTable = "images/sheets.json";
 
@@ -177,6 +179,7 @@ Animation::playAnimation(std::string_view /*name*/, platform::View& view, platfo
 
     auto animation = platform::BasicAnimation::make(platform::SpriteSheetLayer::kSampleIndexKey);
     animation->setValue(kTypeKey, std::string(type));
+    animation->setValue(kLevelLoadKey, static_cast<long long>(levelState().levelLoads));
     animation->fromValue = static_cast<double>(fromFrame);
     animation->toValue = static_cast<double>(toFrame);
     animation->duration = static_cast<double>(duration);
@@ -247,7 +250,11 @@ void Animation::animationDidStop(const std::shared_ptr<const platform::Animation
         return;
     }
 
-    if (checkForLayerRemove(type, finished) && layer) {
+    Stop stop = finished ? Stop::Finished : Stop::TakenOff;
+    if (animation->value(kLevelLoadKey).integerValue(-1) !=
+        static_cast<std::int64_t>(levelState().levelLoads))
+        stop = Stop::OfEarlierLevel;
+    if (checkForLayerRemove(type, stop, layer.get()) && layer) {
         layer->removeAllAnimations();
         layer->removeFromSuperlayer();
     }
@@ -261,36 +268,39 @@ void Animation::animationDidStop(const std::shared_ptr<const platform::Animation
         animationSignals().winAnimDone = 1;
 }
 
-bool Animation::checkForLayerRemove(const std::string& type, bool finished) {
+bool Animation::checkForLayerRemove(const std::string& type, Stop stop,
+                                    const platform::Layer* layer) {
     if (type == "levelComplete2" || type == "StarAnim")
         return false;
     if (type == "WaterSpillLeft" || type == "WaterSpillRight" || type == "WaterSpillCenter")
         animationSignals().spillAllowed = 1;
     // Every check runs, whatever the others answer.
     std::int32_t answers[] = {
-        checkRocketAnimConditions(type, finished),
-        checkGunAnimConditions(type, finished),
-        checkBombAnimConditions(type, finished),
-        checkTeleportingAnimConditions(type, finished),
+        checkRocketAnimConditions(type, stop),
+        checkGunAnimConditions(type, stop),
+        checkBombAnimConditions(type, stop),
+        checkTeleportingAnimConditions(type, stop),
         checkJarAnimConditions(type),
         checkWaterAnimConditions(type),
-        checkGlueBlockAnimConditions(type, finished),
+        checkGlueBlockAnimConditions(type, stop),
+        checkClampAnimConditions(type, stop, layer),
     };
     return std::none_of(std::begin(answers), std::end(answers),
                         [](std::int32_t answer) { return answer == kKeepLayer; });
 }
 
-std::int32_t Animation::checkRocketAnimConditions(const std::string& type, bool finished) {
+std::int32_t Animation::checkRocketAnimConditions(const std::string& type, Stop stop) {
     auto& state = levelState();
+    bool moveOn = stop != Stop::OfEarlierLevel;
     for (int i = 0; i < groupCount(state.rocketCount); ++i) {
         auto slot = static_cast<std::size_t>(i);
         if (type == numbered("rocketTimer", i)) {
-            if (finished)
+            if (moveOn)
                 state.rocketPhase[slot] = phaseValue(RocketPhase::TimerDone);
             return kLayerMayGo;
         }
         if (type == numbered("rocketMorph", i)) {
-            if (finished)
+            if (moveOn)
                 state.rocketPhase[slot] = phaseValue(RocketPhase::MorphDone);
             return kKeepLayer;
         }
@@ -298,11 +308,11 @@ std::int32_t Animation::checkRocketAnimConditions(const std::string& type, bool 
     return kNotMine;
 }
 
-std::int32_t Animation::checkGunAnimConditions(const std::string& type, bool finished) {
+std::int32_t Animation::checkGunAnimConditions(const std::string& type, Stop stop) {
     auto& state = levelState();
     for (int i = 0; i < groupCount(state.gunCount); ++i) {
         if (type == numbered("gunAnim", i)) {
-            if (finished)
+            if (stop == Stop::Finished)
                 state.gunPhase[static_cast<std::size_t>(i)] = phaseValue(GunPhase::FireAnimDone);
             stopSound(SoundId::GunFire);
             return kLayerMayGo;
@@ -311,8 +321,9 @@ std::int32_t Animation::checkGunAnimConditions(const std::string& type, bool fin
     return kNotMine;
 }
 
-std::int32_t Animation::checkBombAnimConditions(const std::string& type, bool finished) {
+std::int32_t Animation::checkBombAnimConditions(const std::string& type, Stop stop) {
     auto& state = levelState();
+    bool finished = stop == Stop::Finished;
     for (int i = 0; i < groupCount(state.bombCount); ++i) {
         auto slot = static_cast<std::size_t>(i);
         if (type == numbered("bombSpark", i)) {
@@ -331,8 +342,9 @@ std::int32_t Animation::checkBombAnimConditions(const std::string& type, bool fi
     return kNotMine;
 }
 
-std::int32_t Animation::checkTeleportingAnimConditions(const std::string& type, bool finished) {
+std::int32_t Animation::checkTeleportingAnimConditions(const std::string& type, Stop stop) {
     auto& state = levelState();
+    bool finished = stop == Stop::Finished;
     for (int i = 0; i < groupCount(state.teleportCount); ++i) {
         auto slot = static_cast<std::size_t>(i);
         // The type names are spelt this way by every screen that starts them.
@@ -350,17 +362,34 @@ std::int32_t Animation::checkTeleportingAnimConditions(const std::string& type, 
     return kNotMine;
 }
 
-std::int32_t Animation::checkGlueBlockAnimConditions(const std::string& type, bool finished) {
+std::int32_t Animation::checkGlueBlockAnimConditions(const std::string& type, Stop stop) {
     auto& state = levelState();
     for (int i = 0; i < groupCount(state.glueBlockCount); ++i) {
         if (type == numbered("glueAnim", i)) {
-            if (finished)
+            if (stop != Stop::OfEarlierLevel)
                 state.glueBlockPhase[static_cast<std::size_t>(i)] =
                     phaseValue(GlueBlockPhase::GlueAnimDone);
             return kLayerMayGo;
         }
     }
     return kNotMine;
+}
+
+std::int32_t Animation::checkClampAnimConditions(const std::string& type, Stop stop,
+                                                 const platform::Layer* layer) {
+    if (type != "ClampAnim")
+        return kNotMine;
+    if (stop != Stop::TakenOff || !layer || !layer->superlayer())
+        return kLayerMayGo;
+    // The loop plays on the clamp's own view; that view's layer names the clamp.
+    auto& state = levelState();
+    for (int i = 0; i < groupCount(state.clampCount); ++i) {
+        b2Body* clamp = state.clampBody[static_cast<std::size_t>(i)];
+        platform::View* view = Box2DAdapter::viewOf(clamp);
+        if (view && view->layer().get() == layer->superlayer() && clamp->GetType() != b2_staticBody)
+            clamp->SetLinearVelocity(b2Vec2(0, 0));
+    }
+    return kLayerMayGo;
 }
 
 std::int32_t Animation::checkJarAnimConditions(const std::string& type) {

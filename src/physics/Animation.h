@@ -67,20 +67,33 @@ public:
     void animationDidStop(const std::shared_ptr<const platform::Animation>& animation,
                           bool finished) override;
 
+    /// How an animation came to its stop, as the machines see it: it ran to its end, it was
+    /// taken off before (a restart, a teardown, its view leaving), or it was started for an
+    /// earlier level load and must not move the machines of the level now in play.
+    enum class Stop { Finished, TakenOff, OfEarlierLevel };
+
     /// Whether the layer of an animation of `type` that stopped leaves the screen; sets the
-    /// phases and signals of the named machine on the way.
-    bool checkForLayerRemove(const std::string& type, bool finished);
+    /// phases and signals of the named machine on the way. `layer` is the animation's own
+    /// sprite layer.
+    bool checkForLayerRemove(const std::string& type, Stop stop, const platform::Layer* layer);
 
     /// The element checks answer 1 (the name is theirs; the layer stays), 2 (theirs; the
     /// layer may go) or 5 (not theirs).
     static constexpr std::int32_t kKeepLayer = 1;
     static constexpr std::int32_t kLayerMayGo = 2;
     static constexpr std::int32_t kNotMine = 5;
-    std::int32_t checkRocketAnimConditions(const std::string& type, bool finished);
-    std::int32_t checkGunAnimConditions(const std::string& type, bool finished);
-    std::int32_t checkBombAnimConditions(const std::string& type, bool finished);
-    std::int32_t checkTeleportingAnimConditions(const std::string& type, bool finished);
-    std::int32_t checkGlueBlockAnimConditions(const std::string& type, bool finished);
+    /// A rocket's timer or morph taken off early still moves the rocket on, so it launches
+    /// instead of waiting on its own forever.
+    std::int32_t checkRocketAnimConditions(const std::string& type, Stop stop);
+    std::int32_t checkGunAnimConditions(const std::string& type, Stop stop);
+    std::int32_t checkBombAnimConditions(const std::string& type, Stop stop);
+    std::int32_t checkTeleportingAnimConditions(const std::string& type, Stop stop);
+    /// A glue animation taken off early ends the hold as its end would: the next check lets
+    /// the jar go.
+    std::int32_t checkGlueBlockAnimConditions(const std::string& type, Stop stop);
+    /// A clamp whose loop is taken off (its view leaves the scene) stops where it is.
+    std::int32_t checkClampAnimConditions(const std::string& type, Stop stop,
+                                          const platform::Layer* layer);
     std::int32_t checkJarAnimConditions(const std::string& type);
     std::int32_t checkWaterAnimConditions(const std::string& type);
 

@@ -111,7 +111,18 @@ const FishAnimation* fishAnimation(FishAnim anim) {
                                     std::nullopt,
                                     {{100, 100}, {50, 50}, std::nullopt},
                                     {{100, 100}, {25, 25}, platform::Size{50, 50}}};
+    // The fish sweats once after a bomb's blast.
+    static const FishAnimation sweating{S::Sweating,
+                                        "SwatingAnim.png",
+                                        21,
+                                        1.0f,
+                                        1,
+                                        SoundId::FishSweating,
+                                        {{100, 100}, {50, 50}, std::nullopt},
+                                        {{100, 100}, {25, 25}, platform::Size{50, 50}}};
     switch (anim) {
+    case FishAnim::Sweating:
+        return &sweating;
     case FishAnim::Idle:
         return &idle;
     case FishAnim::HitDown:

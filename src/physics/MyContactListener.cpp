@@ -97,9 +97,11 @@ void MyContactListener::BeginContact(b2Contact* contact) {
         if (s.kindA == ElementKind::Bullet) {
             signals.bulletHitBody = s.bodyA;
             signals.bulletHitFlag = 1;
+            signals.bulletHitKind = tagOf(s.kindB);
         } else if (s.kindB == ElementKind::Bullet) {
             signals.bulletHitBody = s.bodyB;
             signals.bulletHitFlag = 1;
+            signals.bulletHitKind = tagOf(s.kindA);
         }
         if (s.either(ElementKind::Bullet) && s.either(ElementKind::Jar) &&
             powerUpFlags().shieldActive == 0)

@@ -40,12 +40,7 @@ void World::destroyBody(b2Body* body) {
         fixture = next;
     }
     Box2DAdapter::clearView(body);
-    if (jarScene().jarBody == body)
-        jarScene().jarBody = nullptr;
-    if (jarScene().groundBoxBody == body)
-        jarScene().groundBoxBody = nullptr;
-    if (powerUpFlags().parachuteBody == body)
-        powerUpFlags().parachuteBody = nullptr;
+    forgetHandles(body);
     body->GetWorld()->DestroyBody(body);
 }
 
@@ -66,6 +61,27 @@ void World::destroyWorld() {
     }
     engineWorld.reset();
     groundBody = nullptr;
+}
+
+// The shared records never keep a handle to a body that is gone: the machines' groups, the
+// jar scene, the parachute and the bullet hits waiting for the next gun check.
+void World::forgetHandles(const b2Body* body) {
+    if (jarScene().jarBody == body)
+        jarScene().jarBody = nullptr;
+    if (jarScene().groundBoxBody == body)
+        jarScene().groundBoxBody = nullptr;
+    if (powerUpFlags().parachuteBody == body)
+        powerUpFlags().parachuteBody = nullptr;
+    auto& signals = contactSignals();
+    if (signals.bulletHitBody == body) {
+        signals.bulletHitBody = nullptr;
+        signals.bulletHitFlag = 0;
+    }
+    if (signals.bulletHitIceBody == body) {
+        signals.bulletHitIceBody = nullptr;
+        signals.bulletHitIceFlag = 0;
+    }
+    levelState().forgetBody(body);
 }
 
 void World::jointGone(b2Joint* joint) {

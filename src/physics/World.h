@@ -29,7 +29,9 @@ public:
 
     /// Removes one element: its view leaves its superview (a blast particle also loses its
     /// animations), its fixtures go one by one (each ending its contacts through the contact
-    /// listener), then the body. A body without a view stays in the world.
+    /// listener), then the body; just before the body goes, every handle of the shared
+    /// records to it is cleared (the level's groups, the jar, the parachute, a pending bullet
+    /// hit). A body without a view stays in the world.
     void destroyBody(b2Body* body);
     /// Destroys every joint, then every element body in the world's order, then the world.
     /// Shared handles of the level records that point into this world are cleared.
@@ -52,6 +54,7 @@ private:
     };
 
     void jointGone(b2Joint* joint);
+    static void forgetHandles(const b2Body* body);
     void clearRecordHandles();
 
     std::unique_ptr<b2World> engineWorld;

@@ -14,6 +14,8 @@ struct ContactSignals {
     std::int32_t stuckCounter = 0;
     b2Body* bulletHitBody = nullptr;
     std::uint8_t bulletHitFlag = 0;
+    /// The `ElementKind` of what that bullet touched (it may be gone by the gun check).
+    std::int32_t bulletHitKind = 0;
     b2Body* bulletHitIceBody = nullptr;
     std::uint8_t bulletHitIceFlag = 0;
 };

@@ -31,6 +31,9 @@ void LevelState::resetForLevelLoad() {
     gunBulletCount.fill(0);
     gunBody.fill(nullptr);
     bombPhase.fill(phaseValue(BombPhase::Armed));
+    bombParticleCount.fill(0);
+    for (auto& balls : bombParticleBody)
+        balls.fill(nullptr);
     teleportPhase.fill(phaseValue(TeleportPhase::Idle));
     shellMode.fill(phaseValue(ShellMotion::Fixed));
     collectedShells().collectedShellHitterKind.fill(0);
@@ -40,6 +43,34 @@ void LevelState::resetForLevelLoad() {
     // The old level's welds went with its world; a handle kept here would dangle.
     glueJoint.fill(nullptr);
     ropes.clear();
+    levelLoads += 1;
+}
+
+void LevelState::forgetBody(const b2Body* body) {
+    if (!body)
+        return;
+    auto forget = [body](auto& entries) {
+        for (auto& entry : entries)
+            if (entry == body)
+                entry = nullptr;
+    };
+    forget(flipTeethBody);
+    forget(rocketBody);
+    forget(teleportEntryBody);
+    forget(teleportExitBody);
+    forget(bombBody);
+    for (auto& balls : bombParticleBody)
+        forget(balls);
+    forget(horizontalMoverBody);
+    forget(verticalMoverBody);
+    forget(clampBody);
+    forget(gunBody);
+    for (auto& bullets : gunBullets)
+        forget(bullets);
+    forget(movingTeethBody);
+    forget(teethBody);
+    forget(glueBlockBody);
+    forget(shellBody);
 }
 
 bool groupIndexInRange(int index, int capacity, const char* group) {

@@ -46,10 +46,15 @@ struct TeleportGroup {
     GroupArray<std::int32_t> teleportPhase{};
 };
 
+inline constexpr int kParticlesPerBomb = 10;
+
 struct BombGroup {
     std::int32_t bombCount = 0;
     GroupArray<b2Body*> bombBody{};
     GroupArray<std::int32_t> bombPhase{};
+    /// The blast balls each bomb made (five), kept until the level is rebuilt.
+    GroupArray<std::int32_t> bombParticleCount{};
+    GroupArray<std::array<b2Body*, kParticlesPerBomb>> bombParticleBody{};
 };
 
 struct HorizontalMoverGroup {
@@ -125,10 +130,19 @@ struct LevelState : FlipTeethGroup,
     /// The hanging ropes of the level; emptied by every level load.
     std::vector<std::shared_ptr<VRope>> ropes;
 
+    /// Counts the level loads of the process. Whatever was started for one level (an
+    /// animation whose end moves a machine on) carries the number, so that an end arriving
+    /// after the next load leaves the new level alone.
+    std::uint32_t levelLoads = 0;
+
     /// The level load: every count to 0, every phase to 1, ticks, shell modes and flipped
-    /// flags cleared, a new empty rope list. Bodies, shell paths, rocket delays and the
-    /// movers' arrays are left for the builder to write.
+    /// flags cleared, a new empty rope list, `levelLoads` counted on. Bodies, shell paths,
+    /// rocket delays and the movers' arrays are left for the builder to write.
     void resetForLevelLoad();
+
+    /// Empties every entry that holds `body`: the world calls it for each body it destroys,
+    /// so no group keeps a handle to a body that is gone (readers skip empty entries).
+    void forgetBody(const b2Body* body);
 };
 
 LevelState& levelState();

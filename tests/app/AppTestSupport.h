@@ -9,8 +9,10 @@
 #include "support/TestHost.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace apptest {
 
@@ -49,14 +51,31 @@ inline platform::Value readPlist(const std::filesystem::path& path) {
     return platform::PropertyList::readFile(path).value_or(platform::Value());
 }
 
-/// Files beside `file` whose names start with its name and ".unreadable-".
-inline int asideCopies(const std::filesystem::path& file) {
-    int count = 0;
+/// Files beside `file` whose names start with its name, a point and `label` ("unreadable",
+/// "repaired"), then "-".
+inline std::vector<std::filesystem::path> asideFiles(const std::filesystem::path& file,
+                                                     const std::string& label) {
+    std::vector<std::filesystem::path> found;
     std::error_code error;
+    std::string prefix = file.filename().string() + "." + label + "-";
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error))
-        count += entry.path().filename().string().rfind(file.filename().string() + ".unreadable-",
-                                                        0) == 0;
-    return count;
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
+inline int asideCopies(const std::filesystem::path& file) {
+    return static_cast<int>(asideFiles(file, "unreadable").size());
+}
+
+inline std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 } // namespace apptest

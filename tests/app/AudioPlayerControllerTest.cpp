@@ -6,6 +6,10 @@
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using platform::SoundAction;
 using platform::SoundRequest;
@@ -141,3 +145,41 @@ TEST(AudioPlayerController, AfterTheTeardownNothingPlays) {
 }
 
 } // namespace
+
+TEST(AudioPlayerController, EverySoundItCanPlayIsAReadableFileOfTheBundle) {
+    testsupport::TestHost host; // the game's own bundle
+    std::vector<std::string> names(AudioPlayerController::effectFileNames().begin(),
+                                   AudioPlayerController::effectFileNames().end());
+    names.emplace_back(AudioPlayerController::kMusicFile);
+    for (const auto& name : names) {
+        auto file = platform::SoundEngine::findSoundFile(name);
+        ASSERT_TRUE(file) << name;
+        EXPECT_EQ(file->filename(), name) << "the file itself, not a stand-in";
+        SF_INFO info{};
+        SNDFILE* sound = sf_open(file->c_str(), SFM_READ, &info);
+        ASSERT_NE(sound, nullptr) << name << ": " << sf_strerror(nullptr);
+        std::vector<short> samples(static_cast<std::size_t>(info.frames * info.channels));
+        sf_readf_short(sound, samples.data(), info.frames);
+        sf_close(sound);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_CAF) << name;
+        EXPECT_GE(info.channels, 1) << name;
+        EXPECT_LE(info.channels, 2) << name;
+        double seconds = static_cast<double>(info.frames) / info.samplerate;
+        EXPECT_GT(seconds, 0.05) << name;
+        EXPECT_LT(seconds, 20.0) << name;
+        int loudest = 0;
+        for (short sample : samples)
+            loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+        EXPECT_GT(loudest, 3000) << name << " is all but silent";
+    }
+
+    audioSwitches().soundEnabled = true;
+    AudioPlayerController audio;
+    audio.initAllAudioPlayers();
+    for (int id = 1; id < kSoundCount; ++id) {
+        audio.playAudioWithID(static_cast<SoundId>(id));
+        EXPECT_TRUE(audio.isPlaying(static_cast<SoundId>(id))) << "sound " << id;
+    }
+    audio.playAudioWithID(SoundId::BackgroundMusic);
+    EXPECT_TRUE(audio.soundMgr->isMusicPlaying());
+}

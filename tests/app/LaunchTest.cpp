@@ -25,9 +25,11 @@ using platform::Value;
 
 namespace {
 
-// An installation of the earlier version: a balance and `stars` whole stars in pack 0 and 1.
+// An installation of the earlier version: a balance and `stars` whole stars in pack 0 and 1,
+// and no record of a conversion in the progress file.
 void writeOldInstallation(std::int32_t shells, int stars) {
     Value root = ProgressStore::defaultProgressFile();
+    root.erase(ProgressStore::kConversionEntry);
     root.set("shell", Value::dictionary().set("Count", shells));
     ProgressStore::writeProgressFile(root);
     for (int pack = 0; pack < 2 && stars > 0; ++pack) {

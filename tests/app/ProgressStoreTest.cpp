@@ -58,9 +58,14 @@ TEST_P(ProgressFileLoad, EveryRecordAndFieldIsThereAfterTheLoad) {
     EXPECT_EQ(tables[ProgressRecord::Pack4Unlocked]["Shells"].intValue(), c.pack4Shells);
     EXPECT_EQ(apptest::asideCopies(file), c.movedAside ? 1 : 0);
 
-    // What is in memory is on disk, and the repair is written once.
+    // What is in memory is on disk, and the repair is written once. A file written from the
+    // defaults also says that there is no conversion of stars to do; an existing one does
+    // not gain that record by being completed.
     Value onDisk = apptest::readPlist(file);
-    EXPECT_EQ(onDisk.count(), kProgressRecordCount);
+    bool fromDefaults = !c.fixture || c.movedAside;
+    EXPECT_EQ(onDisk.count(), kProgressRecordCount + (fromDefaults ? 1 : 0));
+    EXPECT_EQ(onDisk[ProgressStore::kConversionEntry],
+              fromDefaults ? Value::dictionary().set("done", 1) : Value());
     for (std::size_t i = 0; i < kProgressRecordCount; ++i) {
         auto record = static_cast<ProgressRecord>(i);
         EXPECT_EQ(onDisk[progressRecordName(record)], tables[record]) << progressRecordName(record);
@@ -133,7 +138,8 @@ TEST_P(ProgressFileSave, TheSavedValueIsNeverDropped) {
     EXPECT_EQ(field(onDisk, "shell", "Count"), 77);
     EXPECT_EQ(field(onDisk, "movie", "Lock"), c.movieLockAfter);
     EXPECT_EQ(field(onDisk, "pack4Unlocked", "Shells"), 12000);
-    EXPECT_EQ(onDisk.count(), kProgressRecordCount);
+    bool fromDefaults = !c.fixture || c.movedAside;
+    EXPECT_EQ(onDisk.count(), kProgressRecordCount + (fromDefaults ? 1 : 0));
     EXPECT_EQ(apptest::asideCopies(file), c.movedAside ? 1 : 0);
 }
 
@@ -349,9 +355,10 @@ TEST(ProgressStore, AnIndependentPlistReaderSeesTheSameValues) {
 
     auto progress = readWithPython(ProgressStore::progressFilePath());
     EXPECT_EQ(progress, flatten(apptest::readPlist(ProgressStore::progressFilePath())));
-    EXPECT_EQ(progress.size(), 31u);
-    for (const char* expected : {"shell.Count=1234", "pack2Unlocked.Lock=1",
-                                 "Achievement.BonusPoints=61000", "allLevelUnlocked.Shells=15000"})
+    EXPECT_EQ(progress.size(), 32u) << "31 fields of the records and the conversion's record";
+    for (const char* expected :
+         {"shell.Count=1234", "pack2Unlocked.Lock=1", "Achievement.BonusPoints=61000",
+          "allLevelUnlocked.Shells=15000", "shellConversion.done=1"})
         EXPECT_NE(std::find(progress.begin(), progress.end(), expected), progress.end())
             << expected;
 

@@ -30,9 +30,11 @@ void writeStars(int stars) {
     }
 }
 
-// An installation of the earlier version: a progress file with a balance.
+// An installation of the earlier version: a progress file with a balance, and without the
+// record of a conversion that this version's files carry.
 void writeProgress(std::int32_t shells, std::map<std::string, Value> records = {}) {
     Value root = ProgressStore::defaultProgressFile();
+    root.erase(ProgressStore::kConversionEntry);
     root.set("shell", Value::dictionary().set("Count", shells));
     for (auto& [name, record] : records)
         root.set(name, record);
@@ -80,6 +82,13 @@ TEST_P(ShellConversionTotals, CreditsShellsAndOpensPacks) {
     EXPECT_EQ(file["allLevelUnlocked"], Value::dictionary().set("Lock", 0).set("Shells", 15000));
     EXPECT_EQ(UserDefaults::standard().integer("shellconversionkey"), 2);
     EXPECT_TRUE(UserDefaults::standard().object("shellconversionresult").isNone());
+    // The progress file records the result beside the shells it paid.
+    EXPECT_EQ(file[ProgressStore::kConversionEntry], Value::dictionary()
+                                                         .set("done", 1)
+                                                         .set("Count", 200 + c.credit)
+                                                         .set("pack2Lock", c.pack2Lock)
+                                                         .set("pack3Lock", c.pack3Lock)
+                                                         .set("stars", c.stars));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stars, ShellConversionTotals,
@@ -141,7 +150,7 @@ TEST(ShellConversion, AnOlderFileWithoutSomeRecordsIsCompletedAndConverted) {
     apptest::install("progress/older-progress.plist", ProgressStore::progressFilePath());
     AppDelegate::shared().checkAndSetLockForShellConversion();
     Value file = progressFile();
-    EXPECT_EQ(file.count(), kProgressRecordCount);
+    EXPECT_EQ(file.count(), kProgressRecordCount + 1) << "the records and the conversion's";
     EXPECT_EQ(file["shell"]["Count"].intValue(), 340);
     EXPECT_EQ(file["movie"]["Lock"].intValue(), 1);
     EXPECT_EQ(file["movie"]["Shells"].intValue(), 500);
@@ -223,6 +232,57 @@ TEST(ShellConversion, AFailedWriteOfTheProgressFileIsRetriedAtTheNextLaunch) {
     restart();
     AppDelegate::shared().checkAndSetLockForShellConversion();
     EXPECT_EQ(progressFile()["shell"]["Count"].intValue(), 605);
+    EXPECT_EQ(UserDefaults::standard().integer("shellconversionkey"), 2);
+}
+
+// Losing or damaging the user-defaults file after the conversion: the progress file still
+// says it is done, so nothing is paid twice and no pack opens again.
+class ShellConversionLostDefaults : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShellConversionLostDefaults, DoesNotPayAgain) {
+    testsupport::TestHost host;
+    writeStars(60);
+    writeProgress(10);
+    AppDelegate::shared().checkAndSetLockForShellConversion();
+    const std::int32_t paid = 10 + 1800 - 1500;
+    ASSERT_EQ(progressFile()["shell"]["Count"].intValue(), paid);
+    // The player then spends shells.
+    AppDelegate::shared().saveValueForKey("shell", Value::dictionary().set("Count", 40));
+
+    for (int launch = 0; launch < 2; ++launch) {
+        restart();
+        fs::path defaults = UserDefaults::standard().path();
+        if (std::string_view(GetParam()) == "deleted")
+            fs::remove(defaults);
+        else
+            apptest::writeBytes(defaults, "damaged beyond reading");
+        UserDefaults::resetStandard();
+        AppDelegate::shared().checkAndSetLockForShellConversion();
+        EXPECT_EQ(progressFile()["shell"]["Count"].intValue(), 40) << "launch " << launch;
+        EXPECT_EQ(lockOf("pack2Unlocked"), 1);
+        EXPECT_EQ(UserDefaults::standard().integer("shellconversionkey"), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Defaults, ShellConversionLostDefaults,
+                         ::testing::Values("deleted", "damaged"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(ShellConversion, AFileOfThisVersionNeverConvertsEvenWithoutUserDefaults) {
+    testsupport::TestHost host;
+    AppDelegate::shared().checkAndSetLockForShellConversion();
+    AppDelegate::shared().checkValueOfAllKeys();
+    EXPECT_EQ(progressFile()[ProgressStore::kConversionEntry]["done"].intValue(), 1);
+    // Stars won in this version, paid as they were won.
+    writeStars(80);
+    AppDelegate::shared().saveValueForKey("shell", Value::dictionary().set("Count", 75));
+
+    restart();
+    fs::remove(UserDefaults::standard().path());
+    UserDefaults::resetStandard();
+    AppDelegate::shared().checkAndSetLockForShellConversion();
+    EXPECT_EQ(progressFile()["shell"]["Count"].intValue(), 75);
+    EXPECT_EQ(lockOf("pack2Unlocked"), 0);
     EXPECT_EQ(UserDefaults::standard().integer("shellconversionkey"), 2);
 }
 

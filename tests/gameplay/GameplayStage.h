@@ -34,7 +34,7 @@ struct GameplayStage {
         if (levels)
             LevelLayout::setFolder(*levels);
         AppDelegate& app = host.launch(screen);
-        host.advance(6.0); // the splash and the (missing) movie
+        host.advance(6.0); // the splash; the intro movie is skipped as it shows
         std::string error;
         root = app.viewController->view().get();
         this->screen = GamePlayViewController::openLevel(level, *root, error);

@@ -116,6 +116,14 @@ TEST(Losses, AJarHitTooHardBreaks) {
     EXPECT_EQ(level.screen->progress().lastLoss, "hit too hard");
 }
 
+// A finger on the retry button ends the attempt like a loss, and says so.
+TEST(Losses, TheRetryButtonEndsTheAttemptWithItsReason) {
+    GameplayStage level(19, platform::Screen::phone());
+    auto outcome = level.play(R"([{"tick": 300, "tapAt": [280, 19]}])");
+    EXPECT_FALSE(outcome.won);
+    EXPECT_EQ(outcome.how, "lost: restarted with the retry button");
+}
+
 struct Landing {
     const char* what;
     float angle;

@@ -1,10 +1,14 @@
 #include "GameplayStage.h"
 
+#include "gameplay/GameEvent.h"
+
 #include "physics/Box2DAdapter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "shared/JarScene.h"
 #include "shared/LevelState.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -68,5 +72,44 @@ TEST(LevelStart, ARestartHasNoZoomAndTheButtonsWorkAtOnce) {
     EXPECT_FALSE(navigationState().zoomInProgress);
     EXPECT_NEAR(stage.screen->playView()->transform().a, 1.0, 1e-9);
 }
+
+} // namespace
+
+namespace {
+
+struct EarlyRestart {
+    const char* name;
+    int tick; // of the first start, when the restart comes
+};
+
+class LevelStartAfterAnEarlyRestart : public ::testing::TestWithParam<EarlyRestart> {};
+
+// A restart during the first start's close-up (before its 1.0 s timer) or during the zoom out
+// starts the level unzoomed, and the first start's zoom leaves no trace afterwards.
+TEST_P(LevelStartAfterAnEarlyRestart, BeginsFromTheUnzoomedScene) {
+    GameplayStage stage(1);
+    const auto& rest = stage.screen->playView();
+    std::vector<std::string> events;
+    stage.screen->onGameEvent = [&](const GameEvent& e) { events.push_back(e.name); };
+    stage.ticks(GetParam().tick);
+    stage.screen->reset();
+    auto unzoomed = [&] {
+        EXPECT_NEAR(rest->transform().a, 1.0, 1e-9) << GetParam().name;
+        EXPECT_NEAR(rest->transform().d, 1.0, 1e-9);
+        EXPECT_DOUBLE_EQ(rest->center().x, 512);
+        EXPECT_DOUBLE_EQ(rest->center().y, 384);
+        EXPECT_FALSE(navigationState().zoomInProgress);
+    };
+    unzoomed();
+    stage.ticks(200);
+    unzoomed();
+    EXPECT_TRUE(std::find(events.begin(), events.end(), "zoom-end") == events.end());
+    EXPECT_EQ(stage.screen->progress().levelStarts, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LevelStartAfterAnEarlyRestart,
+                         ::testing::Values(EarlyRestart{"inTheCloseUp", 20},
+                                           EarlyRestart{"duringTheZoomOut", 90}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "app/AudioPlayerController.h"
 #include "app/ViewController.h"
 #include "menus/HomeViewController.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/media/MoviePlayer.h"
@@ -17,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using platform::Rect;
 using platform::Screen;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -69,9 +73,9 @@ MoviePlayerView& openMovieOverHome(AppDelegate& delegate, bool createHome) {
 
 } // namespace
 
-TEST(MovieScreen, TheIntroMovieHandsOverToTheHomeScreen) {
+TEST(MovieScreen, TheIntroMoviePlaysWithItsSoundThenHandsOverToTheHomeScreen) {
     testsupport::TestHost host;
-    auto& delegate = host.launch();
+    auto& delegate = host.launch(Screen::tablet(), testsupport::TestHost::Intro::Watch);
     reachTheMovie(host);
     auto movies = screensOf<MoviePlayerView>(rootView(delegate));
     ASSERT_EQ(movies.size(), 1u);
@@ -85,24 +89,56 @@ TEST(MovieScreen, TheIntroMovieHandsOverToTheHomeScreen) {
     platform::RunLoop::main().runOnce(); // the first load-state change
     EXPECT_FALSE(loadingScreenShown());
     EXPECT_FALSE(movies[0]->backButton()->isHidden());
-    EXPECT_EQ(navigationState().gameState, GameState::MoviePlaying);
+    auto player = movies[0]->moviePlayer();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(musicRequests(platform::SoundAction::StopMusic), 1) << "stopped by the set-up";
+    EXPECT_EQ(musicRequests(platform::SoundAction::PlayTrack), 1) << "the movie's own sound";
+    EXPECT_TRUE(sharedServices().audioPlayer->soundMgr->isTrackPlaying());
 
-    platform::RunLoop::main().runOnce(); // the movie cannot play: it ends
+    host.advance(2);
+    EXPECT_NEAR(player->currentPictureTime(), 2.0, 0.05) << "its pictures follow the clock";
+    EXPECT_EQ(navigationState().gameState, GameState::MoviePlaying);
+    EXPECT_EQ(screensOf<MoviePlayerView>(rootView(delegate)).size(), 1u);
+
+    host.advance(player->duration() - 2 + 0.1); // the movie ends
     EXPECT_TRUE(screensOf<MoviePlayerView>(rootView(delegate)).empty());
     auto homes = screensOf<HomeViewController>(rootView(delegate));
     ASSERT_EQ(homes.size(), 1u);
     EXPECT_TRUE(homes[0]->ostranaBtn->isHidden());
     EXPECT_EQ(navigationState().gameState, GameState::Title);
     EXPECT_FALSE(loadingScreenShown()) << "the home screen's set-up took it down";
-    EXPECT_EQ(musicRequests(platform::SoundAction::StopMusic), 1) << "stopped by the set-up";
+    EXPECT_FALSE(sharedServices().audioPlayer->soundMgr->isTrackPlaying());
     EXPECT_EQ(musicRequests(platform::SoundAction::PlayMusic), 1) << "started at the end";
     host.advance(5);
     EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
 }
 
+TEST(MovieScreen, WithoutItsMovieTheIntroEndsAtOnce) {
+    testsupport::TestHost host;
+    // The bundle as it stands, less its movies.
+    fs::path bundle = host.home() / "bundle";
+    fs::create_directories(bundle);
+    for (const auto& entry : fs::directory_iterator(platform::Paths::bundle()))
+        if (entry.path().extension() != ".mp4")
+            fs::create_symlink(fs::canonical(entry.path()), bundle / entry.path().filename());
+    platform::Paths::setBundle(bundle);
+    platform::Log::Capture log;
+    auto& delegate = host.launch(Screen::tablet(), testsupport::TestHost::Intro::Watch);
+    reachTheMovie(host);
+    ASSERT_EQ(screensOf<MoviePlayerView>(rootView(delegate)).size(), 1u);
+    platform::RunLoop::main().runOnce(); // its one load-state change
+    EXPECT_FALSE(loadingScreenShown());
+    platform::RunLoop::main().runOnce(); // the player gives up: the movie ends
+    EXPECT_TRUE(screensOf<MoviePlayerView>(rootView(delegate)).empty());
+    EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
+    EXPECT_EQ(navigationState().gameState, GameState::Title);
+    EXPECT_EQ(log.count("Video.mp4 cannot be played: the file is missing"), 1u);
+}
+
 TEST(MovieScreen, SkipActsAsTheFingerLandsAndTheMovieEndsOnce) {
     testsupport::TestHost host;
-    auto& delegate = host.launch();
+    auto& delegate = host.launch(Screen::tablet(), testsupport::TestHost::Intro::Watch);
     reachTheMovie(host);
     auto* movie = screensOf<MoviePlayerView>(rootView(delegate)).at(0);
     auto skipAt = testsupport::TestHost::centerInWindow(*movie->backButton());
@@ -112,15 +148,19 @@ TEST(MovieScreen, SkipActsAsTheFingerLandsAndTheMovieEndsOnce) {
     EXPECT_EQ(screensOf<MoviePlayerView>(rootView(delegate)).size(), 1u)
         << "a hidden SKIP under the loading screen takes no touch";
 
-    platform::RunLoop::main().runOnce(); // loaded: SKIP shows
+    platform::RunLoop::main().runOnce(); // loaded: SKIP shows, the movie plays
+    host.advance(1);
+    ASSERT_TRUE(sharedServices().audioPlayer->soundMgr->isTrackPlaying());
     int finger = host.newFinger();
     host.window().touchDown(finger, skipAt); // no lift: touch-down is enough
     EXPECT_TRUE(screensOf<MoviePlayerView>(rootView(delegate)).empty());
+    EXPECT_FALSE(sharedServices().audioPlayer->soundMgr->isTrackPlaying())
+        << "the movie's sound ends with it";
     EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
     EXPECT_EQ(navigationState().gameState, GameState::Title);
     host.window().touchMove(finger, {10, 10});
     host.window().touchUp(finger, {10, 10});
-    host.advance(2); // the released player posts nothing more
+    host.advance(12); // past the movie's own end: the released player posts nothing more
     EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
 }
 
@@ -131,9 +171,14 @@ TEST(MovieScreen, FromTheHomeScreenTheEndUncoversTheTitleAgain) {
     ASSERT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
     audioSwitches().musicEnabled = false;
     sharedServices().audioPlayer->soundMgr->clearRequests();
-    openMovieOverHome(delegate, false);
+    auto& movie = openMovieOverHome(delegate, false);
     EXPECT_TRUE(loadingScreenShown());
     host.advance(1);
+    EXPECT_FALSE(loadingScreenShown());
+    ASSERT_TRUE(movie.moviePlayer());
+    double left = movie.moviePlayer()->duration() - 1;
+    EXPECT_EQ(navigationState().gameState, GameState::MoviePlaying);
+    host.advance(left + 0.1);
     EXPECT_TRUE(screensOf<MoviePlayerView>(rootView(delegate)).empty());
     EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u) << "no second home";
     EXPECT_EQ(navigationState().gameState, GameState::Title);
@@ -169,29 +214,55 @@ TEST(MovieScreen, LaysOutThePlayerAndSkipPerLayout) {
         Screen screen;
         Rect player;
         platform::MovieScalingMode scaling;
+        const char* movie;
+        platform::Size movieSize;
         Rect skip;
         double fontSize;
         const char* background;
         const char* home;
     };
+    // The tablet shows its 1024 × 768 cut unscaled; the phones show the 480 × 320 cut,
+    // filled or fitted to the same 480 × 320: every picture covers the player exactly.
     const Case cases[] = {
-        {Screen::tablet(), Rect::make(0, 0, 1024, 768), platform::MovieScalingMode::None,
-         Rect::make(840, 680, 148, 78), 35, "SmallBtn@2x.png", "HomeViewController_ipad"},
-        {Screen::phone(), Rect::make(0, 0, 480, 320), platform::MovieScalingMode::Fill,
-         Rect::make(400, 280, 69.2, 32), 17, "SmallBtn.png", "HomeViewController_iPhone"},
-        {Screen::tallPhone(), Rect::make(44, 0, 480, 320), platform::MovieScalingMode::AspectFit,
-         Rect::make(488, 280, 69.2, 32), 17, "SmallBtn.png", "HomeViewController_iPhone5"},
+        {Screen::tablet(),
+         Rect::make(0, 0, 1024, 768),
+         platform::MovieScalingMode::None,
+         "Video.mp4",
+         {1024, 768},
+         Rect::make(840, 680, 148, 78),
+         35,
+         "SmallBtn@2x.png",
+         "HomeViewController_ipad"},
+        {Screen::phone(),
+         Rect::make(0, 0, 480, 320),
+         platform::MovieScalingMode::Fill,
+         "Video~iphone.mp4",
+         {480, 320},
+         Rect::make(400, 280, 69.2, 32),
+         17,
+         "SmallBtn.png",
+         "HomeViewController_iPhone"},
+        {Screen::tallPhone(),
+         Rect::make(44, 0, 480, 320),
+         platform::MovieScalingMode::AspectFit,
+         "Video~iphone.mp4",
+         {480, 320},
+         Rect::make(488, 280, 69.2, 32),
+         17,
+         "SmallBtn.png",
+         "HomeViewController_iPhone5"},
     };
     for (const auto& c : cases) {
         testsupport::TestHost host;
-        auto& delegate = host.launch(c.screen);
+        auto& delegate = host.launch(c.screen, testsupport::TestHost::Intro::Watch);
         reachTheMovie(host);
         auto* movie = screensOf<MoviePlayerView>(rootView(delegate)).at(0);
-        ASSERT_TRUE(movie->moviePlayer());
-        EXPECT_EQ(movie->moviePlayer()->view()->frame(), c.player) << c.home;
-        EXPECT_EQ(movie->moviePlayer()->scalingMode, c.scaling) << c.home;
-        EXPECT_EQ(movie->moviePlayer()->controlStyle, platform::MovieControlStyle::None);
-        EXPECT_EQ(movie->moviePlayer()->file().filename(), "Video.mp4");
+        auto player = movie->moviePlayer();
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->view()->frame(), c.player) << c.home;
+        EXPECT_EQ(player->scalingMode, c.scaling) << c.home;
+        EXPECT_EQ(player->controlStyle, platform::MovieControlStyle::None);
+        EXPECT_EQ(player->file().filename(), c.movie) << c.home;
         auto* skip = movie->backButton();
         EXPECT_EQ(skip->frame(), c.skip) << c.home;
         EXPECT_EQ(skip->title(platform::ControlState::Normal), " SKIP ");
@@ -200,7 +271,14 @@ TEST(MovieScreen, LaysOutThePlayerAndSkipPerLayout) {
         EXPECT_EQ(skip->titleColor(platform::ControlState::Normal),
                   (platform::Color{131 / 255.0, 20 / 255.0, 0, 1}));
         EXPECT_EQ(movie->frame().size, platform::Screen::main().landscapeSize()) << c.home;
-        host.advance(1);
+
+        platform::RunLoop::main().runOnce(); // loaded and playing
+        EXPECT_EQ(player->naturalSize(), c.movieSize) << c.home;
+        ASSERT_EQ(player->view()->subviews().size(), 1u);
+        EXPECT_EQ(player->view()->subviews()[0]->frame(),
+                  Rect::make(0, 0, c.player.width(), c.player.height()))
+            << c.home;
+        host.tap(testsupport::TestHost::centerInWindow(*skip));
         auto homes = screensOf<HomeViewController>(rootView(delegate));
         ASSERT_EQ(homes.size(), 1u);
         EXPECT_EQ(homes[0]->frame().size, platform::Screen::main().landscapeSize()) << c.home;
@@ -211,7 +289,9 @@ TEST(MovieScreen, AScreenThatIsGoneHearsNothingFromItsPlayer) {
     testsupport::TestHost host;
     auto& delegate = host.launch();
     host.advance(6);
+    auto& engine = *sharedServices().audioPlayer->soundMgr;
     {
+        // Gone before its movie loads.
         auto movie = MoviePlayerView::make(Rect::make(0, 0, 1024, 768));
         movie->setUp();
         movie->setCreateHomeViewFlag(true);
@@ -219,6 +299,20 @@ TEST(MovieScreen, AScreenThatIsGoneHearsNothingFromItsPlayer) {
         movie->removeFromSuperview();
     }
     host.advance(1);
+    {
+        // Gone in the middle of its movie.
+        auto movie = MoviePlayerView::make(Rect::make(0, 0, 1024, 768));
+        movie->setUp();
+        movie->setCreateHomeViewFlag(true);
+        rootView(delegate).addSubview(movie);
+        host.advance(1);
+        ASSERT_TRUE(movie->moviePlayer()->isPlaying());
+        ASSERT_TRUE(engine.isTrackPlaying());
+        movie->removeFromSuperview();
+    }
+    EXPECT_FALSE(engine.isTrackPlaying()) << "its sound went with it";
+    host.advance(12);
     EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u)
         << "no home screen built by a movie screen that was dropped";
+    EXPECT_EQ(navigationState().gameState, GameState::Title);
 }

@@ -1,5 +1,6 @@
 #include "PhysicsTestSupport.h"
 
+#include "physics/Box2DAdapter.h"
 #include "platform/animation/SpriteSheetLayer.h"
 #include "platform/foundation/Log.h"
 #include "shared/AnimationSignals.h"
@@ -53,8 +54,11 @@ const StopRule kRules[] = {
      }},
     {"rocketMorph1", AnimationSheet::RocketMorph, true, true,
      [] { return phase(levelState().rocketPhase, 1) == 5; }},
+    // A rocket whose timer or morph is taken off early still goes on to its launch.
     {"rocketTimer1", AnimationSheet::RocketTimer, false, false,
-     [] { return phase(levelState().rocketPhase, 1) == 2; }},
+     [] { return phase(levelState().rocketPhase, 1) == 3; }},
+    {"rocketMorph0", AnimationSheet::RocketMorph, false, true,
+     [] { return phase(levelState().rocketPhase, 0) == 5; }},
     {"rocketTimer2", AnimationSheet::RocketTimer, true, false,
      [] { return phase(levelState().rocketPhase, 2) == 2; }},
     {"gunAnim0", AnimationSheet::Gun, true, false,
@@ -73,6 +77,11 @@ const StopRule kRules[] = {
      [] { return phase(levelState().teleportPhase, 1) == 6; }},
     {"glueAnim1", AnimationSheet::GlueBlock, true, false,
      [] { return phase(levelState().glueBlockPhase, 1) == 3; }},
+    // A hold taken off early lets the jar go at the next check, as its end would.
+    {"glueAnim0", AnimationSheet::GlueBlock, false, false,
+     [] { return phase(levelState().glueBlockPhase, 0) == 3; }},
+    {"teleporitngAnimS1", AnimationSheet::TeleportingStars, false, false,
+     [] { return phase(levelState().teleportPhase, 1) == 3; }},
     {"reset", AnimationSheet::JarBlast, true, false,
      [] { return animationSignals().resetAnimDone == 1; }, SoundId::JarBreak},
     {"reset", AnimationSheet::JarBlast, false, false,
@@ -145,6 +154,58 @@ TEST(AnimationStartRules, TheStarsPlayTheirSoundWhenTheyBeginAfterTheirDelay) {
     EXPECT_EQ(starPlays(), 0);
     stage.host.advance(0.2);
     EXPECT_EQ(starPlays(), 1);
+}
+
+// An animation started for one level whose end arrives after the next level was loaded
+// (its layer outlived the restart) leaves the new level's machines where they are.
+TEST(AnimationStopRules, AnEndFromAnEarlierLevelLoadMovesNoMachineOfTheNewLevel) {
+    const char* types[] = {"rocketTimer0", "rocketMorph0",      "gunAnim0",
+                           "bombSpark0",   "teleporitngAnimS0", "glueAnim0"};
+    for (bool finished : {true, false}) {
+        for (const char* type : types) {
+            AnimationStage stage;
+            auto& s = levelState();
+            s.rocketCount = s.gunCount = s.bombCount = s.teleportCount = s.glueBlockCount = 1;
+            auto layer = stage.play(type, AnimationSheet::Gun, 0.5f);
+            ASSERT_TRUE(layer);
+            s.resetForLevelLoad();
+            s.rocketCount = s.gunCount = s.bombCount = s.teleportCount = s.glueBlockCount = 1;
+            if (finished)
+                stage.host.advance(0.6);
+            else
+                layer->removeAnimation(Animation::kAnimationKey);
+            EXPECT_EQ(s.rocketPhase[0], phaseValue(RocketPhase::Waiting)) << type;
+            EXPECT_EQ(s.gunPhase[0], phaseValue(GunPhase::Idle)) << type;
+            EXPECT_EQ(s.bombPhase[0], phaseValue(BombPhase::Armed)) << type;
+            EXPECT_EQ(s.teleportPhase[0], phaseValue(TeleportPhase::Idle)) << type;
+            EXPECT_EQ(s.glueBlockPhase[0], phaseValue(GlueBlockPhase::Idle)) << type;
+        }
+    }
+}
+
+TEST(AnimationStopRules, ASlidingClampWhoseLoopIsTakenOffStopsAndOneLeftPlayingSlidesOn) {
+    AnimationStage stage;
+    b2World world(b2Vec2(0, -10));
+    auto& s = levelState();
+    s.clampCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        auto view = platform::View::make(platform::Rect::make(100.0 * i, 0, 128, 40));
+        stage.playView->addSubview(view);
+        b2BodyDef def;
+        def.type = b2_kinematicBody;
+        def.linearVelocity = b2Vec2(3, 0);
+        Box2DAdapter::setView(def, view.get());
+        s.clampBody[static_cast<std::size_t>(i)] = world.CreateBody(&def);
+        stage.service->playAnimation("", *view, {128, 40}, {64, 20}, 0, 1, 3, 0.2f,
+                                     Animation::kForever, "ClampAnim",
+                                     static_cast<std::int32_t>(AnimationSheet::Clamp));
+    }
+    // The first clamp's view leaves the scene, as at a teardown.
+    Box2DAdapter::viewOf(s.clampBody[0])->removeFromSuperview();
+    EXPECT_EQ(s.clampBody[0]->GetLinearVelocity(), b2Vec2(0, 0));
+    EXPECT_EQ(s.clampBody[1]->GetLinearVelocity(), b2Vec2(3, 0));
+    for (auto& body : s.clampBody)
+        body = nullptr;
 }
 
 TEST(AnimationService, ASheetOutsideTheTableIsLoggedAndPlaysNothing) {

@@ -1,4 +1,6 @@
 #include "PhysicsTestSupport.h"
+#include "platform/foundation/Paths.h"
+#include "platform/graphics/Image.h"
 
 #include "platform/animation/SpriteSheetLayer.h"
 #include "platform/ui/Application.h"
@@ -6,6 +8,7 @@
 #include "shared/LevelState.h"
 #include "shared/MachinePhases.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,6 +193,14 @@ TEST(AnimationService, TheStopOfAnAnimationTakenOffWithItsViewDoesNotReachTheNex
 
 TEST(AnimationService, MissingSheetsBecomePlaceholdersThatKnowTheirSize) {
     AnimationStage stage;
+    // A bundle with the sheet table and none of the art.
+    auto bare = stage.host.home() / "bare-bundle";
+    std::filesystem::create_directories(bare / "images");
+    std::filesystem::copy_file(platform::Paths::bundle() / "images" / "sheets.json",
+                               bare / "images" / "sheets.json");
+    platform::Paths::setBundle(bare);
+    platform::Image::clearCache();
+    stage.service->loadAllImage();
     const auto& sheet = stage.service->sheetImage(AnimationSheet::FishIdleLeft);
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isMissing());

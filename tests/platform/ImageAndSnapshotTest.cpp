@@ -9,8 +9,12 @@
 #include "support/TestHost.h"
 
 #include <SDL2/SDL.h>
+#include <array>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
 
 using namespace platform;
 
@@ -44,7 +48,12 @@ TEST(Image, AMissingOrUnreadableFileGivesAnEmptyImageAndOneLogLine) {
     testsupport::TestHost host;
     Paths::setBundle(testsupport::TestHost::fixture("bundle"));
     Log::Capture log;
-    for (const char* name : {"Pack1BG~ipad.png", "not-a-picture.png", "../dot.png"}) {
+    // A real picture named by an absolute path is refused like one outside the bundle.
+    std::string absolute =
+        (testsupport::TestHost::fixture("bundle") / "images" / "dot.png").string();
+    for (const std::string& name :
+         {std::string("Pack1BG~ipad.png"), std::string("not-a-picture.png"),
+          std::string("../dot.png"), absolute}) {
         auto image = Image::named(name);
         EXPECT_TRUE(image->isMissing()) << name;
         EXPECT_EQ(image->size(), (Size{0, 0})) << name;
@@ -53,7 +62,7 @@ TEST(Image, AMissingOrUnreadableFileGivesAnEmptyImageAndOneLogLine) {
         EXPECT_EQ(log.count(name), 1u) << name << ": logged once for the process";
     }
     Image::named("");
-    EXPECT_EQ(log.lines().size(), 3u) << "the empty name is the deliberate no-picture";
+    EXPECT_EQ(log.lines().size(), 4u) << "the empty name is the deliberate no-picture";
 }
 
 TEST(Snapshot, DrawsTheWindowWithImagesPlaceholdersSpriteCellsAndTransforms) {
@@ -110,6 +119,25 @@ TEST(Snapshot, DrawsTheWindowWithImagesPlaceholdersSpriteCellsAndTransforms) {
     EXPECT_EQ(pixels, (Size{1024, 768}));
 }
 
+TEST(Snapshot, AnImageReceivedAsBytesIsDrawnFromThem) {
+    testsupport::TestHost host;
+    std::ifstream in(testsupport::TestHost::fixture("bundle") / "images" / "dot.png",
+                     std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    auto received = Image::fromData("https://example.invalid/dot.png", bytes);
+    ASSERT_TRUE(received);
+    auto& window = host.window();
+    window.setBackgroundColor(Color::white());
+    window.addSubview(ImageView::make(Rect::make(0, 0, 100, 100), received));
+    OffscreenCanvas canvas(window.bounds().size);
+    canvas.draw(window);
+    SDL_Color c = pixelAt(canvas.surface(), 50, 50);
+    EXPECT_EQ(c.r, 255) << "the red dot, not a placeholder";
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(c.b, 0);
+}
+
 TEST(Snapshot, ASpriteSheetLayerDrawsTheCellOfTheMoment) {
     testsupport::TestHost host;
     Paths::setBundle(testsupport::TestHost::fixture("bundle"));
@@ -132,6 +160,35 @@ TEST(Snapshot, ASpriteSheetLayerDrawsTheCellOfTheMoment) {
     canvas.draw(window);
     EXPECT_EQ(pixelAt(canvas.surface(), 50, 50).g, 255) << "cell 2 at 0.6 s";
     EXPECT_EQ(pixelAt(canvas.surface(), 50, 50).r, 0);
+}
+
+TEST(Image, AnImageInMemoryIsDrawnAndANewOneOfTheSameNameReplacesItsPixels) {
+    testsupport::TestHost host;
+    auto& window = host.window();
+    // 2 × 1 pixels, stretched over 200 × 100 points: left half one colour, right the other.
+    auto pixels = [](std::array<std::uint8_t, 8> rgba) {
+        return std::make_shared<const std::vector<std::uint8_t>>(rgba.begin(), rgba.end());
+    };
+    auto first = Image::fromPixels("picture", {2, 1}, pixels({255, 0, 0, 255, 0, 0, 255, 255}));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isMissing());
+    EXPECT_TRUE(first->path().empty());
+    auto view = ImageView::make(Rect::make(0, 0, 200, 100), first);
+    window.addSubview(view);
+    OffscreenCanvas canvas(window.bounds().size);
+    canvas.draw(window);
+    EXPECT_EQ(pixelAt(canvas.surface(), 20, 50).r, 255);
+    EXPECT_EQ(pixelAt(canvas.surface(), 180, 50).b, 255);
+
+    auto second = Image::fromPixels("picture", {2, 1}, pixels({0, 255, 0, 255, 0, 255, 0, 255}));
+    EXPECT_NE(second->pixelSerial(), first->pixelSerial());
+    view->setImage(second);
+    canvas.draw(window);
+    EXPECT_EQ(pixelAt(canvas.surface(), 20, 50).g, 255) << "the same canvas draws the new pixels";
+    EXPECT_EQ(pixelAt(canvas.surface(), 20, 50).r, 0);
+
+    EXPECT_FALSE(Image::fromPixels("short", {2, 2}, pixels({0, 0, 0, 0, 0, 0, 0, 0})))
+        << "pixels that do not fill the size make no image";
 }
 
 TEST(ImageView, PlaysItsImageSequenceForItsRepeatsThenShowsItsImage) {

@@ -209,7 +209,28 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               false,
                               false,
-                              {"Inline.json", "frame"}}));
+                              {"Inline.json", "frame"}},
+                      BadFile{"tag beyond the integers",
+                              "Inline",
+                              R"({"class": "View", "tag": 1e300})",
+                              false,
+                              false,
+                              false,
+                              {"Inline.json", "\"tag\" must be a whole number"}},
+                      BadFile{"lines not whole",
+                              "Inline",
+                              R"({"class": "Label", "lines": 2.5})",
+                              false,
+                              false,
+                              false,
+                              {"Inline.json", "\"lines\" must be a whole number"}},
+                      BadFile{"number too large for a double",
+                              "Inline",
+                              R"({"class": "View", "frame": [0, 0, 1e400, 10]})",
+                              false,
+                              false,
+                              false,
+                              {"Inline.json", "malformed JSON"}}));
 
 TEST_F(InterfaceLoaderTest, RegisteredClassesBuildTheGameScreens) {
     class GameScreen : public View, public OutletOwner {
@@ -227,4 +248,32 @@ TEST_F(InterfaceLoaderTest, RegisteredClassesBuildTheGameScreens) {
     ASSERT_TRUE(screen && screen->levelLbl);
     EXPECT_EQ(screen->levelLbl->textAlignment, TextAlignment::Center);
     EXPECT_NEAR(screen->backgroundColor().blue, 0x99 / 255.0, 1e-9);
+}
+
+TEST_F(InterfaceLoaderTest, ViewsNestedTooDeepAreRefusedWithTheFilesName) {
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 1; i < depth; ++i)
+            text += R"({"class": "View", "subviews": [)";
+        text += R"({"class": "Label", "text": "innermost"})";
+        for (int i = 1; i < depth; ++i)
+            text += "]}";
+        return text;
+    };
+    auto deepest = InterfaceLoader::loadFromText("Deep_ipad", nested(50000));
+    EXPECT_FALSE(deepest.ok());
+    EXPECT_EQ(deepest.error, "Deep_ipad.json: views nested deeper than 64 levels");
+
+    EXPECT_FALSE(InterfaceLoader::loadFromText("Deep_ipad", nested(65)).ok());
+    auto atLimit = InterfaceLoader::loadFromText("Deep_ipad", nested(64));
+    ASSERT_TRUE(atLimit.ok()) << atLimit.error;
+    const View* view = atLimit.root.get();
+    int depth = 1;
+    while (!view->subviews().empty()) {
+        view = view->subviews().front().get();
+        ++depth;
+    }
+    EXPECT_EQ(depth, 64);
+    ASSERT_NE(dynamic_cast<const Label*>(view), nullptr);
+    EXPECT_EQ(dynamic_cast<const Label*>(view)->text, "innermost");
 }

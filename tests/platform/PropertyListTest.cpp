@@ -4,9 +4,11 @@
 #include "support/TestHost.h"
 
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using platform::PropertyList;
 using platform::PropertyListFormat;
@@ -127,6 +129,25 @@ TEST(PropertyList, AWriteIntoAMissingFolderFailsAndSaysSo) {
     platform::Log::Capture log;
     EXPECT_FALSE(PropertyList::writeFile(host.home() / "no" / "such" / "x.plist", Value(1)));
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(PropertyList, DatesBeyondWhatTheFormatKeepsAreWrittenAtItsEnds) {
+    struct Case {
+        double stored;
+        double read;
+    };
+    const Case cases[] = {
+        {794134800.0, 794134800.0}, {-3e9, -2147483648.0},
+        {1e300, 2147483647.0},      {-std::numeric_limits<double>::infinity(), -2147483648.0},
+        {std::nan(""), 0.0},
+    };
+    for (const auto& c : cases)
+        for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+            auto bytes = PropertyList::serialize(Value(Value::Date{c.stored}), format);
+            auto back = PropertyList::parse(bytes.data(), bytes.size());
+            ASSERT_TRUE(back && back->dateValue()) << c.stored;
+            EXPECT_DOUBLE_EQ(back->dateValue()->absoluteTime, c.read) << c.stored;
+        }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "support/BinaryListBuilder.h"
 #include "support/TestHost.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -74,6 +76,69 @@ TEST(UserDefaults, AnUnreadableStoreIsMovedAsideNotOverwritten) {
         }
     EXPECT_EQ(asideFiles, 1);
     EXPECT_EQ(defaults.integer("Notification"), 1);
+}
+
+// Files that once crashed or hung the launch: each is moved aside whole and the store starts
+// empty, at this launch and the next.
+TEST(UserDefaults, DeepOrOversizedStoresAreMovedAsideWhole) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    auto binary = [](const testsupport::BinaryListBuilder::Bytes& bytes) {
+        return std::string(bytes.begin(), bytes.end());
+    };
+    std::string padded = "<plist version=\"1.0\"><dict><key>replayCount</key><integer>4</integer>"
+                         "</dict></plist>";
+    padded += std::string(UserDefaults::kMaxFileBytes + 1 - padded.size(), ' ');
+    const Case cases[] = {
+        {"100,000 levels of XML", testsupport::nestedXmlArrays(100000)},
+        {"100,000 levels of binary arrays",
+         binary(testsupport::BinaryListBuilder::nestedArrays(100000))},
+        {"65 levels", testsupport::nestedXmlArrays(65)},
+        {"one byte over the cap", padded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestHost host;
+        fs::path file = platform::Paths::preferences() / "tottermere.plist";
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        platform::Log::Capture log;
+        auto& defaults = UserDefaults::standard();
+        EXPECT_EQ(log.count("moved aside"), 1u);
+        EXPECT_TRUE(defaults.object("replayCount").isNone());
+        EXPECT_FALSE(fs::exists(file));
+
+        int asideFiles = 0;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            ++asideFiles;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_TRUE(bytes == c.bytes) << "the aside copy differs from the file";
+        }
+        EXPECT_EQ(asideFiles, 1);
+
+        defaults.set("Notification", 1);
+        UserDefaults::resetStandard();
+        EXPECT_EQ(UserDefaults::standard().integer("Notification"), 1) << "the next launch reads";
+    }
+}
+
+TEST(UserDefaults, TwoUnreadableStoresInOneSecondAreBothKept) {
+    testsupport::TestHost host;
+    fs::path file = platform::Paths::preferences() / "tottermere.plist";
+    for (const char* text : {"first damaged store", "second damaged store"}) {
+        std::ofstream(file) << text;
+        UserDefaults::resetStandard();
+        UserDefaults::standard();
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        std::ifstream in(entry.path());
+        kept.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first damaged store", "second damaged store"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using platform::Value;
 
@@ -44,9 +45,28 @@ TEST(Value, MissingAndMistypedEntriesReadAsTheDefault) {
     EXPECT_TRUE(record[std::size_t{3}].isNone());
 }
 
-TEST(Value, IntValueWrapsLikeACast) {
-    EXPECT_EQ(Value(static_cast<long long>(0x100000005LL)).intValue(), 5);
-    EXPECT_EQ(Value(static_cast<long long>(0xFFFFFFFFLL)).intValue(), -1);
+TEST(Value, IntValueClampsToThe32BitRangeInsteadOfWrapping) {
+    struct Case {
+        const char* what;
+        Value value;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"2^32 + 5", Value(static_cast<long long>(0x100000005LL)), 2147483647},
+        {"2^32 - 1", Value(static_cast<long long>(0xFFFFFFFFLL)), 2147483647},
+        {"2^31", Value(static_cast<long long>(1LL << 31)), 2147483647},
+        {"2^31 - 1", Value(2147483647), 2147483647},
+        {"-2^31", Value(static_cast<long long>(-(1LL << 31))), -2147483647 - 1},
+        {"-2^40", Value(static_cast<long long>(-(1LL << 40))), -2147483647 - 1},
+        {"real 1e300", Value(1e300), 2147483647},
+        {"real -inf", Value(-std::numeric_limits<double>::infinity()), -2147483647 - 1},
+        {"real 3e9 - 0.5", Value(3e9 - 0.5), 2147483647},
+        {"real -12.9 truncates", Value(-12.9), -12},
+        {"NaN reads the fallback", Value(std::nan("")), -7},
+        {"string reads the fallback", Value("5"), -7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value.intValue(-7), c.expected) << c.what;
 }
 
 TEST(Value, SetTurnsANonDictionaryIntoOneAndEqualityIsDeep) {

@@ -51,12 +51,23 @@ public:
 
     // The interface: a window of a layout, interface files, fingers and pictures.
 
+    /// What the player does with the intro movie that follows the splash.
+    enum class Intro {
+        /// Touches SKIP the moment it shows, as a player who has seen it: on the run-loop
+        /// turn after the movie has loaded, still 3.61 s after the launch, the home screen
+        /// takes the movie's place.
+        Skip,
+        /// Leaves the movie alone.
+        Watch,
+    };
+
     /// Launches the real application headless on the manual clock, in the layout of
     /// `screen` (which becomes the main screen): the menus' screens are registered,
     /// `AppDelegate` becomes the platform application's delegate and is launched
     /// (did-finish-launching, then did-become-active), and its window becomes this host's
-    /// window. The splash starts; `advance` plays it.
-    AppDelegate& launch(const platform::Screen& screen = platform::Screen::tablet());
+    /// window. The splash starts; `advance` plays it, then the intro movie as `intro` says.
+    AppDelegate& launch(const platform::Screen& screen = platform::Screen::tablet(),
+                        Intro intro = Intro::Skip);
 
     /// Makes the key window of `screen` (which becomes the main screen); its interface is
     /// landscape, 1024 × 768 on the tablet.

@@ -3,10 +3,52 @@
 
 #include "app/AppDelegate.h"
 #include "menus/MenuScreens.h"
+#include "menus/MoviePlayerView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/MoviePlayer.h"
 #include "platform/present/Snapshot.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 
 namespace testsupport {
+
+namespace {
+
+MoviePlayerView* movieScreenIn(platform::View& view) {
+    if (auto* movie = dynamic_cast<MoviePlayerView*>(&view))
+        return movie;
+    for (const auto& subview : view.subviews())
+        if (auto* movie = movieScreenIn(*subview))
+            return movie;
+    return nullptr;
+}
+
+// A player who has seen the intro movie touches SKIP as soon as it shows: the launch then
+// reaches the home screen at the same moment (3.61 s in) whatever the movie's length. The
+// level tools' session skips it the same way, so both start levels alike.
+void skipTheIntroOnce(const std::shared_ptr<platform::Window>& window, int finger) {
+    static const int key = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<platform::Window> weak = window;
+    center.addObserver(&key, platform::MoviePlayer::kLoadStateDidChangeNotification,
+                       [weak, finger](const platform::Notification&) {
+                           platform::NotificationCenter::defaultCenter().removeObserver(&key);
+                           // The movie screen shows SKIP as it hears the same notice.
+                           platform::RunLoop::main().perform([weak, finger] {
+                               auto window = weak.lock();
+                               MoviePlayerView* movie = window ? movieScreenIn(*window) : nullptr;
+                               platform::Button* skip = movie ? movie->backButton() : nullptr;
+                               if (!skip || skip->isHidden())
+                                   return;
+                               auto at = TestHost::centerInWindow(*skip);
+                               window->touchDown(finger, at);
+                               window->touchUp(finger, at);
+                           });
+                       });
+}
+
+} // namespace
 
 platform::Window& TestHost::makeWindow(const platform::Screen& screen) {
     platform::Screen::setMain(screen);
@@ -18,7 +60,7 @@ platform::Window& TestHost::makeWindow(const platform::Screen& screen) {
     return *keyWindow;
 }
 
-AppDelegate& TestHost::launch(const platform::Screen& screen) {
+AppDelegate& TestHost::launch(const platform::Screen& screen, Intro intro) {
     platform::Screen::setMain(screen);
     registerMenuScreens();
     auto& delegate = AppDelegate::shared();
@@ -26,6 +68,8 @@ AppDelegate& TestHost::launch(const platform::Screen& screen) {
     application.setDelegate(delegate.shared_from_this());
     application.launch();
     keyWindow = delegate.window;
+    if (intro == Intro::Skip)
+        skipTheIntroOnce(keyWindow, newFinger());
     return delegate;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -215,6 +216,9 @@ LevelReport LevelChecker::check(DeviceLayout layout, int level) const {
     std::string error;
     auto file = LevelLayout::load(folder, level, error);
     if (!file) {
+        std::error_code ignored;
+        report.missing =
+            !std::filesystem::is_regular_file(LevelLayout::fileName(folder, level), ignored);
         report.structure.fail(error);
         return report;
     }

@@ -24,6 +24,9 @@ struct LevelReport {
     int level = 0;
     DeviceLayout layout = DeviceLayout::Tablet;
     bool draft = false;
+    /// The file could not be read at all (it is missing): nothing was checked, and
+    /// `structure` says which file.
+    bool missing = false;
     // Must pass for every layout: the files' own rules and the level's summary.
     Check structure;
     /// The levels of the first pack are designed: their files must be final.

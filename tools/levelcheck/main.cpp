@@ -3,95 +3,119 @@
 // checks must pass for final layouts and are reported for drafts (see --require-physical).
 // The first pack's levels must be final, so their physical checks always count.
 #include "LevelChecker.h"
+#include "ToolArguments.h"
 
+#include "levels/Levels.h"
 #include "physics/PhysicsElements.h"
 #include "platform/foundation/Log.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-void usage() {
-    std::puts(
+void usage(std::FILE* to) {
+    std::fputs(
         "usage: levelcheck [--layout tablet|phone|tallphone|all] [--level N] [--from N --to N]\n"
         "                  [--require-physical final|all|none] [--bullets on|off]\n"
-        "                  [--summaries FILE] [--levels DIR] [--failures-only]");
+        "                  [--summaries FILE] [--levels DIR] [--failures-only]\n"
+        "\n"
+        "  --layout L   one layout, or all three (the default)\n"
+        "  --level N    one level; --from and --to a range (1 to 116 by default)\n"
+        "\n"
+        "exit status: 0 every level passes, 1 a level fails or its file is missing,\n"
+        "2 wrong arguments or summaries\n",
+        to);
 }
 
 const char* name(DeviceLayout layout) {
-    switch (layout) {
-    case DeviceLayout::Tablet:
-        return "tablet";
-    case DeviceLayout::Phone:
-        return "phone";
-    case DeviceLayout::TallPhone:
-        return "tallphone";
-    }
-    return "?";
+    return ToolArguments::nameOf(layout);
 }
 
 const char* mark(const Check& c) {
     return c.pass ? "ok" : "FAIL";
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+struct Arguments {
+    bool help = false;
     std::vector<DeviceLayout> layouts = {DeviceLayout::Tablet, DeviceLayout::Phone,
                                          DeviceLayout::TallPhone};
-    int from = 1, to = 116;
+    int from = Levels::kFirstLevel, to = Levels::kLastLevel;
     std::string require = "final";
     std::string summariesPath = TOTTERMERE_SOURCE_DIR "/tools/levelcheck/summaries.json";
     bool failuresOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "levelcheck: %s needs a value\n", arg.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == "--layout") {
-            std::string v = value();
-            if (v == "tablet")
-                layouts = {DeviceLayout::Tablet};
-            else if (v == "phone")
-                layouts = {DeviceLayout::Phone};
-            else if (v == "tallphone")
-                layouts = {DeviceLayout::TallPhone};
-            else if (v != "all") {
-                usage();
-                return 2;
-            }
-        } else if (arg == "--level") {
-            from = to = std::atoi(value().c_str());
-        } else if (arg == "--from") {
-            from = std::atoi(value().c_str());
-        } else if (arg == "--to") {
-            to = std::atoi(value().c_str());
-        } else if (arg == "--require-physical") {
-            require = value();
-        } else if (arg == "--bullets") {
-            PhysicsElements::setElementsAreBullets(value() == "on");
-        } else if (arg == "--levels") {
-            LevelLayout::setFolder(std::filesystem::path(value()));
-        } else if (arg == "--summaries") {
-            summariesPath = value();
-        } else if (arg == "--failures-only") {
-            failuresOnly = true;
+};
+
+Arguments read(int argc, char** argv) {
+    Arguments a;
+    ToolArguments args(argc, argv);
+    auto oneOf = [&](std::initializer_list<const char*> allowed, const std::string& what) {
+        std::string value = args.text();
+        std::string list;
+        for (const char* word : allowed) {
+            if (value == word)
+                return value;
+            list += (list.empty() ? "" : ", ") + std::string(word);
+        }
+        ToolArguments::fail("unknown " + what + " \"" + value + "\" (" + list + ")");
+    };
+    while (auto option = args.next()) {
+        if (*option == "--help") {
+            a.help = true;
+        } else if (*option == "--layout") {
+            std::string v = oneOf({"tablet", "phone", "tallphone", "all"}, "layout");
+            if (v != "all")
+                a.layouts = {*ToolArguments::layoutNamed(v)};
+        } else if (*option == "--level") {
+            a.from = a.to = args.level(Levels::kFirstLevel, Levels::kLastLevel);
+        } else if (*option == "--from") {
+            a.from = args.level(Levels::kFirstLevel, Levels::kLastLevel);
+        } else if (*option == "--to") {
+            a.to = args.level(Levels::kFirstLevel, Levels::kLastLevel);
+        } else if (*option == "--require-physical") {
+            a.require = oneOf({"final", "all", "none"}, "requirement");
+        } else if (*option == "--bullets") {
+            PhysicsElements::setElementsAreBullets(oneOf({"on", "off"}, "bullet setting") == "on");
+        } else if (*option == "--levels") {
+            LevelLayout::setFolder(std::filesystem::path(args.text()));
+        } else if (*option == "--summaries") {
+            a.summariesPath = args.text();
+        } else if (*option == "--failures-only") {
+            a.failuresOnly = true;
         } else {
-            usage();
-            return arg == "--help" ? 0 : 2;
+            args.unknown();
         }
     }
+    if (a.from > a.to)
+        ToolArguments::fail("--from " + std::to_string(a.from) + " comes after --to " +
+                            std::to_string(a.to));
+    return a;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Arguments a;
+    try {
+        a = read(argc, argv);
+    } catch (const ToolArguments::Error& e) {
+        std::fprintf(stderr, "levelcheck: %s\n\n", e.message.c_str());
+        usage(stderr);
+        return 2;
+    }
+    if (a.help) {
+        usage(stdout);
+        return 0;
+    }
+    const auto& layouts = a.layouts;
+    const int from = a.from, to = a.to;
+    const std::string& require = a.require;
+    const bool failuresOnly = a.failuresOnly;
 
     std::string error;
-    auto summaries = LevelChecker::loadSummaries(summariesPath, error);
+    auto summaries = LevelChecker::loadSummaries(a.summariesPath, error);
     if (summaries.is_null()) {
         std::fprintf(stderr, "levelcheck: %s\n", error.c_str());
         return 2;
@@ -107,6 +131,13 @@ int main(int argc, char** argv) {
         for (int level = from; level <= to; ++level) {
             LevelReport r = checker.check(layout, level);
             ++checked;
+            if (r.missing) {
+                // Nothing to check: an error, not a row of checks.
+                ++failed;
+                std::fflush(stdout);
+                std::fprintf(stderr, "levelcheck: %s\n", r.structure.detail.c_str());
+                continue;
+            }
             bool needPhysical = LevelChecker::physicalRequired(r, require);
             bool ok = LevelChecker::passes(r, require);
             if (!ok)

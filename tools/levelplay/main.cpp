@@ -2,24 +2,35 @@
 // a developer play it with the mouse) and tells how it went. A developer's tool: the game
 // itself reaches its levels through the menus.
 #include "LevelPlaySession.h"
+#include "ToolArguments.h"
 
 #include "gameplay/LevelScript.h"
 #include "levels/LevelLayout.h"
+#include "levels/Levels.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace {
 
-void usage() {
-    std::puts(
-        "usage: levelplay --layout tablet|phone|tallphone --level N [--script FILE]\n"
+// The exit statuses, as the README's "Level tools" section lists them.
+enum Status : int {
+    kWon = 0,
+    kLost = 1,
+    kWrongArguments = 2, // or a script that cannot be read
+    kUnfinished = 3,     // neither won nor lost when the play or the window ended
+    kUnbuildable = 4,    // the level's file is missing or wrong, or the game cannot start
+};
+
+void usage(std::FILE* to) {
+    std::fputs(
+        "usage: levelplay --level N [--layout tablet|phone|tallphone] [--script FILE]\n"
         "                 [--vary TICKS FACTOR] [--window] [--png FILE] [--home DIR]\n"
-        "                 [--levels DIR]\n"
+        "                 [--levels DIR] [--events]\n"
         "\n"
+        "  --layout L     tablet (the default), phone or tallphone\n"
         "  --script FILE  a script of touches: a JSON array of steps, or a level file whose\n"
         "                 \"solution\" holds them (bundle/levels/README.md describes steps)\n"
         "  --vary T F     play the script with every tick moved by T and every flick scaled by F\n"
@@ -29,21 +40,18 @@ void usage() {
         "  --home DIR     keep the game's files in DIR; by default a temporary folder is used\n"
         "                 and removed, so a player's progress is never touched\n"
         "  --levels DIR   read the level files from DIR/tablet and DIR/phone instead of the\n"
-        "                 bundle's levels folder");
+        "                 bundle's levels folder\n"
+        "  --events       print one line per game event as it happens (machines, spills,\n"
+        "                 losses, the win): tick, event, element number and values\n"
+        "\n"
+        "exit status: 0 won, 1 lost, 2 wrong arguments or script, 3 neither won nor lost,\n"
+        "4 the level cannot be built\n",
+        to);
 }
 
-void report(int level, const std::string& layout, const LevelScriptPlayer::Outcome& o) {
-    std::printf("level %d %s: %s", level, layout.c_str(), o.won ? "won" : o.how.c_str());
-    std::printf(", %d half stars, %d s of play, time score %d, bonus %d, spill penalty %d, "
-                "score so far %d\n",
-                o.halfStars, o.seconds, o.timeScore, o.bonusPoints, o.spillPenalty,
-                o.timeScore + o.bonusPoints - o.spillPenalty);
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    std::string layout = "tablet";
+struct Arguments {
+    bool help = false;
+    DeviceLayout layout = DeviceLayout::Tablet;
     int level = 0;
     std::optional<std::string> scriptPath;
     std::optional<std::string> png;
@@ -51,84 +59,120 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> home;
     int varyTicks = 0;
     double varyFactor = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "levelplay: %s needs a value\n", arg.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == "--help") {
-            usage();
-            return 0;
-        } else if (arg == "--layout") {
-            layout = next();
-        } else if (arg == "--level") {
-            level = std::atoi(next().c_str());
-        } else if (arg == "--script") {
-            scriptPath = next();
-        } else if (arg == "--png") {
-            png = next();
-        } else if (arg == "--window") {
-            windowed = true;
-        } else if (arg == "--home") {
-            home = std::filesystem::path(next());
-        } else if (arg == "--levels") {
-            LevelLayout::setFolder(std::filesystem::path(next()));
-        } else if (arg == "--vary") {
-            varyTicks = std::atoi(next().c_str());
-            varyFactor = std::atof(next().c_str());
-        } else {
-            usage();
-            return 2;
-        }
+    bool events = false;
+};
+
+Arguments read(int argc, char** argv) {
+    Arguments a;
+    ToolArguments args(argc, argv);
+    while (auto option = args.next()) {
+        if (*option == "--help")
+            a.help = true;
+        else if (*option == "--layout")
+            a.layout = args.layout();
+        else if (*option == "--level")
+            a.level = args.level(Levels::kFirstLevel, Levels::kLastLevel);
+        else if (*option == "--script")
+            a.scriptPath = args.text();
+        else if (*option == "--png")
+            a.png = args.text();
+        else if (*option == "--window")
+            a.windowed = true;
+        else if (*option == "--home")
+            a.home = std::filesystem::path(args.text());
+        else if (*option == "--levels")
+            LevelLayout::setFolder(std::filesystem::path(args.text()));
+        else if (*option == "--events")
+            a.events = true;
+        else if (*option == "--vary") {
+            a.varyTicks = args.whole(-LevelScript::kMaxTick, LevelScript::kMaxTick);
+            a.varyFactor = args.number(0, 10);
+        } else
+            args.unknown();
     }
-    if (level < 1 || level > 116 || !LevelPlaySession::layoutNamed(layout)) {
-        usage();
-        return 2;
+    if (!a.help && a.level == 0)
+        ToolArguments::fail("which level? --level N is missing");
+    return a;
+}
+
+void report(int level, DeviceLayout layout, const LevelScriptPlayer::Outcome& o) {
+    std::printf("level %d %s: %s", level, LevelPlaySession::nameOf(layout),
+                o.won ? "won" : o.how.c_str());
+    std::printf(", %d half stars, %d s of play, time score %d, bonus %d, spill penalty %d, "
+                "score so far %d\n",
+                o.halfStars, o.seconds, o.timeScore, o.bonusPoints, o.spillPenalty,
+                o.timeScore + o.bonusPoints - o.spillPenalty);
+}
+
+int statusOf(const LevelScriptPlayer::Outcome& o) {
+    return o.won ? kWon : o.lost ? kLost : kUnfinished;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Arguments a;
+    try {
+        a = read(argc, argv);
+    } catch (const ToolArguments::Error& e) {
+        std::fprintf(stderr, "levelplay: %s\n\n", e.message.c_str());
+        usage(stderr);
+        return kWrongArguments;
+    }
+    if (a.help) {
+        usage(stdout);
+        return 0;
     }
     std::optional<LevelScript> script;
-    if (scriptPath) {
+    if (a.scriptPath) {
         std::string error;
-        script = LevelScript::load(*scriptPath, error);
+        script = LevelScript::load(*a.scriptPath, error);
         if (!script) {
             std::fprintf(stderr, "levelplay: %s\n", error.c_str());
-            return 2;
+            return kWrongArguments;
         }
-        *script = script->varied(varyTicks, varyFactor);
+        *script = script->varied(a.varyTicks, a.varyFactor);
     }
 
     LevelPlaySession::Options options;
-    options.layout = *LevelPlaySession::layoutNamed(layout);
-    options.window = windowed;
-    options.home = home;
+    options.layout = a.layout;
+    options.window = a.windowed;
+    options.home = a.home;
+    if (a.events)
+        options.onGameEvent = [](const GameEvent& event) { std::puts(event.line().c_str()); };
     std::string error;
     auto session = LevelPlaySession::launch(options, error);
     if (!session) {
         std::fprintf(stderr, "levelplay: %s\n", error.c_str());
-        return 2;
+        return kUnbuildable;
     }
-    if (windowed && !session->windowed())
+    if (a.windowed && !session->windowed())
         std::printf("levelplay: %s; running headless\n", session->headlessReason().c_str());
 
-    int status = 0;
-    if (!session->openLevel(level, error)) {
-        std::fprintf(stderr, "levelplay: %s\n", error.c_str());
-        status = 2;
-    } else if (script) {
-        auto outcome = session->play(*script);
-        report(level, layout, outcome);
-        status = outcome.won ? 0 : 1;
-        session->runUntilClosed();
+    if (!session->openLevel(a.level, error)) {
+        std::fprintf(stderr, "levelplay: level %d %s cannot be built: %s\n", a.level,
+                     LevelPlaySession::nameOf(a.layout), error.c_str());
+        return kUnbuildable;
+    }
+    LevelScriptPlayer::Outcome outcome;
+    if (script) {
+        outcome = session->play(*script);
+        report(a.level, a.layout, outcome);
+        if (session->windowed()) {
+            session->runUntilClosed();
+            outcome = session->outcomeSoFar();
+            report(a.level, a.layout, outcome);
+        }
     } else if (session->windowed()) {
         session->runUntilClosed();
+        outcome = session->outcomeSoFar();
+        report(a.level, a.layout, outcome);
     } else {
         // Nothing to play: let the level stand through its start and say how it stands.
-        report(level, layout, session->play(LevelScript{}, 10));
+        outcome = session->play(LevelScript{}, 10);
+        report(a.level, a.layout, outcome);
     }
-    if (png && session->writePicture(*png))
-        std::printf("levelplay: wrote %s\n", png->c_str());
-    return status;
+    if (a.png && session->writePicture(*a.png))
+        std::printf("levelplay: wrote %s\n", a.png->c_str());
+    return statusOf(outcome);
 }

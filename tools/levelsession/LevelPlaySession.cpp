@@ -1,17 +1,23 @@
 #include "LevelPlaySession.h"
 
+#include "ToolArguments.h"
+
 #include "app/AppDelegate.h"
 #include "app/ViewController.h"
 #include "gameplay/GamePlayViewController.h"
 #include "menus/MenuScreens.h"
+#include "menus/MoviePlayerView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ManualClock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/MoviePlayer.h"
 #include "platform/present/SdlPresenter.h"
 #include "platform/present/Snapshot.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "shared/NavigationState.h"
@@ -26,8 +32,9 @@ namespace {
 // The test host's start: 2026-03-02 09:00:00 UTC as seconds since 2001, media time 100.
 constexpr double kStartAbsoluteTime = 794134800.0;
 constexpr double kStartMediaTime = 100.0;
-// The splash and the (missing) movie, played as the tests play them.
+// The splash and the intro movie, played as the tests play them.
 constexpr double kSplashSeconds = 6.0;
+constexpr int kSkipFinger = 1;
 
 Screen screenOf(DeviceLayout layout) {
     switch (layout) {
@@ -41,33 +48,51 @@ Screen screenOf(DeviceLayout layout) {
     return Screen::tablet();
 }
 
+MoviePlayerView* movieScreenIn(View& view) {
+    if (auto* movie = dynamic_cast<MoviePlayerView*>(&view))
+        return movie;
+    for (const auto& subview : view.subviews())
+        if (auto* movie = movieScreenIn(*subview))
+            return movie;
+    return nullptr;
+}
+
+// Touches SKIP the moment the intro movie shows it, as the test host's launch does, so a
+// level opens here as it opens in the tests, whatever the movie's length.
+void skipTheIntroOnce(const std::shared_ptr<Window>& window) {
+    static const int key = 0;
+    std::weak_ptr<Window> weak = window;
+    NotificationCenter::defaultCenter().addObserver(
+        &key, MoviePlayer::kLoadStateDidChangeNotification, [weak](const Notification&) {
+            NotificationCenter::defaultCenter().removeObserver(&key);
+            // The movie screen shows SKIP as it hears the same notice.
+            RunLoop::main().perform([weak] {
+                auto window = weak.lock();
+                MoviePlayerView* movie = window ? movieScreenIn(*window) : nullptr;
+                Button* skip = movie ? movie->backButton() : nullptr;
+                if (!skip || skip->isHidden())
+                    return;
+                Point at = skip->convertPointTo(skip->bounds().center(), nullptr);
+                window->touchDown(kSkipFinger, at);
+                window->touchUp(kSkipFinger, at);
+            });
+        });
+}
+
 } // namespace
 
 std::optional<DeviceLayout> LevelPlaySession::layoutNamed(const std::string& name) {
-    if (name == "tablet")
-        return DeviceLayout::Tablet;
-    if (name == "phone")
-        return DeviceLayout::Phone;
-    if (name == "tallphone")
-        return DeviceLayout::TallPhone;
-    return std::nullopt;
+    return ToolArguments::layoutNamed(name);
 }
 
 const char* LevelPlaySession::nameOf(DeviceLayout layout) {
-    switch (layout) {
-    case DeviceLayout::Phone:
-        return "phone";
-    case DeviceLayout::TallPhone:
-        return "tallphone";
-    case DeviceLayout::Tablet:
-        break;
-    }
-    return "tablet";
+    return ToolArguments::nameOf(layout);
 }
 
 std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& options,
                                                            std::string& error) {
     std::unique_ptr<LevelPlaySession> session(new LevelPlaySession());
+    session->onGameEvent = options.onGameEvent;
     if (options.home) {
         Paths::setHome(*options.home);
     } else {
@@ -97,6 +122,7 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
     auto& app = Application::shared();
     app.setDelegate(AppDelegate::shared().shared_from_this());
     app.launch();
+    skipTheIntroOnce(AppDelegate::shared().window);
     if (session->presenter) {
         // Past the splash and the movie, as a player would be when choosing a level.
         for (int i = 0; i < 100 && navigationState().gameState != GameState::Title; ++i)
@@ -153,8 +179,30 @@ void LevelPlaySession::closeLevel() {
 GamePlayViewController* LevelPlaySession::openLevel(int number, std::string& error) {
     closeLevel();
     level = GamePlayViewController::openLevel(number, *AppDelegate::shared().viewController->view(),
-                                              error);
+                                              error, onGameEvent);
+    if (!level)
+        return nullptr;
+    if (!level->buildError().empty()) {
+        // The screen stands without its level; nothing can be played on it.
+        error = level->buildError();
+        closeLevel();
+        return nullptr;
+    }
+    startsAtOpen = level->progress().levelStarts;
     return level.get();
+}
+
+LevelScriptPlayer::Outcome LevelPlaySession::outcomeSoFar() const {
+    if (!level) {
+        LevelScriptPlayer::Outcome none;
+        none.how = "no level is open";
+        return none;
+    }
+    // A win counts however many attempts came before it.
+    bool wonNow = navigationState().gameState == GameState::LevelWon ||
+                  level->progress().levelCompleteReached;
+    return LevelScriptPlayer::outcomeOf(
+        *level, wonNow ? level->progress().levelStarts : startsAtOpen, "the level had not ended");
 }
 
 LevelScriptPlayer::Outcome LevelPlaySession::play(const LevelScript& script, double settleSeconds,

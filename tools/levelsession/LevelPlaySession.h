@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gameplay/GameEvent.h"
 #include "gameplay/LevelScript.h"
 #include "platform/foundation/Log.h"
 #include "shared/DeviceLayout.h"
@@ -33,6 +34,8 @@ public:
         /// Try a window on the real clock; headless on the manual clock without a display.
         bool window = false;
         std::optional<std::filesystem::path> home;
+        /// Hears the game events of every level the session opens, from its start on.
+        std::function<void(const GameEvent&)> onGameEvent;
     };
 
     /// "tablet", "phone" or "tallphone".
@@ -46,7 +49,8 @@ public:
     LevelPlaySession& operator=(const LevelPlaySession&) = delete;
 
     /// Opens `level` as the level select would (a level already open is closed first); null
-    /// with `error` set when the level cannot be opened.
+    /// with `error` set when the level cannot be opened or built (its file is missing or
+    /// wrong).
     GamePlayViewController* openLevel(int level, std::string& error);
     /// Plays a script on the open level from its start, then waits up to `settleSeconds` for
     /// the jar to land or be lost. `onTick` sees every tick of the play (see LevelScriptPlayer).
@@ -56,6 +60,9 @@ public:
     void advance(double seconds);
     /// In a window: runs until the player closes it. Headless: returns at once.
     void runUntilClosed();
+    /// How the open level stands now: won (however many attempts came before), lost, or
+    /// neither.
+    LevelScriptPlayer::Outcome outcomeSoFar() const;
     bool writePicture(const std::filesystem::path& file);
 
     bool windowed() const { return presenter != nullptr; }
@@ -73,5 +80,7 @@ private:
     std::shared_ptr<platform::ManualClock> clock;
     std::optional<std::filesystem::path> temporaryHome;
     std::string noWindowReason;
+    std::function<void(const GameEvent&)> onGameEvent;
     std::shared_ptr<GamePlayViewController> level;
+    int startsAtOpen = 0;
 };

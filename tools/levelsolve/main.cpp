@@ -3,11 +3,13 @@
 #include "LevelPlaySession.h"
 #include "LevelSolutionWriter.h"
 #include "LevelSolver.h"
+#include "ToolArguments.h"
 
 #include "levels/LevelLayout.h"
+#include "levels/Levels.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -15,8 +17,8 @@
 
 namespace {
 
-void usage() {
-    std::puts(
+void usage(std::FILE* to) {
+    std::fputs(
         "usage: levelsolve --layout tablet|phone|tallphone --level N [--max-actions K]\n"
         "                  [--budget PLAYS] [--write] [--levels DIR] [--jobs N] [--beam N]\n"
         "                  [--first-tick T] [--interval T] [--strengths A,B,...] [--check N]\n"
@@ -35,16 +37,11 @@ void usage() {
         "  --strengths ...  flick distances in points, each tried to both sides\n"
         "                   (80,160,240 on the tablet, 40,80,120 on the phones)\n"
         "  --check N        how many of each depth's best winning scripts are played with the\n"
-        "                   variants of the solution rule (4)");
-}
-
-bool number(const std::string& text, int& out) {
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < 0 || value > 1000000)
-        return false;
-    out = static_cast<int>(value);
-    return true;
+        "                   variants of the solution rule (4)\n"
+        "\n"
+        "exit status: 0 a script satisfies the rule (and was written), 1 none does,\n"
+        "2 wrong arguments or the level cannot be read or written\n",
+        to);
 }
 
 bool strengths(const std::string& text, std::vector<double>& out) {
@@ -61,76 +58,84 @@ bool strengths(const std::string& text, std::vector<double>& out) {
     return !out.empty();
 }
 
+struct Arguments {
+    bool help = false;
+    bool write = false;
+    LevelSolver::Options options;
+};
+
+Arguments read(int argc, char** argv) {
+    Arguments a;
+    auto& options = a.options;
+    options.level = 0;
+    options.jobs = std::max(1, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
+    bool layoutGiven = false;
+    constexpr int most = 1000000;
+    ToolArguments args(argc, argv);
+    while (auto option = args.next()) {
+        if (*option == "--help") {
+            a.help = true;
+        } else if (*option == "--layout") {
+            options.layout = args.layout();
+            layoutGiven = true;
+        } else if (*option == "--level") {
+            options.level = args.level(Levels::kFirstLevel, Levels::kLastLevel);
+            if (options.level >= Levels::kFirstRewardLevel)
+                ToolArguments::fail("--level " + std::to_string(options.level) +
+                                    ": a reward level has no jar to bring down; levelsolve takes "
+                                    "levels 1 to " +
+                                    std::to_string(Levels::kFirstRewardLevel - 1));
+        } else if (*option == "--max-actions") {
+            options.maxActions = args.whole(1, most);
+        } else if (*option == "--budget") {
+            options.budget = args.whole(1, most);
+        } else if (*option == "--jobs") {
+            options.jobs = args.whole(1, most);
+        } else if (*option == "--check") {
+            options.checked = args.whole(1, most);
+        } else if (*option == "--beam") {
+            options.beam = args.whole(1, most);
+        } else if (*option == "--first-tick") {
+            options.firstTick = args.whole(0, most);
+        } else if (*option == "--interval") {
+            options.interval = args.whole(10, most);
+        } else if (*option == "--strengths") {
+            if (!strengths(args.text(), options.strengths))
+                ToolArguments::fail("--strengths takes distances such as 80,160");
+        } else if (*option == "--levels") {
+            LevelLayout::setFolder(std::filesystem::path(args.text()));
+        } else if (*option == "--write") {
+            a.write = true;
+        } else {
+            args.unknown();
+        }
+    }
+    if (a.help)
+        return a;
+    if (!layoutGiven)
+        ToolArguments::fail("which layout? --layout tablet|phone|tallphone is missing");
+    if (options.level == 0)
+        ToolArguments::fail("which level? --level N is missing");
+    return a;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    LevelSolver::Options options;
-    options.level = 0;
-    options.jobs = std::max(1, std::min(4, static_cast<int>(std::thread::hardware_concurrency())));
-    bool write = false;
-    bool layoutGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "levelsolve: %s needs a value\n", arg.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        auto count = [&](int& out, int least) {
-            std::string value = next();
-            if (!number(value, out) || out < least) {
-                std::fprintf(stderr, "levelsolve: %s takes a whole number from %d, not \"%s\"\n",
-                             arg.c_str(), least, value.c_str());
-                std::exit(2);
-            }
-        };
-        if (arg == "--help") {
-            usage();
-            return 0;
-        } else if (arg == "--layout") {
-            auto layout = LevelPlaySession::layoutNamed(next());
-            if (!layout) {
-                usage();
-                return 2;
-            }
-            options.layout = *layout;
-            layoutGiven = true;
-        } else if (arg == "--level") {
-            count(options.level, 1);
-        } else if (arg == "--max-actions") {
-            count(options.maxActions, 1);
-        } else if (arg == "--budget") {
-            count(options.budget, 1);
-        } else if (arg == "--jobs") {
-            count(options.jobs, 1);
-        } else if (arg == "--check") {
-            count(options.checked, 1);
-        } else if (arg == "--beam") {
-            count(options.beam, 1);
-        } else if (arg == "--first-tick") {
-            count(options.firstTick, 0);
-        } else if (arg == "--interval") {
-            count(options.interval, 10);
-        } else if (arg == "--strengths") {
-            if (!strengths(next(), options.strengths)) {
-                std::fprintf(stderr, "levelsolve: --strengths takes distances such as 80,160\n");
-                return 2;
-            }
-        } else if (arg == "--levels") {
-            LevelLayout::setFolder(std::filesystem::path(next()));
-        } else if (arg == "--write") {
-            write = true;
-        } else {
-            usage();
-            return 2;
-        }
-    }
-    if (!layoutGiven || options.level < 1 || options.level > 96) {
-        usage();
+    Arguments a;
+    try {
+        a = read(argc, argv);
+    } catch (const ToolArguments::Error& e) {
+        std::fprintf(stderr, "levelsolve: %s\n\n", e.message.c_str());
+        usage(stderr);
         return 2;
     }
+    if (a.help) {
+        usage(stdout);
+        return 0;
+    }
+    const LevelSolver::Options& options = a.options;
+    const bool write = a.write;
 
     const char* layoutName = LevelPlaySession::nameOf(options.layout);
     std::string folder = options.layout == DeviceLayout::Tablet ? "tablet" : "phone";

@@ -1,5 +1,7 @@
 // levelview: builds one level headless in a layout, lets it rest for a while if asked, and
 // writes a picture of it.
+#include "ToolArguments.h"
+
 #include "app/AudioPlayerController.h"
 #include "levels/LevelScene.h"
 #include "physics/Animation.h"
@@ -11,74 +13,108 @@
 #include "shared/SharedServices.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
-void usage() {
-    std::puts("usage: levelview --layout tablet|phone|tallphone --level N --png out.png "
-              "[--seconds S]");
-}
-} // namespace
 
-int main(int argc, char** argv) {
+void usage(std::FILE* to) {
+    std::fputs("usage: levelview --level N --png out.png [--layout tablet|phone|tallphone]\n"
+               "                 [--seconds S] [--levels DIR]\n"
+               "\n"
+               "  --layout L    tablet (the default), phone or tallphone\n"
+               "  --seconds S   let the level rest S seconds (up to 600) before the picture\n"
+               "  --levels DIR  read the level files from DIR/tablet and DIR/phone instead of\n"
+               "                the bundle's levels folder\n"
+               "\n"
+               "exit status: 0 written, 1 the level cannot be built or the picture written,\n"
+               "2 wrong arguments\n",
+               to);
+}
+
+struct Arguments {
+    bool help = false;
     DeviceLayout layout = DeviceLayout::Tablet;
     int level = 0;
     double seconds = 0;
     std::string png;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (i + 1 >= argc) {
-            usage();
-            return arg == "--help" ? 0 : 2;
-        }
-        std::string value = argv[++i];
-        if (arg == "--layout")
-            layout = value == "phone"       ? DeviceLayout::Phone
-                     : value == "tallphone" ? DeviceLayout::TallPhone
-                                            : DeviceLayout::Tablet;
-        else if (arg == "--level")
-            level = std::atoi(value.c_str());
-        else if (arg == "--png")
-            png = value;
-        else if (arg == "--seconds")
-            seconds = std::atof(value.c_str());
-        else {
-            usage();
-            return 2;
-        }
+};
+
+Arguments read(int argc, char** argv) {
+    Arguments a;
+    ToolArguments args(argc, argv);
+    while (auto option = args.next()) {
+        if (*option == "--help")
+            a.help = true;
+        else if (*option == "--layout")
+            a.layout = args.layout();
+        else if (*option == "--level")
+            a.level = args.level(Levels::kFirstLevel, Levels::kLastLevel);
+        else if (*option == "--png")
+            a.png = args.text();
+        else if (*option == "--seconds")
+            a.seconds = args.number(0, 600);
+        else if (*option == "--levels")
+            LevelLayout::setFolder(std::filesystem::path(args.text()));
+        else
+            args.unknown();
     }
-    if (level == 0 || png.empty()) {
-        usage();
+    if (a.help)
+        return a;
+    if (a.level == 0)
+        ToolArguments::fail("which level? --level N is missing");
+    if (a.png.empty())
+        ToolArguments::fail("where to? --png FILE is missing");
+    return a;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Arguments a;
+    try {
+        a = read(argc, argv);
+    } catch (const ToolArguments::Error& e) {
+        std::fprintf(stderr, "levelview: %s\n\n", e.message.c_str());
+        usage(stderr);
         return 2;
+    }
+    if (a.help) {
+        usage(stdout);
+        return 0;
     }
 
     // The level runs on a clock of its own, so its animations show the frame of the moment.
     auto clock = std::make_shared<platform::ManualClock>(0, 0);
     platform::Clock::setCurrent(clock);
     auto service = std::make_shared<Animation>();
-    {
-        LevelScene probe(layout, 0); // sets the screen and layout before the sheets load
-    }
+    LevelScene::useLayout(a.layout); // the sheets load for the layout's screen
     service->loadAllImage();
     sharedServices().animationPlayer = service;
 
-    LevelScene scene(layout, level);
-    if (!scene.result()) {
-        std::fprintf(stderr, "levelview: %s\n", scene.result().error.c_str());
-        return 1;
+    int status = 0;
+    {
+        LevelScene scene(a.layout, a.level);
+        if (!scene.result()) {
+            std::fprintf(stderr, "levelview: %s\n", scene.result().error.c_str());
+            status = 1;
+        } else {
+            int ticks = static_cast<int>(a.seconds * 60);
+            for (int i = 0; i < ticks; ++i) {
+                scene.tick();
+                platform::RunLoop::main().runUntil(clock->mediaTime() + 1.0 / 60);
+            }
+            if (!platform::Snapshot::write(scene.playView(), a.png)) {
+                std::fprintf(stderr, "levelview: cannot write %s\n", a.png.c_str());
+                status = 1;
+            } else {
+                std::printf("levelview: level %d, %d ticks, wrote %s\n", a.level, ticks,
+                            a.png.c_str());
+            }
+        }
     }
-    int ticks = static_cast<int>(seconds * 60);
-    for (int i = 0; i < ticks; ++i) {
-        scene.tick();
-        platform::RunLoop::main().runUntil(clock->mediaTime() + 1.0 / 60);
-    }
-    if (!platform::Snapshot::write(scene.playView(), png)) {
-        std::fprintf(stderr, "levelview: cannot write %s\n", png.c_str());
-        return 1;
-    }
-    std::printf("levelview: level %d, %d ticks, wrote %s\n", level, ticks, png.c_str());
     sharedServices().animationPlayer.reset();
-    return 0;
+    platform::Clock::setCurrent(nullptr);
+    return status;
 }

@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -22,89 +23,10 @@ namespace {
 
 PropertyList::RenameFunction renameFunction = nullptr;
 
-Value fromNode(plist_t node) {
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return Value(b != 0);
-    }
-    case PLIST_UINT: {
-        // libplist keeps every integer in 64 bits; negative numbers are stored two's complement.
-        uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        return Value(static_cast<long long>(static_cast<int64_t>(u)));
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return Value(d);
-    }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char* s = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &s);
-        else
-            plist_get_key_val(node, &s);
-        Value v(std::string(s ? s : ""));
-        std::free(s);
-        return v;
-    }
-    case PLIST_DATA: {
-        char* bytes = nullptr;
-        uint64_t length = 0;
-        plist_get_data_val(node, &bytes, &length);
-        Value::Data data(reinterpret_cast<uint8_t*>(bytes),
-                         reinterpret_cast<uint8_t*>(bytes) + (bytes ? length : 0));
-        std::free(bytes);
-        return Value(std::move(data));
-    }
-    case PLIST_DATE: {
-        // Seconds since 2001-01-01, as libplist 2.2 keeps them.
-        int32_t seconds = 0, micro = 0;
-        plist_get_date_val(node, &seconds, &micro);
-        return Value(Value::Date{seconds + micro / 1e6});
-    }
-    case PLIST_ARRAY: {
-        Value::Array array;
-        uint32_t n = plist_array_get_size(node);
-        array.reserve(n);
-        for (uint32_t i = 0; i < n; ++i)
-            array.push_back(fromNode(plist_array_get_item(node, i)));
-        return Value(std::move(array));
-    }
-    case PLIST_DICT: {
-        Value::Dictionary dict;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        while (it) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!item) {
-                std::free(key);
-                break;
-            }
-            dict.insert_or_assign(std::string(key ? key : ""), fromNode(item));
-            std::free(key);
-        }
-        std::free(it);
-        return Value(std::move(dict));
-    }
-    case PLIST_UID: {
-        uint64_t uid = 0;
-        plist_get_uid_val(node, &uid);
-        return Value(Value::Dictionary{{"CF$UID", Value(static_cast<long long>(uid))}});
-    }
-    default:
-        return Value();
-    }
-}
-
-// Property-list strings are UTF-8; libplist writes a string with a malformed sequence as
-// a file that it cannot read back. Each byte that does not begin a well-formed sequence
-// becomes U+FFFD, so whatever a damaged file held can be written and read again.
+// Property-list strings are UTF-8, but a damaged file can hold anything, and the library
+// turns a malformed sequence into something else when it writes a binary list (or writes a
+// file it cannot read back). Each byte that does not begin a well-formed sequence becomes
+// U+FFFD, on reading and on writing, so whatever was read writes and reads back the same.
 std::string wellFormedUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -143,6 +65,104 @@ std::string wellFormedUtf8(std::string_view text) {
     return out;
 }
 
+// The tree the library built, as a `Value`. The shape check keeps the library's trees
+// shallow already; the depth is checked here again so that no tree, however it was made,
+// can take the conversion deeper than the limit.
+struct Converter {
+    bool tooDeep = false;
+
+    // `depth` counts the arrays and dictionaries down to and including `node`'s.
+    Value fromNode(plist_t node, int depth) {
+        auto type = plist_get_node_type(node);
+        if ((type == PLIST_ARRAY || type == PLIST_DICT) && depth > PropertyListLimits::kMaxDepth) {
+            tooDeep = true;
+            return Value();
+        }
+        return convert(node, depth);
+    }
+
+    Value convert(plist_t node, int depth) {
+        switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return Value(b != 0);
+        }
+        case PLIST_UINT: {
+            // libplist keeps every integer in 64 bits; negative numbers are stored two's
+            // complement.
+            uint64_t u = 0;
+            plist_get_uint_val(node, &u);
+            return Value(static_cast<long long>(static_cast<int64_t>(u)));
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return Value(d);
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            char* s = nullptr;
+            if (plist_get_node_type(node) == PLIST_STRING)
+                plist_get_string_val(node, &s);
+            else
+                plist_get_key_val(node, &s);
+            Value v(wellFormedUtf8(s ? s : ""));
+            std::free(s);
+            return v;
+        }
+        case PLIST_DATA: {
+            char* bytes = nullptr;
+            uint64_t length = 0;
+            plist_get_data_val(node, &bytes, &length);
+            Value::Data data(reinterpret_cast<uint8_t*>(bytes),
+                             reinterpret_cast<uint8_t*>(bytes) + (bytes ? length : 0));
+            std::free(bytes);
+            return Value(std::move(data));
+        }
+        case PLIST_DATE: {
+            // Seconds since 2001-01-01, as libplist 2.2 keeps them.
+            int32_t seconds = 0, micro = 0;
+            plist_get_date_val(node, &seconds, &micro);
+            return Value(Value::Date{seconds + micro / 1e6});
+        }
+        case PLIST_ARRAY: {
+            Value::Array array;
+            uint32_t n = plist_array_get_size(node);
+            array.reserve(n);
+            for (uint32_t i = 0; i < n; ++i)
+                array.push_back(fromNode(plist_array_get_item(node, i), depth + 1));
+            return Value(std::move(array));
+        }
+        case PLIST_DICT: {
+            Value::Dictionary dict;
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            while (it) {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, it, &key, &item);
+                if (!item) {
+                    std::free(key);
+                    break;
+                }
+                dict.insert_or_assign(wellFormedUtf8(key ? key : ""), fromNode(item, depth + 1));
+                std::free(key);
+            }
+            std::free(it);
+            return Value(std::move(dict));
+        }
+        case PLIST_UID: {
+            uint64_t uid = 0;
+            plist_get_uid_val(node, &uid);
+            return Value(Value::Dictionary{{"CF$UID", Value(static_cast<long long>(uid))}});
+        }
+        default:
+            return Value();
+        }
+    }
+};
+
 // A none value has no property-list form; callers never store one on purpose, so it is
 // left out of its dictionary or array.
 plist_t toNode(const Value& value) {
@@ -162,10 +182,19 @@ plist_t toNode(const Value& value) {
         return plist_new_data(reinterpret_cast<const char*>(data->data()), data->size());
     }
     case Value::Type::Date: {
+        // The format keeps whole seconds in 32 bits (about 1933 to 2069): a date beyond is
+        // written at the nearest end, one that is not a number as the reference date.
         double t = value.dateValue()->absoluteTime;
+        if (std::isnan(t))
+            t = 0;
+        t = std::clamp(t, double{INT32_MIN}, double{INT32_MAX});
         double whole = std::floor(t);
-        return plist_new_date(static_cast<int32_t>(whole),
-                              static_cast<int32_t>(std::lround((t - whole) * 1e6)));
+        auto micro = static_cast<int32_t>(std::lround((t - whole) * 1e6));
+        if (micro >= 1000000 && whole < INT32_MAX) {
+            whole += 1;
+            micro = 0;
+        }
+        return plist_new_date(static_cast<int32_t>(whole), std::min(micro, 999999));
     }
     case Value::Type::Array: {
         plist_t array = plist_new_array();
@@ -194,17 +223,26 @@ bool looksLikePropertyList(const char* bytes, std::size_t size) {
 
 } // namespace
 
-std::optional<Value> PropertyList::parse(const void* bytes, std::size_t size) {
-    const char* text = static_cast<const char*>(bytes);
-    if (!bytes || size == 0 || size > UINT32_MAX || !looksLikePropertyList(text, size) ||
-        !PropertyListLimits::withinLimits(text, size))
+std::optional<Value> PropertyList::parse(const void* bytes, std::size_t size, std::string* why) {
+    auto refuse = [&](std::string reason) -> std::optional<Value> {
+        if (why)
+            *why = std::move(reason);
         return std::nullopt;
+    };
+    const char* text = static_cast<const char*>(bytes);
+    if (!bytes || size == 0 || size > UINT32_MAX || !looksLikePropertyList(text, size))
+        return refuse("not a property list");
+    if (std::string problem = PropertyListLimits::problem(bytes, size); !problem.empty())
+        return refuse(problem);
     plist_t root = nullptr;
     plist_from_memory(text, static_cast<uint32_t>(size), &root);
     if (!root)
-        return std::nullopt;
-    Value value = fromNode(root);
+        return refuse("not a property list");
+    Converter converter;
+    Value value = converter.fromNode(root, 1);
     plist_free(root);
+    if (converter.tooDeep)
+        return refuse("nested too deep");
     return value;
 }
 
@@ -227,7 +265,7 @@ Value::Data PropertyList::serialize(const Value& value, PropertyListFormat forma
     return data;
 }
 
-std::optional<Value> PropertyList::readFile(const fs::path& path) {
+std::optional<Value> PropertyList::readFile(const fs::path& path, std::uintmax_t maxBytes) {
     std::error_code error;
     if (!fs::exists(path, error))
         return std::nullopt;
@@ -236,10 +274,20 @@ std::optional<Value> PropertyList::readFile(const fs::path& path) {
         Log::write("Cannot open property list " + path.string() + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto value = parse(bytes.data(), bytes.size());
+    // Never more than the cap plus one byte, whatever the file claims to be.
+    std::string bytes;
+    char chunk[16384];
+    while (bytes.size() <= maxBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > maxBytes) {
+        Log::write("Not read: " + path.string() + " is larger than " + std::to_string(maxBytes) +
+                   " bytes");
+        return std::nullopt;
+    }
+    std::string why;
+    auto value = parse(bytes.data(), bytes.size(), &why);
     if (!value)
-        Log::write("Not a property list: " + path.string());
+        Log::write("Not a property list: " + path.string() + " (" + why + ")");
     return value;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,17 +14,26 @@ enum class PropertyListFormat { Xml, Binary };
 /// Property-list files, XML or binary, through libplist.
 ///
 /// Reading gives no value for a missing file (silently: a missing file is the caller's
-/// ordinary case) and for a file that is neither kind of property list (with one log line
-/// naming it), including one too deep or too large to parse safely (`PropertyListLimits`).
-/// Writing is atomic: the data goes to a temporary file in the same folder,
-/// which is flushed and then renamed over the target, so a failed write leaves the old file
-/// whole; the failure is logged and reported.
+/// ordinary case) and for a file that is neither kind of property list, is larger than the
+/// caller's cap, or fails the shape check of `PropertyListLimits` (too deep, too many
+/// values, a damaged or cyclic binary list), with one log line naming it and why. Writing
+/// is atomic: the data goes to a temporary file in the same folder, which is flushed and
+/// then renamed over the target, so a failed write leaves the old file whole; the failure
+/// is logged and reported.
 class PropertyList {
 public:
-    static std::optional<Value> parse(const void* bytes, std::size_t size);
+    /// The cap of `readFile` for a caller that names none. Each kind of file has its own,
+    /// far above its real size (ours are a few KB).
+    static constexpr std::uintmax_t kDefaultMaxFileBytes = 1024 * 1024;
+
+    /// The value, or nothing (with the reason in `why` when given).
+    static std::optional<Value> parse(const void* bytes, std::size_t size,
+                                      std::string* why = nullptr);
     static Value::Data serialize(const Value& value, PropertyListFormat format);
 
-    static std::optional<Value> readFile(const std::filesystem::path& path);
+    /// A file of more than `maxBytes` is not read at all.
+    static std::optional<Value> readFile(const std::filesystem::path& path,
+                                         std::uintmax_t maxBytes = kDefaultMaxFileBytes);
     static bool writeFile(const std::filesystem::path& path, const Value& value,
                           PropertyListFormat format = PropertyListFormat::Xml);
 

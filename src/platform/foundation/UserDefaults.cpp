@@ -1,6 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -39,16 +39,13 @@ void UserDefaults::reload() {
     std::error_code error;
     if (!fs::exists(file, error))
         return;
-    auto loaded = PropertyList::readFile(file);
+    auto loaded = PropertyList::readFile(file, kMaxFileBytes);
     if (loaded && loaded->isDictionary()) {
         store = std::move(*loaded);
         return;
     }
     // Keep the unreadable file for whoever wants to recover it; start empty.
-    fs::path aside = file;
-    aside +=
-        ".unreadable-" + std::to_string(static_cast<long long>(Clock::current().absoluteTime()));
-    fs::rename(file, aside, error);
+    fs::path aside = FileAside::move(file, "unreadable", error);
     Log::write("User defaults " + file.string() + " unreadable; moved aside to " + aside.string() +
                (error ? " (failed: " + error.message() + ")" : ""));
 }

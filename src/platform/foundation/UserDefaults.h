@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ namespace platform {
 /// is moved aside with a log line, never overwritten.
 class UserDefaults {
 public:
+    /// A larger store file is unreadable: ours holds a few KB of settings and achievements.
+    static constexpr std::uintmax_t kMaxFileBytes = 256 * 1024;
+
     /// The store of the current home; made on first use.
     static UserDefaults& standard();
     /// Forgets the standard store, so the next `standard()` reads the current home again.

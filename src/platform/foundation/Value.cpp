@@ -1,5 +1,6 @@
 #include "platform/foundation/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -43,9 +44,16 @@ std::int64_t Value::integerValue(std::int64_t fallback) const {
 }
 
 std::int32_t Value::intValue(std::int32_t fallback) const {
+    constexpr auto low = std::numeric_limits<std::int32_t>::min();
+    constexpr auto high = std::numeric_limits<std::int32_t>::max();
+    if (auto r = std::get_if<double>(&storage)) {
+        if (std::isnan(*r))
+            return fallback;
+        return static_cast<std::int32_t>(std::clamp(std::trunc(*r), double{low}, double{high}));
+    }
     if (!isNumber())
         return fallback;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(integerValue(fallback)));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(integerValue(fallback), low, high));
 }
 
 double Value::realValue(double fallback) const {

@@ -55,7 +55,9 @@ public:
 
     bool boolValue(bool fallback = false) const;
     std::int64_t integerValue(std::int64_t fallback = 0) const;
-    /// A 32-bit read, as the game's records store them; wider values wrap like a C cast.
+    /// A 32-bit read, as the game's records store them. Wider values (from a damaged or
+    /// edited file) are clamped to the 32-bit range rather than wrapped into negative ones;
+    /// NaN reads as the fallback.
     std::int32_t intValue(std::int32_t fallback = 0) const;
     double realValue(double fallback = 0) const;
     std::string stringValue(std::string_view fallback = {}) const;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -85,8 +86,9 @@ std::shared_ptr<const Image> Image::named(std::string_view fileName) {
     std::string name(fileName);
     fs::path found;
     Size pixels;
-    if (!name.empty() && name.find("..") == std::string::npos) {
-        // Names are plain file names; anything that climbs out of the bundle is refused.
+    if (!name.empty() && name.front() != '/' && name.find("..") == std::string::npos) {
+        // Names are plain file names; anything that climbs out of the bundle (a ".." or an
+        // absolute path, which would replace the bundle's folder) is refused.
         for (const fs::path& candidate :
              {Paths::bundle() / "images" / name, Paths::bundle() / name}) {
             std::error_code error;
@@ -111,6 +113,21 @@ std::shared_ptr<const Image> Image::placeholder(std::string_view fileName, Size 
                                          scale > 0 ? scale : 1);
 }
 
+std::shared_ptr<const Image>
+Image::fromPixels(std::string name, Size pixelSize,
+                  std::shared_ptr<const std::vector<std::uint8_t>> rgba, double scale) {
+    static std::atomic<std::uint64_t> lastSerial{0};
+    auto width = static_cast<std::size_t>(pixelSize.width);
+    auto height = static_cast<std::size_t>(pixelSize.height);
+    if (!rgba || width == 0 || height == 0 || rgba->size() != width * height * 4)
+        return nullptr;
+    auto image =
+        std::make_shared<Image>(std::move(name), fs::path(), pixelSize, scale > 0 ? scale : 1);
+    image->pixelBuffer = std::move(rgba);
+    image->serial = ++lastSerial;
+    return image;
+}
+
 std::shared_ptr<const Image> Image::fromData(std::string name, std::vector<std::uint8_t> bytes) {
     Size pixels;
     if (!readPng(bytes, pixels) && !readJpeg(bytes, pixels))
@@ -123,6 +140,14 @@ std::shared_ptr<const Image> Image::fromData(std::string name, std::vector<std::
 
 void Image::clearCache() {
     cache().clear();
+}
+
+std::vector<std::string> Image::namesAsked() {
+    std::vector<std::string> names;
+    for (const auto& [name, image] : cache())
+        if (!name.empty())
+            names.push_back(name);
+    return names;
 }
 
 } // namespace platform

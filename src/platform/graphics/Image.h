@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Size.h"
 
 #include <cstdint>
@@ -25,19 +26,33 @@ public:
     /// sprite sheet's pixel size from a table).
     static std::shared_ptr<const Image> placeholder(std::string_view fileName, Size pixelSize,
                                                     double scale = 1);
+    /// An image held in memory rather than in the bundle (a movie's picture): RGBA pixels,
+    /// four bytes each, row after row from the top with no padding. Not cached by name. Each
+    /// image made is new to the presenter, which draws its pixels the first time it meets it;
+    /// images of the same name share one texture there, so a stream of pictures under one
+    /// name costs one texture. Null when the pixels do not fill the size.
+    static std::shared_ptr<const Image>
+    fromPixels(std::string name, Size pixelSize,
+               std::shared_ptr<const std::vector<std::uint8_t>> rgba, double scale = 1);
     /// An image received as encoded bytes (a PNG or JPEG from the network), named for logs;
     /// its size is read from the header and the bytes are kept for whoever decodes the
     /// pixels. Null when the bytes are neither kind of image. Not cached, and it has no
-    /// file, so `isMissing` is true: the presenter draws such an image from its bytes or,
-    /// until it learns to, as a placeholder.
+    /// file, so `isMissing` is true: the presenter decodes and draws it from its bytes.
     static std::shared_ptr<const Image> fromData(std::string name, std::vector<std::uint8_t> bytes);
     /// Drops the cache (the test host, between tests).
     static void clearCache();
+    /// Every name asked for since the cache was last dropped, found or not, in order of
+    /// name (the tests walk them to prove that the bundle holds all of them).
+    static std::vector<std::string> namesAsked();
 
     const std::string& name() const { return fileName; }
-    /// Empty for a missing file.
+    /// Empty for a missing file and an image in memory.
     const std::filesystem::path& path() const { return filePath; }
-    bool isMissing() const { return filePath.empty(); }
+    bool isMissing() const { return filePath.empty() && !pixelBuffer; }
+    /// The pixels of an image in memory; null for a file's.
+    const std::vector<std::uint8_t>* pixelData() const { return pixelBuffer.get(); }
+    /// Tells images in memory apart: a new number for every one made.
+    std::uint64_t pixelSerial() const { return serial; }
     /// The bytes of an image made by `fromData`; null for every other image.
     const std::vector<std::uint8_t>* encodedData() const { return encoded.get(); }
     /// Size in points: pixel size divided by `scale`.
@@ -51,12 +66,24 @@ public:
     /// Reads the pixel size from a PNG or JPEG file header; nothing when it is neither.
     static bool readPixelSize(const std::filesystem::path& path, Size& pixelSize);
 
+    /// The decoded pixels, kept with the image once a renderer has decoded its file, so
+    /// that a file is decoded once for the life of the cache entry however many canvases
+    /// draw it. `decodeFailed` remembers a file that could not be decoded.
+    const std::shared_ptr<const Bitmap>& bitmap() const { return decoded; }
+    void keepBitmap(std::shared_ptr<const Bitmap> pixels) const { decoded = std::move(pixels); }
+    bool decodeFailed() const { return failed; }
+    void markDecodeFailed() const { failed = true; }
+
 private:
     std::string fileName;
     std::filesystem::path filePath;
     Size pixels;
     double scale = 1;
+    std::shared_ptr<const std::vector<std::uint8_t>> pixelBuffer;
+    std::uint64_t serial = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> encoded;
+    mutable std::shared_ptr<const Bitmap> decoded;
+    mutable bool failed = false;
 };
 
 } // namespace platform

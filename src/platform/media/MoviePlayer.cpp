@@ -1,56 +1,69 @@
 #include "platform/media/MoviePlayer.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/View.h"
+#include "platform/foundation/Timer.h"
+#include "platform/media/MovieDecoder.h"
+#include "platform/media/SoundEngine.h"
+#include "platform/ui/ImageView.h"
+
+#include <algorithm>
 
 namespace platform {
+
+namespace {
+double now() {
+    return Clock::current().mediaTime();
+}
+} // namespace
 
 std::shared_ptr<MoviePlayer> MoviePlayer::make(std::filesystem::path file) {
     auto player = std::make_shared<MoviePlayer>(std::move(file));
     std::weak_ptr<MoviePlayer> weak = player;
     RunLoop::main().perform([weak] {
         if (auto self = weak.lock())
-            self->postLoadStateChange();
+            self->load();
     });
     return player;
 }
 
 MoviePlayer::MoviePlayer(std::filesystem::path file)
-    : movieFile(std::move(file)), playerView(View::make()) {
+    : movieFile(std::move(file)), playerView(View::make()), pictureView(ImageView::make()) {
     playerView->setBackgroundColor(Color::black());
-    std::error_code error;
-    bool present = std::filesystem::is_regular_file(movieFile, error);
-    Log::once("movie:" + movieFile.string(),
-              "Movie " + movieFile.string() +
-                  (present ? " cannot be played: there is no video decoder"
-                           : " cannot be played: the file is missing"));
+    playerView->setClipsToBounds(true);
+    playerView->addSubview(pictureView);
 }
 
-MoviePlayer::~MoviePlayer() = default;
+MoviePlayer::~MoviePlayer() {
+    release();
+}
 
-void MoviePlayer::play() {
+void MoviePlayer::load() {
     if (stopped)
         return;
-    shouldAutoplay = true;
-}
-
-void MoviePlayer::stop() {
-    stopped = true;
-    playing = false;
-}
-
-void MoviePlayer::postLoadStateChange() {
-    if (stopped)
+    auto self = shared_from_this(); // an observer may let the player go
+    std::string error;
+    decoder = MovieDecoder::open(movieFile, error);
+    if (!decoder) {
+        Log::once("movie:" + movieFile.string(),
+                  "Movie " + movieFile.string() + " cannot be played: " + error);
+        NotificationCenter::defaultCenter().post(kLoadStateDidChangeNotification, this);
+        std::weak_ptr<MoviePlayer> weak = self;
+        RunLoop::main().perform([weak] {
+            if (auto player = weak.lock())
+                player->postFailure();
+        });
         return;
-    auto self = shared_from_this();
+    }
+    natural = decoder->pixelSize();
+    length = decoder->duration();
+    state = MovieLoadState::kPlayable | MovieLoadState::kPlaythroughOK;
+    layOutPicture();
     NotificationCenter::defaultCenter().post(kLoadStateDidChangeNotification, this);
-    std::weak_ptr<MoviePlayer> weak = self;
-    RunLoop::main().perform([weak] {
-        if (auto player = weak.lock())
-            player->postFailure();
-    });
+    if (!stopped && shouldAutoplay && !playing)
+        startPlayback();
 }
 
 void MoviePlayer::postFailure() {
@@ -62,6 +75,141 @@ void MoviePlayer::postFailure() {
         Value::dictionary()
             .set(kFinishReasonKey, static_cast<int>(MovieFinishReason::PlaybackError))
             .set(kErrorKey, "The movie " + movieFile.filename().string() + " cannot be played");
+    NotificationCenter::defaultCenter().post(kPlaybackDidFinishNotification, this, info);
+}
+
+void MoviePlayer::play() {
+    if (stopped)
+        return;
+    shouldAutoplay = true;
+    if (!decoder || playing)
+        return;
+    if (finished)
+        setCurrentPlaybackTime(0);
+    startPlayback();
+}
+
+void MoviePlayer::stop() {
+    stopped = true;
+    release();
+}
+
+void MoviePlayer::release() {
+    playing = false;
+    if (auto timer = frameTimer.lock())
+        timer->invalidate();
+    frameTimer.reset();
+    if (auto engine = soundEngine.lock())
+        engine->stopTrack(soundPlaying);
+    decoder.reset();
+    sound.reset();
+    picture.reset();
+    pictureView->setImage(nullptr);
+}
+
+double MoviePlayer::currentPlaybackTime() const {
+    return playing ? std::max(0.0, now() - startedAt) : position;
+}
+
+void MoviePlayer::setCurrentPlaybackTime(double seconds) {
+    seconds = std::max(0.0, seconds);
+    if (stopped)
+        return;
+    position = seconds;
+    finished = false;
+    if (!decoder)
+        return;
+    if (!decoder->rewind()) {
+        Log::once("movie-seek:" + movieFile.string(),
+                  "Movie " + movieFile.string() + " cannot go back to its start");
+        return;
+    }
+    if (!playing)
+        return;
+    startedAt = now() - seconds;
+    if (auto engine = soundEngine.lock(); engine && sound)
+        soundPlaying = engine->playTrack(movieFile.filename().string(), *sound, seconds);
+    showPictureDue();
+}
+
+void MoviePlayer::startPlayback() {
+    playing = true;
+    finished = false;
+    startedAt = now() - position;
+    if (auto engine = soundEngine.lock()) {
+        if (!soundDecoded) {
+            soundDecoded = true;
+            if (auto decoded = decoder->decodeSound())
+                sound = std::make_shared<const SoundSamples>(std::move(*decoded));
+        }
+        if (sound)
+            soundPlaying = engine->playTrack(movieFile.filename().string(), *sound, position);
+    }
+    std::weak_ptr<MoviePlayer> weak = weak_from_this();
+    frameTimer = Timer::schedule(
+        decoder->frameInterval(), true,
+        [weak](Timer&) {
+            if (auto self = weak.lock())
+                self->showPictureDue();
+        },
+        RunLoopMode::Common);
+    showPictureDue();
+}
+
+void MoviePlayer::showPictureDue() {
+    if (!playing || !decoder)
+        return;
+    double time = now() - startedAt;
+    if (auto due = decoder->advanceTo(time)) {
+        picture = Image::fromPixels(movieFile.filename().string(), natural, due->rgba);
+        pictureTime = due->time;
+        pictureView->setImage(picture);
+    }
+    layOutPicture();
+    if (decoder->atEnd() && time >= decoder->lastPictureEnd())
+        finish();
+}
+
+void MoviePlayer::layOutPicture() {
+    Rect bounds = playerView->bounds();
+    double w = natural.width, h = natural.height;
+    if (w <= 0 || h <= 0)
+        return;
+    switch (scalingMode) {
+    case MovieScalingMode::None:
+        break;
+    case MovieScalingMode::AspectFit:
+    case MovieScalingMode::AspectFill: {
+        double across = bounds.width() / w, down = bounds.height() / h;
+        double k = scalingMode == MovieScalingMode::AspectFit ? std::min(across, down)
+                                                              : std::max(across, down);
+        w *= k;
+        h *= k;
+        break;
+    }
+    case MovieScalingMode::Fill:
+        w = bounds.width();
+        h = bounds.height();
+        break;
+    }
+    Rect frame = Rect::make(bounds.minX() + (bounds.width() - w) / 2,
+                            bounds.minY() + (bounds.height() - h) / 2, w, h);
+    if (pictureView->frame() != frame)
+        pictureView->setFrame(frame);
+}
+
+void MoviePlayer::finish() {
+    auto self = shared_from_this();
+    position = pictureTime;
+    playing = false;
+    finished = true;
+    if (auto timer = frameTimer.lock())
+        timer->invalidate();
+    frameTimer.reset();
+    if (auto engine = soundEngine.lock())
+        engine->stopTrack(soundPlaying);
+    Value info = Value::dictionary().set(kFinishReasonKey,
+                                         static_cast<int>(MovieFinishReason::PlaybackEnded));
     NotificationCenter::defaultCenter().post(kPlaybackDidFinishNotification, this, info);
 }
 

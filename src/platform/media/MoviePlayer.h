@@ -1,10 +1,18 @@
 #pragma once
 
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Size.h"
+
 #include <filesystem>
 #include <memory>
 
 namespace platform {
 
+class ImageView;
+class MovieDecoder;
+class SoundEngine;
+struct SoundSamples;
+class Timer;
 class View;
 
 enum class MovieControlStyle { None = 0, Embedded = 1, Fullscreen = 2, Default = 3 };
@@ -21,13 +29,23 @@ struct MovieLoadState {
 
 /// A full-screen movie player for a file, with a view to lay into the interface.
 ///
-/// There is no video decoder on this platform, so every file is one the player cannot
-/// play, and it behaves as a phone's player does with a missing or broken movie: on the
-/// next run-loop turn after `make` it posts one load-state change (state unknown), and on
-/// the turn after that playback-finished with reason `PlaybackError` and an "error" text.
-/// The miss is logged once per file. Both notifications carry the player as their object.
-/// `stop` and the player's destruction cancel whatever has not been posted yet, so nothing
-/// arrives from a player that was let go. Main thread only.
+/// The movie loads on the next run-loop turn after `make`: the player opens the file, posts
+/// one load-state change (playable and able to play through, 3) and, with `shouldAutoplay`
+/// (the default) or after `play`, starts at once. Its pictures follow the process clock (the
+/// manual clock in tests): each shows in the player's view from its time on, placed by
+/// `scalingMode` in the view's bounds over black; its sound plays through the sound engine
+/// given to `setSoundEngine`, from the same moment. When the last picture has had its time,
+/// the player posts playback-finished with reason `PlaybackEnded`, once.
+///
+/// A file that is missing or cannot be decoded ends as a phone's player ends with a broken
+/// movie: one load-state change (state unknown) on the next turn after `make`, and on the
+/// turn after that playback-finished with reason `PlaybackError` and an "error" text; the
+/// cause is logged once per file.
+///
+/// Both notifications carry the player as their object, and are posted only while someone
+/// holds the player: `stop` and the player's destruction cancel whatever has not been posted
+/// yet and release the file, its pictures and its sound, so nothing arrives from a player
+/// that was let go. Main thread only.
 class MoviePlayer : public std::enable_shared_from_this<MoviePlayer> {
 public:
     static constexpr const char* kLoadStateDidChangeNotification =
@@ -53,23 +71,58 @@ public:
     /// Starts playback by itself once the movie has loaded.
     bool shouldAutoplay = true;
 
+    /// The engine that plays the movie's sound; without one (or once it is gone) the movie
+    /// plays silent. Set it before playback starts.
+    void setSoundEngine(std::weak_ptr<SoundEngine> engine) { soundEngine = std::move(engine); }
+
     unsigned loadState() const { return state; }
     /// Plays a loaded movie; asks for playback once it loads otherwise.
     void play();
-    /// Stops for good: nothing more is posted.
+    /// Stops for good: nothing more is posted, and the file is let go.
     void stop();
     bool isPlaying() const { return playing; }
-    double currentPlaybackTime = 0;
+
+    /// Seconds into the movie: the time of the picture due now while playing.
+    double currentPlaybackTime() const;
+    /// Moves playback to `seconds` into the movie (its pictures and its sound); before the
+    /// movie has loaded, playback will start there.
+    void setCurrentPlaybackTime(double seconds);
+
+    /// The movie's picture size in pixels, and its length; zero until it has loaded.
+    Size naturalSize() const { return natural; }
+    double duration() const { return length; }
+    /// The picture on show, and its time in the movie; null before the first.
+    const std::shared_ptr<const Image>& currentPicture() const { return picture; }
+    double currentPictureTime() const { return pictureTime; }
 
 private:
-    void postLoadStateChange();
+    void load();
     void postFailure();
+    void startPlayback();
+    void showPictureDue();
+    void layOutPicture();
+    void finish();
+    void release();
 
     std::filesystem::path movieFile;
     std::shared_ptr<View> playerView;
+    std::shared_ptr<ImageView> pictureView;
+    std::unique_ptr<MovieDecoder> decoder;
+    std::weak_ptr<SoundEngine> soundEngine;
+    std::shared_ptr<const SoundSamples> sound;
+    bool soundDecoded = false;
+    std::weak_ptr<Timer> frameTimer;
+    std::shared_ptr<const Image> picture;
+    Size natural;
+    double length = 0;
+    double pictureTime = 0;
+    double startedAt = 0; // media time of the movie's start while playing
+    double position = 0;  // seconds into the movie while not playing
+    int soundPlaying = 0;
     unsigned state = MovieLoadState::kUnknown;
     bool playing = false;
     bool stopped = false;
+    bool finished = false;
 };
 
 } // namespace platform

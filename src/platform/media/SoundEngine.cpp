@@ -63,6 +63,8 @@ struct SoundEngine::Device {
     std::map<std::string, ALuint> buffers; // by file name; 0 for a file that is missing
     std::map<int, ALuint> effectSources;
     ALuint musicSource = 0;
+    ALuint trackSource = 0;
+    ALuint trackBuffer = 0;
 
     Device() {
         device = alcOpenDevice(nullptr);
@@ -93,6 +95,9 @@ struct SoundEngine::Device {
             alSourceStop(musicSource);
             alDeleteSources(1, &musicSource);
         }
+        dropTrack();
+        if (trackSource)
+            alDeleteSources(1, &trackSource);
         for (auto& [name, buffer] : buffers)
             if (buffer)
                 alDeleteBuffers(1, &buffer);
@@ -147,6 +152,17 @@ struct SoundEngine::Device {
     ALuint existingEffectSource(int index) const {
         auto found = effectSources.find(index);
         return found == effectSources.end() ? 0 : found->second;
+    }
+
+    // Stops the track voice and frees its samples.
+    void dropTrack() {
+        if (!trackSource)
+            return;
+        alSourceStop(trackSource);
+        alSourcei(trackSource, AL_BUFFER, 0);
+        if (trackBuffer)
+            alDeleteBuffers(1, &trackBuffer);
+        trackBuffer = 0;
     }
 
     static bool playing(ALuint source) {
@@ -295,6 +311,63 @@ void SoundEngine::stopMusic() {
         return;
     device->bind();
     alSourceStop(device->musicSource);
+}
+
+int SoundEngine::playTrack(const std::string& name, const SoundSamples& sound, double offset) {
+    record(SoundAction::PlayTrack, -1, name);
+    ++trackPlaying;
+    trackName = name;
+    if (!device->ready())
+        return trackPlaying;
+    device->bind();
+    device->dropTrack();
+    if ((sound.channels != 1 && sound.channels != 2) || sound.sampleRate <= 0 ||
+        sound.samples.empty()) {
+        Log::once("sound-track:" + name, "The sound of " + name + " cannot be played (" +
+                                             std::to_string(sound.channels) + " channels)");
+        return trackPlaying;
+    }
+    if (!device->trackSource)
+        alGenSources(1, &device->trackSource);
+    alGetError();
+    alGenBuffers(1, &device->trackBuffer);
+    alBufferData(device->trackBuffer, sound.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,
+                 sound.samples.data(),
+                 static_cast<ALsizei>(sound.samples.size() * sizeof(std::int16_t)),
+                 sound.sampleRate);
+    if (ALenum error = alGetError(); error != AL_NO_ERROR) {
+        Log::once("sound-track:" + name, "Cannot load the sound of " + name +
+                                             " into the device (OpenAL error " +
+                                             std::to_string(error) + ")");
+        alDeleteBuffers(1, &device->trackBuffer);
+        device->trackBuffer = 0;
+        return trackPlaying;
+    }
+    alSourcei(device->trackSource, AL_BUFFER, static_cast<ALint>(device->trackBuffer));
+    alSourcei(device->trackSource, AL_LOOPING, AL_FALSE);
+    if (offset > 0 && offset < sound.seconds())
+        alSourcef(device->trackSource, AL_SEC_OFFSET, static_cast<ALfloat>(offset));
+    if (offset < sound.seconds())
+        alSourcePlay(device->trackSource);
+    return trackPlaying;
+}
+
+void SoundEngine::stopTrack(int playing) {
+    if (playing != trackPlaying || trackName.empty())
+        return;
+    record(SoundAction::StopTrack, -1, trackName);
+    trackName.clear();
+    if (!device->ready())
+        return;
+    device->bind();
+    device->dropTrack();
+}
+
+bool SoundEngine::isTrackPlaying() const {
+    if (!device->ready())
+        return false;
+    device->bind();
+    return Device::playing(device->trackSource);
 }
 
 } // namespace platform

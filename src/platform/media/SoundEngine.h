@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,10 +19,13 @@ enum class SoundAction {
     SetMusicVolume,
     PauseMusic,
     StopMusic,
+    PlayTrack,
+    StopTrack,
 };
 
 /// One request to the engine. `effect` is the index into the effect list (−1 for the
-/// music), `file` the effect's or the music's file name, `volume` the music volume asked.
+/// music and the track), `file` the effect's, the music's or the track's name, `volume` the
+/// music volume asked.
 struct SoundRequest {
     SoundAction action = SoundAction::PlayEffect;
     int effect = -1;
@@ -30,7 +34,20 @@ struct SoundRequest {
     bool operator==(const SoundRequest&) const = default;
 };
 
-/// Sound effects and one background-music track, played through OpenAL and decoded with
+/// Sound decoded in memory: 16-bit samples, interleaved when there are two channels.
+struct SoundSamples {
+    std::vector<std::int16_t> samples;
+    int channels = 1;
+    int sampleRate = 0;
+    double seconds() const {
+        return sampleRate > 0 && channels > 0
+                   ? static_cast<double>(samples.size()) / channels / sampleRate
+                   : 0;
+    }
+};
+
+/// Sound effects, one background-music track and one track of sound decoded elsewhere (a
+/// movie's), played through OpenAL and decoded with
 /// libsndfile (CAF, WAV, OGG). Each effect index has one voice: playing an effect that
 /// still plays starts it again from the beginning. The music is one looping track with its
 /// own volume.
@@ -68,6 +85,15 @@ public:
     void pauseMusic();
     void stopMusic();
 
+    /// Plays `sound` once on the track voice, from `offset` seconds in, replacing whatever the
+    /// track played; `name` is what the request records. Returns the number of this playing,
+    /// for `stopTrack`. Samples with one or two channels play; others stay silent.
+    int playTrack(const std::string& name, const SoundSamples& sound, double offset = 0);
+    /// Stops the track if it still holds the playing numbered `playing`: a player that
+    /// stops never silences the sound of one that came after it.
+    void stopTrack(int playing);
+    bool isTrackPlaying() const;
+
     /// Whether another application's audio is playing: never, on this platform.
     static bool isOtherAudioPlaying() { return false; }
 
@@ -89,6 +115,8 @@ private:
     std::vector<std::string> effects;
     std::vector<SoundRequest> log;
     float musicGain = 1.0f;
+    int trackPlaying = 0;
+    std::string trackName;
 };
 
 } // namespace platform

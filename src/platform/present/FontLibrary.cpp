@@ -1,20 +1,67 @@
 #include "platform/present/FontLibrary.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 
 #include <SDL2/SDL_ttf.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-fs::path fontFolder() {
+struct Face {
+    fs::path file;
+    bool outline = false;
+};
+
+// A file of the standing-in fonts, or of the folder `TOTTERMERE_FONTS` names instead.
+fs::path located(const fs::path& file) {
     if (const char* env = std::getenv("TOTTERMERE_FONTS"))
-        return env;
-    return "/usr/share/fonts/truetype/dejavu";
+        return fs::path(env) / file.filename();
+    return file;
+}
+
+// The bundle's map of the game's faces, read once per bundle.
+const std::map<std::string, Face>& faceMap() {
+    static std::map<std::string, std::map<std::string, Face>> maps;
+    auto bundle = Paths::bundle().string();
+    auto found = maps.find(bundle);
+    if (found != maps.end())
+        return found->second;
+    auto& faces = maps[bundle];
+    std::ifstream in(Paths::bundle() / "fonts.json");
+    if (!in)
+        return faces;
+    auto map = nlohmann::json::parse(in, nullptr, false);
+    if (map.is_discarded() || !map.contains("faces") || !map["faces"].is_object()) {
+        Log::once("fonts.json", "Cannot read the bundle's fonts.json; text is drawn with DejaVu");
+        return faces;
+    }
+    for (const auto& [family, face] : map["faces"].items()) {
+        if (!face.is_object() || !face.contains("file") || !face["file"].is_string())
+            continue;
+        faces[family] = {face["file"].get<std::string>(),
+                         face.contains("outline") && face["outline"] == true};
+    }
+    return faces;
+}
+
+fs::path dejaVu(const std::string& family) {
+    const char* file = "DejaVuSans.ttf";
+    if (family == "The Great Escape" || family.starts_with("Pokemon"))
+        file = "DejaVuSans-Bold.ttf";
+    else if (family.starts_with("Cheri"))
+        file = "DejaVuSerif-Bold.ttf";
+    else if (family.find("Bold") != std::string::npos)
+        file = "DejaVuSans-Bold.ttf";
+    else if (family.find("Mono") != std::string::npos || family.starts_with("Courier"))
+        file = "DejaVuSansMono.ttf";
+    return located(fs::path("/usr/share/fonts/truetype/dejavu") / file);
 }
 } // namespace
 
@@ -31,20 +78,21 @@ FontLibrary::~FontLibrary() {
 }
 
 bool FontLibrary::isOutlineFamily(const std::string& family) {
+    if (auto it = faceMap().find(family); it != faceMap().end() && it->second.outline)
+        return true;
     return family.find("Liney") != std::string::npos || family.find("Hollow") != std::string::npos;
 }
 
 fs::path FontLibrary::fileFor(const std::string& family) {
-    const char* file = "DejaVuSans.ttf";
-    if (family == "The Great Escape" || family.starts_with("Pokemon"))
-        file = "DejaVuSans-Bold.ttf";
-    else if (family.starts_with("Cheri"))
-        file = "DejaVuSerif-Bold.ttf";
-    else if (family.find("Bold") != std::string::npos)
-        file = "DejaVuSans-Bold.ttf";
-    else if (family.find("Mono") != std::string::npos || family.starts_with("Courier"))
-        file = "DejaVuSansMono.ttf";
-    return fontFolder() / file;
+    if (auto it = faceMap().find(family); it != faceMap().end()) {
+        std::error_code error;
+        fs::path file = located(it->second.file);
+        if (fs::is_regular_file(file, error))
+            return file;
+        Log::once("font-missing:" + family, "The font of \"" + family + "\" (" + file.string() +
+                                                ") is not installed; DejaVu stands in");
+    }
+    return dejaVu(family);
 }
 
 TTF_Font* FontLibrary::open(const Font& font, int pixelSize) {

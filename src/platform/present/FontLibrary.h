@@ -11,9 +11,13 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace platform {
 
-/// The installed fonts that stand in for the game's families (DejaVu, from
-/// fonts-dejavu-core), opened once per file and pixel size. "Liney" and "Hollow" families
-/// are outline faces: the renderer draws only their outline.
+/// The installed fonts that stand in for the game's families, opened once per file and pixel
+/// size. The bundle's fonts.json maps the game's five faces to free Debian fonts (the one
+/// place that map lives; the art generator reads it too); every other family, and a face
+/// whose file is not installed, is drawn with DejaVu (fonts-dejavu-core). `TOTTERMERE_FONTS`
+/// names a folder to take the files from instead (by their file names). "Liney" and
+/// "Hollow" families, and faces the map marks "outline", are outline faces: the renderer
+/// draws only their outline.
 class FontLibrary {
 public:
     static FontLibrary& shared();

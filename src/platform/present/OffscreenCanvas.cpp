@@ -15,31 +15,53 @@ namespace platform {
 OffscreenCanvas::OffscreenCanvas(Size points, double scale) {
     int w = std::max(1, static_cast<int>(std::lround(points.width * scale)));
     int h = std::max(1, static_cast<int>(std::lround(points.height * scale)));
-    pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (pixels)
-        renderer = SDL_CreateSoftwareRenderer(pixels);
-    if (!renderer) {
+    // ARGB with the alpha in the top byte is the rasterizer's own layout, so it draws straight
+    // into the surface; the picture stays opaque, where premultiplied and plain agree.
+    pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!pixels) {
         Log::format("Cannot make an offscreen picture of %dx%d: %s", w, h, SDL_GetError());
         return;
     }
-    painter = std::make_unique<Renderer>(renderer, scale);
+    PixelTarget target{static_cast<std::uint32_t*>(pixels->pixels), w, h, pixels->pitch / 4};
+    painter = std::make_unique<Renderer>(target, scale);
 }
 
 OffscreenCanvas::~OffscreenCanvas() {
     painter.reset();
-    if (renderer)
-        SDL_DestroyRenderer(renderer);
     if (pixels)
         SDL_FreeSurface(pixels);
 }
 
 void OffscreenCanvas::draw(const View& root) {
-    if (!renderer)
+    if (!painter)
         return;
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    painter->draw(root);
-    SDL_RenderPresent(renderer);
+    painter->draw(root, Color::black());
+}
+
+int OffscreenCanvas::pixelWidth() const {
+    return pixels ? pixels->w : 0;
+}
+
+std::vector<std::uint8_t> OffscreenCanvas::rgba() const {
+    std::vector<std::uint8_t> out;
+    if (!pixels)
+        return out;
+    out.resize(static_cast<std::size_t>(pixels->w) * pixels->h * 4);
+    std::uint8_t* to = out.data();
+    for (int y = 0; y < pixels->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(pixels->pixels) +
+            static_cast<std::size_t>(y) * pixels->pitch);
+        // The surface is opaque, so its premultiplied pixels are plain colours already.
+        for (int x = 0; x < pixels->w; ++x, to += 4) {
+            std::uint32_t p = row[x];
+            to[0] = static_cast<std::uint8_t>(p >> 16);
+            to[1] = static_cast<std::uint8_t>(p >> 8);
+            to[2] = static_cast<std::uint8_t>(p);
+            to[3] = static_cast<std::uint8_t>(p >> 24);
+        }
+    }
+    return out;
 }
 
 bool OffscreenCanvas::savePng(const std::filesystem::path& file) const {

@@ -2,19 +2,21 @@
 
 #include "platform/graphics/Size.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 struct SDL_Surface;
-struct SDL_Renderer;
 
 namespace platform {
 
 class Renderer;
 class View;
 
-/// An RGBA picture in memory that a view tree is drawn into with SDL's software renderer;
-/// needs no display.
+/// A picture in memory that a view tree is drawn into with our rasterizer; needs no
+/// display. Its surface is 32-bit ARGB and opaque (cleared to black before each drawing).
 class OffscreenCanvas {
 public:
     /// `scale` is pixels per point.
@@ -23,16 +25,20 @@ public:
     OffscreenCanvas(const OffscreenCanvas&) = delete;
     OffscreenCanvas& operator=(const OffscreenCanvas&) = delete;
 
-    bool isValid() const { return renderer != nullptr; }
+    bool isValid() const { return painter != nullptr; }
     /// Clears to black and draws `root` at the origin.
     void draw(const View& root);
     /// Writes the picture as PNG (atomically); false, with a log line, on failure.
     bool savePng(const std::filesystem::path& file) const;
     SDL_Surface* surface() const { return pixels; }
+    /// Width of the picture in pixels; 0 when the canvas could not be made.
+    int pixelWidth() const;
+    /// A copy of the picture as RGBA pixels, four bytes each, rows packed from the top (for
+    /// tools that record what it draws); empty when the canvas could not be made.
+    std::vector<std::uint8_t> rgba() const;
 
 private:
     SDL_Surface* pixels = nullptr;
-    SDL_Renderer* renderer = nullptr;
     std::unique_ptr<Renderer> painter;
 };
 

@@ -101,11 +101,46 @@ SDL_Surface* outlineOnly(TTF_Font* font, const std::string& text, SDL_Color colo
     SDL_FreeSurface(b);
     return a;
 }
+
+// An SDL surface of any format as premultiplied pixels.
+std::shared_ptr<Bitmap> bitmapFromSurface(SDL_Surface* surface) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb)
+        return nullptr;
+    auto bitmap = std::make_shared<Bitmap>(argb->w, argb->h);
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                         y * argb->pitch);
+        std::uint32_t* out = bitmap->row(y);
+        for (int x = 0; x < argb->w; ++x) {
+            Uint32 p = in[x];
+            out[x] = Bitmap::premultiplied(
+                static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24));
+        }
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    bitmap->finish();
+    return bitmap;
+}
+// An image in memory holds straight RGBA, four bytes a pixel, rows packed from the top.
+std::shared_ptr<Bitmap> fromPixels(const std::vector<std::uint8_t>& rgba, int width, int height) {
+    auto bitmap = std::make_shared<Bitmap>(width, height);
+    const std::uint8_t* in = rgba.data();
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* out = bitmap->row(y);
+        for (int x = 0; x < width; ++x, in += 4)
+            out[x] = Bitmap::premultiplied(in[0], in[1], in[2], in[3]);
+    }
+    bitmap->finish();
+    return bitmap;
+}
 } // namespace
 
-Renderer::Renderer(SDL_Renderer* target, double pixelsPerPoint)
-    : renderer(target), scale(pixelsPerPoint) {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+Renderer::Renderer(PixelTarget target, double pixelsPerPoint)
+    : raster(target), scale(pixelsPerPoint) {
     static bool imagesReady = false;
     if (!imagesReady) {
         IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
@@ -113,35 +148,62 @@ Renderer::Renderer(SDL_Renderer* target, double pixelsPerPoint)
     }
 }
 
-Renderer::~Renderer() {
-    for (auto& [name, t] : images)
-        if (t)
-            SDL_DestroyTexture(t);
-    for (auto& [key, entry] : texts)
-        if (entry.texture)
-            SDL_DestroyTexture(entry.texture);
+Renderer::~Renderer() = default;
+
+std::shared_ptr<const Bitmap> Renderer::decode(const std::vector<std::uint8_t>& bytes,
+                                               const std::string& name) {
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* surface = source ? IMG_Load_RW(source, 1) : nullptr;
+    if (!surface) {
+        Log::once("decode:" + name,
+                  "Cannot decode the received image " + name + ": " + IMG_GetError());
+        return nullptr;
+    }
+    auto bitmap = bitmapFromSurface(surface);
+    SDL_FreeSurface(surface);
+    return bitmap;
 }
 
-void Renderer::draw(const View& root) {
+std::shared_ptr<const Bitmap> Renderer::decode(const std::filesystem::path& file) {
+    SDL_Surface* surface = IMG_Load(file.c_str());
+    if (!surface) {
+        Log::once("decode:" + file.string(),
+                  "Cannot decode image " + file.string() + ": " + IMG_GetError());
+        return nullptr;
+    }
+    auto bitmap = bitmapFromSurface(surface);
+    SDL_FreeSurface(surface);
+    if (!bitmap)
+        Log::once("decode:" + file.string(), "Cannot convert image " + file.string());
+    return bitmap;
+}
+
+void Renderer::draw(const View& root, std::optional<Color> background) {
     Rect frame = root.frame();
     AffineTransform base = AffineTransform::makeTranslation(-frame.minX(), -frame.minY());
     base = AffineTransform::concat(base, AffineTransform::makeScale(scale, scale));
     // The root's own placement is undone so that it fills the target from its origin.
-    drawLayer(*root.layer(), base, 1, nullptr);
+    drawWithCover(*root.layer(), base, background);
 }
 
-void Renderer::drawLayerTree(const Layer& layer) {
-    drawLayer(layer, AffineTransform::makeScale(scale, scale), 1, nullptr);
+void Renderer::drawLayerTree(const Layer& layer, std::optional<Color> background) {
+    drawWithCover(layer, AffineTransform::makeScale(scale, scale), background);
 }
 
-void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, double parentOpacity,
-                         const SDL_Rect* clip) {
-    if (layer.isHidden())
-        return;
-    LayerState shown = layer.presentation();
-    double opacity = parentOpacity * std::clamp(shown.opacity, 0.0, 1.0);
-    if (opacity <= 0.001)
-        return;
+void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
+                             std::optional<Color> background) {
+    // Whatever lies under the last layer that covers the whole target opaquely is never
+    // seen: it is not drawn (a screen's backdrop picture hides the colours beneath it).
+    visited = 0;
+    cover = -1;
+    findCover(layer, base, 1, false);
+    if (background && cover < 0)
+        raster.clear(*background);
+    visited = 0;
+    drawLayer(layer, base, 1, nullptr);
+}
+
+AffineTransform Renderer::placement(const LayerState& shown, const AffineTransform& parent) {
     const Rect& b = shown.bounds;
     Point anchor{b.origin.x + b.size.width * shown.anchorPoint.x,
                  b.origin.y + b.size.height * shown.anchorPoint.y};
@@ -149,23 +211,111 @@ void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, doub
     m = AffineTransform::concat(m, shown.transform.affine());
     m = AffineTransform::concat(
         m, AffineTransform::makeTranslation(shown.position.x, shown.position.y));
-    m = AffineTransform::concat(m, parent);
+    return AffineTransform::concat(m, parent);
+}
+
+int Renderer::countShown(const Layer& layer, double parentOpacity) {
+    if (layer.isHidden())
+        return 0;
+    double opacity = parentOpacity * std::clamp(layer.presentation().opacity, 0.0, 1.0);
+    if (opacity <= 0.001)
+        return 0;
+    int count = 1;
+    for (const auto& child : layer.sublayers())
+        count += countShown(*child, opacity);
+    return count;
+}
+
+void Renderer::findCover(const Layer& layer, const AffineTransform& parent, double parentOpacity,
+                         bool clipped) {
+    if (layer.isHidden())
+        return;
+    LayerState shown = layer.presentation();
+    double opacity = parentOpacity * std::clamp(shown.opacity, 0.0, 1.0);
+    if (opacity <= 0.001)
+        return;
+    int index = visited++;
+    AffineTransform m = placement(shown, parent);
+    const Rect& b = shown.bounds;
+    Rect box = Rect::make(b.origin.x, b.origin.y, b.width(), b.height());
+    if (!clipped && opacity >= 1 && std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9) {
+        Rect onScreen = m.apply(box);
+        bool covers = onScreen.minX() <= 0.001 && onScreen.minY() <= 0.001 &&
+                      onScreen.maxX() >= raster.width() - 0.001 &&
+                      onScreen.maxY() >= raster.height() - 0.001;
+        bool opaque = layer.backgroundColor().alpha >= 1;
+        if (!opaque)
+            if (auto* imageView = dynamic_cast<const ImageView*>(layer.delegate()))
+                if (auto image = imageView->displayedImage())
+                    if (const Bitmap* pixels = bitmap(*image))
+                        opaque = pixels->isOpaque();
+        if (covers && opaque)
+            cover = index;
+    }
+    bool clips = clipped || layer.masksToBounds();
+    for (const auto& child : layer.sublayers())
+        findCover(*child, m, opacity, clips);
+}
+
+void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, double parentOpacity,
+                         const PixelRect* clip) {
+    if (layer.isHidden())
+        return;
+    LayerState shown = layer.presentation();
+    double opacity = parentOpacity * std::clamp(shown.opacity, 0.0, 1.0);
+    if (opacity <= 0.001)
+        return;
+    bool hidden = visited++ < cover;
+    AffineTransform m = placement(shown, parent);
+    const Rect& b = shown.bounds;
     Rect box = Rect::make(b.origin.x, b.origin.y, b.width(), b.height());
 
+    if (!hidden)
+        drawOwnContent(layer, box, m, opacity);
+
+    PixelRect childClip;
+    const PixelRect* nextClip = clip;
+    if (layer.masksToBounds()) {
+        Rect onScreen = m.apply(box);
+        PixelRect r{static_cast<int>(std::floor(onScreen.minX())),
+                    static_cast<int>(std::floor(onScreen.minY())),
+                    static_cast<int>(std::ceil(onScreen.maxX())),
+                    static_cast<int>(std::ceil(onScreen.maxY()))};
+        if (clip)
+            r = {std::max(r.x0, clip->x0), std::max(r.y0, clip->y0), std::min(r.x1, clip->x1),
+                 std::min(r.y1, clip->y1)};
+        if (r.isEmpty()) {
+            // Clipped away: its sublayers are skipped, but still counted as the cover's search
+            // counted them, so that the later layers keep their places.
+            for (const auto& child : layer.sublayers())
+                visited += countShown(*child, opacity);
+            return;
+        }
+        childClip = r;
+        nextClip = &childClip;
+    }
+    if (layer.sublayers().empty())
+        return;
+    raster.setClip(nextClip);
+    for (const auto& child : layer.sublayers())
+        drawLayer(*child, m, opacity, nextClip);
+    raster.setClip(clip);
+}
+
+void Renderer::drawOwnContent(const Layer& layer, const Rect& box, const AffineTransform& m,
+                              double opacity) {
     if (!layer.backgroundColor().isClear())
         fillQuad(box, m, layer.backgroundColor(), opacity);
-
     if (auto* sprite = dynamic_cast<const SpriteSheetLayer*>(&layer)) {
         unsigned cell = sprite->currentCell();
         const auto& sheet = sprite->sheet();
-        Size texSize;
-        SDL_Texture* t = sheet && !sheet->isMissing() ? texture(*sheet, texSize) : nullptr;
-        if (t) {
+        const Bitmap* pixels = sheet ? bitmap(*sheet) : nullptr;
+        if (pixels) {
             Rect cellPoints = sprite->cellRect(cell);
             double s = sheet->scaleFactor();
             Rect source = Rect::make(cellPoints.origin.x * s, cellPoints.origin.y * s,
                                      cellPoints.size.width * s, cellPoints.size.height * s);
-            drawTexture(t, source, texSize, box, m, opacity);
+            drawBitmap(*pixels, source, box, m, opacity);
         } else {
             std::string name = sheet ? sheet->name() : std::string("sprite sheet");
             drawPlaceholder(name, name + " #" + std::to_string(cell), box, m, opacity);
@@ -175,30 +325,6 @@ void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, doub
     }
     if (auto* view = dynamic_cast<const View*>(layer.delegate()))
         drawViewContent(*view, box, m, opacity);
-
-    SDL_Rect childClip;
-    const SDL_Rect* nextClip = clip;
-    if (layer.masksToBounds()) {
-        Rect onScreen = m.apply(box);
-        SDL_Rect r{static_cast<int>(std::floor(onScreen.minX())),
-                   static_cast<int>(std::floor(onScreen.minY())),
-                   static_cast<int>(std::ceil(onScreen.maxX()) - std::floor(onScreen.minX())),
-                   static_cast<int>(std::ceil(onScreen.maxY()) - std::floor(onScreen.minY()))};
-        if (clip && !SDL_IntersectRect(&r, clip, &childClip))
-            return;
-        if (!clip)
-            childClip = r;
-        if (childClip.w <= 0 || childClip.h <= 0)
-            return;
-        nextClip = &childClip;
-    }
-    if (layer.sublayers().empty())
-        return;
-    AffineTransform childBase = m;
-    SDL_RenderSetClipRect(renderer, nextClip);
-    for (const auto& child : layer.sublayers())
-        drawLayer(*child, childBase, opacity, nextClip);
-    SDL_RenderSetClipRect(renderer, clip);
 }
 
 void Renderer::drawViewContent(const View& view, const Rect& box, const AffineTransform& m,
@@ -251,47 +377,35 @@ void Renderer::drawLabel(const Label& label, const Rect& box, const AffineTransf
 }
 
 void Renderer::fillQuad(const Rect& rect, const AffineTransform& m, Color color, double opacity) {
-    SDL_Color c{channel(color.red), channel(color.green), channel(color.blue),
-                channel(color.alpha * opacity)};
     Point corners[4] = {
         m.apply(Point{rect.minX(), rect.minY()}), m.apply(Point{rect.maxX(), rect.minY()}),
         m.apply(Point{rect.maxX(), rect.maxY()}), m.apply(Point{rect.minX(), rect.maxY()})};
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = {{static_cast<float>(corners[i].x), static_cast<float>(corners[i].y)}, c, {0, 0}};
-    const int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer, nullptr, v, 4, indices, 6);
+    raster.fillQuad(corners, color, opacity);
 }
 
-void Renderer::drawTexture(SDL_Texture* t, const Rect& source, Size textureSize, const Rect& dest,
-                           const AffineTransform& m, double opacity, double shade) {
-    if (textureSize.width <= 0 || textureSize.height <= 0)
+void Renderer::drawBitmap(const Bitmap& pixels, const Rect& source, const Rect& dest,
+                          const AffineTransform& m, double opacity, double shade) {
+    if (source.width() <= 0 || source.height() <= 0)
         return;
-    SDL_Color c{channel(shade), channel(shade), channel(shade), channel(opacity)};
-    Point corners[4] = {
-        m.apply(Point{dest.minX(), dest.minY()}), m.apply(Point{dest.maxX(), dest.minY()}),
-        m.apply(Point{dest.maxX(), dest.maxY()}), m.apply(Point{dest.minX(), dest.maxY()})};
-    float u0 = static_cast<float>(source.minX() / textureSize.width);
-    float u1 = static_cast<float>(source.maxX() / textureSize.width);
-    float v0 = static_cast<float>(source.minY() / textureSize.height);
-    float v1 = static_cast<float>(source.maxY() / textureSize.height);
-    SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = {{static_cast<float>(corners[i].x), static_cast<float>(corners[i].y)}, c, uv[i]};
-    const int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer, t, v, 4, indices, 6);
+    // Bitmap pixels → the destination rectangle → the screen.
+    AffineTransform place = AffineTransform::makeTranslation(-source.minX(), -source.minY());
+    place =
+        AffineTransform::concat(place, AffineTransform::makeScale(dest.width() / source.width(),
+                                                                  dest.height() / source.height()));
+    place =
+        AffineTransform::concat(place, AffineTransform::makeTranslation(dest.minX(), dest.minY()));
+    raster.drawBitmap(pixels, source, AffineTransform::concat(place, m), opacity, shade);
 }
 
 void Renderer::drawImage(const std::shared_ptr<const Image>& image, const Rect& dest,
                          const AffineTransform& m, double opacity, double shade) {
-    Size size;
-    SDL_Texture* t = image->isMissing() ? nullptr : texture(*image, size);
-    if (!t) {
+    const Bitmap* pixels = bitmap(*image);
+    if (!pixels) {
         drawPlaceholder(image->name(), image->name(), dest, m, opacity);
         return;
     }
-    drawTexture(t, Rect::make(0, 0, size.width, size.height), size, dest, m, opacity, shade);
+    drawBitmap(*pixels, Rect::make(0, 0, pixels->width(), pixels->height()), dest, m, opacity,
+               shade);
 }
 
 void Renderer::drawPlaceholder(const std::string& name, const std::string& caption,
@@ -310,62 +424,53 @@ void Renderer::drawText(const std::string& text, const Font& font, Color color, 
     if (text.empty() || color.isClear())
         return;
     int wrap = lines == 1 ? 0 : std::max(1, static_cast<int>(box.width() * scale));
-    Size size;
-    SDL_Texture* t = textTexture(text, font, color, wrap, size);
-    if (!t)
+    const Bitmap* pixels = textBitmap(text, font, color, wrap);
+    if (!pixels)
         return;
-    Size points{size.width / scale, size.height / scale};
+    Size points{pixels->width() / scale, pixels->height() / scale};
     double x = box.minX();
     if (alignment == 1)
         x = box.midX() - points.width / 2;
     else if (alignment == 2)
         x = box.maxX() - points.width;
     double y = box.midY() - points.height / 2;
-    drawTexture(t, Rect::make(0, 0, size.width, size.height), size,
-                Rect::make(x, y, points.width, points.height), m, opacity * color.alpha);
+    drawBitmap(*pixels, Rect::make(0, 0, pixels->width(), pixels->height()),
+               Rect::make(x, y, points.width, points.height), m, opacity * color.alpha);
 }
 
-SDL_Texture* Renderer::texture(const Image& image, Size& size) {
-    std::string key = image.path().string();
-    auto it = images.find(key);
-    if (it == images.end()) {
-        SDL_Texture* t = nullptr;
-        if (SDL_Surface* surface = IMG_Load(key.c_str())) {
-            t = SDL_CreateTextureFromSurface(renderer, surface);
-            SDL_FreeSurface(surface);
-        }
-        if (!t)
-            Log::once("decode:" + key, "Cannot decode image " + key + ": " + IMG_GetError());
-        else
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        it = images.emplace(key, t).first;
+const Bitmap* Renderer::bitmap(const Image& image) {
+    if (image.bitmap())
+        return image.bitmap().get();
+    if (image.decodeFailed())
+        return nullptr;
+    std::shared_ptr<const Bitmap> decoded;
+    if (!image.path().empty())
+        decoded = decode(image.path());
+    else if (const auto* bytes = image.encodedData())
+        decoded = decode(*bytes, image.name());
+    else if (const auto* rgba = image.pixelData())
+        decoded = fromPixels(*rgba, static_cast<int>(image.pixelSize().width),
+                             static_cast<int>(image.pixelSize().height));
+    if (!decoded) {
+        image.markDecodeFailed();
+        return nullptr;
     }
-    if (it->second) {
-        int w = 0, h = 0;
-        SDL_QueryTexture(it->second, nullptr, nullptr, &w, &h);
-        size = {static_cast<double>(w), static_cast<double>(h)};
-    }
-    return it->second;
+    image.keepBitmap(decoded);
+    return image.bitmap().get();
 }
 
-SDL_Texture* Renderer::textTexture(const std::string& text, const Font& font, Color color,
-                                   int wrapWidth, Size& size) {
+const Bitmap* Renderer::textBitmap(const std::string& text, const Font& font, Color color,
+                                   int wrapWidth) {
     int pixels = static_cast<int>(std::lround(font.size * scale));
     std::string key = font.family + '\x1f' + std::to_string(pixels) + '\x1f' +
                       std::to_string(wrapWidth) + '\x1f' + std::to_string(channel(color.red)) +
                       ',' + std::to_string(channel(color.green)) + ',' +
                       std::to_string(channel(color.blue)) + '\x1f' + text;
-    if (auto it = texts.find(key); it != texts.end()) {
-        size = it->second.size;
-        return it->second.texture;
-    }
-    if (texts.size() >= kMaxTextTextures) {
-        for (auto& [k, entry] : texts)
-            if (entry.texture)
-                SDL_DestroyTexture(entry.texture);
+    if (auto it = texts.find(key); it != texts.end())
+        return it->second.get();
+    if (texts.size() >= kMaxTextTextures)
         texts.clear();
-    }
-    TextEntry entry;
+    std::shared_ptr<const Bitmap> made;
     if (TTF_Font* f = FontLibrary::shared().open(font, pixels)) {
         SDL_Color c{channel(color.red), channel(color.green), channel(color.blue), 255};
         SDL_Surface* surface = nullptr;
@@ -377,16 +482,12 @@ SDL_Texture* Renderer::textTexture(const std::string& text, const Font& font, Co
         else
             surface = TTF_RenderUTF8_Blended(f, text.c_str(), c);
         if (surface) {
-            entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
-            entry.size = {static_cast<double>(surface->w), static_cast<double>(surface->h)};
+            made = bitmapFromSurface(surface);
             SDL_FreeSurface(surface);
-            if (entry.texture)
-                SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
         }
     }
-    texts[key] = entry;
-    size = entry.size;
-    return entry.texture;
+    texts[key] = made;
+    return made.get();
 }
 
 } // namespace platform

@@ -4,47 +4,64 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/present/Rasterizer.h"
 
-#include <list>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
-
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Rect;
+#include <vector>
 
 namespace platform {
 
 class Layer;
+struct LayerState;
 class Label;
 class View;
 
-/// Draws a view and layer tree into an SDL renderer, back to front, with the values shown
-/// at the current media time: transforms (projected onto the screen), opacity, clipping
-/// (to the bounding box of a transformed clip), background colours, images, sprite-sheet
-/// cells, labels and buttons. What the bundle lacks is drawn as a placeholder: a colour
-/// derived from the file name, with the name (and a sprite sheet's cell) written small.
+/// Draws a view and layer tree into pixels with our rasterizer, back to front, with the
+/// values shown at the current media time: transforms (projected onto the screen), opacity,
+/// clipping (to the bounding box of a transformed clip), background colours, images,
+/// sprite-sheet cells, labels and buttons. What the bundle lacks is drawn as a placeholder: a
+/// colour derived from the file name, with the name (and a sprite sheet's cell) written
+/// small.
+///
+/// Every image file is decoded once for the process into a premultiplied bitmap kept with
+/// its `Image`; text is rendered once per text, face, size and colour and kept here.
 class Renderer {
 public:
     /// `scale` is pixels per point.
-    Renderer(SDL_Renderer* target, double scale);
+    Renderer(PixelTarget target, double scale);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    /// Draws `root` with its top-left corner at the target's origin.
-    void draw(const View& root);
-    void drawLayerTree(const Layer& layer);
+    /// Decodes an image file into premultiplied pixels (null, with one log line, when it
+    /// cannot be read).
+    static std::shared_ptr<const Bitmap> decode(const std::filesystem::path& file);
+    /// The same for an image received as bytes (named for the log).
+    static std::shared_ptr<const Bitmap> decode(const std::vector<std::uint8_t>& bytes,
+                                                const std::string& name);
+
+    /// Draws `root` with its top-left corner at the target's origin, over `background`
+    /// where the tree leaves the target uncovered (without one, over what the target holds).
+    void draw(const View& root, std::optional<Color> background = std::nullopt);
+    void drawLayerTree(const Layer& layer, std::optional<Color> background = std::nullopt);
 
 private:
-    struct Clip;
+    void drawWithCover(const Layer& layer, const AffineTransform& base,
+                       std::optional<Color> background);
+    static AffineTransform placement(const LayerState& shown, const AffineTransform& parent);
+    static int countShown(const Layer& layer, double parentOpacity);
+    void findCover(const Layer& layer, const AffineTransform& parent, double parentOpacity,
+                   bool clipped);
     void drawLayer(const Layer& layer, const AffineTransform& parent, double parentOpacity,
-                   const SDL_Rect* clip);
+                   const PixelRect* clip);
+    void drawOwnContent(const Layer& layer, const Rect& box, const AffineTransform& m,
+                        double opacity);
     void fillQuad(const Rect& rect, const AffineTransform& m, Color color, double opacity);
-    void drawTexture(SDL_Texture* texture, const Rect& source, Size textureSize, const Rect& dest,
-                     const AffineTransform& m, double opacity, double shade = 1);
+    void drawBitmap(const Bitmap& bitmap, const Rect& source, const Rect& dest,
+                    const AffineTransform& m, double opacity, double shade = 1);
     void drawImage(const std::shared_ptr<const Image>& image, const Rect& dest,
                    const AffineTransform& m, double opacity, double shade = 1);
     void drawPlaceholder(const std::string& name, const std::string& caption, const Rect& dest,
@@ -54,18 +71,15 @@ private:
     void drawLabel(const Label& label, const Rect& box, const AffineTransform& m, double opacity);
     void drawViewContent(const View& view, const Rect& box, const AffineTransform& m,
                          double opacity);
-    SDL_Texture* texture(const Image& image, Size& size);
-    SDL_Texture* textTexture(const std::string& text, const Font& font, Color color, int wrapWidth,
-                             Size& size);
+    /// The decoded pixels of an image's file; null when it cannot be decoded.
+    static const Bitmap* bitmap(const Image& image);
+    const Bitmap* textBitmap(const std::string& text, const Font& font, Color color, int wrapWidth);
 
-    SDL_Renderer* renderer;
+    Rasterizer raster;
     double scale;
-    std::map<std::string, SDL_Texture*> images;
-    struct TextEntry {
-        SDL_Texture* texture = nullptr;
-        Size size;
-    };
-    std::unordered_map<std::string, TextEntry> texts;
+    int visited = 0; // layers met so far in drawing order
+    int cover = -1;  // the last layer that hides the whole target, or -1
+    std::unordered_map<std::string, std::shared_ptr<const Bitmap>> texts;
 };
 
 } // namespace platform

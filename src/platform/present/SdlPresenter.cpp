@@ -7,6 +7,8 @@
 #include "platform/ui/Window.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,13 +19,31 @@ namespace platform {
 namespace {
 constexpr double kFrame = 1.0 / 60;
 constexpr int kMouseFinger = 1;
+
+// The graphics drivers SDL loads for a window keep caches in their own globals for the life
+// of the process. When the video subsystem quits, SDL unloads them, and what they still
+// hold would be left behind unreachable: the leak checker of the sanitizer build reports it
+// at exit. An extra reference to every library loaded by then keeps them until the process
+// ends, as a driver expects.
+void keepLoadedLibraries() {
+    ::dl_iterate_phdr(
+        [](struct dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0')
+                ::dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 } // namespace
 
 std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::string& title,
                                                  std::string& reason) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     bool dummy = driver && std::string(driver) == "dummy";
-    if (!dummy && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    // The offscreen driver draws into memory with no display at all: a window for a test.
+    bool offscreen = driver && std::string(driver) == "offscreen";
+    if (!dummy && !offscreen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return nullptr;
     }
@@ -61,16 +81,30 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::stri
         reason = std::string("SDL cannot draw into its window: ") + SDL_GetError();
         return nullptr;
     }
+    keepLoadedLibraries();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // Logical size: drawing in points, letterboxed; mouse positions come back in points.
     SDL_RenderSetLogicalSize(presenter->sdlRenderer, static_cast<int>(landscape.width),
                              static_cast<int>(landscape.height));
-    presenter->painter = std::make_unique<Renderer>(presenter->sdlRenderer, 1);
+    // The frame is drawn by our rasterizer, the same path as the offscreen pictures, and handed
+    // to SDL as one streaming texture that it scales into the window.
+    int fw = static_cast<int>(landscape.width), fh = static_cast<int>(landscape.height);
+    presenter->frameTexture = SDL_CreateTexture(presenter->sdlRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_STREAMING, fw, fh);
+    if (!presenter->frameTexture) {
+        reason = std::string("SDL cannot make the frame's texture: ") + SDL_GetError();
+        return nullptr;
+    }
+    presenter->frame.assign(static_cast<std::size_t>(fw) * static_cast<std::size_t>(fh), 0u);
+    presenter->painter =
+        std::make_unique<Renderer>(PixelTarget{presenter->frame.data(), fw, fh, fw}, 1);
     return presenter;
 }
 
 SdlPresenter::~SdlPresenter() {
     painter.reset();
+    if (frameTexture)
+        SDL_DestroyTexture(frameTexture);
     if (sdlRenderer)
         SDL_DestroyRenderer(sdlRenderer);
     if (sdlWindow)
@@ -135,9 +169,12 @@ int SdlPresenter::run(Window& window, std::optional<double> seconds) {
         if (seconds && now - start >= *seconds)
             return 0;
         RunLoop::main().runUntil(now + kFrame);
+        painter->draw(window, Color::black());
+        SDL_UpdateTexture(frameTexture, nullptr, frame.data(),
+                          static_cast<int>(size.width) * static_cast<int>(sizeof(std::uint32_t)));
         SDL_SetRenderDrawColor(sdlRenderer, 0, 0, 0, 255);
         SDL_RenderClear(sdlRenderer);
-        painter->draw(window);
+        SDL_RenderCopy(sdlRenderer, frameTexture, nullptr, nullptr);
         SDL_RenderPresent(sdlRenderer);
     }
 }

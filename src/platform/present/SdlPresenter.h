@@ -2,21 +2,25 @@
 
 #include "platform/graphics/Size.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace platform {
 
 class Renderer;
 class Window;
 
-/// The desktop window: the application's window drawn at 60 frames a second, scaled to fit
-/// the screen with its aspect kept. The mouse is one finger; Esc or closing the window
-/// quits; B, or minimising the window, sends the application to the background and back.
+/// The desktop window: the application's window drawn at 60 frames a second by our
+/// rasterizer, scaled to fit the screen with its aspect kept. The mouse is one finger; Esc or
+/// closing the window quits; B, or minimising the window, sends the application to the background
+/// and back.
 class SdlPresenter {
 public:
     /// Nothing when there is no display (no DISPLAY or WAYLAND_DISPLAY, or SDL cannot open
@@ -34,6 +38,8 @@ private:
 
     SDL_Window* sdlWindow = nullptr;
     SDL_Renderer* sdlRenderer = nullptr;
+    SDL_Texture* frameTexture = nullptr;
+    std::vector<std::uint32_t> frame;
     std::unique_ptr<Renderer> painter;
     Size size;
 };

@@ -1,6 +1,6 @@
 #include "platform/services/GameCenter.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -28,13 +28,10 @@ Value readStore(const fs::path& file) {
     std::error_code error;
     if (!fs::exists(file, error))
         return Value::dictionary();
-    auto loaded = PropertyList::readFile(file);
+    auto loaded = PropertyList::readFile(file, GameCenter::kMaxFileBytes);
     if (loaded && loaded->isDictionary())
         return std::move(*loaded);
-    fs::path aside = file;
-    aside +=
-        ".unreadable-" + std::to_string(static_cast<long long>(Clock::current().absoluteTime()));
-    fs::rename(file, aside, error);
+    fs::path aside = FileAside::move(file, "unreadable", error);
     Log::write("Game Center store " + file.string() + " unreadable; moved aside to " +
                aside.string() + (error ? " (failed: " + error.message() + ")" : ""));
     return Value::dictionary();
@@ -163,7 +160,7 @@ void GameCenter::loadAchievementDescriptions(DescriptionsCompletion completion) 
     auto error = refusal(true);
     std::optional<std::vector<GameCenterAchievementDescription>> list;
     if (!error) {
-        auto data = PropertyList::readFile(descriptionsFile);
+        auto data = PropertyList::readFile(descriptionsFile, kMaxFileBytes);
         if (!data || !data->isArray()) {
             error = GameCenterError{"No achievement descriptions in " + descriptionsFile.string()};
         } else {

@@ -62,6 +62,9 @@ struct GameCenterRequest {
 /// reached would. Each call is recorded in `requests`.
 class GameCenter {
 public:
+    /// A larger store or descriptions file is unreadable; each holds a few KB.
+    static constexpr std::uintmax_t kMaxFileBytes = 256 * 1024;
+
     using Completion = std::function<void(std::optional<GameCenterError>)>;
     using AchievementsCompletion = std::function<void(
         std::optional<std::vector<GameCenterAchievement>>, std::optional<GameCenterError>)>;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -100,17 +101,14 @@ LocalNotifications::LocalNotifications(fs::path path)
     : file(std::move(path)), deliveredUpTo(Clock::current().absoluteTime()) {
     std::error_code error;
     if (fs::exists(file, error)) {
-        auto stored = PropertyList::readFile(file);
+        auto stored = PropertyList::readFile(file, kMaxFileBytes);
         const Value::Array* entries = stored ? (*stored)[kListKey].arrayValue() : nullptr;
         if (entries) {
             for (const auto& entry : *entries)
                 if (auto n = decode(entry))
                     list.push_back(std::move(*n));
         } else {
-            fs::path aside = file;
-            aside += ".unreadable-" +
-                     std::to_string(static_cast<long long>(Clock::current().absoluteTime()));
-            fs::rename(file, aside, error);
+            fs::path aside = FileAside::move(file, "unreadable", error);
             Log::write("Local notifications " + file.string() + " unreadable; moved aside to " +
                        aside.string());
         }

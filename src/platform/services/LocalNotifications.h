@@ -2,6 +2,7 @@
 
 #include "platform/ui/LocalNotification.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +24,9 @@ class Timer;
 /// Main thread only.
 class LocalNotifications {
 public:
+    /// A larger file is unreadable: it holds a weekly reminder or two.
+    static constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
+
     /// The notifications of the current home; made on first use.
     static LocalNotifications& shared();
     /// Forgets the shared list (test host), so the next `shared()` reads the home again.

@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -58,6 +60,13 @@ struct Builder {
         if (!v.is_number())
             fail(std::string("\"") + key + "\" must be a number", node);
         return v.get<double>();
+    }
+    int whole(const json& node, const json& v, const char* key) const {
+        double d = number(node, v, key);
+        if (d != std::trunc(d) || d < std::numeric_limits<int>::min() ||
+            d > std::numeric_limits<int>::max())
+            fail(std::string("\"") + key + "\" must be a whole number", node);
+        return static_cast<int>(d);
     }
     bool boolean(const json& node, const json& v, const char* key) const {
         if (!v.is_boolean())
@@ -121,7 +130,10 @@ struct Builder {
         return Image::named(text(node, v, key));
     }
 
-    std::shared_ptr<View> build(const json& node) {
+    std::shared_ptr<View> build(const json& node, int depth = 1) {
+        if (depth > InterfaceLoader::kMaxDepth)
+            throw Failure{file + ": views nested deeper than " +
+                          std::to_string(InterfaceLoader::kMaxDepth) + " levels"};
         if (!node.is_object())
             fail("a view must be a JSON object", node);
         if (!node.contains("class") || !node["class"].is_string())
@@ -153,7 +165,7 @@ struct Builder {
                 auto f = numbers(node, v, k, 4);
                 view->setFrame(Rect::make(f[0], f[1], f[2], f[3]));
             } else if (key == "tag") {
-                view->tag = static_cast<int>(number(node, v, k));
+                view->tag = whole(node, v, k);
             } else if (key == "hidden") {
                 view->setHidden(boolean(node, v, k));
             } else if (key == "alpha") {
@@ -189,7 +201,7 @@ struct Builder {
                 else
                     fail("\"alignment\" must be left, center or right", node);
             } else if (label && key == "lines") {
-                label->numberOfLines = static_cast<int>(number(node, v, k));
+                label->numberOfLines = whole(node, v, k);
             } else if (label && key == "shadowColor") {
                 label->shadowColor = color(node, v, k);
             } else if (label && key == "shadowOffset") {
@@ -254,7 +266,7 @@ struct Builder {
             if (!list.is_array())
                 fail("\"subviews\" must be an array", node);
             for (const auto& child : list)
-                view->addSubview(build(child));
+                view->addSubview(build(child, depth + 1));
         }
         return view;
     }

@@ -42,9 +42,13 @@ struct InterfaceLoadResult {
 /// it is an `OutletOwner` (a screen that owns its subviews' outlets). With owners, every
 /// outlet they declare must be in the file with a fitting class, and every outlet and action
 /// of the file must be declared by one of them (see `OutletTable`). Without any, outlets are
-/// only named and actions left unwired. Errors are results; nothing throws.
+/// only named and actions left unwired. Views nest at most `kMaxDepth` deep (ours nest
+/// three), so a broken file cannot exhaust the stack of the loader or of the view tree.
+/// Errors are results; nothing throws.
 class InterfaceLoader {
 public:
+    static constexpr int kMaxDepth = 64;
+
     using Factory = std::function<std::shared_ptr<View>()>;
 
     /// Registers a view class for interface files ("GamePlayViewController", …).

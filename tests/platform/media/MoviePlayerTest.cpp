@@ -4,14 +4,25 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/MovieDecoder.h"
+#include "platform/media/SoundEngine.h"
+#include "platform/present/OffscreenCanvas.h"
+#include "platform/ui/View.h"
+#include "support/SoundFiles.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 using platform::MoviePlayer;
 using platform::NotificationCenter;
+using platform::Rect;
+using platform::Size;
+using platform::SoundAction;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,35 +44,212 @@ void listen(Heard& heard) {
         });
 }
 
+fs::path bundledMovie(const char* name = "Video.mp4") {
+    return platform::Paths::bundle() / name;
+}
+
+// Where the top-level "mdat" box of an MP4 file starts; 0 when there is none.
+std::size_t mediaDataOffset(const std::vector<char>& bytes) {
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        std::size_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        if (std::string(bytes.begin() + static_cast<long>(at) + 4,
+                        bytes.begin() + static_cast<long>(at) + 8) == "mdat")
+            return at;
+        if (size < 8)
+            return 0;
+        at += size;
+    }
+    return 0;
+}
+
+const std::vector<std::string> kLoadedOnly = {MoviePlayer::kLoadStateDidChangeNotification};
+const std::vector<std::string> kLoadedThenFinished = {MoviePlayer::kLoadStateDidChangeNotification,
+                                                      MoviePlayer::kPlaybackDidFinishNotification};
+
 } // namespace
+
+TEST(MoviePlayer, PlaysTheBundledMovieOnTheClockWithItsSoundAndPostsItsEndOnce) {
+    testsupport::TestHost host;
+    Heard heard;
+    listen(heard);
+    auto engine = std::make_shared<platform::SoundEngine>();
+    auto player = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
+    player->setSoundEngine(engine);
+    player->view()->setFrame(Rect::make(0, 0, 480, 320));
+    EXPECT_TRUE(heard.names.empty()) << "nothing inside make";
+    EXPECT_EQ(player->loadState(), platform::MovieLoadState::kUnknown);
+
+    platform::RunLoop::main().runOnce(); // it loads, and plays by itself
+    EXPECT_EQ(heard.names, kLoadedOnly);
+    EXPECT_EQ(player->loadState(),
+              platform::MovieLoadState::kPlayable | platform::MovieLoadState::kPlaythroughOK);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->naturalSize(), (Size{480, 320}));
+    double duration = player->duration();
+    EXPECT_GT(duration, 2.0);
+    EXPECT_LT(duration, 10.0);
+    auto first = player->currentPicture();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(player->currentPictureTime(), 0.0);
+    ASSERT_FALSE(engine->requests().empty());
+    EXPECT_EQ(engine->requests().back(),
+              (platform::SoundRequest{SoundAction::PlayTrack, -1, "Video~iphone.mp4", 0}));
+    EXPECT_TRUE(engine->isTrackPlaying());
+
+    host.advance(1.0);
+    EXPECT_NEAR(player->currentPlaybackTime(), 1.0, 1e-6);
+    EXPECT_NEAR(player->currentPictureTime(), 1.0, 1.0 / 30 + 1e-6);
+    ASSERT_TRUE(player->currentPicture());
+    EXPECT_NE(*player->currentPicture()->pixelData(), *first->pixelData())
+        << "a second later the movie shows another picture";
+
+    host.advance(duration - 1.2);
+    EXPECT_EQ(heard.names, kLoadedOnly) << "still playing just before its end";
+    EXPECT_TRUE(player->isPlaying());
+    host.advance(0.3);
+    EXPECT_EQ(heard.names, kLoadedThenFinished);
+    EXPECT_EQ(heard.senders, (std::vector<const void*>{player.get(), player.get()}));
+    EXPECT_EQ(heard.finishInfo[MoviePlayer::kFinishReasonKey].intValue(),
+              static_cast<int>(platform::MovieFinishReason::PlaybackEnded));
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_GT(player->currentPictureTime(), duration - 0.1) << "the last picture stays";
+    EXPECT_FALSE(engine->isTrackPlaying());
+    EXPECT_EQ(engine->requests().back().action, SoundAction::StopTrack);
+
+    host.advance(5);
+    EXPECT_EQ(heard.names, kLoadedThenFinished) << "the end is posted once";
+}
+
+TEST(MoviePlayer, TheViewDrawsThePictureOnShow) {
+    testsupport::TestHost host;
+    auto player = MoviePlayer::make(bundledMovie());
+    player->view()->setFrame(Rect::make(0, 0, 1024, 768));
+    player->scalingMode = platform::MovieScalingMode::Fill;
+    platform::RunLoop::main().runOnce();
+    auto picture = player->currentPicture();
+    ASSERT_TRUE(picture);
+    platform::OffscreenCanvas canvas({1024, 768});
+    canvas.draw(*player->view());
+    const auto& pixels = *picture->pixelData();
+    const std::vector<std::uint8_t> drawnPixels = canvas.rgba();
+    ASSERT_EQ(drawnPixels.size(), pixels.size());
+    int differing = 0;
+    for (int y = 8; y < 768; y += 97)
+        for (int x = 8; x < 1024; x += 101)
+            for (int c = 0; c < 3; ++c) {
+                std::size_t at = (static_cast<std::size_t>(y) * 1024 + x) * 4 + c;
+                int drawn = drawnPixels[at];
+                int decoded = pixels[at];
+                differing += std::abs(drawn - decoded) > 6;
+            }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(MoviePlayer, PlacesThePictureAsItsScalingModeSays) {
+    struct Row {
+        platform::MovieScalingMode mode;
+        Rect picture;
+    };
+    // The 1024 × 768 movie in a 480 × 320 view.
+    const Row rows[] = {
+        {platform::MovieScalingMode::None, Rect::make(-272, -224, 1024, 768)},
+        {platform::MovieScalingMode::AspectFit, Rect::make(80.0 / 3, 0, 1280.0 / 3, 320)},
+        {platform::MovieScalingMode::AspectFill, Rect::make(0, -20, 480, 360)},
+        {platform::MovieScalingMode::Fill, Rect::make(0, 0, 480, 320)},
+    };
+    for (const auto& row : rows) {
+        testsupport::TestHost host;
+        auto player = MoviePlayer::make(bundledMovie());
+        player->view()->setFrame(Rect::make(0, 0, 480, 320));
+        player->scalingMode = row.mode;
+        platform::RunLoop::main().runOnce();
+        ASSERT_EQ(player->view()->subviews().size(), 1u);
+        Rect frame = player->view()->subviews()[0]->frame();
+        EXPECT_NEAR(frame.minX(), row.picture.minX(), 1e-9) << static_cast<int>(row.mode);
+        EXPECT_NEAR(frame.minY(), row.picture.minY(), 1e-9) << static_cast<int>(row.mode);
+        EXPECT_NEAR(frame.width(), row.picture.width(), 1e-9) << static_cast<int>(row.mode);
+        EXPECT_NEAR(frame.height(), row.picture.height(), 1e-9) << static_cast<int>(row.mode);
+        EXPECT_TRUE(player->view()->clipsToBounds()) << "a filled picture is cut at the edges";
+    }
+}
+
+TEST(MoviePlayer, WithoutAutoplayItLoadsAndWaitsThenStartsAndGoesBackToTheStart) {
+    testsupport::TestHost host;
+    auto engine = std::make_shared<platform::SoundEngine>();
+    auto player = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
+    player->setSoundEngine(engine);
+    player->shouldAutoplay = false;
+    host.advance(1);
+    EXPECT_EQ(player->naturalSize(), (Size{480, 320}));
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(player->currentPicture());
+    EXPECT_TRUE(engine->requests().empty());
+
+    player->play();
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->currentPictureTime(), 0.0);
+    host.advance(2);
+    EXPECT_NEAR(player->currentPictureTime(), 2.0, 1.0 / 30 + 1e-6);
+
+    player->setCurrentPlaybackTime(0);
+    EXPECT_EQ(player->currentPictureTime(), 0.0);
+    EXPECT_NEAR(player->currentPlaybackTime(), 0.0, 1e-9);
+    host.advance(0.5);
+    EXPECT_NEAR(player->currentPictureTime(), 0.5, 1.0 / 30 + 1e-6);
+    ASSERT_EQ(engine->requests().size(), 2u) << "the sound started over with the pictures";
+    EXPECT_EQ(engine->requests()[1].action, SoundAction::PlayTrack);
+}
 
 TEST(MoviePlayer, AMovieItCannotPlayLoadsOnceThenFinishesWithAnErrorOnTheNextTurn) {
     testsupport::TestHost host;
     auto folder = host.home() / "bundle";
-    std::filesystem::create_directories(folder);
+    fs::create_directories(folder);
     std::ofstream(folder / "Broken.mp4") << "not a movie";
-    for (auto file : {folder / "Video.mp4", folder / "Broken.mp4"}) {
+    ASSERT_TRUE(testsupport::writeTone(folder / "SoundOnly.mp4", 0.5));
+    // The bundled movie cut a little way into its media data: its index is whole, its first
+    // picture is not.
+    {
+        std::ifstream whole(bundledMovie(), std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(whole)), {});
+        std::size_t media = mediaDataOffset(bytes);
+        ASSERT_GT(media, 0u);
+        std::ofstream(folder / "Cut.mp4", std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(media + 8 + 200));
+    }
+    struct Row {
+        const char* file;
+        const char* why;
+    };
+    const Row rows[] = {{"Video.mp4", "the file is missing"},
+                        {"Broken.mp4", "it is not a movie"},
+                        {"SoundOnly.mp4", "it has no pictures"},
+                        {"Cut.mp4", "none of its pictures can be decoded"}};
+    for (const auto& row : rows) {
         Heard heard;
         listen(heard);
         platform::Log::Capture log;
-        auto player = MoviePlayer::make(file);
+        auto player = MoviePlayer::make(folder / row.file);
         player->controlStyle = platform::MovieControlStyle::None;
         player->play();
         EXPECT_TRUE(heard.names.empty()) << "nothing inside make";
         platform::RunLoop::main().runOnce();
-        EXPECT_EQ(heard.names,
-                  (std::vector<std::string>{MoviePlayer::kLoadStateDidChangeNotification}));
+        EXPECT_EQ(heard.names, kLoadedOnly) << row.file;
         EXPECT_EQ(player->loadState(), platform::MovieLoadState::kUnknown);
         platform::RunLoop::main().runOnce();
-        ASSERT_EQ(heard.names.size(), 2u);
+        ASSERT_EQ(heard.names.size(), 2u) << row.file;
         EXPECT_EQ(heard.names[1], MoviePlayer::kPlaybackDidFinishNotification);
         EXPECT_EQ(heard.senders, (std::vector<const void*>{player.get(), player.get()}));
         EXPECT_EQ(heard.finishInfo[MoviePlayer::kFinishReasonKey].intValue(),
                   static_cast<int>(platform::MovieFinishReason::PlaybackError));
         EXPECT_FALSE(heard.finishInfo[MoviePlayer::kErrorKey].stringValue().empty());
+        EXPECT_FALSE(player->isPlaying());
         host.advance(5);
         EXPECT_EQ(heard.names.size(), 2u) << "one of each";
-        EXPECT_EQ(log.count("cannot be played"), 1u);
+        EXPECT_EQ(log.count(std::string(row.file) + " cannot be played: " + row.why), 1u)
+            << row.file;
         NotificationCenter::defaultCenter().removeObserver(&heard);
     }
 }
@@ -78,7 +266,84 @@ TEST(MoviePlayer, NothingArrivesFromAPlayerThatWasStoppedOrLetGo) {
     platform::RunLoop::main().runOnce();
     afterLoad.reset();
     host.advance(1);
-    EXPECT_EQ(heard.names,
-              (std::vector<std::string>{MoviePlayer::kLoadStateDidChangeNotification}));
+    EXPECT_EQ(heard.names, kLoadedOnly);
     NotificationCenter::defaultCenter().removeObserver(&heard);
+}
+
+TEST(MoviePlayer, StoppedOrLetGoMidMovieItFallsSilentAndPostsNothingMore) {
+    testsupport::TestHost host;
+    Heard heard;
+    listen(heard);
+    auto engine = std::make_shared<platform::SoundEngine>();
+    auto stopped = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
+    stopped->setSoundEngine(engine);
+    host.advance(1);
+    ASSERT_TRUE(stopped->isPlaying());
+    ASSERT_TRUE(engine->isTrackPlaying());
+    stopped->stop();
+    EXPECT_FALSE(stopped->isPlaying());
+    EXPECT_FALSE(engine->isTrackPlaying());
+    EXPECT_FALSE(stopped->currentPicture()) << "its pictures are let go";
+    stopped->play();
+    EXPECT_FALSE(stopped->isPlaying()) << "a stopped player stays stopped";
+
+    auto released = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
+    released->setSoundEngine(engine);
+    host.advance(1);
+    ASSERT_TRUE(engine->isTrackPlaying());
+    released.reset();
+    EXPECT_FALSE(engine->isTrackPlaying());
+
+    host.advance(12);
+    EXPECT_EQ(heard.names,
+              (std::vector<std::string>{MoviePlayer::kLoadStateDidChangeNotification,
+                                        MoviePlayer::kLoadStateDidChangeNotification}));
+    NotificationCenter::defaultCenter().removeObserver(&heard);
+}
+
+TEST(MovieDecoder, DecodesTheSoundTrackWholeAndEveryPictureInOrder) {
+    testsupport::TestHost host;
+    std::string error;
+    auto decoder = platform::MovieDecoder::open(bundledMovie("Video~iphone.mp4"), error);
+    ASSERT_TRUE(decoder) << error;
+    ASSERT_TRUE(decoder->hasSound());
+    auto sound = decoder->decodeSound();
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->sampleRate, 44100);
+    EXPECT_NEAR(sound->seconds(), decoder->duration(), 0.1);
+    int loud = 0;
+    for (auto sample : sound->samples)
+        loud += std::abs(sample) > 3000;
+    EXPECT_GT(loud, 1000) << "the track holds sound, not silence";
+
+    int pictures = 0;
+    double last = -1;
+    for (double t = 0; !decoder->atEnd() && t < 20; t += decoder->frameInterval()) {
+        if (auto picture = decoder->advanceTo(t)) {
+            EXPECT_GT(picture->time, last);
+            EXPECT_EQ(picture->rgba->size(), 480u * 320u * 4u);
+            last = picture->time;
+            ++pictures;
+        }
+    }
+    EXPECT_TRUE(decoder->atEnd());
+    EXPECT_NEAR(decoder->lastPictureEnd(), decoder->duration(), 0.05);
+    EXPECT_EQ(pictures, static_cast<int>(std::lround(decoder->duration() * 30)));
+}
+
+TEST(MovieDecoder, TheBundleHoldsTheTabletAndPhoneCutsOfTheIntroMovie) {
+    struct Row {
+        const char* file;
+        Size size;
+    };
+    const Row rows[] = {{"Video.mp4", {1024, 768}}, {"Video~iphone.mp4", {480, 320}}};
+    for (const auto& row : rows) {
+        std::string error;
+        auto decoder = platform::MovieDecoder::open(bundledMovie(row.file), error);
+        ASSERT_TRUE(decoder) << row.file << ": " << error;
+        EXPECT_EQ(decoder->pixelSize(), row.size) << row.file;
+        EXPECT_LT(decoder->duration(), 10.0) << row.file;
+        EXPECT_TRUE(decoder->hasSound()) << row.file;
+        EXPECT_LT(fs::file_size(bundledMovie(row.file)), 3u * 1024 * 1024) << row.file;
+    }
 }

@@ -123,6 +123,52 @@ TEST(SoundEngine, TheMusicLoopsWithItsOwnVolume) {
               (SoundRequest{SoundAction::PlayMusic, -1, "tune.wav", 1.0f}));
 }
 
+// A second of a quiet tone, decoded in memory.
+platform::SoundSamples toneSamples(int channels, double seconds = 1.0) {
+    platform::SoundSamples sound;
+    sound.channels = channels;
+    sound.sampleRate = 8000;
+    for (int i = 0; i < static_cast<int>(seconds * 8000); ++i)
+        for (int c = 0; c < channels; ++c)
+            sound.samples.push_back(static_cast<std::int16_t>(2000 * ((i / 8) % 2 ? 1 : -1)));
+    return sound;
+}
+
+TEST(SoundEngine, PlaysATrackOfSamplesAndOnlyItsOwnPlayingStopsIt) {
+    testsupport::TestHost host;
+    SoundEngine engine;
+    int first = engine.playTrack("first.mp4", toneSamples(2));
+    EXPECT_TRUE(engine.isTrackPlaying());
+    int second = engine.playTrack("second.mp4", toneSamples(1), 0.5);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(engine.isTrackPlaying());
+    engine.stopTrack(first);
+    EXPECT_TRUE(engine.isTrackPlaying()) << "an older playing no longer holds the track";
+    engine.stopTrack(second);
+    EXPECT_FALSE(engine.isTrackPlaying());
+    engine.stopTrack(second);
+
+    const std::vector<SoundRequest> expected = {
+        {SoundAction::PlayTrack, -1, "first.mp4", 0},
+        {SoundAction::PlayTrack, -1, "second.mp4", 0},
+        {SoundAction::StopTrack, -1, "second.mp4", 0},
+    };
+    EXPECT_EQ(engine.requests(), expected) << "a stop that changes nothing is not recorded";
+}
+
+TEST(SoundEngine, ATrackEndsByItselfAndOneItCannotPlayStaysSilent) {
+    testsupport::TestHost host;
+    platform::Log::Capture log;
+    SoundEngine engine;
+    engine.playTrack("short.mp4", toneSamples(1, 0.05));
+    EXPECT_TRUE(eventually([&] { return !engine.isTrackPlaying(); }));
+    engine.playTrack("late.mp4", toneSamples(1, 0.5), 2.0);
+    EXPECT_FALSE(engine.isTrackPlaying()) << "started past its end";
+    engine.playTrack("surround.mp4", toneSamples(6));
+    EXPECT_FALSE(engine.isTrackPlaying());
+    EXPECT_EQ(log.count("surround.mp4 cannot be played"), 1u);
+}
+
 TEST(SoundEngine, FindsFilesInTheSoundsFolderTheBundleOrByStem) {
     testsupport::TestHost host;
     fs::path bundle = useTemporaryBundle(host);

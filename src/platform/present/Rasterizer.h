@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/graphics/AffineTransform.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Color.h"
+
+#include <cstdint>
+
+namespace platform {
+
+/// Pixels to draw into: 32 bits a pixel, 0xAARRGGBB premultiplied, `stride` pixels from one
+/// row to the next. The rasterizer does not own them.
+struct PixelTarget {
+    std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+/// A rectangle of whole pixels, right and bottom edges outside.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+/// Our software rasterizer: solid quads and bitmaps under any affine transform, blended
+/// "source over" in premultiplied colour. A pixel is drawn when its centre lies inside the
+/// quad. Bitmaps are sampled bilinearly; where a transform shrinks a bitmap to half its size
+/// or less, its halved copies are sampled instead, and a bitmap placed 1:1 on whole pixels is
+/// copied (opaque) or blended row by row without sampling at all.
+class Rasterizer {
+public:
+    explicit Rasterizer(PixelTarget target);
+
+    int width() const { return target.width; }
+    int height() const { return target.height; }
+    /// Later drawing stays inside `clip` (and the target); nullptr clips to the target.
+    void setClip(const PixelRect* clip);
+    void clear(Color color);
+    /// Fills the quad whose corners (in target pixels, in order round the quad) are given.
+    void fillQuad(const Point corners[4], Color color, double opacity);
+    /// Draws the `source` rectangle of `bitmap` (in its pixels); `toTarget` maps bitmap pixel
+    /// coordinates to target pixels. `shade` darkens the colour (1 leaves it).
+    void drawBitmap(const Bitmap& bitmap, const Rect& source, const AffineTransform& toTarget,
+                    double opacity, double shade = 1);
+
+private:
+    template <typename RowFn> void forEachRow(const Point corners[4], RowFn&& row) const;
+    void drawAligned(const Bitmap& bitmap, const Rect& source, const AffineTransform& m,
+                     std::uint32_t alphaScale, std::uint32_t colourScale);
+    void drawGeneral(const Bitmap& bitmap, const Rect& source, const AffineTransform& m,
+                     std::uint32_t alphaScale, std::uint32_t colourScale);
+    bool drawWholePixels(const Bitmap& bitmap, const Rect& source, const AffineTransform& m,
+                         std::uint32_t alphaScale, std::uint32_t colourScale);
+
+    PixelTarget target;
+    PixelRect bounds;
+};
+
+} // namespace platform

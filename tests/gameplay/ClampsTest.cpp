@@ -1,0 +1,168 @@
+#include "MachineStage.h"
+
+#include "platform/ui/View.h"
+#include "shared/PowerUpFlags.h"
+
+#include <cmath>
+
+namespace {
+
+// Level 59 past its zoom, with its clamp.
+struct Level59 : MachineStage {
+    explicit Level59(const platform::Screen& s) : MachineStage(59, s) {
+        pastTheZoom();
+        clamp = levelState().clampBody[0];
+    }
+    /// Where the jar is held: `clampAboveJar` metres below the clamp's height, near the
+    /// screen's edge across from the clamp, clear of the level's stacks.
+    b2Vec2 beside(float clampAboveJar) const {
+        double edge = levelState().clampMovesRight[0] ? landscapeWidth() - 60 : 60;
+        return b2Vec2(static_cast<float>(edge / kPointsPerMetre),
+                      clamp->GetPosition().y - clampAboveJar);
+    }
+    double landscapeWidth() const { return screen->playView()->bounds().size.width; }
+    b2Body* clamp = nullptr;
+};
+
+struct ClampCase {
+    const char* name;
+    platform::Screen screen;
+    /// Metres from the jar up to the clamp.
+    float clampAboveJar;
+    bool slides;
+    float speed;
+};
+
+// Whole metres between the heights, truncated: −1 to 1 on tablets, 0 on phones.
+const ClampCase kClampCases[] = {
+    {"tabletClampOnePointNineAbove", platform::Screen::tablet(), 1.9f, true, 3.0f},
+    {"tabletClampOnePointNineBelow", platform::Screen::tablet(), -1.9f, true, 3.0f},
+    {"tabletClampHalfBelow", platform::Screen::tablet(), -0.5f, true, 3.0f},
+    {"tabletClampTwoPointOneAbove", platform::Screen::tablet(), 2.1f, false, 3.0f},
+    {"phoneClampOnePointNineAbove", platform::Screen::phone(), 1.9f, false, 1.5f},
+    {"phoneClampHalfBelow", platform::Screen::phone(), -0.5f, true, 1.5f},
+    {"phoneClampHalfAbove", platform::Screen::phone(), 0.5f, true, 1.5f},
+    {"phoneClampOnePointOneBelow", platform::Screen::phone(), -1.1f, false, 1.5f},
+};
+
+class Level59Clamp : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(Level59Clamp, SlidesOnTheFirstCheckWithTheJarLevelWithIt) {
+    const ClampCase& c = GetParam();
+    Level59 stage(c.screen);
+    ASSERT_TRUE(stage.clamp);
+    EXPECT_EQ(stage.clamp->GetLinearVelocity().x, 0.0f);
+    int held = stage.tick() + 1;
+    stage.holdJar(20, stage.beside(c.clampAboveJar));
+    auto slide = stage.first("clamp-slide");
+    if (!c.slides) {
+        EXPECT_FALSE(slide) << c.name;
+        EXPECT_EQ(stage.clamp->GetLinearVelocity().x, 0.0f);
+        return;
+    }
+    ASSERT_TRUE(slide) << c.name;
+    EXPECT_EQ(slide->tick, held);
+    EXPECT_EQ(slide->element, stage.numberOf(stage.clamp));
+    float v = levelState().clampMovesRight[0] ? c.speed : -c.speed;
+    EXPECT_FLOAT_EQ(stage.clamp->GetLinearVelocity().x, v);
+    EXPECT_FLOAT_EQ(stage.clamp->GetLinearVelocity().y, 0.0f);
+    EXPECT_EQ(stage.named("clamp-slide").size(), 1u);
+    EXPECT_EQ(MachineStage::soundRequests(SoundId::Clamp, platform::SoundAction::PlayEffect), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, Level59Clamp, ::testing::ValuesIn(kClampCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StrikeCase {
+    const char* name;
+    platform::Screen screen;
+    float speed;
+};
+
+class Level59ClampStrike : public ::testing::TestWithParam<StrikeCase> {};
+
+TEST_P(Level59ClampStrike, BreaksTheJarWhenItReachesItAndTheRestartedClampWaits) {
+    const StrikeCase& c = GetParam();
+    Level59 stage(c.screen);
+    b2Vec2 at = stage.beside(0);
+    stage.holdJar(1, at);
+    auto slide = stage.first("clamp-slide");
+    ASSERT_TRUE(slide) << c.name;
+    // The gap between the clamp's near edge and the jar's, closed at speed / 30 m a tick
+    // (the world moves 1/30 s a tick).
+    platform::View* clampView = Box2DAdapter::viewOf(stage.clamp);
+    platform::View* jarView = Box2DAdapter::viewOf(jarScene().jarBody);
+    double gap = (std::fabs(at.x - stage.clamp->GetPosition().x) * kPointsPerMetre -
+                  (clampView->bounds().size.width + jarView->bounds().size.width) / 2) /
+                 kPointsPerMetre;
+    int expected = slide->tick + static_cast<int>(std::ceil(gap / (c.speed / 30.0)));
+    ASSERT_TRUE(stage.tickUntil([&] { return stage.first("loss").has_value(); }, 400,
+                                [&] {
+                                    if (jarScene().jarBody)
+                                        MachineStage::placeJar(at);
+                                }));
+    auto loss = stage.first("loss");
+    EXPECT_EQ(loss->value("reason"), "touched a hazard");
+    EXPECT_EQ(loss->value("hazard"), "clamp");
+    EXPECT_NEAR(loss->tick, expected, 1) << c.name;
+    // After the blast the level starts again, its clamp waiting.
+    ASSERT_TRUE(stage.tickUntilEvent("level-start", 120));
+    ASSERT_TRUE(levelState().clampBody[0]);
+    EXPECT_NE(levelState().clampBody[0], stage.clamp);
+    EXPECT_EQ(levelState().clampBody[0]->GetLinearVelocity(), b2Vec2(0, 0));
+}
+
+TEST_P(Level59ClampStrike, AShieldedJarSurvivesAndOnPhonesKnocksTheClampOutOfTheWorld) {
+    const StrikeCase& c = GetParam();
+    Level59 stage(c.screen);
+    powerUpFlags().shieldActive = 1;
+    int number = stage.numberOf(stage.clamp);
+    std::shared_ptr<platform::View> look = Box2DAdapter::viewOf(stage.clamp)->shared_from_this();
+    b2Vec2 at = stage.beside(0);
+    bool phone = c.speed < 3;
+    // Until the clamp is knocked away, or has passed the jar.
+    auto past = [&] {
+        return stage.inWorld(stage.clamp) && std::fabs(stage.clamp->GetPosition().x - at.x) > 4 &&
+               (stage.clamp->GetPosition().x > at.x) == (levelState().clampMovesRight[0] != 0);
+    };
+    stage.tickUntil([&] { return stage.first("clamp-knocked").has_value() || past(); }, 400,
+                    [&] {
+                        if (jarScene().jarBody)
+                            MachineStage::placeJar(at);
+                    });
+    EXPECT_FALSE(stage.first("loss")) << c.name;
+    EXPECT_TRUE(jarScene().jarBody);
+    if (!phone) {
+        // On the tablet the clamp is left alone and slides on through the jar.
+        EXPECT_FALSE(stage.first("clamp-knocked"));
+        EXPECT_TRUE(past());
+        return;
+    }
+    ASSERT_TRUE(stage.first("clamp-knocked"));
+    // The body went the one way every body goes: no list still holds it.
+    EXPECT_FALSE(stage.inWorld(stage.clamp));
+    EXPECT_EQ(levelState().clampBody[0], nullptr);
+    EXPECT_EQ(stage.element(number), nullptr);
+    // Its look fades out where it was, then leaves the scene.
+    ASSERT_EQ(look->superview(), stage.screen->playView().get());
+    EXPECT_DOUBLE_EQ(look->alpha(), 0); // the model value; the fade shows it going
+    stage.ticks(70);
+    EXPECT_EQ(look->superview(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Level59ClampStrike,
+                         ::testing::Values(StrikeCase{"tablet", platform::Screen::tablet(), 3.0f},
+                                           StrikeCase{"phone", platform::Screen::phone(), 1.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Level59ClampAndALostJar, AJarThatTipsOverLevelWithTheClampLeavesItWaiting) {
+    Level59 stage(platform::Screen::tablet());
+    MachineStage::placeJar(stage.beside(0), 0.95f);
+    stage.ticks(1);
+    ASSERT_TRUE(stage.first("loss"));
+    EXPECT_EQ(stage.first("loss")->value("reason"), "tipped over");
+    EXPECT_FALSE(stage.first("clamp-slide"));
+    EXPECT_EQ(stage.clamp->GetLinearVelocity(), b2Vec2(0, 0));
+}
+
+} // namespace

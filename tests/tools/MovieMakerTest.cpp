@@ -1,0 +1,63 @@
+#include "MovieMaker.h"
+
+#include "platform/media/MovieDecoder.h"
+#include "support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+TEST(MovieMaker, MakesAShortMovieOfALevelThatThePlayerDecodes) {
+    testsupport::TestHost host;
+    fs::path out = host.home() / "movie" / "Intro.mp4";
+    fs::create_directories(out.parent_path());
+    MovieMaker::Options options;
+    options.layout = DeviceLayout::Phone;
+    options.fps = 15;
+    options.longest = 1.0;
+    options.out = out;
+    MovieMaker::Report report;
+    std::string error;
+    ASSERT_TRUE(MovieMaker::make(options, report, error)) << error;
+    EXPECT_EQ(report.pictures, 15);
+    EXPECT_DOUBLE_EQ(report.seconds, 1.0);
+    EXPECT_GE(report.sounds, 1) << "the fish's idle sound starts with the level";
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator{}), 1)
+        << "only the movie is left: no pictures, sound or part files beside it";
+
+    auto decoder = platform::MovieDecoder::open(out, error);
+    ASSERT_TRUE(decoder) << error;
+    EXPECT_EQ(decoder->pixelSize(), (platform::Size{480, 320}));
+    EXPECT_NEAR(decoder->duration(), 1.0, 0.1);
+    EXPECT_NEAR(decoder->frameInterval(), 1.0 / 15, 1e-9);
+    EXPECT_TRUE(decoder->hasSound());
+    auto first = decoder->advanceTo(0);
+    ASSERT_TRUE(first);
+    // The game's name lies on a light band across the middle of the first picture; its
+    // ends are clear of the letters.
+    const auto& pixels = *first->rgba;
+    for (int x : {8, 470}) {
+        std::size_t at = (160u * 480u + static_cast<std::size_t>(x)) * 4;
+        EXPECT_GT(pixels[at] + pixels[at + 1] + pixels[at + 2], 3 * 170) << "x " << x;
+    }
+    int pictures = 1;
+    for (double t = 0; !decoder->atEnd() && t < 3; t += 1.0 / 15)
+        pictures += decoder->advanceTo(t + 1.0 / 15) ? 1 : 0;
+    EXPECT_EQ(pictures, 15);
+}
+
+TEST(MovieMaker, WithoutFfmpegItSaysSoAndWritesNothing) {
+    testsupport::TestHost host;
+    MovieMaker::Options options;
+    options.layout = DeviceLayout::Tablet;
+    options.out = host.home() / "Intro.mp4";
+    options.ffmpeg = "tottermere-no-such-program";
+    MovieMaker::Report report;
+    std::string error;
+    EXPECT_FALSE(MovieMaker::make(options, report, error));
+    EXPECT_NE(error.find("cannot start tottermere-no-such-program"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(options.out));
+    EXPECT_EQ(report.pictures, 0);
+}

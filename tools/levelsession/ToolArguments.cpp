@@ -1,0 +1,91 @@
+#include "ToolArguments.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+std::optional<std::string> ToolArguments::next() {
+    if (at + 1 >= count)
+        return std::nullopt;
+    option = words[++at];
+    return option;
+}
+
+std::string ToolArguments::text() {
+    if (at + 1 >= count)
+        fail(option + " needs a value");
+    return words[++at];
+}
+
+int ToolArguments::whole(int least, int most) {
+    std::string value = text();
+    char* end = nullptr;
+    errno = 0;
+    long number = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || errno == ERANGE || number < least || number > most)
+        fail(option + " takes a whole number from " + std::to_string(least) + " to " +
+             std::to_string(most) + ", not \"" + value + "\"");
+    return static_cast<int>(number);
+}
+
+double ToolArguments::number(double least, double most) {
+    std::string value = text();
+    char* end = nullptr;
+    double number = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(number))
+        fail(option + " needs a number, not \"" + value + "\"");
+    if (number < least || number > most) {
+        char range[64];
+        std::snprintf(range, sizeof range, "from %g to %g", least, most);
+        fail(option + " takes a number " + range + ", not \"" + value + "\"");
+    }
+    return number;
+}
+
+int ToolArguments::level(int first, int last) {
+    std::string value = text();
+    char* end = nullptr;
+    errno = 0;
+    long number = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || errno == ERANGE)
+        fail(option + " needs a level number, not \"" + value + "\"");
+    if (number < first || number > last)
+        fail(option + " " + value + ": there are levels " + std::to_string(first) + " to " +
+             std::to_string(last));
+    return static_cast<int>(number);
+}
+
+DeviceLayout ToolArguments::layout() {
+    std::string value = text();
+    auto layout = layoutNamed(value);
+    if (!layout)
+        fail("unknown layout \"" + value + "\" (tablet, phone or tallphone)");
+    return *layout;
+}
+
+void ToolArguments::unknown() const {
+    fail("unknown option \"" + option + "\"");
+}
+
+std::optional<DeviceLayout> ToolArguments::layoutNamed(const std::string& name) {
+    if (name == "tablet")
+        return DeviceLayout::Tablet;
+    if (name == "phone")
+        return DeviceLayout::Phone;
+    if (name == "tallphone")
+        return DeviceLayout::TallPhone;
+    return std::nullopt;
+}
+
+const char* ToolArguments::nameOf(DeviceLayout layout) {
+    switch (layout) {
+    case DeviceLayout::Phone:
+        return "phone";
+    case DeviceLayout::TallPhone:
+        return "tallphone";
+    case DeviceLayout::Tablet:
+        break;
+    }
+    return "tablet";
+}

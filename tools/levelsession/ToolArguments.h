@@ -1,0 +1,45 @@
+#pragma once
+
+#include "shared/DeviceLayout.h"
+
+#include <optional>
+#include <string>
+
+/// The command line of a level tool, read one option at a time. Whatever is wrong with it
+/// (an unknown option, a missing or malformed value, a level out of range) throws an
+/// `Error` whose message says what, in the words the tool prints after its name.
+class ToolArguments {
+public:
+    struct Error {
+        std::string message;
+    };
+
+    ToolArguments(int argc, char** argv) : count(argc), words(argv) {}
+
+    /// The next option, or nothing past the last word.
+    std::optional<std::string> next();
+    /// The word after the current option: "--png needs a value" when there is none.
+    std::string text();
+    /// A whole number from `least` to `most`: "--budget takes a whole number from 1 to
+    /// 1000000, not "many"".
+    int whole(int least, int most);
+    /// A number from `least` to `most`: "--seconds needs a number, not "soon"".
+    double number(double least, double most);
+    /// A level number: "--level 117: there are levels 1 to 116".
+    int level(int first, int last);
+    /// "tablet", "phone" or "tallphone": "unknown layout "big"".
+    DeviceLayout layout();
+
+    /// "unknown option "--big"".
+    [[noreturn]] void unknown() const;
+    [[noreturn]] static void fail(const std::string& message) { throw Error{message}; }
+
+    static std::optional<DeviceLayout> layoutNamed(const std::string& name);
+    static const char* nameOf(DeviceLayout layout);
+
+private:
+    int count;
+    char** words;
+    int at = 0;
+    std::string option;
+};

@@ -1,0 +1,218 @@
+#include "FfmpegEncoder.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starts `arguments` (the program first, looked up on PATH) with `input` as its standard
+// input when given; -1 when it cannot start.
+pid_t spawn(const std::vector<std::string>& arguments, int input, int closeInChild,
+            std::string& error) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, input);
+    }
+    if (closeInChild >= 0)
+        posix_spawn_file_actions_addclose(&actions, closeInChild);
+    pid_t pid = -1;
+    int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        error = "cannot start " + arguments[0] + ": " + std::strerror(result);
+        return -1;
+    }
+    return pid;
+}
+
+bool waitFor(pid_t pid, const std::string& what, std::string& error) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) {
+            error = what + ": lost track of ffmpeg";
+            return false;
+        }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    error = what + ": ffmpeg failed (" +
+            (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                               : "signal " + std::to_string(WTERMSIG(status))) +
+            ")";
+    return false;
+}
+
+fs::path beside(const fs::path& file, const std::string& suffix) {
+    fs::path other = file;
+    other += suffix;
+    return other;
+}
+
+// Settings that keep the file free of dates and version strings, so the same pictures and
+// sound give the same bytes.
+const std::vector<std::string> kSteadyOutput = {"-fflags", "+bitexact", "-map_metadata", "-1"};
+
+} // namespace
+
+std::unique_ptr<FfmpegEncoder> FfmpegEncoder::start(const Settings& settings, std::string& error) {
+    if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0 || settings.out.empty()) {
+        error = "the movie needs a size, a rate and a file";
+        return nullptr;
+    }
+    // A write to an ffmpeg that has died must come back as an error, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::unique_ptr<FfmpegEncoder> encoder(new FfmpegEncoder());
+    encoder->settings = settings;
+    encoder->videoOnly = beside(settings.out, ".pictures.mp4");
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return nullptr;
+    }
+    std::vector<std::string> arguments = {settings.program,
+                                          "-hide_banner",
+                                          "-loglevel",
+                                          "error",
+                                          "-y",
+                                          "-f",
+                                          "rawvideo",
+                                          "-pix_fmt",
+                                          "rgba",
+                                          "-s",
+                                          std::to_string(settings.width) + "x" +
+                                              std::to_string(settings.height),
+                                          "-framerate",
+                                          std::to_string(settings.fps),
+                                          "-i",
+                                          "pipe:0",
+                                          "-an",
+                                          "-c:v",
+                                          "libx264",
+                                          "-preset",
+                                          "slow",
+                                          "-crf",
+                                          std::to_string(settings.quality),
+                                          "-pix_fmt",
+                                          "yuv420p",
+                                          "-profile:v",
+                                          "main",
+                                          "-threads",
+                                          "2",
+                                          "-flags:v",
+                                          "+bitexact"};
+    arguments.insert(arguments.end(), kSteadyOutput.begin(), kSteadyOutput.end());
+    arguments.insert(arguments.end(), {"-f", "mp4", encoder->videoOnly.string()});
+    encoder->child = spawn(arguments, ends[0], ends[1], error);
+    ::close(ends[0]);
+    if (encoder->child < 0) {
+        ::close(ends[1]);
+        return nullptr;
+    }
+    encoder->pipe = ends[1];
+    return encoder;
+}
+
+FfmpegEncoder::~FfmpegEncoder() {
+    if (pipe >= 0)
+        ::close(pipe);
+    if (child > 0) {
+        ::kill(child, SIGTERM);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    std::error_code ignored;
+    fs::remove(videoOnly, ignored);
+    fs::remove(beside(settings.out, ".part"), ignored);
+}
+
+bool FfmpegEncoder::addPicture(const std::uint8_t* rgba, std::size_t pitch) {
+    if (pipe < 0)
+        return false;
+    const auto row = static_cast<std::size_t>(settings.width) * 4;
+    for (int y = 0; y < settings.height; ++y) {
+        const std::uint8_t* at = rgba + static_cast<std::size_t>(y) * pitch;
+        std::size_t left = row;
+        while (left > 0) {
+            ssize_t written = ::write(pipe, at, left);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            at += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+    ++count;
+    return true;
+}
+
+bool FfmpegEncoder::closePictures(std::string& error) {
+    ::close(pipe);
+    pipe = -1;
+    pid_t pid = child;
+    child = -1;
+    return waitFor(pid, "encoding the pictures", error);
+}
+
+bool FfmpegEncoder::finish(const fs::path& sound, std::string& error) {
+    if (child < 0) {
+        error = "the encoder has already finished";
+        return false;
+    }
+    if (!closePictures(error))
+        return false;
+    fs::path part = beside(settings.out, ".part");
+    std::vector<std::string> arguments = {settings.program,
+                                          "-hide_banner",
+                                          "-loglevel",
+                                          "error",
+                                          "-nostdin",
+                                          "-y",
+                                          "-i",
+                                          videoOnly.string(),
+                                          "-i",
+                                          sound.string(),
+                                          "-map",
+                                          "0:v:0",
+                                          "-map",
+                                          "1:a:0",
+                                          "-c:v",
+                                          "copy",
+                                          "-c:a",
+                                          "aac",
+                                          "-b:a",
+                                          "96k",
+                                          "-shortest",
+                                          "-movflags",
+                                          "+faststart",
+                                          "-flags:a",
+                                          "+bitexact"};
+    arguments.insert(arguments.end(), kSteadyOutput.begin(), kSteadyOutput.end());
+    arguments.insert(arguments.end(), {"-f", "mp4", part.string()});
+    pid_t pid = spawn(arguments, -1, -1, error);
+    if (pid < 0 || !waitFor(pid, "adding the sound", error))
+        return false;
+    std::error_code failure;
+    fs::rename(part, settings.out, failure);
+    if (failure) {
+        error = "cannot put " + settings.out.string() + " in place: " + failure.message();
+        return false;
+    }
+    fs::remove(videoOnly, failure);
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+/// Encodes pictures into an H.264 stream through the ffmpeg program, and then puts a sound
+/// track beside it in the final MP4 file. ffmpeg is started without a shell, with an argument
+/// list of our own; pictures go down a pipe as raw RGBA. The output appears only when it is
+/// complete (written under a temporary name, then renamed).
+class FfmpegEncoder {
+public:
+    struct Settings {
+        int width = 0, height = 0;
+        int fps = 30;
+        /// Quality: lower is better and larger (x264's constant rate factor).
+        int quality = 26;
+        std::filesystem::path out;
+        /// The program, looked up on PATH.
+        std::string program = "ffmpeg";
+    };
+
+    /// Starts encoding the pictures; null with `error` set when ffmpeg cannot be started.
+    static std::unique_ptr<FfmpegEncoder> start(const Settings& settings, std::string& error);
+    /// Kills an encoder that was not finished and removes its partial files.
+    ~FfmpegEncoder();
+    FfmpegEncoder(const FfmpegEncoder&) = delete;
+    FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
+
+    /// One picture of width × height RGBA pixels, rows `pitch` bytes apart; false when
+    /// ffmpeg no longer takes them.
+    bool addPicture(const std::uint8_t* rgba, std::size_t pitch);
+    int pictures() const { return count; }
+
+    /// Ends the pictures, then muxes them with `sound` (a WAV file) encoded as AAC into the
+    /// output file; false with `error` set when either step fails.
+    bool finish(const std::filesystem::path& sound, std::string& error);
+
+private:
+    FfmpegEncoder() = default;
+    bool closePictures(std::string& error);
+
+    Settings settings;
+    std::filesystem::path videoOnly;
+    pid_t child = -1;
+    int pipe = -1;
+    int count = 0;
+};

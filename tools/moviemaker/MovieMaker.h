@@ -1,0 +1,45 @@
+#pragma once
+
+#include "shared/DeviceLayout.h"
+
+#include <filesystem>
+#include <string>
+
+/// Makes the intro movie from the game itself: a level played by its recorded solution on
+/// the real gameplay screen, headless on the manual clock, every picture drawn by the
+/// offscreen canvas as the window shows it, with the game's name over the start and the
+/// reminder's words over the end. Its sound is the movie's music (MovieSound.caf) with the
+/// game's own sounds laid over it at the moments the game played them. ffmpeg encodes the
+/// pictures as H.264 and the sound as AAC into an MP4 file.
+///
+/// What the game draws is what the movie shows: where the bundle lacks an image, the
+/// movie shows the game's placeholder for it, and a new rendering picks up new art.
+class MovieMaker {
+public:
+    struct Options {
+        DeviceLayout layout = DeviceLayout::Tablet;
+        int level = 1;
+        /// Pictures per second; must divide the game's 60 ticks per second.
+        int fps = 30;
+        /// The movie ends here at the latest, even in the middle of the play.
+        double longest = 9.5;
+        /// How long the movie goes on after the jar has landed (or been lost).
+        double tail = 1.6;
+        /// x264's quality: lower is better and larger.
+        int quality = 26;
+        std::filesystem::path out;
+        std::string ffmpeg = "ffmpeg";
+    };
+    struct Report {
+        int pictures = 0;
+        double seconds = 0;
+        /// The game's sounds laid over the music.
+        int sounds = 0;
+        /// "won", or how the level was lost.
+        std::string outcome;
+    };
+
+    /// Makes the movie into `options.out` (written whole, then put in place); false with
+    /// `error` set when it cannot.
+    static bool make(const Options& options, Report& report, std::string& error);
+};
