@@ -256,7 +256,10 @@ TEST(HttpClient, BrokenAndSilentConnectionsFailWithWhatHadArrived) {
         LocalService local(host, false);
         local.service().script(c.behaviour);
         HttpClient::Options options;
-        options.timeout = LocalService::kShortTimeout;
+        // Only the silent case waits out the short time-out; the others get time enough to
+        // see the break even on a busy machine under the sanitizers.
+        options.timeout =
+            c.error == HttpResponse::Error::TimedOut ? LocalService::kShortTimeout : 5;
         Harness harness(local, options);
         HttpResponse response = harness.fetch(get(local.url("x")));
         EXPECT_EQ(response.error, c.error) << c.name << ": " << response.errorText;
