@@ -3,6 +3,7 @@
 #include "ResultsStage.h"
 
 #include "platform/animation/Layer.h"
+#include "platform/animation/SpriteSheetLayer.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -124,6 +125,15 @@ TEST_P(ViewAfterAWin, ShowsTheLevelItsShellsItsPraiseAndItsStars) {
         EXPECT_NEAR(star->center().y, c.starY, 1e-6);
     }
     EXPECT_EQ(view.results().starAnimations, 3);
+    // Filled left to right every half second; once done each keeps its full star.
+    level.host.advance(2.0);
+    for (int i = 0; i < 3; ++i) {
+        auto sublayers = view.starView(i)->layer()->sublayers();
+        ASSERT_EQ(sublayers.size(), 1u) << "star " << i;
+        auto* sheet = dynamic_cast<platform::SpriteSheetLayer*>(sublayers[0].get());
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->sampleIndex(), 16u) << "star " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

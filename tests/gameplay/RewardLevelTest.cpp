@@ -120,3 +120,24 @@ TEST(RewardCountdown, TheTeardownInTheLastTenthsDropsThePendingEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// The way through level 97 recorded in its file: the two towers of ice are tapped away and
+// their blocks fall through the two columns of shells.
+TEST(RewardSolution, Level97OnTheTabletKnocksAllSixAndPaysThreeHundred) {
+    GameplayStage level(97);
+    std::string error;
+    auto script = LevelScript::load(LevelLayout::folder() / "tablet" / "level-097.json", error);
+    ASSERT_TRUE(script) << error;
+    LevelScriptPlayer player(level.host.window(), *level.screen,
+                             [&](double seconds) { level.host.advance(seconds); });
+    auto outcome = player.play(*script);
+    EXPECT_TRUE(outcome.won) << outcome.how;
+    ASSERT_TRUE(level.screen->progress().levelCompleteReached);
+    EXPECT_EQ(level.screen->rewardCountdown().rewardStarsCollected, 6);
+    EXPECT_EQ(level.screen->resultsView().results().shellsPaid, 300);
+    EXPECT_EQ(leaf(readIndependently(ProgressStore::packFilePath(4)), "levelScore1"), 300);
+}
+
+} // namespace
