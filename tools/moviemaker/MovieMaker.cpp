@@ -178,7 +178,9 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
         hear(engine.requests(), heard, t, cues);
         captions.showAt(t, endingFrom);
         canvas.draw(window);
-        if (!encoder->addPicture(canvas.rgba(), canvas.pitch())) {
+        std::vector<std::uint8_t> picture = canvas.rgba();
+        if (!encoder->addPicture(picture.data(),
+                                 static_cast<std::size_t>(canvas.pixelWidth()) * 4)) {
             writing = false;
             return;
         }

@@ -38,12 +38,30 @@ void OffscreenCanvas::draw(const View& root) {
     painter->draw(root, Color::black());
 }
 
-const std::uint8_t* OffscreenCanvas::rgba() const {
-    return pixels ? static_cast<const std::uint8_t*>(pixels->pixels) : nullptr;
+int OffscreenCanvas::pixelWidth() const {
+    return pixels ? pixels->w : 0;
 }
 
-std::size_t OffscreenCanvas::pitch() const {
-    return pixels ? static_cast<std::size_t>(pixels->pitch) : 0;
+std::vector<std::uint8_t> OffscreenCanvas::rgba() const {
+    std::vector<std::uint8_t> out;
+    if (!pixels)
+        return out;
+    out.resize(static_cast<std::size_t>(pixels->w) * pixels->h * 4);
+    std::uint8_t* to = out.data();
+    for (int y = 0; y < pixels->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(pixels->pixels) +
+            static_cast<std::size_t>(y) * pixels->pitch);
+        // The surface is opaque, so its premultiplied pixels are plain colours already.
+        for (int x = 0; x < pixels->w; ++x, to += 4) {
+            std::uint32_t p = row[x];
+            to[0] = static_cast<std::uint8_t>(p >> 16);
+            to[1] = static_cast<std::uint8_t>(p >> 8);
+            to[2] = static_cast<std::uint8_t>(p);
+            to[3] = static_cast<std::uint8_t>(p >> 24);
+        }
+    }
+    return out;
 }
 
 bool OffscreenCanvas::savePng(const std::filesystem::path& file) const {

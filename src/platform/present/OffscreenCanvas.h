@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -30,10 +31,11 @@ public:
     /// Writes the picture as PNG (atomically); false, with a log line, on failure.
     bool savePng(const std::filesystem::path& file) const;
     SDL_Surface* surface() const { return pixels; }
-    /// The picture: RGBA pixels, four bytes each, rows `pitch()` bytes apart; null when the
-    /// canvas could not be made.
-    const std::uint8_t* rgba() const;
-    std::size_t pitch() const;
+    /// Width of the picture in pixels; 0 when the canvas could not be made.
+    int pixelWidth() const;
+    /// A copy of the picture as RGBA pixels, four bytes each, rows packed from the top (for
+    /// tools that record what it draws); empty when the canvas could not be made.
+    std::vector<std::uint8_t> rgba() const;
 
 private:
     SDL_Surface* pixels = nullptr;

@@ -134,12 +134,15 @@ TEST(MoviePlayer, TheViewDrawsThePictureOnShow) {
     platform::OffscreenCanvas canvas({1024, 768});
     canvas.draw(*player->view());
     const auto& pixels = *picture->pixelData();
+    const std::vector<std::uint8_t> drawnPixels = canvas.rgba();
+    ASSERT_EQ(drawnPixels.size(), pixels.size());
     int differing = 0;
     for (int y = 8; y < 768; y += 97)
         for (int x = 8; x < 1024; x += 101)
             for (int c = 0; c < 3; ++c) {
-                int drawn = canvas.rgba()[static_cast<std::size_t>(y) * canvas.pitch() + x * 4 + c];
-                int decoded = pixels[(static_cast<std::size_t>(y) * 1024 + x) * 4 + c];
+                std::size_t at = (static_cast<std::size_t>(y) * 1024 + x) * 4 + c;
+                int drawn = drawnPixels[at];
+                int decoded = pixels[at];
                 differing += std::abs(drawn - decoded) > 6;
             }
     EXPECT_EQ(differing, 0);
