@@ -141,3 +141,50 @@ TEST(RewardSolution, Level97OnTheTabletKnocksAllSixAndPaysThreeHundred) {
 }
 
 } // namespace
+
+namespace {
+
+// The countdown alone, fed the records the contact rules write: in the bundle's reward
+// levels teeth never meet a shell, so the rule for them is shown on a small fixture.
+TEST(RewardShells, KnockedByTeethCountTowardsSixButPayNothing) {
+    testsupport::TestHost host;
+    std::vector<int> labels;
+    bool ended = false;
+    RewardLevel::Context context;
+    context.layout = [] { return DeviceLayout::Tablet; };
+    context.animationView = [] { return nullptr; };
+    context.timeLabel = [] { return nullptr; };
+    context.addLabelScore = [&](int, int, int points, int kind) {
+        EXPECT_EQ(kind, 2);
+        labels.push_back(points);
+    };
+    context.zoomInProgress = [] { return false; };
+    context.currentLevel = [] { return 97; };
+    context.levelComplete = [&] { ended = true; };
+    RewardLevel reward(context);
+    reward.start();
+
+    auto& shells = collectedShells();
+    const ElementKind hitters[] = {ElementKind::Block, ElementKind::Teeth, ElementKind::Block,
+                                   ElementKind::Block, ElementKind::Teeth, ElementKind::Block};
+    for (std::size_t i = 0; i < 6; ++i) {
+        shells.collectedShellNew[i] = 1;
+        shells.collectedShellHitterKind[i] = tagOf(hitters[i]);
+    }
+    shells.collectedShellCount = 6;
+    reward.checkRewardCompletionCondition();
+    EXPECT_EQ(reward.rewardStarsCollected, 4);
+    EXPECT_EQ(labels, (std::vector<int>{50, 50, 50, 50}));
+
+    // All six are in: the next second ends the level, 0.3 s later.
+    for (int tick = 1; tick < 60; ++tick)
+        reward.checkRewardCompletionCondition();
+    EXPECT_EQ(reward.rewardTimeSec, 0);
+    EXPECT_TRUE(reward.endPending());
+    EXPECT_FALSE(ended);
+    host.advance(0.31);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(labels.size(), 4u); // nothing paid twice
+}
+
+} // namespace
