@@ -88,8 +88,10 @@ bool ResultsSaving::saveNormalLevel(const NormalWin& win) {
     if (packHalfStars >= kFullPackHalfStars && pack >= 0 && pack <= 2)
         app.reportAchievementIdentifier(AppDelegate::gameCenterIdentifier(kFullPackCodes[pack]),
                                         100.0);
+    // The manager takes the pack's half stars and halves them itself; halving them here too
+    // would leave its all-stars achievements at half their goal for ever.
     if (auto* manager = achievements())
-        manager->checkAllStarsAchievementForPackID(pack, packHalfStars / 2);
+        manager->checkAllStarsAchievementForPackID(pack, packHalfStars);
 
     int wholeStars = 0;
     for (int p = 0; p < kRewardPack; ++p)

@@ -2,10 +2,12 @@
 // back by Python's plistlib.
 #include "ResultsStage.h"
 
+#include "app/AchievementManager.h"
 #include "app/AppTestSupport.h"
 #include "gameplay/ResultsSaving.h"
 #include "platform/services/GameCenter.h"
 #include "shared/ProgressMirror.h"
+#include "shared/SharedServices.h"
 
 #include "shared/ElementKind.h"
 
@@ -189,6 +191,10 @@ TEST(ResultsSaving, TheLeaderboardGetsThePackTotalAndAFullPackReportsItsAchievem
     EXPECT_TRUE(has("pm"));  // 24990 + 20 bonus points
     EXPECT_FALSE(has("ss")); // 60000 not reached
     EXPECT_EQ(leaf(progressFile(), "Achievement.BonusPoints"), 25010);
+    // The achievement list on the device counts the pack's 72 whole stars as its goal.
+    auto allStars = sharedServices().achievementManager->getAllDataForAchievement(11);
+    ASSERT_TRUE(allStars);
+    EXPECT_TRUE(allStars->isCompleted()) << allStars->completeStatus;
 }
 
 // ---------------------------------------------------------------------------------------
