@@ -3,6 +3,9 @@
 #include "app/AchievementManager.h"
 #include "app/AchievementViewer.h"
 #include "app/AudioPlayerController.h"
+#include "gameplay/LevelCompleteView.h"
+#include "gameplay/ResultsSaving.h"
+#include "gameplay/RewardLevel.h"
 #include "gameplay/machines/Bombs.h"
 #include "gameplay/machines/Clamps.h"
 #include "gameplay/machines/GlueBlocks.h"
@@ -170,7 +173,26 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
       clamps(std::make_unique<Clamps>(machineContext)),
       bombs(std::make_unique<Bombs>(machineContext)), guns(std::make_unique<Guns>(machineContext)),
       teleports(std::make_unique<Teleports>(machineContext)),
-      glueBlocks(std::make_unique<GlueBlocks>(machineContext)) {
+      glueBlocks(std::make_unique<GlueBlocks>(machineContext)),
+      saving(std::make_unique<ResultsSaving>()) {
+    LevelCompleteView::Context results;
+    results.screen = this;
+    results.layout = [this] { return layout(); };
+    results.saving = saving.get();
+    results.loadStoreView = [this] { pendingLoadStoreView(); };
+    completeView = std::make_unique<LevelCompleteView>(std::move(results));
+
+    RewardLevel::Context reward;
+    reward.layout = [this] { return layout(); };
+    reward.animationView = [this] { return animationView.get(); };
+    reward.timeLabel = [this] { return timeRewardLabel.get(); };
+    reward.addLabelScore = [this](int x, int y, int points, int kind) {
+        addLabelScore(x, y, points, kind);
+    };
+    reward.zoomInProgress = [] { return navigationState().zoomInProgress != 0; };
+    reward.currentLevel = [] { return navigationState().currentLevel; };
+    reward.levelComplete = [this] { levelComplete(); };
+    rewardLevel = std::make_unique<RewardLevel>(std::move(reward));
 }
 
 GamePlayViewController::~GamePlayViewController() {
@@ -185,7 +207,6 @@ void GamePlayViewController::declareOutlets(platform::OutletTable& table) {
     table.bind("cloudView", cloudView);
     table.bind("animationView", animationView);
     table.bind("pauseView", pauseView);
-    table.bind("levelCompletedView", levelCompletedView);
     table.bind("storePopUpView", storePopUpView);
     table.bind("resetBtn", resetBtn);
     table.bind("pauseBtn", pauseBtn);
@@ -207,6 +228,12 @@ void GamePlayViewController::declareOutlets(platform::OutletTable& table) {
     table.bind("waterBaseAnim", waterBaseAnim);
     table.action("resetBtnTapped", [this](platform::Button&) { resetBtnTapped(); });
     table.action("pauseBtnTapped", [this](platform::Button&) { pendingPauseBtnTapped(); });
+    completeView->declareOutlets(table);
+    table.action("lcreplayBtnTapped", [this](platform::Button&) { pendingLcReplayBtnTapped(); });
+    table.action("lcnextBtnTapped", [this](platform::Button&) { pendingLcNextBtnTapped(); });
+    table.action("lchomeBtnTapped", [this](platform::Button&) { pendingLcHomeBtnTapped(); });
+    table.action("lclevelselectBtnTapped",
+                 [this](platform::Button&) { pendingLcLevelSelectBtnTapped(); });
 }
 
 DeviceLayout GamePlayViewController::layout() const {
@@ -220,8 +247,7 @@ void GamePlayViewController::setUp() {
     restView->addSubview(animationView);
     addSubview(pauseView);
     pauseView->setHidden(true);
-    addSubview(levelCompletedView);
-    levelCompletedView->setHidden(true);
+    completeView->addTo(*this);
     setGameScreenWithZoom();
 }
 
@@ -286,8 +312,7 @@ void GamePlayViewController::setGameScreen() {
     float now = static_cast<float>(platform::Clock::current().mediaTime());
     if (inRewardPack()) {
         collectedShells().collectedShellCount = 0;
-        rewardStarsCollected = 0;
-        rewardTimeSec = 20;
+        rewardLevel->start();
         platform::Rect frame = current == DeviceLayout::Tablet
                                    ? platform::Rect::make(790, 8, 200, 80)
                                    : platform::Rect::make(345 + 2 * offset_iphone, 4, 100, 40);
@@ -449,7 +474,7 @@ void GamePlayViewController::cancelZoom() {
     restView->layer()->removeAllAnimations();
     restView->setTransform(platform::AffineTransform::identity());
     restView->setCenter(restingCentre(layout()));
-    levelComplete = 0;
+    levelCompleteFlag = 0;
 }
 
 void GamePlayViewController::setGameScreenWithZoom() {
@@ -542,6 +567,8 @@ void GamePlayViewController::tearDownLevel() {
     gameLoopTimer.reset();
     tickTimer.reset();
     zoomTimer.reset();
+    // A reward level's pending end belongs to the level torn down here.
+    rewardLevel->cancel();
     endMachines();
     // The touch records hold joints of this world; they go first.
     mouseJointArr.reset();
@@ -605,21 +632,21 @@ void GamePlayViewController::destroyGameScreen() {
         player->stopAudioWithID(SoundId::AmbienceNight);
     }
     tearDownLevel();
-    if (levelComplete) {
+    if (levelCompleteFlag) {
         restView->setTransform(platform::AffineTransform::concat(
             restView->transform(), platform::AffineTransform::makeScale(0.5, 0.5)));
         restView->setCenter(restingCentre(layout()));
-        levelComplete = 0;
+        levelCompleteFlag = 0;
     }
+    completeView->destroy();
     removeStarSlots();
     for (platform::View* view : std::initializer_list<platform::View*>{
-             waterBaseAnim.get(), waterBase.get(),          resetBtn.get(),
-             pauseBtn.get(),      levelLbl.get(),           levelSlbl.get(),
-             btnView.get(),       animationView.get(),      restView.get(),
-             homeBtn.get(),       levelSelectBtn.get(),     continueBtn.get(),
-             skipBtn.get(),       storePBtn.get(),          pauseView.get(),
-             lchomeBtn.get(),     lclevelselectBtn.get(),   lcreplayBtn.get(),
-             lcnextBtn.get(),     levelCompletedView.get(), storePopUpView.get()})
+             waterBaseAnim.get(),    waterBase.get(),   resetBtn.get(),       pauseBtn.get(),
+             levelLbl.get(),         levelSlbl.get(),   btnView.get(),        animationView.get(),
+             restView.get(),         homeBtn.get(),     levelSelectBtn.get(), continueBtn.get(),
+             skipBtn.get(),          storePBtn.get(),   pauseView.get(),      lchomeBtn.get(),
+             lclevelselectBtn.get(), lcreplayBtn.get(), lcnextBtn.get(),      completeView->view(),
+             storePopUpView.get()})
         if (view)
             view->removeFromSuperview();
 }

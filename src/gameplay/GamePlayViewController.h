@@ -23,9 +23,12 @@ class Bombs;
 class Clamps;
 class GlueBlocks;
 class Guns;
+class LevelCompleteView;
 class Levels;
 class MyContactListener;
 class PhysicsElements;
+class ResultsSaving;
+class RewardLevel;
 class Rockets;
 class Teleports;
 class TouchJoints;
@@ -112,6 +115,14 @@ public:
     // Buttons.
     void resetBtnTapped();
 
+    // The end of a level: the results view with its scores and saving, and the reward
+    // levels' countdown. Each lives in its own class; these forward to them.
+    /// Opens the level-complete view: after the fish's jump of a won level, and 0.3 s after
+    /// a reward level ran out of time or had all six shells knocked.
+    void levelComplete();
+    /// The reward level's per-tick check: its shells, its countdown and its end.
+    void checkRewardCompletionCondition();
+
     // The machines, in the tick's order; each lives in its own class under machines/.
     void checkRocketConditions();
     void checkGunConditions();
@@ -128,14 +139,18 @@ public:
     // ---- Parts of the screen that later work fills. They are called at their places in
     // the tick and the level start; until then they do nothing (see the pending file).
     void pendingInitializePowerUps();
-    void pendingCheckRewardCompletionCondition();
     void pendingCloudIntialization();
     void pendingCloudMove();
     void pendingAddInstructions();
     void pendingDisplaySpPopUp();
     void pendingPauseBtnTapped();
-    /// The win's hand-over point: the level-complete view, with its scores and saving.
-    void pendingLevelComplete();
+    /// The shop embedded in the level-complete view (the shop's own work fills it).
+    void pendingLoadStoreView();
+    // The level-complete view's buttons: replay, next level, home, level select.
+    void pendingLcReplayBtnTapped();
+    void pendingLcNextBtnTapped();
+    void pendingLcHomeBtnTapped();
+    void pendingLcLevelSelectBtnTapped();
 
     // What a test or a developer tool reads of the level in play.
     struct Progress {
@@ -151,7 +166,7 @@ public:
         int levelStarts = 0;
         /// Ticks of the screen since the level started.
         int tickCount = 0;
-        /// Set by the results when this play made a new best score.
+        /// Set by the results when a level completed before got more half stars.
         int highScoreFlag = 0;
         /// How the last attempt was lost ("tipped over", "shot", "hit too hard", "touched a
         /// hazard", "blocked teleport", "left the screen", "the fish cried", "restarted with
@@ -169,6 +184,11 @@ public:
     const std::shared_ptr<platform::View>& hudView() const { return btnView; }
     const TouchJoints* touchRecords() const { return mouseJointArr.get(); }
     const std::shared_ptr<AchievementViewer>& achievementBar() const { return achViewer; }
+    const LevelCompleteView& resultsView() const { return *completeView; }
+    const RewardLevel& rewardCountdown() const { return *rewardLevel; }
+    /// The saving of results; a test hooks its durable writes.
+    ResultsSaving& resultsSaving() { return *saving; }
+    platform::Label* rewardTimeLabel() const { return timeRewardLabel.get(); }
 
 private:
     // The machines' part of the level start and teardown, and the events.
@@ -197,7 +217,7 @@ private:
 
     // Outlets of the interface file.
     std::shared_ptr<platform::View> restView, btnView, cloudView, animationView, pauseView,
-        levelCompletedView, storePopUpView;
+        storePopUpView;
     std::shared_ptr<platform::Button> resetBtn, pauseBtn, holyWaterBtn, wingsBtn, shieldBtn,
         homeBtn, levelSelectBtn, continueBtn, skipBtn, storePBtn, lchomeBtn, lclevelselectBtn,
         lcreplayBtn, lcnextBtn;
@@ -231,12 +251,18 @@ private:
     std::unique_ptr<Teleports> teleports;
     std::unique_ptr<GlueBlocks> glueBlocks;
 
+    // The end of a level.
+    std::unique_ptr<ResultsSaving> saving;
+    std::unique_ptr<LevelCompleteView> completeView;
+    std::unique_ptr<RewardLevel> rewardLevel;
+
     // Per level.
     Progress state;
     JarAnimations::Counters fish;
     int offset_iphone = 0;
     std::uint8_t instructionDelayFlag = 0;
-    std::uint8_t levelComplete = 0;
+    /// The win zoom is applied (the teardown undoes it).
+    std::uint8_t levelCompleteFlag = 0;
     std::uint8_t angleTpDropFlag = 0;
     std::uint8_t waterSplitFlag = 0;
     int numParicleSpill = 0;
@@ -247,8 +273,6 @@ private:
     std::uint8_t firstTimeSlideFlag = 0;
     b2Body* slideBody = nullptr;
     float beganMouseJointY = 0;
-    int rewardStarsCollected = 0;
-    int rewardTimeSec = 20;
     // Across levels.
     int waterTickCount = 0;
     int waterCounter = 0;

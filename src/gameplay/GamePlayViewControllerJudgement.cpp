@@ -467,5 +467,5 @@ void GamePlayViewController::winSequence() {
             restView->transform(), platform::AffineTransform::makeScale(2, 2)));
         restView->setCenter({W - (X + d), 0});
     });
-    levelComplete = 1;
+    levelCompleteFlag = 1;
 }

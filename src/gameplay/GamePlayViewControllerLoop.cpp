@@ -100,7 +100,7 @@ void GamePlayViewController::tick() {
         updateWorldBodies();
         if (animationSignals().winAnimDone) {
             animationSignals().winAnimDone = 0;
-            pendingLevelComplete();
+            levelComplete();
         }
         break;
     case GameState::ShopOpen:
@@ -115,7 +115,7 @@ void GamePlayViewController::tick() {
         checkBombConditions();
         if (!nav.zoomInProgress)
             checkGunConditions();
-        pendingCheckRewardCompletionCondition();
+        checkRewardCompletionCondition();
         if (rebuilt())
             return;
         waterFrameStep();

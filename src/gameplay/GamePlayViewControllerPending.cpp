@@ -1,11 +1,10 @@
-// The parts of the gameplay screen that later work fills: power-ups, reward levels, scenery,
-// hints, the pause menu and pop-ups, and the level-complete view. Each is called at its
-// place in the level start and the tick; until it is built it leaves the level as it is.
+// The parts of the gameplay screen that later work fills: power-ups, scenery, hints, the
+// pause menu and pop-ups, the level-complete view's buttons and its embedded shop. Each is
+// called at its place in the level start, the tick or the results view; until it is built
+// it leaves the level as it is.
 #include "gameplay/GamePlayViewController.h"
 
 void GamePlayViewController::pendingInitializePowerUps() {
-}
-void GamePlayViewController::pendingCheckRewardCompletionCondition() {
 }
 void GamePlayViewController::pendingCloudIntialization() {
 }
@@ -17,7 +16,13 @@ void GamePlayViewController::pendingDisplaySpPopUp() {
 }
 void GamePlayViewController::pendingPauseBtnTapped() {
 }
-
-void GamePlayViewController::pendingLevelComplete() {
-    state.levelCompleteReached = true;
+void GamePlayViewController::pendingLoadStoreView() {
+}
+void GamePlayViewController::pendingLcReplayBtnTapped() {
+}
+void GamePlayViewController::pendingLcNextBtnTapped() {
+}
+void GamePlayViewController::pendingLcHomeBtnTapped() {
+}
+void GamePlayViewController::pendingLcLevelSelectBtnTapped() {
 }

@@ -1,10 +1,12 @@
 #include "ostrana/core/OstranaTrimwellSession.h"
 
 #include "ostrana/core/OstranaTrimwellSessionDelegate.h"
+#include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "support/StandInPullTab.h"
 #include "support/TestHost.h"
 
@@ -196,4 +198,41 @@ TEST(OstranaTrimwellSession, TraceLinesFollowTheVerboseSetting) {
     EXPECT_EQ(log.count("-->"), 1u) << "only its own trace line";
     EXPECT_EQ(OstranaTrimwellSession::mapTrimwellSettingToPrivateSetting(2), -1);
     EXPECT_FALSE(OvPrivateSession::sharedInstance().valueForWorkaroundSetting(2));
+}
+
+TEST(OstranaTrimwellSession, ShowingAndHidingThePullTabAreLoggedAsUsage) {
+    testsupport::TestHost test;
+    Host host;
+    start(host);
+    std::vector<StandInPullTab::Made> made;
+    StandInPullTab::install(made);
+    OstranaTrimwellSession::activateOstranaUIFromScreenEdge("bottom");
+    OstranaTrimwellSession::deactivateOstranaUI();
+    const auto& usage = OvDataStore::sharedInstance().currentUsageData();
+    ASSERT_EQ(usage.count(), 2u);
+    EXPECT_EQ(usage[0][1], platform::Value("UI_START"));
+    EXPECT_EQ(usage[0][6], platform::Value("OSTRANATRIMWELL_PULLTAB"));
+    EXPECT_EQ(usage[1][6], platform::Value("DEACTIVATED_PULLTAB"));
+    test.advance(0.01);
+    OvDataStore reread(platform::Paths::documents() / "DataStore");
+    EXPECT_EQ(reread.currentUsageData().count(), 2u) << "written on a later turn";
+}
+
+TEST(OstranaTrimwellSession, ASecondStartReplacesTheValuesButKeepsTheUser) {
+    testsupport::TestHost test;
+    Host host;
+    Log::Capture log;
+    EXPECT_FALSE(OstranaTrimwellSession::isOstranaUIActive()) << "before any start";
+    auto user = OvPrivateSession::sharedInstance().userID();
+    EXPECT_FALSE(user) << "the user id comes with the glue, at the first start";
+    start(host, "first-app");
+    user = OvPrivateSession::sharedInstance().userID();
+    ASSERT_TRUE(user);
+    start(host, "second-app");
+    EXPECT_EQ(OvPrivateSession::sharedInstance().appId(), "second-app");
+    EXPECT_EQ(OvPrivateSession::sharedInstance().userID(), user);
+    EXPECT_EQ(log.count("*** appId "), 2u);
+    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(
+                  OvPrivateOstranaTrimwellSession::kEventNotification),
+              1u);
 }

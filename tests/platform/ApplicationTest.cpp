@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 #include "platform/animation/BasicAnimation.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -85,6 +86,41 @@ TEST(Application, RunsTheLifeCycleInThePhonesOrderAndRemovesAnimationsAfterTheBa
                                         "background (background)", "stop removed",
                                         "foreground (inactive)", "active (active)",
                                         "terminate (active)"}));
+}
+
+TEST(Application, PostsEachMomentRightAfterTheDelegatesCall) {
+    testsupport::TestHost host;
+    auto delegate = std::make_shared<LifeCycle>();
+    auto& app = Application::shared();
+    app.setDelegate(delegate);
+    auto& center = NotificationCenter::defaultCenter();
+    for (const char* name :
+         {Application::kDidBecomeActiveNotification, Application::kWillResignActiveNotification,
+          Application::kDidEnterBackgroundNotification,
+          Application::kWillEnterForegroundNotification, Application::kWillTerminateNotification,
+          Application::kSignificantTimeChangeNotification})
+        center.addObserver(delegate.get(), name, [&](const Notification& notification) {
+            EXPECT_EQ(notification.object, &app);
+            delegate->events.push_back("posted " + notification.name);
+        });
+    app.launch();
+    app.resignActive();
+    app.becomeActive();
+    app.sendToBackground();
+    app.returnToForeground();
+    app.significantTimeChange();
+    app.terminate();
+    EXPECT_EQ(delegate->events,
+              (std::vector<std::string>{
+                  "launch (inactive)", "active (active)", "posted ApplicationDidBecomeActive",
+                  "resign (inactive)", "posted ApplicationWillResignActive", "active (active)",
+                  "posted ApplicationDidBecomeActive", "resign (inactive)",
+                  "posted ApplicationWillResignActive", "background (background)",
+                  "posted ApplicationDidEnterBackground", "foreground (inactive)",
+                  "posted ApplicationWillEnterForeground", "active (active)",
+                  "posted ApplicationDidBecomeActive", "posted ApplicationSignificantTimeChange",
+                  "terminate (active)", "posted ApplicationWillTerminate"}));
+    center.removeObserver(delegate.get());
 }
 
 TEST(Application, AnInterruptionResignsAndReturnsWithoutTheBackground) {

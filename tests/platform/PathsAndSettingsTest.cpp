@@ -96,8 +96,14 @@ TEST(Settings, SecretsAreNeverShown) {
     Settings::overrideForTesting(Settings::kOstranaApplicationSecret,
                                  "abcdefghij0123456789abcdefghij");
     Settings::overrideForTesting(Settings::kGameCenterIdentifierPrefix, "com.example.t");
+    Settings::overrideForTesting(Settings::kOstranaSalt1, "dummySaltOne");
+    Settings::overrideForTesting(Settings::kOstranaSalt2, "dummy-2");
     std::string text = Settings::describe();
     EXPECT_EQ(text.find("abcdefghij0123456789"), std::string::npos);
+    EXPECT_EQ(text.find("dummySaltOne"), std::string::npos);
+    EXPECT_EQ(text.find("dummy-2"), std::string::npos);
+    EXPECT_NE(text.find("ostrana.salt1 = (set)"), std::string::npos);
+    EXPECT_NE(text.find("ostrana.caFile = (not set)"), std::string::npos);
     EXPECT_NE(text.find("ostrana.applicationSecret = (set)"), std::string::npos);
     EXPECT_NE(text.find("gameCenter.identifierPrefix = com.example.t"), std::string::npos);
     EXPECT_TRUE(Settings::isSecret(Settings::kAnalyticsApiKey));

@@ -7,6 +7,7 @@
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/core/OvPrivateSession.h"
+#include "ostrana/core/OvServerDataTransport.h"
 #include "platform/animation/AnimationScheduler.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
@@ -19,6 +20,7 @@
 #include "platform/foundation/UncaughtException.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/Reachability.h"
 #include "platform/services/AchievementBanner.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Browser.h"
@@ -42,6 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 void resetProcessState() {
+    platform::Reachability::setSystemStatusForTesting(std::nullopt);
     platform::RunLoop::main().reset();
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::resetStandard();
@@ -64,6 +67,9 @@ void resetProcessState() {
     OvPrivateOstranaTrimwellSession::releaseSharedInstance();
     OvPrivateSession::releaseSharedInstance();
     OvDataStore::resetSharedInstance();
+    OvPrivateSession::setSystemVersionForTesting(std::nullopt);
+    OvPrivateSession::adjustHttpClientOptionsForTesting(nullptr);
+    OvServerDataTransport::setRedirectedPageHandler(nullptr);
     OstranaTrimwellSession::setVerboseLogEnabled(1);
     // Tests never start a browser: addresses are only recorded.
     platform::Browser::recordOnly();

@@ -4,6 +4,8 @@
 #include "LevelPlaySession.h"
 #include "ToolArguments.h"
 
+#include "gameplay/GamePlayViewController.h"
+#include "gameplay/LevelCompleteView.h"
 #include "gameplay/LevelScript.h"
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
@@ -36,9 +38,11 @@ void usage(std::FILE* to) {
         "  --vary T F     play the script with every tick moved by T and every flick scaled by F\n"
         "  --window       show the level in a window on the real clock (the mouse plays it);\n"
         "                 without it the level runs headless on its own clock\n"
-        "  --png FILE     write a picture of the screen at the end\n"
-        "  --home DIR     keep the game's files in DIR; by default a temporary folder is used\n"
-        "                 and removed, so a player's progress is never touched\n"
+        "  --png FILE     write a picture of the screen at the end (after a win: of the\n"
+        "                 level-complete view once its count-up has ended)\n"
+        "  --home DIR     keep the game's files in DIR (a win saves its stars, score and\n"
+        "                 shells there); by default a temporary folder is used and removed,\n"
+        "                 so a player's progress is never touched\n"
         "  --levels DIR   read the level files from DIR/tablet and DIR/phone instead of the\n"
         "                 bundle's levels folder\n"
         "  --events       print one line per game event as it happens (machines, spills,\n"
@@ -102,6 +106,26 @@ void report(int level, DeviceLayout layout, const LevelScriptPlayer::Outcome& o)
                 "score so far %d\n",
                 o.halfStars, o.seconds, o.timeScore, o.bonusPoints, o.spillPenalty,
                 o.timeScore + o.bonusPoints - o.spillPenalty);
+}
+
+// A won level's results view: waits (on the game's clock) for its entry, stars and count-up
+// to end, then says what it showed and saved.
+void reportResults(LevelPlaySession& session, int level) {
+    GamePlayViewController* screen = session.screen();
+    if (!screen || !screen->progress().levelCompleteReached)
+        return;
+    const auto& results = screen->resultsView().results();
+    session.advance(0.4);
+    for (int i = 0; i < 1000 && results.countUpPhase != 0; ++i)
+        session.advance(0.01);
+    session.advance(2.5); // the last star (it starts 1 s in) and the badge settle
+    if (level > 96)
+        std::printf("results: %d shells collected, %d paid, praise %s\n", results.cellsCount / 50,
+                    results.shellsPaid, results.praise.c_str());
+    else
+        std::printf("results: %d half stars, score %d, %d shells paid, praise %s%s\n",
+                    results.starCount, results.totalScore, results.shellsPaid,
+                    results.praise.c_str(), results.badgeShown ? ", high-score badge" : "");
 }
 
 int statusOf(const LevelScriptPlayer::Outcome& o) {
@@ -172,6 +196,8 @@ int main(int argc, char** argv) {
         outcome = session->play(LevelScript{}, 10);
         report(a.level, a.layout, outcome);
     }
+    if (!session->windowed())
+        reportResults(*session, a.level);
     if (a.png && session->writePicture(*a.png))
         std::printf("levelplay: wrote %s\n", a.png->c_str());
     return statusOf(outcome);

@@ -1,5 +1,6 @@
 #include "ostrana/core/OstranaTrimwellSession.h"
 
+#include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "platform/foundation/Log.h"
@@ -92,12 +93,14 @@ void OstranaTrimwellSession::activateOstranaPullTabUIFromScreenEdge(int edge, bo
     if (verbose())
         Log::format("--> activateOstranaTrimwellUI [screenEdge %d][closed %d]", edge,
                     closed ? 1 : 0);
+    OvDataStore::sharedInstance().logUsageDataForUiActivatedWithType("OSTRANATRIMWELL_PULLTAB");
     OvPrivateSession::sharedInstance().activateOstranaPullTabOn(kTabSet, edge, closed);
 }
 
 void OstranaTrimwellSession::deactivateOstranaUI() {
     if (verbose())
         Log::write("--> deactivateOstranaUI");
+    OvDataStore::sharedInstance().logUsageDataForUiActivatedWithType("DEACTIVATED_PULLTAB");
     OvPrivateSession::sharedInstance().deactivateOstranaPullTab();
 }
 

@@ -3,6 +3,7 @@
 #include "ostrana/core/ServerDataType.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/HttpClient.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 namespace platform {
 class Image;
 }
+class OvServerDataHTTPDelegate;
 
 /// A server record: everything the client receives from or sends to the service travels as
 /// one. It names its URL, carries the decoded "data" value of the service's JSON envelope,
@@ -33,9 +35,9 @@ class Image;
 /// `serverDataFromUpdatedData` may answer the record itself. Main thread only, except that
 /// `encodeWithCoder` may run on any thread while nothing changes the record.
 ///
-/// The transfer itself (the one HTTP delegate, the connection and its response, and the
-/// get and post operations) is added by the client's transport; this class keeps only what
-/// the queues and archives need of it.
+/// A record fetches or posts itself over the session's HTTP client and tells one delegate how
+/// it ended (`NetworkOpStatus`); the request's form and the meaning of its outcome are
+/// `OvServerDataTransport`'s.
 class OvAbstractServerData : public std::enable_shared_from_this<OvAbstractServerData> {
 public:
     using Data = platform::Value::Data;
@@ -150,6 +152,27 @@ public:
     const std::shared_ptr<const platform::Image>& image() const { return _image; }
     void setImage(std::shared_ptr<const platform::Image> image) { _image = std::move(image); }
 
+    // The transfer.
+
+    /// The response a transfer ended with, kept while the delegate is told.
+    struct UrlResponse {
+        std::string url;
+        int status = 0;
+        platform::HttpHeaders headers;
+    };
+
+    /// Starts a GET of the record's URL (a POST of its body, or else of its envelope without
+    /// "internal"). The delegate is told how it ended on a later turn of the main run loop;
+    /// when no request can be made of the record (no URL, not http or https), it is told
+    /// `Failed` before this returns and the record is not in progress. Starting again
+    /// cancels a transfer still running. The record stays alive until its transfer ends.
+    void initiateGetWithDelegate(OvServerDataHTTPDelegate* delegate);
+    void initiatePostWithDelegate(OvServerDataHTTPDelegate* delegate);
+    /// Cancels a running transfer and forgets the delegate; nothing is reported.
+    void clearDelegate();
+    OvServerDataHTTPDelegate* httpDelegate() const { return _httpDelegate; }
+    const std::optional<UrlResponse>& urlResponse() const { return _urlResponse; }
+
 protected:
     /// Typed reads of the "data" object: a missing key, a "data" that is not an object, and
     /// a value of another type all read as nothing.
@@ -185,4 +208,10 @@ private:
     int _uiViewType = 0; // never archived
     Data _receivedData;
     std::shared_ptr<const platform::Image> _image;
+
+    void startTransfer(OvServerDataHTTPDelegate* delegate, bool post);
+    void transferFinished(const platform::HttpResponse& response);
+    OvServerDataHTTPDelegate* _httpDelegate = nullptr; // not owned
+    std::shared_ptr<platform::HttpClient::Task> _connection;
+    std::optional<UrlResponse> _urlResponse;
 };

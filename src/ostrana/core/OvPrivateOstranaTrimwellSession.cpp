@@ -1,29 +1,54 @@
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include <memory>
+#include <mutex>
 
 namespace {
 
 constexpr int kPostAnalyticsWithoutTerms = 9;
 
+// Lives until the process ends: never destroyed at exit, when the notification centre
+// and the run loop it would let go of may be gone already. Only tests release it.
 std::unique_ptr<OvPrivateOstranaTrimwellSession>& instance() {
-    static std::unique_ptr<OvPrivateOstranaTrimwellSession> glue;
-    return glue;
+    static auto* glue = new std::unique_ptr<OvPrivateOstranaTrimwellSession>();
+    return *glue;
+}
+
+std::mutex& creationLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 } // namespace
 
 OvPrivateOstranaTrimwellSession& OvPrivateOstranaTrimwellSession::sharedInstance() {
-    auto& glue = instance();
-    if (!glue) {
-        glue = std::make_unique<OvPrivateOstranaTrimwellSession>();
-        OvPrivateSession::sharedInstance(); // made with the glue, as the client starts
-    }
-    return *glue;
+    // Made under the lock, so that two first callers cannot both make a user id. Making it
+    // reaches the private session and the DataStore, whose locks are their own and which
+    // never come back here.
+    std::lock_guard lock(creationLock());
+    if (!instance())
+        instance() = std::make_unique<OvPrivateOstranaTrimwellSession>();
+    return *instance();
 }
 
 void OvPrivateOstranaTrimwellSession::releaseSharedInstance() {
-    instance().reset();
+    std::unique_ptr<OvPrivateOstranaTrimwellSession> glue;
+    {
+        std::lock_guard lock(creationLock());
+        glue = std::move(instance());
+    }
+}
+
+OvPrivateOstranaTrimwellSession::OvPrivateOstranaTrimwellSession() {
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, kEventNotification, [this](const platform::Notification&) { processEvent(); });
+    OvPrivateSession::sharedInstance().initialiseUserIdUsingDataStore();
+}
+
+OvPrivateOstranaTrimwellSession::~OvPrivateOstranaTrimwellSession() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void OvPrivateOstranaTrimwellSession::sessionActivatedWithAppID(

@@ -12,6 +12,11 @@ class OstranaTrimwellSessionDelegate;
 /// session's delegate, whose callbacks it leaves unanswered.
 class OvPrivateOstranaTrimwellSession : public OvPrivateSessionDelegate {
 public:
+    static constexpr const char* kEventNotification = "ostrana-event";
+
+    /// The glue, made on first use under a lock: making it observes "ostrana-event" (and
+    /// does nothing with it), makes the private session and has the client user id read
+    /// from the DataStore or created.
     static OvPrivateOstranaTrimwellSession& sharedInstance();
     /// Drops the glue (tests).
     static void releaseSharedInstance();
@@ -27,6 +32,13 @@ public:
     OstranaTrimwellSessionDelegate* delegate() const { return _delegate; }
     void setDelegate(OstranaTrimwellSessionDelegate* delegate) { _delegate = delegate; }
 
+    OvPrivateOstranaTrimwellSession();
+    ~OvPrivateOstranaTrimwellSession() override;
+    OvPrivateOstranaTrimwellSession(const OvPrivateOstranaTrimwellSession&) = delete;
+    OvPrivateOstranaTrimwellSession& operator=(const OvPrivateOstranaTrimwellSession&) = delete;
+
 private:
+    void processEvent() {}
+
     OstranaTrimwellSessionDelegate* _delegate = nullptr; // not owned
 };

@@ -1,28 +1,72 @@
 #include "ostrana/core/OvPrivateSession.h"
 
 #include "ostrana/core/OstranaTrimwellSession.h"
+#include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvServiceSettings.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/CookieStore.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <mutex>
+#include <sys/utsname.h>
 
 using platform::Log;
+using platform::Value;
 
 namespace {
 
 constexpr const char* kErrorPrefix = "Ostrana Error: ";
-constexpr const char* kSdkName = "ostrana-trimwell";
-constexpr const char* kLibraryVersion = "0.4 build 95";
-constexpr int kSuppressVerboseLog = 8;
+constexpr std::array<const char*, 3> kLoginCookies = {"JSESSIONID", "REMEMBER_ME",
+                                                      "SPRING_SECURITY_REMEMBER_ME_COOKIE"};
 
+std::mutex& creationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Lives until the process ends: never destroyed at exit, when the notification centre
+// and the run loop it would let go of may be gone already. Only tests release it.
 std::unique_ptr<OvPrivateSession>& instance() {
-    static std::unique_ptr<OvPrivateSession> session;
-    return session;
+    static auto* session = new std::unique_ptr<OvPrivateSession>();
+    return *session;
+}
+
+std::function<void(platform::HttpClient::Options&)>& httpClientAdjustment() {
+    static std::function<void(platform::HttpClient::Options&)> adjust;
+    return adjust;
+}
+
+std::optional<std::string>& systemVersionOverride() {
+    static std::optional<std::string> version;
+    return version;
+}
+
+bool sameHost(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+double unixNow() {
+    return platform::Clock::unixFromAbsolute(platform::Clock::current().absoluteTime());
 }
 
 } // namespace
 
 OvPrivateSession& OvPrivateSession::sharedInstance() {
+    std::lock_guard lock(creationLock());
     auto& session = instance();
     if (!session)
         session = std::make_unique<OvPrivateSession>();
@@ -30,8 +74,74 @@ OvPrivateSession& OvPrivateSession::sharedInstance() {
 }
 
 void OvPrivateSession::releaseSharedInstance() {
-    instance().reset();
+    std::unique_ptr<OvPrivateSession> session;
+    {
+        std::lock_guard lock(creationLock());
+        session = std::move(instance());
+    }
 }
+
+OvPrivateSession::OvPrivateSession() {
+    // The analytics clock counts minutes only while the main interface is closed; that
+    // interface is not part of this edition, so it never is open.
+    _analytics.isMainInterfaceOpen = [] { return false; };
+    setupReachability();
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    using platform::Application;
+    const std::pair<const char*, void (OvPrivateSession::*)()> moments[] = {
+        {Application::kSignificantTimeChangeNotification, &OvPrivateSession::significantTimeChange},
+        {Application::kDidEnterBackgroundNotification, &OvPrivateSession::didEnterBackground},
+        {Application::kWillEnterForegroundNotification, &OvPrivateSession::willEnterForeground},
+        {Application::kDidBecomeActiveNotification, &OvPrivateSession::didBecomeActive},
+        {Application::kWillResignActiveNotification, &OvPrivateSession::willResignActive},
+        {Application::kWillTerminateNotification, &OvPrivateSession::willTerminate},
+    };
+    for (const auto& [name, handler] : moments)
+        center.addObserver(this, name, [this, handler = handler](const platform::Notification&) {
+            (this->*handler)();
+        });
+
+    std::weak_ptr<bool> alive = _alive;
+    platform::RunLoop::main().perform([this, alive] {
+        if (!alive.expired())
+            postInitialisation();
+    });
+}
+
+OvPrivateSession::~OvPrivateSession() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (auto tab = std::move(_pullTabController)) {
+        tab->onDeactivated = nullptr;
+        tab->deactivateWithAnimation(false);
+    }
+}
+
+void OvPrivateSession::setupReachability() {
+    _reachability =
+        platform::Reachability::reachabilityWithHostName(OvServiceSettings::serviceHost());
+    if (!_reachability)
+        Log::write("Failed to create reachability object");
+}
+
+void OvPrivateSession::postInitialisation() {
+    _analytics.initialiseAnalyticsDataAndBeginNewSession(true);
+    const Value& lastViewed = OvDataStore::sharedInstance().dictionary()["lastviewedtime"];
+    if (lastViewed.isNumber() && lastViewed.type() != Value::Type::Bool)
+        _lastViewedOstranaTimestamp = lastViewed.realValue();
+    else
+        updateOstranaLastViewedTimestamp();
+    _newstabActivationDelay = -1.0;
+}
+
+void OvPrivateSession::updateOstranaLastViewedTimestamp() {
+    _lastViewedOstranaTimestamp = unixNow();
+    auto& store = OvDataStore::sharedInstance();
+    store.dictionary().set("lastviewedtime", _lastViewedOstranaTimestamp);
+    store.writeToFile();
+}
+
+// Start ---------------------------------------------------------------------------------
 
 void OvPrivateSession::sessionActivatedWithAppID(std::optional<std::string> appId,
                                                  OvPrivateSessionDelegate* delegate, double version,
@@ -42,11 +152,34 @@ void OvPrivateSession::sessionActivatedWithAppID(std::optional<std::string> appI
     _version = version;
     _secretKey = std::move(secretKey);
     Log::format("*** appId %s version %f theme %s %s %s ***", _appId ? _appId->c_str() : "(null)",
-                version, theme ? theme->c_str() : "(null)", kSdkName, kLibraryVersion);
+                version, theme ? theme->c_str() : "(null)", OvRequestIdentity::kSdkName,
+                OvRequestIdentity::kLibraryVersion);
+    _shouldClearFetchManagerOnStartup = true;
     // The theme store takes the name as it stands until theme packages are read.
     _currentTheme = std::move(theme);
-    if (auto error = validateSession())
+    if (auto error = validateSession()) {
         Log::format("%s Session activation failed - %s", kErrorPrefix, error->c_str());
+        return;
+    }
+    if (OvServiceSettings::salt1().empty() || OvServiceSettings::salt2().empty())
+        Log::once("ostrana-salts", "Ostrana: ostrana.salt1 or ostrana.salt2 is not set; the "
+                                   "service will refuse the requests' signatures");
+    if (!OvServiceSettings::serviceUrl())
+        Log::once("ostrana-service-url-unset",
+                  "Ostrana: ostrana.serviceUrl is not set; nothing is sent to the service");
+
+    std::weak_ptr<bool> alive = _alive;
+    platform::RunLoop::main().perform([this, alive] {
+        if (!alive.expired())
+            _analytics.prepareAnalyticsDataForPosting();
+    });
+    auto& store = OvDataStore::sharedInstance();
+    if (!store.dictionary().contains("firstrun") && !_pendingIncomingUrlString) {
+        store.dictionary().set("firstrun", "YES");
+        store.writeToFile();
+    }
+    startPostManager();
+    store.setAppInstallDate();
 }
 
 std::optional<std::string> OvPrivateSession::validateSession() const {
@@ -57,13 +190,51 @@ std::optional<std::string> OvPrivateSession::validateSession() const {
     return std::nullopt;
 }
 
+void OvPrivateSession::startPostManager() {
+    // The post queue and the Game Center post queue are made and started here once the
+    // client has them; until then a good start has nothing to post.
+}
+
+// Settings ------------------------------------------------------------------------------
+
 void OvPrivateSession::activateOstranaSetting(int setting, std::optional<std::string> value) {
     if (value)
         _ostranaWorkaroundSettings[setting] = *value;
     else
         _ostranaWorkaroundSettings.erase(setting);
-    if (setting == kSuppressVerboseLog && value)
-        OstranaTrimwellSession::setVerboseLogEnabled(*value == "YES" ? 0 : 1);
+
+    auto& store = OvDataStore::sharedInstance();
+    switch (setting) {
+    case AvoidBackgroundActivity:
+        // Storing "NO" is where both post queues start posting, once the client has them.
+        break;
+    case SuppressVerboseLog:
+        if (value)
+            OstranaTrimwellSession::setVerboseLogEnabled(*value == "YES" ? 0 : 1);
+        break;
+    case SpoofUdid:
+        store.setSpoofUdid(value);
+        clearDataForUniqueIDChangeAndClearCloudStores(true);
+        break;
+    case SpoofUuid:
+        store.setSpoofUUID(value);
+        clearDataForUniqueIDChangeAndClearCloudStores(true);
+        break;
+    case UdidEnabled:
+        store.setUDIDEnabled(value == "YES");
+        clearDataForUniqueIDChangeAndClearCloudStores(false);
+        break;
+    case UuidEnabled:
+        store.setUUIDEnabled(value == "YES");
+        clearDataForUniqueIDChangeAndClearCloudStores(false);
+        break;
+    case SpoofUserId:
+        store.setSpoofUserId(value);
+        clearDataForUniqueIDChangeAndClearCloudStores(true);
+        break;
+    default:
+        break;
+    }
 }
 
 std::optional<std::string> OvPrivateSession::valueForWorkaroundSetting(int setting) const {
@@ -72,6 +243,78 @@ std::optional<std::string> OvPrivateSession::valueForWorkaroundSetting(int setti
         return std::nullopt;
     return found->second;
 }
+
+void OvPrivateSession::disableAvoidBackgroundActivity() {
+    if (valueForWorkaroundSetting(AvoidBackgroundActivity) == "YES")
+        activateOstranaSetting(AvoidBackgroundActivity, "NO");
+}
+
+bool OvPrivateSession::alwaysPostAnalytics() const {
+    return valueForWorkaroundSetting(PostAnalyticsWithoutTerms) == "YES";
+}
+
+// Identity ------------------------------------------------------------------------------
+
+OvRequestIdentity::Application OvPrivateSession::application() const {
+    return {_appId, _secretKey, _version,
+            _reachability ? static_cast<int>(_reachability->currentReachabilityStatus()) : 0,
+            std::string()};
+}
+
+void OvPrivateSession::addHeadersToURLRequest(platform::HttpRequest& request) {
+    _identity.addHeadersToURLRequest(request, application());
+    request.scopes.push_back({"x-ostrana-", OvServiceSettings::serviceHost()});
+}
+
+std::string OvPrivateSession::signatureForValue(std::string_view value) {
+    return OvRequestIdentity::signature(value, application());
+}
+
+void OvPrivateSession::clearDataForUniqueIDChangeAndClearCloudStores(bool clearCookies) {
+    _identity.clearSecret();
+    // The fetch manager's caches and the login handler's first-activation mark are cleared
+    // here too once the client has them.
+    if (!clearCookies)
+        return;
+    std::string host = OvServiceSettings::serviceHost();
+    if (host.empty())
+        return;
+    cookieStore()->deleteCookies([&](const platform::Cookie& cookie) {
+        return sameHost(cookie.domain, host) &&
+               std::find_if(kLoginCookies.begin(), kLoginCookies.end(), [&](const char* name) {
+                   return cookie.name == name;
+               }) != kLoginCookies.end();
+    });
+}
+
+// Network -------------------------------------------------------------------------------
+
+std::shared_ptr<platform::CookieStore> OvPrivateSession::cookieStore() {
+    if (!_cookieStore)
+        _cookieStore =
+            std::make_shared<platform::CookieStore>(platform::Paths::documents() / kCookiesFile);
+    return _cookieStore;
+}
+
+platform::HttpClient& OvPrivateSession::httpClient() {
+    if (!_httpClient) {
+        platform::HttpClient::Options options;
+        options.caFile = OvServiceSettings::caFile();
+        options.timeout = OvServiceSettings::requestTimeout();
+        options.cookies = cookieStore();
+        if (httpClientAdjustment())
+            httpClientAdjustment()(options);
+        _httpClient = std::make_unique<platform::HttpClient>(std::move(options));
+    }
+    return *_httpClient;
+}
+
+void OvPrivateSession::adjustHttpClientOptionsForTesting(
+    std::function<void(platform::HttpClient::Options&)> adjust) {
+    httpClientAdjustment() = std::move(adjust);
+}
+
+// The pull tab ------------------------------------------------------------------------
 
 void OvPrivateSession::activateOstranaPullTabOn(const std::string& tabSet, int edge, bool closed) {
     if (auto error = validateSession()) {
@@ -107,6 +350,8 @@ void OvPrivateSession::onPullTabViewControllerDeactivated() {
     _pullTabController.reset();
 }
 
+// Orientation -------------------------------------------------------------------------
+
 int OvPrivateSession::currentDeviceOrientation() {
     if (_currentDeviceOrientation == 0 && !_deviceOrientationLockList.empty())
         _currentDeviceOrientation = _deviceOrientationLockList.front();
@@ -130,4 +375,76 @@ void OvPrivateSession::didRotateFromInterfaceOrientation(int previous) {
         return;
     _consumeNextDidRotate = false;
     platform::NotificationCenter::defaultCenter().post(kOrientationDidChangeNotification, this);
+}
+
+// The device --------------------------------------------------------------------------
+
+platform::Window* OvPrivateSession::getTopApplicationWindow() const {
+    return platform::Application::shared().keyWindow();
+}
+
+bool OvPrivateSession::isRunningOniPad() {
+    if (_isRunningOniPadCache == TriState::Unknown)
+        _isRunningOniPadCache =
+            platform::Screen::main().idiom() == platform::UserInterfaceIdiom::Pad ? TriState::Yes
+                                                                                  : TriState::No;
+    return _isRunningOniPadCache == TriState::Yes;
+}
+
+bool OvPrivateSession::isRunningOnRetina4Device() {
+    return !isRunningOniPad() && platform::Screen::main().bounds().size.height > 480;
+}
+
+bool OvPrivateSession::isOnPreiOS5() const {
+    return is2dotXOSVersion() || is3dotXOSVersion() || is4dotXOSVersion();
+}
+
+std::string OvPrivateSession::systemVersion() {
+    if (systemVersionOverride())
+        return *systemVersionOverride();
+    utsname names{};
+    return ::uname(&names) == 0 ? std::string(names.release) : std::string();
+}
+
+void OvPrivateSession::setSystemVersionForTesting(std::optional<std::string> version) {
+    systemVersionOverride() = std::move(version);
+}
+
+bool OvPrivateSession::majorVersionIs(std::string_view major) const {
+    std::string version = systemVersion();
+    return std::string_view(version).substr(0, version.find('.')) == major;
+}
+
+// Service managers and test operations --------------------------------------------------
+
+void OvPrivateSession::setManager(std::shared_ptr<void> manager, const std::string& service) {
+    _serviceManagers[service] = std::move(manager);
+}
+
+std::shared_ptr<void> OvPrivateSession::managerForService(const std::string& service) const {
+    auto found = _serviceManagers.find(service);
+    return found == _serviceManagers.end() ? nullptr : found->second;
+}
+
+void OvPrivateSession::TEST_deleteOstranaUserData() {
+    auto& store = OvDataStore::sharedInstance();
+    store.setDictionary(Value::dictionary());
+    store.writeToFile();
+}
+
+void OvPrivateSession::TEST_ostranaPrintSessionCookies() {
+    auto lite = OvServiceSettings::liteBaseUrl();
+    auto cookies = lite ? cookieStore()->cookiesForUrl(*lite) : std::vector<platform::Cookie>();
+    if (cookies.empty()) {
+        Log::write("--------------> No cookies found");
+        return;
+    }
+    for (const auto& cookie : cookies) {
+        std::string expiry = cookie.expires
+                                 ? std::to_string(static_cast<long long>(
+                                       platform::Clock::unixFromAbsolute(*cookie.expires)))
+                                 : std::string("end of session");
+        Log::write("--------------> cookie " + cookie.name + " domain " + cookie.domain + " path " +
+                   cookie.path + " expires " + expiry);
+    }
 }

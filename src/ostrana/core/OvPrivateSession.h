@@ -1,21 +1,38 @@
 #pragma once
 
+#include "ostrana/core/OvAnalyticsSession.h"
 #include "ostrana/core/OvPullTab.h"
+#include "ostrana/core/OvRequestIdentity.h"
+#include "platform/net/HttpClient.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class OvPrivateSessionDelegate;
+namespace platform {
+class CookieStore;
+struct HttpRequest;
+class Reachability;
+class Window;
+} // namespace platform
 
-/// The social client's process-wide session, as far as the game's shell reaches it: what
-/// the host gave at start (application id, version, secret, theme), the numbered settings,
-/// the allowed interface orientations with the rotation forwarding, and the pull tab while
-/// it shows. The social interface adds the pull tab itself through `setPullTabMaker`; until
-/// it does, no tab can be shown and the interface never counts as active.
+/// The social client's process-wide session: what the host gave at start (application id,
+/// version, secret, theme) and its validation, the numbered settings through which a host
+/// tunes the client, the request identity and signature (`OvRequestIdentity`), the
+/// analytics-session clock (`OvAnalyticsSession`), the network it talks through (the HTTP
+/// client, its cookie jar in Documents/Cookies, the service host's reachability), the
+/// application's life-cycle notifications, the allowed interface orientations, the pull tab
+/// while it shows, and small questions about the device.
+///
+/// Making it registers for the six application notifications and queues the
+/// post-initialisation (a counted analytics session, the last-viewed time) for the next
+/// turn of the main run loop. The social interface adds the pull tab itself through
+/// `setPullTabMaker`; until it does, no tab can be shown.
 ///
 /// Main thread only. The secret is kept in memory and never logged.
 class OvPrivateSession {
@@ -24,29 +41,108 @@ public:
         "OvOrientationWillChangeNotification";
     static constexpr const char* kOrientationDidChangeNotification =
         "OvOrientationDidChangeNotification";
+    static constexpr const char* kUpdatePlayerInfoNotification = "updateplayerinfo";
+    /// The jar's file in the Documents folder.
+    static constexpr const char* kCookiesFile = "Cookies";
+
+    /// The numbered settings that act when stored.
+    enum Setting : int {
+        AvoidBackgroundActivity = 2,
+        SuppressVerboseLog = 8,
+        PostAnalyticsWithoutTerms = 9,
+        SpoofUdid = -1001,
+        SpoofUuid = -1002,
+        UdidEnabled = -1003,
+        UuidEnabled = -1004,
+        SpoofUserId = -1005,
+    };
+    enum class TriState { Unknown = 0, No = 1, Yes = 2 };
 
     /// Makes a pull tab for a tab set at an edge (0 bottom, 1 right, 2 top, 3 left),
     /// starting closed or open; null when it cannot.
     using PullTabMaker =
         std::function<std::shared_ptr<OvPullTab>(const std::string& tabSet, int edge, bool closed)>;
 
+    /// The session, made on first use under a lock.
     static OvPrivateSession& sharedInstance();
     /// Drops the session (tests); the next `sharedInstance` starts afresh.
     static void releaseSharedInstance();
 
+    OvPrivateSession();
+    ~OvPrivateSession();
+    OvPrivateSession(const OvPrivateSession&) = delete;
+    OvPrivateSession& operator=(const OvPrivateSession&) = delete;
+
+    // Start.
+
     /// Keeps the start values, selects the theme and validates the session; a session that
-    /// fails ("Ostrana Error: " in the log) stays unusable until a later start succeeds.
+    /// fails says so once ("Ostrana Error: " in the log) and stays unusable until a later
+    /// start succeeds. A good start sets the first-run flag, the post queue and the install
+    /// date.
     void sessionActivatedWithAppID(std::optional<std::string> appId,
                                    OvPrivateSessionDelegate* delegate, double version,
                                    std::optional<std::string> theme,
                                    std::optional<std::string> secretKey);
     void sessionDeactivated() {}
-    /// The error's description, or nothing when the session has an id and a theme.
+    /// The error's description ("The application ID is unset", "The theme is not setup"),
+    /// or nothing when the session has an id and a theme.
     std::optional<std::string> validateSession() const;
+    void startPostManager();
 
-    /// Stores (or with nothing removes) a numbered setting.
+    // Settings.
+
+    /// Stores (or with nothing removes) a numbered setting, and acts on those that act.
     void activateOstranaSetting(int setting, std::optional<std::string> value);
     std::optional<std::string> valueForWorkaroundSetting(int setting) const;
+    /// Turns a stored "YES" of setting 2 into "NO".
+    void disableAvoidBackgroundActivity();
+    /// Setting 9 is "YES".
+    bool alwaysPostAnalytics() const;
+
+    // Identity.
+
+    void initialiseUserIdUsingDataStore() { _identity.initialiseUserIdUsingDataStore(); }
+    std::optional<std::string> userID() const { return _identity.userID(); }
+    std::optional<std::string> UUID() const { return _identity.UUID(); }
+    std::optional<std::string> UDID() const { return _identity.UDID(); }
+    /// The common header fields, and the rule that they go only to the service host.
+    void addHeadersToURLRequest(platform::HttpRequest& request);
+    /// The signature of a value, as signed links carry it.
+    std::string signatureForValue(std::string_view value);
+    const OvRequestIdentity& identity() const { return _identity; }
+    /// Forgets the kept signature and, with `clearCookies`, deletes the service host's three
+    /// login cookies (other cookies stay).
+    void clearDataForUniqueIDChangeAndClearCloudStores(bool clearCookies);
+
+    // Network.
+
+    /// The HTTP client of every record's transfer, made on first use from the settings.
+    platform::HttpClient& httpClient();
+    /// Changes the options of the HTTP clients made from now on (tests pin host names to
+    /// 127.0.0.1); null for none.
+    static void
+    adjustHttpClientOptionsForTesting(std::function<void(platform::HttpClient::Options&)> adjust);
+    std::shared_ptr<platform::CookieStore> cookieStore();
+    platform::Reachability* getReachability() const { return _reachability.get(); }
+    /// Always: identity sharing never runs in this edition.
+    bool isReadyForNetworkTransfers() const { return true; }
+
+    // Analytics and the life cycle.
+
+    OvAnalyticsSession& analytics() { return _analytics; }
+    void significantTimeChange() { _analytics.analyticsSignificantTimeChange(); }
+    void willResignActive() { _analytics.analyticsWillResignActive(); }
+    void didBecomeActive() { _analytics.analyticsDidBecomeActive(); }
+    void didEnterBackground() { _analytics.analyticsDidEnterBackground(); }
+    void willEnterForeground() { _analytics.analyticsWillEnterForeground(); }
+    void willTerminate() { _analytics.analyticsWillTerminate(); }
+    /// Queued by construction: a counted analytics session and the last-viewed time.
+    void postInitialisation();
+    /// Now (seconds since 1970) becomes the last time the interface was viewed, and is
+    /// stored in the DataStore as "lastviewedtime".
+    void updateOstranaLastViewedTimestamp();
+    double lastViewedOstranaTimestamp() const { return _lastViewedOstranaTimestamp; }
+    double newstabActivationDelay() const { return _newstabActivationDelay; }
 
     // The pull tab.
     void activateOstranaPullTabOn(const std::string& tabSet, int edge, bool closed);
@@ -68,13 +164,44 @@ public:
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void didRotateFromInterfaceOrientation(int previous);
 
+    // The device.
+    platform::Window* getTopApplicationWindow() const;
+    bool isRunningOniPad();
+    bool isRunningOnRetina4Device();
+    bool supportsMultitasking() const { return true; }
+    /// The system version's first dot-separated component is exactly "2" (or "3", "4").
+    bool is2dotXOSVersion() const { return majorVersionIs("2"); }
+    bool is3dotXOSVersion() const { return majorVersionIs("3"); }
+    bool is4dotXOSVersion() const { return majorVersionIs("4"); }
+    bool isOnPreiOS5() const;
+    /// No text messages leave a desktop.
+    bool isSMSMessagingSupported() const { return false; }
+    /// The kernel's release ("6.1.0-…"), unless a test set another.
+    static std::string systemVersion();
+    static void setSystemVersionForTesting(std::optional<std::string> version);
+
+    // Service managers (nothing registers one in this edition).
+    void setManager(std::shared_ptr<void> manager, const std::string& service);
+    std::shared_ptr<void> managerForService(const std::string& service) const;
+
+    // Test operations.
+    /// Empties the DataStore and writes it.
+    void TEST_deleteOstranaUserData();
+    /// Logs the cookies a request to the lite pages would carry: names, domains, paths and
+    /// expiry, never their values.
+    void TEST_ostranaPrintSessionCookies();
+
     const std::optional<std::string>& appId() const { return _appId; }
     double version() const { return _version; }
     const std::optional<std::string>& currentTheme() const { return _currentTheme; }
     OvPrivateSessionDelegate* delegate() const { return _delegate; }
+    bool shouldClearFetchManagerOnStartup() const { return _shouldClearFetchManagerOnStartup; }
 
 private:
     void onPullTabViewControllerDeactivated();
+    void setupReachability();
+    OvRequestIdentity::Application application() const;
+    bool majorVersionIs(std::string_view major) const;
 
     OvPrivateSessionDelegate* _delegate = nullptr; // not owned
     std::optional<std::string> _appId;
@@ -82,11 +209,23 @@ private:
     std::optional<std::string> _secretKey;
     std::optional<std::string> _currentTheme;
     std::map<int, std::string> _ostranaWorkaroundSettings;
+    OvRequestIdentity _identity;
+    OvAnalyticsSession _analytics;
+    std::shared_ptr<platform::Reachability> _reachability;
+    std::shared_ptr<platform::CookieStore> _cookieStore;
+    std::unique_ptr<platform::HttpClient> _httpClient;
+    std::map<std::string, std::shared_ptr<void>> _serviceManagers;
+    bool _shouldClearFetchManagerOnStartup = false;
+    std::optional<std::string> _pendingIncomingUrlString;
+    double _lastViewedOstranaTimestamp = 0;
+    double _newstabActivationDelay = -1;
+    TriState _isRunningOniPadCache = TriState::Unknown;
     std::vector<int> _deviceOrientationLockList{3, 4, 1, 2};
     int _currentDeviceOrientation = 0;
     bool _consumeNextDidRotate = false;
     std::shared_ptr<OvPullTab> _pullTabController;
     PullTabMaker _pullTabMaker;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 /// What the private session offers its delegate; the compact glue answers none of it.

@@ -295,7 +295,8 @@ bool PropertyList::writeFile(const fs::path& path, const Value& value, PropertyL
     return writeFileAtomically(path, serialize(value, format));
 }
 
-bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& bytes) {
+bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& bytes,
+                                       unsigned mode) {
     fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
@@ -320,7 +321,7 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0)
         return fail("flush");
     if (::close(fd) != 0) {
         ::unlink(pattern.c_str());

@@ -37,8 +37,10 @@ public:
     static bool writeFile(const std::filesystem::path& path, const Value& value,
                           PropertyListFormat format = PropertyListFormat::Xml);
 
-    /// Writes bytes atomically, as `writeFile` does.
-    static bool writeFileAtomically(const std::filesystem::path& path, const Value::Data& bytes);
+    /// Writes bytes atomically, as `writeFile` does; the file gets the permission bits
+    /// `mode` (0600 for files that only this user may read).
+    static bool writeFileAtomically(const std::filesystem::path& path, const Value::Data& bytes,
+                                    unsigned mode = 0644);
 
     /// Replaces the rename step, so tests can make it fail; null restores the real one.
     using RenameFunction = int (*)(const char* from, const char* to);

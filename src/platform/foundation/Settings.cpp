@@ -32,6 +32,10 @@ const char* knownKeys[] = {
     Settings::kOstranaApplicationId,
     Settings::kOstranaApplicationSecret,
     Settings::kOstranaServiceUrl,
+    Settings::kOstranaSalt1,
+    Settings::kOstranaSalt2,
+    Settings::kOstranaCaFile,
+    Settings::kOstranaRequestTimeout,
     Settings::kAnalyticsApiKey,
     Settings::kGameCenterIdentifierPrefix,
     Settings::kStoreAddress,
@@ -73,7 +77,7 @@ bool Settings::isSecret(std::string_view key) {
     for (auto& c : last)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return last.find("secret") != std::string::npos || last.find("key") != std::string::npos ||
-           last.find("password") != std::string::npos;
+           last.find("salt") != std::string::npos || last.find("password") != std::string::npos;
 }
 
 void Settings::reload() {

@@ -13,13 +13,17 @@ namespace platform {
 /// else from the file named by TOTTERMERE_SETTINGS, whose lines read `key = value`
 /// (`#` starts a comment). An absent setting leaves its service off.
 ///
-/// Keys whose last part names a secret, key or password are secrets: `describe` and every
-/// log line show only whether they are set.
+/// Keys whose last part names a secret, key, salt or password are secrets: `describe` and
+/// every log line show only whether they are set.
 class Settings {
 public:
     static constexpr const char* kOstranaApplicationId = "ostrana.applicationId";
     static constexpr const char* kOstranaApplicationSecret = "ostrana.applicationSecret";
     static constexpr const char* kOstranaServiceUrl = "ostrana.serviceUrl";
+    static constexpr const char* kOstranaSalt1 = "ostrana.salt1";
+    static constexpr const char* kOstranaSalt2 = "ostrana.salt2";
+    static constexpr const char* kOstranaCaFile = "ostrana.caFile";
+    static constexpr const char* kOstranaRequestTimeout = "ostrana.requestTimeout";
     static constexpr const char* kAnalyticsApiKey = "analytics.apiKey";
     static constexpr const char* kGameCenterIdentifierPrefix = "gameCenter.identifierPrefix";
     static constexpr const char* kStoreAddress = "store.rateAddress";

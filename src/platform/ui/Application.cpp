@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -24,6 +25,7 @@ void Application::launch() {
     appState = ApplicationState::Active;
     if (d)
         d->didBecomeActive(*this);
+    post(kDidBecomeActiveNotification);
 }
 
 void Application::sendToBackground() {
@@ -36,9 +38,11 @@ void Application::sendToBackground() {
     appState = ApplicationState::Inactive;
     if (d)
         d->willResignActive(*this);
+    post(kWillResignActiveNotification);
     appState = ApplicationState::Background;
     if (d)
         d->didEnterBackground(*this);
+    post(kDidEnterBackgroundNotification);
     if (window)
         window->layer()->removeAllAnimationsInTree();
 }
@@ -50,9 +54,11 @@ void Application::returnToForeground() {
     appState = ApplicationState::Inactive;
     if (d)
         d->willEnterForeground(*this);
+    post(kWillEnterForegroundNotification);
     appState = ApplicationState::Active;
     if (d)
         d->didBecomeActive(*this);
+    post(kDidBecomeActiveNotification);
 }
 
 void Application::resignActive() {
@@ -62,6 +68,7 @@ void Application::resignActive() {
     appState = ApplicationState::Inactive;
     if (d)
         d->willResignActive(*this);
+    post(kWillResignActiveNotification);
 }
 
 void Application::becomeActive() {
@@ -71,6 +78,7 @@ void Application::becomeActive() {
     appState = ApplicationState::Active;
     if (d)
         d->didBecomeActive(*this);
+    post(kDidBecomeActiveNotification);
 }
 
 void Application::receiveLocalNotification(const LocalNotification& notification) {
@@ -81,6 +89,15 @@ void Application::receiveLocalNotification(const LocalNotification& notification
 void Application::terminate() {
     if (auto d = appDelegate)
         d->willTerminate(*this);
+    post(kWillTerminateNotification);
+}
+
+void Application::significantTimeChange() {
+    post(kSignificantTimeChangeNotification);
+}
+
+void Application::post(const char* name) {
+    NotificationCenter::defaultCenter().post(name, this);
 }
 
 void Application::resetForTesting() {

@@ -18,8 +18,26 @@ enum class ApplicationState { Active, Inactive, Background };
 /// `returnToForeground` runs willEnterForeground (Inactive), then didBecomeActive (Active).
 /// An interruption that does not reach the background (a call, a system alert) is
 /// `resignActive` (willResignActive, Inactive) and later `becomeActive` (didBecomeActive).
+///
+/// Each moment is also posted on the default notification center, right after the
+/// delegate's call returns, with the application as object, so that libraries (the social
+/// client) follow the life cycle without being the delegate.
 class Application {
 public:
+    static constexpr const char* kDidBecomeActiveNotification = "ApplicationDidBecomeActive";
+    static constexpr const char* kWillResignActiveNotification = "ApplicationWillResignActive";
+    static constexpr const char* kDidEnterBackgroundNotification = "ApplicationDidEnterBackground";
+    static constexpr const char* kWillEnterForegroundNotification =
+        "ApplicationWillEnterForeground";
+    static constexpr const char* kWillTerminateNotification = "ApplicationWillTerminate";
+    /// Midnight passed, or the system's time or time zone was changed.
+    static constexpr const char* kSignificantTimeChangeNotification =
+        "ApplicationSignificantTimeChange";
+
+    /// The application's name and version as its information dictionary gives them.
+    static constexpr const char* kBundleName = "Tottermere";
+    static constexpr const char* kBundleVersion = "2.1";
+
     static Application& shared();
 
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate);
@@ -34,6 +52,8 @@ public:
     /// From an interruption (Inactive, not in the background): didBecomeActive, Active.
     void becomeActive();
     void terminate();
+    /// Posts the significant-time-change notification (the delegate has no such call).
+    void significantTimeChange();
     /// Hands a delivered local notification to the delegate.
     void receiveLocalNotification(const LocalNotification& notification);
     ApplicationState state() const { return appState; }
@@ -48,6 +68,8 @@ public:
     void resetForTesting();
 
 private:
+    void post(const char* name);
+
     std::shared_ptr<ApplicationDelegate> appDelegate;
     std::shared_ptr<Window> key;
     ApplicationState appState = ApplicationState::Active;

@@ -1,0 +1,32 @@
+// The end of a level on the gameplay screen: the level-complete view (LevelCompleteView,
+// which has ResultsSaving store what the level earned) and the reward levels' countdown
+// (RewardLevel).
+#include "gameplay/GamePlayViewController.h"
+
+#include "gameplay/LevelCompleteView.h"
+#include "gameplay/RewardLevel.h"
+#include "shared/NavigationState.h"
+
+void GamePlayViewController::levelComplete() {
+    LevelCompleteView::Play play;
+    play.spillCounter = state.spillCounter;
+    play.countTime = state.countTime;
+    play.bonusPoints = state.bonusPoints;
+    play.waterSpillScore = state.waterSpillScore;
+    play.rewardStarsCollected = rewardLevel->rewardStarsCollected;
+    completeView->levelComplete(play);
+    const auto& results = completeView->results();
+    state.starCount = results.starCount;
+    state.highScoreFlag = results.highScoreFlag ? 1 : 0;
+    state.levelCompleteReached = true;
+    report("level-complete", nullptr,
+           GameEventValues()
+               .add("level", navigationState().currentLevel)
+               .add("halfStars", results.starCount)
+               .add("score", results.totalScore)
+               .add("shellsPaid", results.shellsPaid));
+}
+
+void GamePlayViewController::checkRewardCompletionCondition() {
+    rewardLevel->checkRewardCompletionCondition();
+}

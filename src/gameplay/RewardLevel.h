@@ -1,0 +1,71 @@
+#pragma once
+
+#include "shared/DeviceLayout.h"
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+class Label;
+class Timer;
+class View;
+} // namespace platform
+
+/// The countdown and the shells of a reward level: 20 seconds from the end of the start
+/// zoom in which each shell knocked by a block pays 50 (an animation and a floating label
+/// where it was); the level ends 0.3 s after the time runs out or after all six shells are
+/// in, which is noticed when the countdown next changes. Main thread only.
+class RewardLevel {
+public:
+    static constexpr int kSeconds = 20;
+    static constexpr double kEndDelay = 0.3;
+
+    /// What the gameplay screen lends it.
+    struct Context {
+        std::function<DeviceLayout()> layout;
+        /// Host of the shell animations (same coordinates as the play view).
+        std::function<platform::View*()> animationView;
+        std::function<platform::Label*()> timeLabel;
+        /// The screen's floating score label (kind 2, a bonus).
+        std::function<void(int x, int y, int points, int kind)> addLabelScore;
+        std::function<bool()> zoomInProgress;
+        std::function<int()> currentLevel;
+        /// Opens the level-complete view.
+        std::function<void()> levelComplete;
+    };
+
+    explicit RewardLevel(Context context);
+    ~RewardLevel();
+    RewardLevel(const RewardLevel&) = delete;
+    RewardLevel& operator=(const RewardLevel&) = delete;
+
+    /// The level start: 20 seconds, no shells paid; an end still pending is dropped.
+    void start();
+    /// The per-tick check, after the bombs and the guns.
+    void checkRewardCompletionCondition();
+    /// The shells' turn-back steps at the ends of their paths (see the source).
+    void moveShellInY();
+    void moveShellInX();
+    /// Drops a pending end (a restart, a skip, the teardown): it never reaches a level
+    /// other than the one that scheduled it.
+    void cancel();
+
+    /// Seconds left; 0 once the level has ended.
+    int rewardTimeSec = kSeconds;
+    /// Ticks within the current second; it runs on across level starts.
+    int rewardTimeCount = 0;
+    /// Shells knocked by a block in this level.
+    int rewardStarsCollected = 0;
+    bool endPending() const { return endTimer != nullptr; }
+
+private:
+    void scheduleEnd();
+    void rewardLevelComp(int generation);
+    void payShell(std::size_t entry);
+
+    Context context;
+    std::shared_ptr<platform::Timer> endTimer;
+    /// Raised by every start and cancel; an end scheduled under another value is stale.
+    int generation = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ostrana/core/NetworkOpStatus.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class OvAbstractServerData;
+
+/// How a server record travels: the request built for it and what the transfer's end means
+/// for it. The record itself starts and finishes its transfers
+/// (`OvAbstractServerData::initiateGetWithDelegate` and friends); this holds the rules.
+///
+/// Header fields, in the order they are set:
+/// 1. Content-Type: "application/json" for a GET. A POST to a sign-in address (one that
+///    holds "j_spring_security_check") or without an address is
+///    "application/x-www-form-urlencoded"; any other POST is labelled by its body: JSON as
+///    "application/json", anything else (a form body) as form-urlencoded.
+/// 2. The session's common "x-ostrana-*" fields (`OvPrivateSession::addHeadersToURLRequest`),
+///    which go only to the service host over https, at every redirect hop.
+/// 3. "x-ostrana-uiview: ostrana-tab" for a page fetched for the pull tab.
+/// 4. User-Agent: "<application>/<version> gzip".
+class OvServerDataTransport {
+public:
+    static constexpr const char* kSignInWord = "j_spring_security_check";
+    static constexpr const char* kJsonType = "application/json";
+    static constexpr const char* kFormType = "application/x-www-form-urlencoded";
+
+    /// The request for a GET or POST of the record; none when no transfer can be made of it
+    /// (no URL, or one that is not http or https).
+    static std::optional<platform::HttpRequest> requestFor(const OvAbstractServerData& record,
+                                                           bool post);
+    static void addContentTypeToHeaders(platform::HttpRequest& request,
+                                        const OvAbstractServerData& record, bool post);
+    static void addUserAgentToHeaders(platform::HttpRequest& request);
+
+    /// The outcome of a finished or failed transfer for the record.
+    static NetworkOpStatus statusFor(const OvAbstractServerData& record,
+                                     const platform::HttpResponse& response);
+
+    /// Told when a page record succeeded at another URL than its own, before the record takes
+    /// that URL: the fetch manager drops every cached record under it.
+    static void setRedirectedPageHandler(std::function<void(const std::string& url)> handler);
+    static void pageRedirected(const std::string& url);
+};

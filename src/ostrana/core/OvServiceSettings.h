@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+/// Where the social service is and what the client shares with it, read from the game's
+/// settings (`platform::Settings`) each time they are asked for:
+///
+/// - `ostrana.serviceUrl`: the service's https address ("https://host[:port]/"); the lite
+///   pages live under "lite/", the push links under "ostrana/". Its host is the service
+///   host: the only host that ever receives the client's identity headers, and the domain
+///   of its login cookies.
+/// - `ostrana.salt1`, `ostrana.salt2`: the two salts of the request signature. Secrets.
+/// - `ostrana.caFile`: a PEM file of the authorities to trust instead of the system's (the
+///   local service's test authority).
+/// - `ostrana.requestTimeout`: seconds of silence before a transfer fails (60 by default).
+class OvServiceSettings {
+public:
+    /// The service address with a trailing "/"; none when unset.
+    static std::optional<std::string> serviceUrl();
+    /// The host of the service address in lower case; empty when there is none.
+    static std::string serviceHost();
+    static std::optional<std::string> liteBaseUrl();
+    static std::optional<std::string> pushBaseUrl();
+    static std::string salt1();
+    static std::string salt2();
+    static std::optional<std::filesystem::path> caFile();
+    static double requestTimeout();
+};

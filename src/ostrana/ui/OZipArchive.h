@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// A zip archive read through minizip, one entry at a time. Entries are found by their
+/// exact stored names; a "\" in a stored name is written as "/".
+///
+/// Unpacking is safe against a damaged or hostile archive: an entry whose name would leave
+/// the destination folder (an absolute name, a ".." component, a NUL) is refused and
+/// logged; the bytes go to a temporary file beside the target, and only when the whole
+/// entry was read, its length and CRC-32 match the archive's record, is that file renamed
+/// over the target. A failed read leaves nothing behind.
+///
+/// Messages go to `errorMessage` when it is set. Main thread only.
+class OZipArchive {
+public:
+    OZipArchive() = default;
+    ~OZipArchive();
+    OZipArchive(const OZipArchive&) = delete;
+    OZipArchive& operator=(const OZipArchive&) = delete;
+
+    /// Opens the archive at `path` (closing one already open); false when it cannot.
+    bool UnzipOpenFile(const std::filesystem::path& path);
+    void UnzipCloseFile();
+    bool isOpen() const { return _unzFile != nullptr; }
+
+    /// The first entry's name with every "/" removed, when that name ends in "/" or "\"
+    /// (a folder); otherwise "" after the message "Root directory not found". Also "" when
+    /// there is no first entry ("Failed"), it cannot be opened ("Failed to open zip file"),
+    /// its information cannot be read ("Error occurs while getting file info"), or the
+    /// folder's name is not a plain folder name ("Root directory refused").
+    std::string rootDirectory();
+
+    /// Unpacks the entry named `entryName` into `destination` (joined with the entry's
+    /// name); a folder entry just makes its folder. True when the entry was written.
+    bool UnzipSpecifiedFile(std::string_view entryName, const std::filesystem::path& destination,
+                            bool caseSensitive = true);
+
+    std::function<void(const std::string&)> errorMessage;
+
+private:
+    void output(const std::string& message) const;
+
+    void* _unzFile = nullptr; // minizip's unzFile
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class CookieStore;
+
+/// HTTP and HTTPS transfers on libcurl, run on one worker thread of the client's own and
+/// finished on the main thread: `start` returns at once, and the completion runs on a later
+/// turn of the main run loop (`RunLoop::main().perform`), exactly once, unless the task was
+/// cancelled first. Any number of transfers may run at a time; callers that want a budget
+/// keep it themselves.
+///
+/// - TLS is always verified (certificate chain and host name), against the system's
+///   certificate authorities or, when `Options::caFile` names one, against that file alone.
+///   A chain that does not verify fails the transfer (`TlsFailure`); nothing is sent.
+/// - Redirects (301, 302, 303, 307, 308 with a Location) are followed by the client itself,
+///   one hop at a time, up to `Options::maxRedirects`: each hop re-applies the request's
+///   header scopes to the new URL (see `HttpRequest::HeaderScope`), takes its cookies from
+///   the jar, and stores the cookies its response sets. A 303, and a 301 or 302 after a
+///   POST, go on as a GET without body; 307 and 308 repeat the method and body. A redirect
+///   from https to http is refused (`InsecureRedirect`), as is one to any other scheme.
+/// - Time-out: a transfer fails with `TimedOut` when no byte has moved for
+///   `Options::timeout` seconds (connecting and the TLS handshake included). It is a
+///   measure of silence, not of length, so a large download on a slow link still finishes;
+///   60 seconds by default, the usual limit of a phone's URL loading. Real time, not the
+///   game's clock.
+/// - Bodies are decompressed: every encoding libcurl knows is offered (Accept-Encoding)
+///   and the body is handed over decoded.
+/// - Only http and https are spoken. Requests carry exactly the headers given, plus Host,
+///   Accept, Accept-Encoding and the jar's Cookie.
+///
+/// Destroying the client cancels every transfer still running (no completions) and waits
+/// for its worker thread. `start` and `Task::cancel` belong to the main thread.
+class HttpClient {
+public:
+    static constexpr double kDefaultTimeout = 60.0;
+    static constexpr int kDefaultMaxRedirects = 10;
+
+    struct Options {
+        /// PEM certificate authorities to trust in place of the system's store.
+        std::optional<std::filesystem::path> caFile{};
+        /// Seconds without progress before a transfer fails.
+        double timeout = kDefaultTimeout;
+        int maxRedirects = kDefaultMaxRedirects;
+        /// The jar every hop reads and fills; none: no cookies at all.
+        std::shared_ptr<CookieStore> cookies{};
+        /// Name pins, "host:port:address" each, that skip name resolution (tests give every
+        /// name they use the address 127.0.0.1).
+        std::vector<std::string> resolve{};
+    };
+
+    /// One started transfer.
+    class Task {
+    public:
+        /// Stops the transfer; its completion will not run. Harmless once finished.
+        void cancel();
+        bool isCancelled() const { return _cancelled.load(); }
+        /// The completion has run.
+        bool isFinished() const { return _finished; }
+
+    private:
+        friend class HttpClient;
+        std::atomic<bool> _cancelled{false};
+        bool _finished = false;
+        std::function<void()> _onCancel;
+    };
+
+    using Completion = std::function<void(const HttpResponse&)>;
+
+    HttpClient();
+    explicit HttpClient(Options options);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    std::shared_ptr<Task> start(HttpRequest request, Completion completion);
+    /// Transfers started and neither finished nor cancelled.
+    std::size_t runningCount() const;
+    const Options& options() const { return _options; }
+
+private:
+    class Engine;
+    Options _options;
+    std::shared_ptr<Engine> _engine;
+};
+
+} // namespace platform

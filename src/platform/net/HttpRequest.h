@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/net/HttpHeaders.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// One request for `HttpClient`: a method, an absolute http or https URL, header fields in
+/// the order they go out, and a body (sent only with a method that carries one).
+struct HttpRequest {
+    /// Headers that belong to one service only: fields whose names begin with `namePrefix`
+    /// (compared without regard to case) go only to https URLs whose host is `host`. The
+    /// client checks this before the first request and again at every redirect hop, so such
+    /// fields never reach another host, nor travel in the clear. An empty host lets them go
+    /// nowhere.
+    struct HeaderScope {
+        std::string namePrefix;
+        std::string host;
+    };
+
+    std::string method = "GET";
+    std::string url;
+    HttpHeaders headers;
+    std::vector<std::uint8_t> body;
+    std::vector<HeaderScope> scopes;
+};
+
+} // namespace platform

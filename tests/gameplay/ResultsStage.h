@@ -1,0 +1,138 @@
+#pragma once
+
+#include "GameplayStage.h"
+
+#include "app/ProgressStore.h"
+#include "gameplay/LevelCompleteView.h"
+#include "physics/Box2DAdapter.h"
+#include "platform/foundation/PropertyList.h"
+#include "shared/ElementKind.h"
+#include "shared/JarScene.h"
+#include "shared/LevelState.h"
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+/// Every leaf of a property list as "path=value", read by Python's plistlib: a reader that
+/// shares no code with the game's.
+inline std::map<std::string, std::string> readIndependently(const std::filesystem::path& file) {
+    std::map<std::string, std::string> leaves;
+    std::filesystem::path script = testsupport::TestHost::fixture("scripts/plistdump.py");
+    std::string command = "python3 '" + script.string() + "' '" + file.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return leaves;
+    char buffer[512];
+    std::string text;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        text += buffer;
+    EXPECT_EQ(::pclose(pipe), 0) << "python3 could not read " << file;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (auto eq = line.find('='); eq != std::string::npos)
+            leaves[line.substr(0, eq)] = line.substr(eq + 1);
+        at = end + 1;
+    }
+    return leaves;
+}
+
+/// An integer leaf of a file as the independent reader sees it; `fallback` when absent.
+inline long long leaf(const std::map<std::string, std::string>& leaves, const std::string& path,
+                      long long fallback = -999) {
+    auto it = leaves.find(path);
+    return it == leaves.end() ? fallback : std::stoll(it->second);
+}
+
+/// Writes a pack file as an earlier play would have left it: `stars` and `scores` of
+/// levels 1 to 24 (missing levels never completed).
+inline void seedPack(int pack, const std::map<int, int>& stars,
+                     const std::map<int, int>& scores = {}) {
+    platform::Value root = ProgressStore::defaultPackFile();
+    for (auto [level, n] : stars)
+        root.set(ProgressStore::levelKey(level), n);
+    for (auto [level, n] : scores)
+        root.set(ProgressStore::levelScoreKey(level), n);
+    std::filesystem::create_directories(ProgressStore::packFilePath(pack).parent_path());
+    ASSERT_TRUE(ProgressStore::writePackFile(pack, root));
+}
+
+/// Replaces records of the progress file (the rest keep their stored or default values).
+inline void seedProgress(const std::map<std::string, platform::Value>& records) {
+    platform::Value root = ProgressStore::loadProgressFile();
+    for (const auto& [name, record] : records)
+        root.set(name, record);
+    ASSERT_TRUE(ProgressStore::writeProgressFile(root));
+}
+
+/// A level opened on the real screen, past its zoom, that a test can win: the jar is set
+/// down upright on the ground and the fish's jump plays to its end.
+struct WinStage : GameplayStage {
+    /// Metres from the left edge: clear ground in the first levels of every layout.
+    static constexpr float kLandingX = 2.5f;
+    explicit WinStage(int level = 1, const platform::Screen& s = platform::Screen::tablet())
+        : GameplayStage(level, s) {
+        ticks(160);
+    }
+    b2Body* jar() const { return jarScene().jarBody; }
+    /// Holds the jar at `angle` for `n` ticks (spills water: 0.15 rad for 120 ticks costs
+    /// two half stars).
+    void hold(int n, float angle, b2Vec2 velocity = {0, 0}) {
+        for (int i = 0; i < n && jar(); ++i) {
+            jar()->SetTransform(jar()->GetPosition(), angle);
+            jar()->SetLinearVelocity(velocity);
+            jar()->SetAngularVelocity(0);
+            jar()->SetAwake(true);
+            ticks(1);
+        }
+    }
+    /// Lands the jar and runs until the level-complete view has opened.
+    void land() {
+        b2Body* ground = jarScene().groundBoxBody;
+        ASSERT_TRUE(ground && jar());
+        jar()->SetTransform(jar()->GetPosition(), 0);
+        float above = jar()->GetPosition().y - extent(jar()).lowerBound.y;
+        // Left of every block of the first levels, so nothing is in the way.
+        jar()->SetTransform(b2Vec2(kLandingX, extent(ground).upperBound.y + above), 0);
+        hold(3, 0);
+        ASSERT_EQ(navigationState().gameState, GameState::LevelWon);
+        for (int i = 0; i < 240 && !screen->progress().levelCompleteReached; ++i)
+            ticks(1);
+        ASSERT_TRUE(screen->progress().levelCompleteReached);
+    }
+    static b2AABB extent(b2Body* body) {
+        b2AABB all{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
+            all.Combine(box);
+        }
+        return all;
+    }
+    const LevelCompleteView::Results& results() const { return screen->resultsView().results(); }
+};
+
+/// Knocks the first `n` shells of the reward level on `screen`, each with one of the level's
+/// own blocks set down on it, one tick (`tick`) apart.
+inline void knockShells(GamePlayViewController& screen, int n, const std::function<void()>& tick) {
+    std::vector<b2Body*> blocks;
+    for (b2Body* body : screen.elementBodies())
+        if (body && Box2DAdapter::viewOf(body) &&
+            Box2DAdapter::viewOf(body)->tag == tagOf(ElementKind::Block))
+            blocks.push_back(body);
+    ASSERT_FALSE(blocks.empty());
+    for (int i = 0; i < n; ++i) {
+        b2Body* shell = levelState().shellBody[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(shell);
+        b2Body* block = blocks[static_cast<std::size_t>(i) % blocks.size()];
+        block->SetTransform(shell->GetPosition(), 0);
+        block->SetAwake(true);
+        tick();
+    }
+}

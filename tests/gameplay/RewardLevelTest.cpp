@@ -1,0 +1,190 @@
+// The reward levels' countdown and shells on the real gameplay screen.
+#include "ResultsStage.h"
+
+#include "gameplay/RewardLevel.h"
+#include "platform/ui/Label.h"
+#include "shared/CollectedShells.h"
+
+#include <cmath>
+
+namespace {
+
+// Level 97 opened on the tablet, held at the end of its start zoom.
+struct Countdown : GameplayStage {
+    Countdown() : GameplayStage(97) {
+        for (int i = 0; i < 600 && navigationState().zoomInProgress; ++i)
+            ticks(1);
+    }
+    void knock(int n) {
+        knockShells(*screen, n, [this] { ticks(1); });
+    }
+    std::string label() const { return screen->rewardTimeLabel()->text; }
+    const RewardLevel& reward() const { return screen->rewardCountdown(); }
+    bool ended() const { return screen->progress().levelCompleteReached; }
+};
+
+TEST(RewardCountdown, StartsAtTwentyAfterTheZoomAndCountsWholeSeconds) {
+    Countdown level;
+    ASSERT_FALSE(navigationState().zoomInProgress);
+    EXPECT_EQ(level.label(), "20");
+    level.ticks(59);
+    EXPECT_EQ(level.label(), "20");
+    level.ticks(1);
+    EXPECT_EQ(level.label(), "19");
+    EXPECT_EQ(navigationState().gameState, GameState::PlayingRewardLevel);
+}
+
+TEST(RewardCountdown, TheLastSecondShowsZeroAndTheLevelEndsThreeTenthsLater) {
+    Countdown level;
+    level.knock(2);
+    level.ticks(60 * 20 - 2 - 1);
+    EXPECT_EQ(level.label(), "01");
+    level.ticks(1);
+    EXPECT_EQ(level.label(), "00");
+    EXPECT_TRUE(level.reward().endPending());
+    level.ticks(17);
+    EXPECT_FALSE(level.ended());
+    level.ticks(2);
+    ASSERT_TRUE(level.ended());
+    EXPECT_EQ(navigationState().gameState, GameState::LevelWon);
+    const auto& results = level.screen->resultsView().results();
+    EXPECT_EQ(results.cellsCount, 100);
+    EXPECT_EQ(results.shellsPaid, 0);
+    EXPECT_EQ(level.screen->resultsView().collectedLabel()->text, "X 100");
+    EXPECT_EQ(level.screen->resultsView().paidLabel()->text, "X 0");
+    EXPECT_EQ(level.screen->resultsView().levelLabel()->text, "Level   R - 1");
+}
+
+TEST(RewardCountdown, AllSixShellsAreNoticedAtTheNextSecond) {
+    Countdown level;
+    level.ticks(30);
+    level.knock(6); // six ticks, mid-second
+    EXPECT_EQ(collectedShells().collectedShellCount, 6);
+    EXPECT_EQ(level.reward().rewardStarsCollected, 6);
+    EXPECT_EQ(level.reward().rewardTimeSec, 20);
+    level.ticks(23);
+    EXPECT_EQ(level.reward().rewardTimeSec, 20);
+    level.ticks(1); // the second changes: 19 is shown and the level is over
+    EXPECT_EQ(level.label(), "19");
+    EXPECT_EQ(level.reward().rewardTimeSec, 0);
+    level.ticks(19);
+    ASSERT_TRUE(level.ended());
+    EXPECT_EQ(level.screen->resultsView().results().shellsPaid, 300);
+    EXPECT_EQ(level.label(), "19");
+}
+
+TEST(RewardCountdown, EachShellKnockedByABlockShowsItsFiftyWhereItWas) {
+    Countdown level;
+    platform::View* play = level.screen->playView().get();
+    std::size_t before = play->subviews().size();
+    level.knock(1);
+    EXPECT_EQ(level.reward().rewardStarsCollected, 1);
+    EXPECT_EQ(level.screen->progress().bonusPoints, 50);
+    ASSERT_EQ(play->subviews().size(), before + 1);
+    platform::Label* label = nullptr;
+    for (const auto& view : play->subviews())
+        if (auto* found = dynamic_cast<platform::Label*>(view.get()))
+            label = found;
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text, "50");
+    // Beside the shell that was knocked: the 200 × 80 label's corner 10 points right and up
+    // of the shell's centre (it grows about its own centre as it fades).
+    b2Body* shell = collectedShells().collectedShellBody[0];
+    platform::Point centre = Box2DAdapter::viewOf(shell)->center();
+    EXPECT_NEAR(label->center().x, std::trunc(centre.x + 10) + 100, 1e-9);
+    EXPECT_NEAR(label->center().y, std::trunc(centre.y - 10) + 40, 1e-9);
+}
+
+// The end that was pending when the level went away must not reach the next one.
+TEST(RewardCountdown, ARetryInTheLastTenthsStartsAFreshLevelThatIsNotEndedAtOnce) {
+    Countdown level;
+    level.ticks(60 * 20);
+    ASSERT_TRUE(level.reward().endPending());
+    level.screen->resetBtnTapped();
+    EXPECT_FALSE(level.reward().endPending());
+    level.ticks(60);
+    EXPECT_FALSE(level.ended());
+    EXPECT_EQ(navigationState().gameState, GameState::PlayingRewardLevel);
+    // The restarted level counts its own twenty seconds.
+    EXPECT_EQ(level.reward().rewardTimeSec, 19);
+}
+
+TEST(RewardCountdown, TheTeardownInTheLastTenthsDropsThePendingEnd) {
+    Countdown level;
+    level.ticks(60 * 20);
+    ASSERT_TRUE(level.reward().endPending());
+    level.screen->destroyGameScreen();
+    level.ticks(60);
+    EXPECT_FALSE(level.ended());
+    EXPECT_NE(navigationState().gameState, GameState::LevelWon);
+}
+
+} // namespace
+
+namespace {
+
+// The way through level 97 recorded in its file: the two towers of ice are tapped away and
+// their blocks fall through the two columns of shells.
+TEST(RewardSolution, Level97OnTheTabletKnocksAllSixAndPaysThreeHundred) {
+    GameplayStage level(97);
+    std::string error;
+    auto script = LevelScript::load(LevelLayout::folder() / "tablet" / "level-097.json", error);
+    ASSERT_TRUE(script) << error;
+    LevelScriptPlayer player(level.host.window(), *level.screen,
+                             [&](double seconds) { level.host.advance(seconds); });
+    auto outcome = player.play(*script);
+    EXPECT_TRUE(outcome.won) << outcome.how;
+    ASSERT_TRUE(level.screen->progress().levelCompleteReached);
+    EXPECT_EQ(level.screen->rewardCountdown().rewardStarsCollected, 6);
+    EXPECT_EQ(level.screen->resultsView().results().shellsPaid, 300);
+    EXPECT_EQ(leaf(readIndependently(ProgressStore::packFilePath(4)), "levelScore1"), 300);
+}
+
+} // namespace
+
+namespace {
+
+// The countdown alone, fed the records the contact rules write: in the bundle's reward
+// levels teeth never meet a shell, so the rule for them is shown on a small fixture.
+TEST(RewardShells, KnockedByTeethCountTowardsSixButPayNothing) {
+    testsupport::TestHost host;
+    std::vector<int> labels;
+    bool ended = false;
+    RewardLevel::Context context;
+    context.layout = [] { return DeviceLayout::Tablet; };
+    context.animationView = [] { return nullptr; };
+    context.timeLabel = [] { return nullptr; };
+    context.addLabelScore = [&](int, int, int points, int kind) {
+        EXPECT_EQ(kind, 2);
+        labels.push_back(points);
+    };
+    context.zoomInProgress = [] { return false; };
+    context.currentLevel = [] { return 97; };
+    context.levelComplete = [&] { ended = true; };
+    RewardLevel reward(context);
+    reward.start();
+
+    auto& shells = collectedShells();
+    const ElementKind hitters[] = {ElementKind::Block, ElementKind::Teeth, ElementKind::Block,
+                                   ElementKind::Block, ElementKind::Teeth, ElementKind::Block};
+    for (std::size_t i = 0; i < 6; ++i) {
+        shells.collectedShellNew[i] = 1;
+        shells.collectedShellHitterKind[i] = tagOf(hitters[i]);
+    }
+    shells.collectedShellCount = 6;
+    reward.checkRewardCompletionCondition();
+    EXPECT_EQ(reward.rewardStarsCollected, 4);
+    EXPECT_EQ(labels, (std::vector<int>{50, 50, 50, 50}));
+
+    // All six are in: the next second ends the level, 0.3 s later.
+    for (int tick = 1; tick < 60; ++tick)
+        reward.checkRewardCompletionCondition();
+    EXPECT_EQ(reward.rewardTimeSec, 0);
+    EXPECT_TRUE(reward.endPending());
+    EXPECT_FALSE(ended);
+    host.advance(0.31);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(labels.size(), 4u); // nothing paid twice
+}
+
+} // namespace

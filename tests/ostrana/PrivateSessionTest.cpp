@@ -1,0 +1,272 @@
+#include "SocialTestSupport.h"
+
+#include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
+#include "ostrana/core/OvUniqueId.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Settings.h"
+#include "platform/net/CookieStore.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+using platform::Log;
+using platform::Value;
+using socialtest::Outcomes;
+using testsupport::LocalService;
+
+namespace {
+
+/// The DataStore file as the property-list reader alone sees it.
+Value storedFields() {
+    auto root = platform::PropertyList::readFile(platform::Paths::documents() / "DataStore");
+    return root ? (*root)["$fields"] : Value();
+}
+
+std::optional<std::string> storedUserId() {
+    auto archive = platform::Archive::fromValue(storedFields()["userid"], "OvUniqueId");
+    if (!archive)
+        return std::nullopt;
+    return OvUniqueId::initWithCoder(*archive).uid();
+}
+
+std::shared_ptr<OvAbstractServerData> page(std::string url) {
+    auto record = std::make_shared<OvAbstractServerData>();
+    record->setDataType(static_cast<int>(ServerDataType::UiDescription));
+    record->setUrl(std::move(url));
+    return record;
+}
+
+} // namespace
+
+TEST(PrivateSession, AStartWithTheSettingsKeepsTheIdentityAndMarksTheFirstRun) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    Log::Capture log;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    EXPECT_FALSE(session.validateSession());
+    EXPECT_TRUE(session.shouldClearFetchManagerOnStartup());
+    Value fields = storedFields();
+    EXPECT_EQ(fields["firstrun"], Value("YES"));
+    EXPECT_TRUE(fields["appinstalldate"].dateValue());
+    auto userId = storedUserId();
+    ASSERT_TRUE(userId);
+    EXPECT_EQ(userId->size(), 36u);
+    EXPECT_EQ(session.userID(), userId);
+    EXPECT_EQ(log.count("Session activation failed"), 0u);
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find(LocalService::kApplicationSecret), std::string::npos) << line;
+        EXPECT_EQ(line.find(LocalService::kSalt1), std::string::npos) << line;
+    }
+
+    test.advance(0.01); // the queued post-initialisation
+    EXPECT_EQ(storedFields()["sessioncountsinceappinstall"].intValue(), 1);
+    EXPECT_DOUBLE_EQ(storedFields()["lastviewedtime"].realValue(),
+                     session.lastViewedOstranaTimestamp());
+    EXPECT_EQ(session.newstabActivationDelay(), -1.0);
+
+    // The next launch finds the same user and sends it.
+    std::string first = *userId;
+    OvPrivateOstranaTrimwellSession::releaseSharedInstance();
+    OvPrivateSession::releaseSharedInstance();
+    OvDataStore::releaseSharedInstance();
+    socialtest::startSession(host, local);
+    EXPECT_EQ(OvPrivateSession::sharedInstance().userID(), first);
+    Outcomes outcomes;
+    auto record = page(local.url("lite/profile.ouid"));
+    record->initiateGetWithDelegate(&outcomes);
+    ASSERT_TRUE(outcomes.waitFor());
+    ASSERT_EQ(local.service().requests().size(), 1u);
+    EXPECT_EQ(local.service().requests()[0].header("x-ostrana-userid"), first);
+}
+
+TEST(PrivateSession, WithoutTheSettingsTheSessionSaysSoOnceAndStaysOff) {
+    testsupport::TestHost test;
+    socialtest::Host host;
+    Log::Capture log;
+    OstranaTrimwellSession::initWithAppID(platform::Settings::get("ostrana.applicationId"), &host,
+                                          2.1, std::string("ttmr_02"),
+                                          platform::Settings::get("ostrana.applicationSecret"));
+    test.advance(120);
+    EXPECT_EQ(log.count("Ostrana Error:  Session activation failed - The application ID is unset"),
+              1u);
+    auto& session = OvPrivateSession::sharedInstance();
+    EXPECT_EQ(session.validateSession(), "The application ID is unset");
+    Value fields = storedFields();
+    EXPECT_FALSE(fields.contains("firstrun"));
+    EXPECT_FALSE(fields.contains("appinstalldate"));
+    EXPECT_EQ(session.getReachability()->currentReachabilityStatus(), 0) << "no service host";
+
+    // An id without a theme is the second way to fail.
+    session.sessionActivatedWithAppID(std::string("app"), nullptr, 2.1, std::nullopt, std::nullopt);
+    EXPECT_TRUE(log.contains("Session activation failed - The theme is not setup"));
+}
+
+TEST(PrivateSession, AChangedIdentityGetsANewSignatureAndLosesTheLoginCookiesOfTheHost) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    local.service().script(
+        {.path = "/lite/login",
+         .body = "{}",
+         .headers = {{"Set-Cookie", "JSESSIONID=j; Path=/; Secure"},
+                     {"Set-Cookie", "REMEMBER_ME=r; Max-Age=86400; Path=/"},
+                     {"Set-Cookie", "SPRING_SECURITY_REMEMBER_ME_COOKIE=s; Max-Age=86400; Path=/"},
+                     {"Set-Cookie", "theme=dark; Max-Age=86400; Path=/"}}});
+    auto& session = OvPrivateSession::sharedInstance();
+    auto jar = session.cookieStore();
+    jar->setCookie({.name = "JSESSIONID", .value = "other", .domain = "other.test", .path = "/"});
+    Outcomes outcomes;
+    auto login = page(local.url("lite/login"));
+    login->initiateGetWithDelegate(&outcomes);
+    ASSERT_TRUE(outcomes.waitFor());
+    EXPECT_EQ(jar->cookies().size(), 5u);
+    std::string oldSecret = *session.identity().secret();
+
+    session.activateOstranaSetting(OvPrivateSession::SpoofUserId, std::string("tester-7"));
+    EXPECT_FALSE(session.identity().secret()) << "the kept signature is gone";
+    std::vector<std::string> left;
+    for (const auto& cookie : jar->cookies())
+        left.push_back(cookie.name + "@" + cookie.domain);
+    EXPECT_EQ(left, (std::vector<std::string>{"JSESSIONID@other.test", "theme@127.0.0.1"}));
+    platform::CookieStore reread(platform::Paths::documents() / "Cookies");
+    EXPECT_EQ(reread.cookies().size(), 1u) << "only the lasting theme cookie is on file";
+
+    auto next = page(local.url("lite/profile.ouid"));
+    next->initiateGetWithDelegate(&outcomes);
+    ASSERT_TRUE(outcomes.waitFor(2));
+    auto seen = local.service().requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].header("x-ostrana-userid"), "tester-7");
+    EXPECT_NE(seen[1].header("x-ostrana-secret"), oldSecret);
+    EXPECT_EQ(seen[1].signature, RecordedRequest::Signature::Valid);
+    EXPECT_EQ(seen[1].header("Cookie"), "theme=dark");
+    EXPECT_EQ(storedFields()["spoofuserid"], Value("tester-7"));
+}
+
+TEST(PrivateSession, TheIdentifierSettingsTurnTheSharedIdentifierOnAndOff) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    session.activateOstranaSetting(OvPrivateSession::SpoofUuid, std::string("shared-1"));
+    struct Step {
+        int setting;
+        std::optional<std::string> value;
+        bool uuidSent;
+    };
+    const Step steps[] = {{OvPrivateSession::UuidEnabled, std::nullopt, false},
+                          {OvPrivateSession::UuidEnabled, std::string("YES"), true},
+                          {OvPrivateSession::UuidEnabled, std::string("no"), false},
+                          {OvPrivateSession::UdidEnabled, std::nullopt, false}};
+    Outcomes outcomes;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        session.activateOstranaSetting(steps[i].setting, steps[i].value);
+        auto record = page(local.url("lite/profile.ouid"));
+        record->initiateGetWithDelegate(&outcomes);
+        ASSERT_TRUE(outcomes.waitFor(i + 1));
+        auto request = local.service().requests().back();
+        EXPECT_EQ(request.header("x-ostrana-uuid").has_value(), steps[i].uuidSent) << i;
+        EXPECT_FALSE(request.header("x-ostrana-udid")) << "never in this edition";
+        EXPECT_EQ(request.signature, RecordedRequest::Signature::Valid);
+    }
+    EXPECT_FALSE(OvDataStore::sharedInstance().UDIDEnabled());
+}
+
+TEST(PrivateSession, StoredSettingsAndWhatTheyDo) {
+    testsupport::TestHost test;
+    auto& session = OvPrivateSession::sharedInstance();
+    session.activateOstranaSetting(OvPrivateSession::AvoidBackgroundActivity, std::string("YES"));
+    session.disableAvoidBackgroundActivity();
+    EXPECT_EQ(session.valueForWorkaroundSetting(2), "NO");
+    EXPECT_FALSE(session.alwaysPostAnalytics());
+    session.activateOstranaSetting(OvPrivateSession::PostAnalyticsWithoutTerms, std::string("YES"));
+    EXPECT_TRUE(session.alwaysPostAnalytics());
+    session.activateOstranaSetting(OvPrivateSession::PostAnalyticsWithoutTerms, std::string("yes"));
+    EXPECT_FALSE(session.alwaysPostAnalytics()) << "only exactly YES";
+    session.activateOstranaSetting(42, std::string("kept"));
+    EXPECT_EQ(session.valueForWorkaroundSetting(42), "kept");
+    session.activateOstranaSetting(42, std::nullopt);
+    EXPECT_FALSE(session.valueForWorkaroundSetting(42));
+    EXPECT_EQ(session.managerForService("social"), nullptr);
+}
+
+TEST(PrivateSession, FollowsTheApplicationsLifeCycle) {
+    testsupport::TestHost test;
+    auto& session = OvPrivateSession::sharedInstance();
+    test.advance(0.01);
+    EXPECT_TRUE(session.analytics().isTimerRunning());
+    auto& application = platform::Application::shared();
+    application.resignActive();
+    EXPECT_FALSE(session.analytics().isTimerRunning());
+    application.becomeActive();
+    EXPECT_TRUE(session.analytics().isTimerRunning());
+    application.significantTimeChange();
+    EXPECT_TRUE(session.analytics().postCurrentSessionAnalytics);
+    OvPrivateSession::releaseSharedInstance();
+    application.resignActive(); // nobody listens any more
+    application.becomeActive();
+}
+
+TEST(PrivateSession, AnswersQuestionsAboutTheDevice) {
+    struct Case {
+        const char* version;
+        bool two, three, four;
+    };
+    const Case cases[] = {{"2.2.1", true, false, false}, {"3.0", false, true, false},
+                          {"4", false, false, true},     {"5.1", false, false, false},
+                          {"20.1", false, false, false}, {"", false, false, false}};
+    for (const auto& c : cases) {
+        testsupport::TestHost test;
+        OvPrivateSession::setSystemVersionForTesting(std::string(c.version));
+        auto& session = OvPrivateSession::sharedInstance();
+        EXPECT_EQ(session.is2dotXOSVersion(), c.two) << c.version;
+        EXPECT_EQ(session.is3dotXOSVersion(), c.three) << c.version;
+        EXPECT_EQ(session.is4dotXOSVersion(), c.four) << c.version;
+        EXPECT_EQ(session.isOnPreiOS5(), c.two || c.three || c.four) << c.version;
+    }
+    struct Device {
+        platform::Screen screen;
+        bool pad, tall;
+    };
+    for (const auto& d : {Device{platform::Screen::tablet(), true, false},
+                          Device{platform::Screen::phone(), false, false},
+                          Device{platform::Screen::tallPhone(), false, true}}) {
+        testsupport::TestHost test;
+        platform::Screen::setMain(d.screen);
+        auto& session = OvPrivateSession::sharedInstance();
+        EXPECT_EQ(session.isRunningOniPad(), d.pad);
+        EXPECT_EQ(session.isRunningOnRetina4Device(), d.tall);
+        EXPECT_FALSE(session.isSMSMessagingSupported());
+        EXPECT_TRUE(session.supportsMultitasking());
+    }
+}
+
+TEST(PrivateSession, TestOperationsEmptyTheStoreAndListCookiesWithoutValues) {
+    testsupport::TestHost test;
+    platform::Settings::overrideForTesting(platform::Settings::kOstranaServiceUrl,
+                                           "https://social.example.com/");
+    auto& session = OvPrivateSession::sharedInstance();
+    Log::Capture log;
+    session.TEST_ostranaPrintSessionCookies();
+    EXPECT_TRUE(log.contains("--------------> No cookies found"));
+    session.cookieStore()->setCookiesFromHeaders("https://social.example.com/lite/",
+                                                 {"JSESSIONID=secret-value; Path=/"});
+    session.TEST_ostranaPrintSessionCookies();
+    EXPECT_TRUE(log.contains("cookie JSESSIONID domain social.example.com path / expires end of "
+                             "session"));
+    EXPECT_FALSE(log.contains("secret-value"));
+
+    OvDataStore::sharedInstance().setSpoofUserId("x");
+    session.TEST_deleteOstranaUserData();
+    EXPECT_EQ(storedFields().count(), 0u);
+}

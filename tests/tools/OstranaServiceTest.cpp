@@ -1,0 +1,172 @@
+#include "OstranaService.h"
+#include "ServiceSignature.h"
+
+#include "platform/foundation/Json.h"
+#include "platform/net/HttpClient.h"
+#include "support/LocalService.h"
+#include "support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::HttpClient;
+using platform::HttpRequest;
+using platform::HttpResponse;
+using testsupport::LocalService;
+
+namespace {
+
+HttpResponse fetch(HttpClient& client, HttpRequest request) {
+    std::optional<HttpResponse> response;
+    client.start(std::move(request), [&](const HttpResponse& r) { response = r; });
+    EXPECT_TRUE(LocalService::waitUntil([&] { return response.has_value(); }));
+    return response.value_or(HttpResponse{});
+}
+
+HttpRequest get(std::string url) {
+    HttpRequest request;
+    request.url = std::move(url);
+    return request;
+}
+
+} // namespace
+
+TEST(OstranaService, ServesOnlyFilesInsideItsFixturesFolder) {
+    testsupport::TestHost host;
+    LocalService local(host, false);
+    HttpClient client(HttpClient::Options{.caFile = local.certificates().caCertificate});
+    struct Case {
+        const char* path;
+        int status;
+        const char* contentType;
+    };
+    const Case cases[] = {
+        {"lite/profile.ouid", 200, "application/json"},
+        {"images/advert_global.png", 200, "image/png"},
+        {"lite/missing.ouid", 404, nullptr},
+        {"lite/%2e%2e/%2e%2e/CMakeLists.txt", 404, nullptr},
+        {"%2e%2e/fixtures/ostrana-service/README.md", 404, nullptr},
+        {"lite", 404, nullptr},
+    };
+    for (const auto& c : cases) {
+        HttpResponse response = fetch(client, get(local.url(c.path)));
+        EXPECT_EQ(response.status, c.status) << c.path;
+        if (c.contentType) {
+            EXPECT_EQ(response.headers.get("Content-Type"), c.contentType) << c.path;
+        }
+    }
+}
+
+TEST(OstranaService, AnswersByTheNewestBehaviourUntilItIsUsedUp) {
+    testsupport::TestHost host;
+    LocalService local(host, false);
+    auto& service = local.service();
+    service.script({.path = "/lite/*", .status = 503});
+    service.script({.method = "GET", .path = "/lite/profile.ouid", .status = 202, .times = 1});
+    HttpClient client(HttpClient::Options{.caFile = local.certificates().caCertificate});
+    EXPECT_EQ(fetch(client, get(local.url("lite/profile.ouid"))).status, 202);
+    EXPECT_EQ(fetch(client, get(local.url("lite/profile.ouid"))).status, 503);
+    service.clearScripts();
+    EXPECT_EQ(fetch(client, get(local.url("lite/profile.ouid"))).status, 200);
+    EXPECT_EQ(service.requests().size(), 3u);
+}
+
+TEST(OstranaService, ChecksSignaturesWithTheSharedSaltsAndRecordsTheVerdict) {
+    testsupport::TestHost host;
+    LocalService local(host);
+    HttpClient client(HttpClient::Options{.caFile = local.certificates().caCertificate});
+    auto signedRequest = [&](const std::string& user, const std::string& secret) {
+        HttpRequest request = get(local.url("lite/profile.ouid"));
+        request.headers.set("x-ostrana-appid", LocalService::kApplicationId);
+        request.headers.set("x-ostrana-userid", user);
+        request.headers.set("x-ostrana-secret", secret);
+        return request;
+    };
+    std::string good = ServiceSignature::expected("Player-1", LocalService::kApplicationId,
+                                                  LocalService::kApplicationSecret,
+                                                  LocalService::kSalt1, LocalService::kSalt2);
+    EXPECT_EQ(fetch(client, signedRequest("Player-1", good)).status, 200);
+    EXPECT_EQ(fetch(client, signedRequest("Player-2", good)).status, 401);
+    EXPECT_EQ(fetch(client, get(local.url("lite/profile.ouid"))).status, 401);
+    auto seen = local.service().requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].signature, RecordedRequest::Signature::Valid);
+    EXPECT_EQ(seen[1].signature, RecordedRequest::Signature::Invalid);
+    EXPECT_EQ(seen[2].signature, RecordedRequest::Signature::Absent);
+}
+
+TEST(OstranaService, TheProgramServesUntilStoppedAndRecordsEachRequestAsAJsonLine) {
+    testsupport::TestHost host;
+    auto record = host.home() / "requests.jsonl";
+    // Everything the child needs is made before the fork: it only execs.
+    std::string fixtures = testsupport::TestHost::fixture("ostrana-service").string();
+    std::string certificates = (host.home() / "service-certificates").string();
+    std::string recordFile = record.string();
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::execl(OSTRANA_SERVICE_PROGRAM, "ostrana-service", "--port", "0", "--fixtures",
+                fixtures.c_str(), "--certificates", certificates.c_str(), "--record",
+                recordFile.c_str(), "--no-signature-check", "--seconds", "20",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* output = ::fdopen(out[0], "r");
+    char line[512] = {};
+    std::string listening, trust;
+    if (std::fgets(line, sizeof line, output))
+        listening = line;
+    if (std::fgets(line, sizeof line, output))
+        trust = line;
+    auto at = listening.find("https://127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << listening;
+    std::string base = listening.substr(at, listening.find('\n') - at);
+    auto caFile = trust.substr(trust.find('/'), trust.find('\n') - trust.find('/'));
+
+    HttpClient client(HttpClient::Options{.caFile = caFile});
+    HttpRequest request = get(base + "lite/profile.ouid?from=test");
+    request.headers.set("x-ostrana-userid", "user-7");
+    request.headers.set("x-ostrana-secret", "0123456789abcdef0123456789abcdef");
+    request.headers.set("Cookie", "JSESSIONID=session-value-42");
+    HttpResponse response = fetch(client, std::move(request));
+    EXPECT_EQ(response.status, 200);
+
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string rest;
+    while (std::fgets(line, sizeof line, output))
+        rest += line;
+    std::fclose(output);
+    EXPECT_NE(rest.find("stopped after 1 requests"), std::string::npos) << rest;
+
+    std::ifstream in(record);
+    std::string json;
+    ASSERT_TRUE(std::getline(in, json));
+    auto entry = platform::Json::parse(json);
+    ASSERT_TRUE(entry) << json;
+    EXPECT_EQ((*entry)["method"].stringValue(), "GET");
+    EXPECT_EQ((*entry)["path"].stringValue(), "/lite/profile.ouid");
+    EXPECT_EQ((*entry)["query"].stringValue(), "from=test");
+    EXPECT_EQ((*entry)["signature"].stringValue(), "invalid");
+    // What a request proves itself with stays out of the file; who it names is kept.
+    EXPECT_EQ(json.find("0123456789abcdef0123456789abcdef"), std::string::npos) << json;
+    EXPECT_EQ(json.find("session-value-42"), std::string::npos) << json;
+    EXPECT_NE(json.find("user-7"), std::string::npos) << json;
+    std::map<std::string, std::string> fields;
+    for (const auto& field : *(*entry)["headers"].arrayValue())
+        fields[field[0].stringValue()] = field[1].stringValue();
+    EXPECT_EQ(fields["x-ostrana-secret"], RecordedRequest::kHidden);
+    EXPECT_EQ(fields["Cookie"], RecordedRequest::kHidden);
+}

@@ -1,0 +1,251 @@
+#include "OstranaService.h"
+
+#include "RecordingTlsServer.h"
+#include "ServiceSignature.h"
+
+#include "platform/foundation/Json.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAddress = "127.0.0.1";
+
+std::string contentTypeFor(const fs::path& file) {
+    std::string extension = file.extension().string();
+    if (extension == ".ouid" || extension == ".json")
+        return "application/json";
+    if (extension == ".png")
+        return "image/png";
+    if (extension == ".jpg" || extension == ".jpeg")
+        return "image/jpeg";
+    if (extension == ".zip" || extension == ".ostranatheme")
+        return "application/zip";
+    return "application/octet-stream";
+}
+
+// The header fields of a raw request head, in order (the request line skipped).
+std::vector<std::pair<std::string, std::string>> headerFields(const std::string& head) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::istringstream lines(head);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        auto colon = line.find(':');
+        if (line.empty() || colon == std::string::npos)
+            continue;
+        std::size_t start = colon + 1;
+        while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+            ++start;
+        fields.emplace_back(line.substr(0, colon), line.substr(start));
+    }
+    return fields;
+}
+
+} // namespace
+
+OstranaService::OstranaService(Options options) : _options(std::move(options)) {
+}
+
+OstranaService::~OstranaService() {
+    stop();
+}
+
+bool OstranaService::start() {
+    _server = std::make_unique<RecordingTlsServer>(_options.certificate.c_str(),
+                                                   _options.privateKey.c_str());
+    if (!_server->is_valid()) {
+        _error = "cannot use the certificate " + _options.certificate.string() + " and key " +
+                 _options.privateKey.string();
+        _server.reset();
+        return false;
+    }
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
+    _server->Get(".*", handler);
+    _server->Post(".*", handler);
+    _server->Put(".*", handler);
+    _server->Patch(".*", handler);
+    _server->Delete(".*", handler);
+    _server->Options(".*", handler);
+    _server->new_task_queue = [] { return new httplib::ThreadPool(4); };
+
+    if (_options.port == 0) {
+        _port = _server->bind_to_any_port(kAddress);
+    } else {
+        _port = _server->bind_to_port(kAddress, _options.port) ? _options.port : -1;
+    }
+    if (_port <= 0) {
+        _error = "cannot listen on " + std::string(kAddress) + ":" + std::to_string(_options.port);
+        _server.reset();
+        return false;
+    }
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = false;
+    }
+    _listener = std::thread([this] { _server->listen_after_bind(); });
+    // The server can only be stopped once it listens: wait for that (briefly) here, so a
+    // stop right after a start cannot miss it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!_server->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void OstranaService::stop() {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _changed.notify_all();
+    if (_server)
+        _server->stop();
+    if (_listener.joinable())
+        _listener.join();
+    _server.reset();
+}
+
+std::string OstranaService::baseUrl() const {
+    return "https://" + std::string(kAddress) + ":" + std::to_string(_port) + "/";
+}
+
+void OstranaService::script(ServiceBehaviour behaviour) {
+    std::lock_guard lock(_mutex);
+    _behaviours.push_back(std::move(behaviour));
+}
+
+void OstranaService::clearScripts() {
+    std::lock_guard lock(_mutex);
+    _behaviours.clear();
+}
+
+std::vector<RecordedRequest> OstranaService::requests() const {
+    std::lock_guard lock(_mutex);
+    return _requests;
+}
+
+void OstranaService::clearRequests() {
+    std::lock_guard lock(_mutex);
+    _requests.clear();
+}
+
+bool OstranaService::waitForRequests(std::size_t count, double seconds) const {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                             [&] { return _requests.size() >= count; });
+}
+
+RecordedRequest OstranaService::record(const httplib::Request& request) {
+    RecordedRequest recorded;
+    recorded.method = request.method;
+    auto question = request.target.find('?');
+    recorded.path = request.target.substr(0, question);
+    if (question != std::string::npos)
+        recorded.query = request.target.substr(question + 1);
+    recorded.headers = headerFields(RecordingTlsServer::currentRawHead());
+    recorded.body = request.body;
+    for (const auto& [name, value] : request.params)
+        recorded.params.emplace_back(name, value);
+
+    if (auto secret = recorded.header("x-ostrana-secret")) {
+        std::string signedValue =
+            recorded.header("x-ostrana-userid")
+                .value_or(recorded.header("x-ostrana-uuid")
+                              .value_or(recorded.header("x-ostrana-udid").value_or("")));
+        bool sameApplication = recorded.header("x-ostrana-appid") == _options.applicationId;
+        recorded.signature = sameApplication && *secret == ServiceSignature::expected(
+                                                               signedValue, _options.applicationId,
+                                                               _options.applicationSecret,
+                                                               _options.salt1, _options.salt2)
+                                 ? RecordedRequest::Signature::Valid
+                                 : RecordedRequest::Signature::Invalid;
+    }
+
+    std::lock_guard lock(_mutex);
+    _requests.push_back(recorded);
+    if (_options.recordFile) {
+        std::ofstream out(*_options.recordFile, std::ios::app);
+        out << platform::Json::serialize(recorded.toValue()) << '\n';
+    }
+    _changed.notify_all();
+    return recorded;
+}
+
+std::optional<ServiceBehaviour> OstranaService::behaviourFor(const std::string& method,
+                                                             const std::string& path) {
+    std::lock_guard lock(_mutex);
+    for (auto it = _behaviours.rbegin(); it != _behaviours.rend(); ++it) {
+        if (it->times == 0 || !it->matches(method, path))
+            continue;
+        if (it->times > 0)
+            --it->times;
+        return *it;
+    }
+    return std::nullopt;
+}
+
+void OstranaService::pause(double seconds) {
+    std::unique_lock lock(_mutex);
+    _changed.wait_for(lock,
+                      std::chrono::duration<double>(std::min(seconds, _options.maxDelaySeconds)),
+                      [this] { return _stopping; });
+}
+
+void OstranaService::handle(const httplib::Request& request, httplib::Response& response) {
+    RecordedRequest recorded = record(request);
+    auto behaviour = behaviourFor(recorded.method, recorded.path);
+
+    if (_options.requireSignature && recorded.signature != RecordedRequest::Signature::Valid &&
+        !(behaviour && behaviour->open)) {
+        response.status = 401;
+        response.set_content(std::string("signature ") +
+                                 RecordedRequest::describe(recorded.signature) + "\n",
+                             "text/plain");
+        return;
+    }
+    if (!behaviour) {
+        serveFixture(request, response);
+        return;
+    }
+    if (behaviour->delaySeconds > 0)
+        pause(behaviour->delaySeconds);
+    if (behaviour->dropBeforeResponse) {
+        RecordingTlsServer::dropCurrentConnection();
+        return;
+    }
+    response.status = behaviour->status;
+    for (const auto& [name, value] : behaviour->headers)
+        response.set_header(name, value);
+    if (!behaviour->redirectTo.empty())
+        response.set_header("Location", behaviour->redirectTo);
+    if (!behaviour->body.empty() || behaviour->status != 204)
+        response.set_content(behaviour->body, behaviour->contentType);
+    if (behaviour->dropAfterBodyBytes >= 0)
+        RecordingTlsServer::dropCurrentConnection(behaviour->dropAfterBodyBytes);
+}
+
+void OstranaService::serveFixture(const httplib::Request& request, httplib::Response& response) {
+    response.status = 404;
+    if (!_options.fixtures || request.path.empty() || request.path[0] != '/')
+        return;
+    std::error_code error;
+    fs::path root = fs::weakly_canonical(*_options.fixtures, error);
+    fs::path file = fs::weakly_canonical(root / request.path.substr(1), error);
+    // Only files inside the fixtures folder are served, whatever "..", links or escapes the
+    // path holds.
+    auto [rootEnd, fileIt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    if (error || rootEnd != root.end() || !fs::is_regular_file(file, error))
+        return;
+    std::ifstream in(file, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    response.status = 200;
+    response.set_content(content, contentTypeFor(file));
+}

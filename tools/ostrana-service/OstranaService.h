@@ -1,0 +1,97 @@
+#pragma once
+
+#include "RecordedRequest.h"
+#include "ServiceBehaviour.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RecordingTlsServer;
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
+/// A local stand-in of the social network's service, for tests and for trying the game:
+/// HTTPS on 127.0.0.1 only, with a certificate of our own test authority.
+///
+/// It records every request (method, path, query, header fields in order, body, and the
+/// verdict on its signature) and answers it by the newest matching scripted behaviour, or
+/// else from a folder of fixtures: a GET or POST of /lite/profile.ouid answers the file
+/// `<fixtures>/lite/profile.ouid`. Content types follow the file's extension (".ouid" and
+/// ".json" JSON, ".png", ".jpg", ".zip" and ".ostranatheme" their own).
+///
+/// The signature of a request is checked the way the service does it (`ServiceSignature`)
+/// with the application id, secret and salts it was given; with `requireSignature`, a
+/// request whose signature is absent or wrong is answered 401 unless its behaviour is
+/// `open`.
+///
+/// The server runs on threads of its own; every operation is safe from any thread.
+class OstranaService {
+public:
+    struct Options {
+        /// 0: any free port (see `port()` once started).
+        int port = 0;
+        std::filesystem::path certificate;
+        std::filesystem::path privateKey;
+        std::optional<std::filesystem::path> fixtures;
+        /// Each request is also appended here as one JSON line.
+        std::optional<std::filesystem::path> recordFile;
+        std::string applicationId;
+        std::string applicationSecret;
+        std::string salt1;
+        std::string salt2;
+        bool requireSignature = true;
+        /// The longest a scripted delay may hold a request.
+        double maxDelaySeconds = 30;
+    };
+
+    explicit OstranaService(Options options);
+    ~OstranaService();
+    OstranaService(const OstranaService&) = delete;
+    OstranaService& operator=(const OstranaService&) = delete;
+
+    /// Listens on 127.0.0.1; false (with the reason in `error()`) when it cannot.
+    bool start();
+    /// Stops listening, cuts scripted delays short and waits for the server's threads.
+    void stop();
+    int port() const { return _port; }
+    /// "https://127.0.0.1:<port>/".
+    std::string baseUrl() const;
+    const std::string& error() const { return _error; }
+
+    void script(ServiceBehaviour behaviour);
+    void clearScripts();
+
+    std::vector<RecordedRequest> requests() const;
+    void clearRequests();
+    /// Waits in real time, at most `seconds`, until `count` requests have been recorded.
+    bool waitForRequests(std::size_t count, double seconds) const;
+
+private:
+    void handle(const httplib::Request& request, httplib::Response& response);
+    RecordedRequest record(const httplib::Request& request);
+    std::optional<ServiceBehaviour> behaviourFor(const std::string& method,
+                                                 const std::string& path);
+    void serveFixture(const httplib::Request& request, httplib::Response& response);
+    /// Waits `seconds` unless the service stops first.
+    void pause(double seconds);
+
+    Options _options;
+    std::unique_ptr<RecordingTlsServer> _server;
+    std::thread _listener;
+    int _port = 0;
+    std::string _error;
+
+    mutable std::mutex _mutex;
+    mutable std::condition_variable _changed;
+    bool _stopping = false;
+    std::vector<ServiceBehaviour> _behaviours;
+    std::vector<RecordedRequest> _requests;
+};
