@@ -98,17 +98,12 @@ Arguments read(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     Arguments a;
-    try {
+    auto readArguments = [&] {
         a = read(argc, argv);
-    } catch (const ToolArguments::Error& e) {
-        std::fprintf(stderr, "levelcheck: %s\n\n", e.message.c_str());
-        usage(stderr);
-        return 2;
-    }
-    if (a.help) {
-        usage(stdout);
-        return 0;
-    }
+        return a.help;
+    };
+    if (auto status = ToolArguments::readOrStatus("levelcheck", readArguments, usage))
+        return *status;
     const auto& layouts = a.layouts;
     const int from = a.from, to = a.to;
     const std::string& require = a.require;

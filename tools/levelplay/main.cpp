@@ -136,17 +136,12 @@ int statusOf(const LevelScriptPlayer::Outcome& o) {
 
 int main(int argc, char** argv) {
     Arguments a;
-    try {
+    auto readArguments = [&] {
         a = read(argc, argv);
-    } catch (const ToolArguments::Error& e) {
-        std::fprintf(stderr, "levelplay: %s\n\n", e.message.c_str());
-        usage(stderr);
-        return kWrongArguments;
-    }
-    if (a.help) {
-        usage(stdout);
-        return 0;
-    }
+        return a.help;
+    };
+    if (auto status = ToolArguments::readOrStatus("levelplay", readArguments, usage))
+        return *status;
     std::optional<LevelScript> script;
     if (a.scriptPath) {
         std::string error;

@@ -89,3 +89,20 @@ const char* ToolArguments::nameOf(DeviceLayout layout) {
     }
     return "tablet";
 }
+
+std::optional<int> ToolArguments::readOrStatus(const char* tool, const std::function<bool()>& read,
+                                               const std::function<void(std::FILE*)>& usage) {
+    bool help = false;
+    try {
+        help = read();
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s: %s\n\n", tool, e.message.c_str());
+        usage(stderr);
+        return 2;
+    }
+    if (help) {
+        usage(stdout);
+        return 0;
+    }
+    return std::nullopt;
+}

@@ -2,6 +2,8 @@
 
 #include "shared/DeviceLayout.h"
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +35,11 @@ public:
     /// "unknown option "--big"".
     [[noreturn]] void unknown() const;
     [[noreturn]] static void fail(const std::string& message) { throw Error{message}; }
+    /// Runs a tool's `read`, which answers whether --help was asked. On an argument error it
+    /// prints "tool: message", a blank line and the usage to stderr and answers 2; on --help
+    /// the usage to stdout and 0; otherwise nothing, and the tool goes on.
+    static std::optional<int> readOrStatus(const char* tool, const std::function<bool()>& read,
+                                           const std::function<void(std::FILE*)>& usage);
 
     static std::optional<DeviceLayout> layoutNamed(const std::string& name);
     static const char* nameOf(DeviceLayout layout);

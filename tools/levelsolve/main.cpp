@@ -123,17 +123,12 @@ Arguments read(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     Arguments a;
-    try {
+    auto readArguments = [&] {
         a = read(argc, argv);
-    } catch (const ToolArguments::Error& e) {
-        std::fprintf(stderr, "levelsolve: %s\n\n", e.message.c_str());
-        usage(stderr);
-        return 2;
-    }
-    if (a.help) {
-        usage(stdout);
-        return 0;
-    }
+        return a.help;
+    };
+    if (auto status = ToolArguments::readOrStatus("levelsolve", readArguments, usage))
+        return *status;
     const LevelSolver::Options& options = a.options;
     const bool write = a.write;
 

@@ -73,17 +73,12 @@ Arguments read(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     Arguments a;
-    try {
+    auto readArguments = [&] {
         a = read(argc, argv);
-    } catch (const ToolArguments::Error& e) {
-        std::fprintf(stderr, "levelview: %s\n\n", e.message.c_str());
-        usage(stderr);
-        return 2;
-    }
-    if (a.help) {
-        usage(stdout);
-        return 0;
-    }
+        return a.help;
+    };
+    if (auto status = ToolArguments::readOrStatus("levelview", readArguments, usage))
+        return *status;
 
     // The level runs on a clock of its own, so its animations show the frame of the moment.
     auto clock = std::make_shared<platform::ManualClock>(0, 0);
