@@ -1,11 +1,13 @@
-// The first pack is proven playable: every level carries a recorded solution, and CI plays it
-// through the real gameplay screen.
+// The solved levels are proven playable: every level of the range carries a recorded
+// solution, and CI plays it through the real gameplay screen. The range is set in
+// tests/CMakeLists.txt (solved_levels).
 //
-// The rule, for each level 1-24 in the tablet, phone and tall-phone layouts (the tall phone
-// plays the phone file's solution): the solution played as it stands must win; and of its
-// eight variants (every tick moved by -3, 0 or +3 combined with every flick distance scaled
-// by 0.8, 1.0 or 1.2, the unmodified pair left out) at least five must win, so that no
-// solution is knife-edge. Every play is a fresh game on the test host's manual clock.
+// The rule, for each level of the range in the tablet, phone and tall-phone layouts (the
+// tall phone plays the phone file's solution): the solution played as it stands must win;
+// and of its eight variants (every tick moved by -3, 0 or +3 combined with every flick
+// distance scaled by 0.8, 1.0 or 1.2, the unmodified pair left out) at least five must win,
+// so that no solution is knife-edge. Every play is a fresh game on the test host's manual
+// clock.
 #include "GameplayStage.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +26,9 @@ void PrintTo(const PackCase& c, std::ostream* out) {
     *out << "level " << c.level << " " << c.layout.name;
 }
 
-std::vector<PackCase> packOne() {
+std::vector<PackCase> solvedLevels() {
     std::vector<PackCase> cases;
-    for (int level = 1; level <= 24; ++level)
+    for (int level = TOTTERMERE_SOLVED_FIRST; level <= TOTTERMERE_SOLVED_LAST; ++level)
         for (const auto& layout : kLayouts)
             cases.push_back({level, layout});
     return cases;
@@ -91,7 +93,7 @@ TEST_P(Solution, WinsAndSoDoMostOfItsVariants) {
         << " must; these lost:" << lost;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pack1, Solution, ::testing::ValuesIn(packOne()),
+INSTANTIATE_TEST_SUITE_P(Recorded, Solution, ::testing::ValuesIn(solvedLevels()),
                          [](const ::testing::TestParamInfo<PackCase>& info) {
                              char name[32];
                              std::snprintf(name, sizeof name, "level%02d_%s", info.param.level,
