@@ -1,7 +1,7 @@
-// The first pack is proven playable: every level carries a recorded solution, and CI plays it
-// through the real gameplay screen.
+// The designed levels are proven playable: every level carries a recorded solution, and CI
+// plays it through the real gameplay screen.
 //
-// The rule, for each level 1-24 in the tablet, phone and tall-phone layouts (the tall phone
+// The rule, for each level 1-38 in the tablet, phone and tall-phone layouts (the tall phone
 // plays the phone file's solution): the solution played as it stands must win; and of its
 // eight variants (every tick moved by -3, 0 or +3 combined with every flick distance scaled
 // by 0.8, 1.0 or 1.2, the unmodified pair left out) at least five must win, so that no
@@ -26,7 +26,7 @@ void PrintTo(const PackCase& c, std::ostream* out) {
 
 std::vector<PackCase> packOne() {
     std::vector<PackCase> cases;
-    for (int level = 1; level <= 24; ++level)
+    for (int level = 1; level <= 38; ++level)
         for (const auto& layout : kLayouts)
             cases.push_back({level, layout});
     return cases;
