@@ -15,8 +15,8 @@ struct FinalCase {
 
 class PackOneFinal : public ::testing::TestWithParam<FinalCase> {};
 
-// Fixture levels 2 (a draft), 3 (final, with a recorded solution) and 25 (a draft after the
-// first pack): a block with the jar on it.
+// Fixture levels 2 (a draft), 3 (final, with a recorded solution) and 49 (a draft after the
+// designed levels): a block with the jar on it.
 TEST_P(PackOneFinal, DraftsOfTheFirstPackFailAndTheirPhysicsCounts) {
     testsupport::TestHost host;
     const auto& c = GetParam();
@@ -34,7 +34,7 @@ TEST_P(PackOneFinal, DraftsOfTheFirstPackFailAndTheirPhysicsCounts) {
     EXPECT_TRUE(report.physicalPasses());
     EXPECT_EQ(report.finality.pass, c.finalityPasses);
     if (!c.finalityPasses) {
-        EXPECT_NE(report.finality.detail.find("pack 1 must be final"), std::string::npos)
+        EXPECT_NE(report.finality.detail.find("must be final"), std::string::npos)
             << report.finality.detail;
     }
     EXPECT_EQ(LevelChecker::passes(report, "final"), c.finalityPasses);
@@ -46,7 +46,7 @@ TEST_P(PackOneFinal, DraftsOfTheFirstPackFailAndTheirPhysicsCounts) {
 INSTANTIATE_TEST_SUITE_P(Table, PackOneFinal,
                          ::testing::Values(FinalCase{2, true, false, true},
                                            FinalCase{3, false, true, true},
-                                           FinalCase{25, true, true, false}));
+                                           FinalCase{49, true, true, false}));
 
 TEST(LevelChecker, AFailedPhysicalCheckOfAFirstPackDraftFailsTheVerdict) {
     LevelReport report;
@@ -54,7 +54,7 @@ TEST(LevelChecker, AFailedPhysicalCheckOfAFirstPackDraftFailsTheVerdict) {
     report.draft = true;
     report.rest.fail("element 3 moved 40 points");
     EXPECT_FALSE(LevelChecker::passes(report, "final"));
-    report.level = 30;
+    report.level = 49;
     EXPECT_TRUE(LevelChecker::passes(report, "final"));
     EXPECT_FALSE(LevelChecker::passes(report, "all"));
 }

@@ -224,7 +224,8 @@ LevelReport LevelChecker::check(DeviceLayout layout, int level) const {
     }
     report.draft = file->draft;
     if (level <= kLastFinalLevel && file->draft)
-        report.finality.fail("pack 1 must be final: the file still says \"draft\": true");
+        report.finality.fail("levels 1-" + std::to_string(kLastFinalLevel) +
+                             " must be final: the file still says \"draft\": true");
 
     int jars = static_cast<int>(elementsOf(*file, Maker::Jar).size());
     if (level < 97 && jars != 1)

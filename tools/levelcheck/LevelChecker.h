@@ -29,7 +29,7 @@ struct LevelReport {
     bool missing = false;
     // Must pass for every layout: the files' own rules and the level's summary.
     Check structure;
-    /// The levels of the first pack are designed: their files must be final.
+    /// The designed levels (1 to kLastFinalLevel): their files must be final.
     Check finality;
     Check profile;
     Check jar;
@@ -57,12 +57,12 @@ public:
     static constexpr float kRestDistance = 10.0f;
     /// How deep (points) two bodies may overlap at the start.
     static constexpr float kOverlapTolerance = 0.5f;
-    /// Levels up to this one (the first pack) are designed: a draft among them fails, and
+    /// Levels up to this one are designed: a draft among them fails, and
     /// their physical checks are required whatever the file says.
-    static constexpr int kLastFinalLevel = 24;
+    static constexpr int kLastFinalLevel = 38;
 
     /// Whether a report's physical checks count for its verdict: `require` is "all", "none" or
-    /// "final" (final layouts and every level of the first pack).
+    /// "final" (final layouts and every designed level).
     static bool physicalRequired(const LevelReport& report, const std::string& require);
     /// The verdict of a report: the summary checks, and the physical ones where required.
     static bool passes(const LevelReport& report, const std::string& require);

@@ -1,7 +1,7 @@
 // levelcheck: checks every level file against its summary and for a still start, and prints
 // one row per level and layout. Summary checks must pass for every layout; the physical
 // checks must pass for final layouts and are reported for drafts (see --require-physical).
-// The first pack's levels must be final, so their physical checks always count.
+// The designed levels must be final, so their physical checks always count.
 #include "LevelChecker.h"
 #include "ToolArguments.h"
 
