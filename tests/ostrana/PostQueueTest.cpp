@@ -309,3 +309,45 @@ TEST(PostQueue, TheNewsWatchStopsAtTheFirstProfilePageAndIsRemembered) {
     EXPECT_TRUE(f.posts().haveSeenGlobalNews());
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(profile), 0u);
 }
+
+TEST(PostQueue, AKilledClientWithPostsInFlightSendsThemAgainAfterItsRestart) {
+    PostFixture f;
+    f.answer("*", 200, 2);
+    Record a = f.record("a"), b = f.record("b"), c = f.record("c");
+    for (const auto& r : {a, b, c})
+        f.posts().scheduleDataForPost(r);
+    EXPECT_TRUE(a->networkOpInProgress() && b->networkOpInProgress());
+    f.test.advance(3.1);
+    f.posts().waitForBackgroundWrite();
+    EXPECT_EQ(f.urlsOnDisk().size(), 3u);
+
+    f.local.service().clearScripts();
+    f.answer("*");
+    f.restart(false);
+    ASSERT_EQ(f.posts().queue().size(), 3u);
+    ASSERT_TRUE(LocalService::waitUntil([&] { return f.posts().queue().empty(); }));
+    EXPECT_GE(f.sent("a"), 2u);
+    EXPECT_GE(f.sent("b"), 2u);
+    EXPECT_EQ(f.sent("c"), 1u);
+    f.test.advance(3.1);
+    f.posts().waitForBackgroundWrite();
+    EXPECT_TRUE(f.urlsOnDisk().empty());
+}
+
+TEST(PostQueue, DroppedConnectionsAndGarbageAnswersLoseNothing) {
+    PostFixture f;
+    Announcements heard(&f.posts());
+    f.answer("dropped");
+    f.local.service().script(
+        {.method = "POST", .path = "/ostrana/dropped", .dropBeforeResponse = true, .times = 1});
+    f.local.service().script({.method = "POST", .path = "/ostrana/garbage", .body = "\x01{{{"});
+    Record dropped = f.record("dropped"), garbage = f.record("garbage");
+    f.posts().scheduleDataForPost(dropped);
+    f.posts().scheduleDataForPost(garbage);
+    ASSERT_TRUE(heard.waitFor(2));
+    for (const auto& n : heard.heard)
+        EXPECT_EQ(status(n), 1) << n.name;
+    EXPECT_EQ(f.sent("dropped"), 2u);
+    EXPECT_EQ(f.sent("garbage"), 1u) << "the service took it, whatever it answered";
+    EXPECT_TRUE(f.posts().queue().empty());
+}
