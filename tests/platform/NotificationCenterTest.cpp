@@ -91,3 +91,13 @@ TEST_F(NotificationCenterTest, RemovalByTokenAndByName) {
 }
 
 } // namespace
+
+TEST_F(NotificationCenterTest, AnEmptyNameHearsEveryNameFromItsSender) {
+    int sender = 0, stranger = 0;
+    center.addObserver(
+        this, "", [&](const Notification& n) { heard.push_back(n.name); }, &sender);
+    center.post("https://host/lite/a.ouid", &sender);
+    center.post("other", &sender);
+    center.post("from someone else", &stranger);
+    EXPECT_EQ(heard, (std::vector<std::string>{"https://host/lite/a.ouid", "other"}));
+}

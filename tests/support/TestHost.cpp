@@ -4,7 +4,10 @@
 #include "levels/LevelLayout.h"
 
 #include "ostrana/core/OstranaTrimwellSession.h"
+#include "ostrana/core/OvAsyncPostManager.h"
 #include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvServerDataTransport.h"
@@ -64,6 +67,9 @@ void resetProcessState() {
     platform::LocalNotifications::resetShared();
     platform::RatePrompt::resetShared();
     platform::UncaughtException::resetForTesting();
+    OvLoginHandler::releaseSharedInstance();
+    OvAsyncPostManager::resetSharedInstance();
+    OvFetchManager::resetSharedInstance();
     OvPrivateOstranaTrimwellSession::releaseSharedInstance();
     OvPrivateSession::releaseSharedInstance();
     OvDataStore::resetSharedInstance();

@@ -170,3 +170,42 @@ TEST(OstranaService, TheProgramServesUntilStoppedAndRecordsEachRequestAsAJsonLin
     EXPECT_EQ(fields["x-ostrana-secret"], RecordedRequest::kHidden);
     EXPECT_EQ(fields["Cookie"], RecordedRequest::kHidden);
 }
+
+TEST(OstranaService, FailsTheAskedShareOfRequestsOnPurposeFromASeed) {
+    testsupport::TestHost host;
+    LocalService local(host, false);
+    HttpClient client(HttpClient::Options{.caFile = local.certificates().caCertificate});
+    auto kindsFor = [&](std::uint32_t seed) {
+        local.service().clearRequests();
+        local.service().injectFailures({.rate = 0.5, .seed = seed, .garbage = true});
+        std::vector<std::string> kinds;
+        for (int i = 0; i < 40; ++i) {
+            HttpResponse response = fetch(client, get(local.url("lite/profile.ouid")));
+            std::string kind = local.service().requests().back().injectedFailure;
+            kinds.push_back(kind);
+            if (kind.empty())
+                EXPECT_EQ(response.status, 200);
+            else if (kind == "503")
+                EXPECT_EQ(response.status, 503);
+            else if (kind == "garbage")
+                EXPECT_EQ(response.status, 200);
+            else
+                EXPECT_TRUE(response.failed()) << kind;
+        }
+        return kinds;
+    };
+    auto first = kindsFor(7);
+    EXPECT_EQ(kindsFor(7), first) << "one request at a time: the same seed fails the same ones";
+    std::map<std::string, int> dealt;
+    for (const auto& kind : first)
+        ++dealt[kind];
+    EXPECT_GT(dealt[""], 8);
+    EXPECT_GT(40 - dealt[""], 8);
+    EXPECT_EQ(local.service().requestCount("/lite/profile.ouid"), 40u);
+    EXPECT_EQ(local.service().answeredCount("/lite/profile.ouid"),
+              static_cast<std::size_t>(dealt[""] + dealt["garbage"]));
+
+    local.service().injectFailures({});
+    EXPECT_EQ(fetch(client, get(local.url("lite/profile.ouid"))).status, 200);
+    EXPECT_EQ(local.service().requests().back().injectedFailure, "");
+}

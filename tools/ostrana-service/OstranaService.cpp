@@ -51,6 +51,7 @@ std::vector<std::pair<std::string, std::string>> headerFields(const std::string&
 } // namespace
 
 OstranaService::OstranaService(Options options) : _options(std::move(options)) {
+    injectFailures({.rate = _options.failureRate, .seed = _options.failureSeed});
 }
 
 OstranaService::~OstranaService() {
@@ -135,6 +136,7 @@ std::vector<RecordedRequest> OstranaService::requests() const {
 void OstranaService::clearRequests() {
     std::lock_guard lock(_mutex);
     _requests.clear();
+    _countsByPath.clear();
 }
 
 bool OstranaService::waitForRequests(std::size_t count, double seconds) const {
@@ -170,6 +172,17 @@ RecordedRequest OstranaService::record(const httplib::Request& request) {
     }
 
     std::lock_guard lock(_mutex);
+    if (_injection.rate > 0 &&
+        std::uniform_real_distribution<double>(0, 1)(_failureRandom) < _injection.rate) {
+        static const char* const kinds[] = {"drop", "503", "cut", "garbage"};
+        int count = _injection.garbage ? 4 : 3;
+        recorded.injectedFailure =
+            kinds[std::uniform_int_distribution<int>(0, count - 1)(_failureRandom)];
+    }
+    auto& counts = _countsByPath[recorded.path];
+    ++counts.first;
+    if (recorded.injectedFailure.empty() || recorded.injectedFailure == "garbage")
+        ++counts.second;
     _requests.push_back(recorded);
     if (_options.recordFile) {
         std::ofstream out(*_options.recordFile, std::ios::app);
@@ -211,6 +224,10 @@ void OstranaService::handle(const httplib::Request& request, httplib::Response& 
                              "text/plain");
         return;
     }
+    if (!recorded.injectedFailure.empty()) {
+        failOnPurpose(recorded.injectedFailure, response);
+        return;
+    }
     if (!behaviour) {
         serveFixture(request, response);
         return;
@@ -230,6 +247,40 @@ void OstranaService::handle(const httplib::Request& request, httplib::Response& 
         response.set_content(behaviour->body, behaviour->contentType);
     if (behaviour->dropAfterBodyBytes >= 0)
         RecordingTlsServer::dropCurrentConnection(behaviour->dropAfterBodyBytes);
+}
+
+void OstranaService::failOnPurpose(const std::string& kind, httplib::Response& response) {
+    if (kind == "drop") {
+        RecordingTlsServer::dropCurrentConnection();
+    } else if (kind == "503") {
+        response.status = 503;
+        response.set_content("try again later\n", "text/plain");
+    } else if (kind == "cut") {
+        response.status = 200;
+        response.set_content(std::string(256, '{'), "application/json");
+        RecordingTlsServer::dropCurrentConnection(8);
+    } else {
+        response.status = 200;
+        response.set_content("\x7f\x01 no envelope here", "application/json");
+    }
+}
+
+void OstranaService::injectFailures(FailureInjection injection) {
+    std::lock_guard lock(_mutex);
+    _injection = injection;
+    _failureRandom.seed(injection.seed);
+}
+
+std::size_t OstranaService::requestCount(const std::string& path) const {
+    std::lock_guard lock(_mutex);
+    auto found = _countsByPath.find(path);
+    return found == _countsByPath.end() ? 0 : found->second.first;
+}
+
+std::size_t OstranaService::answeredCount(const std::string& path) const {
+    std::lock_guard lock(_mutex);
+    auto found = _countsByPath.find(path);
+    return found == _countsByPath.end() ? 0 : found->second.second;
 }
 
 void OstranaService::serveFixture(const httplib::Request& request, httplib::Response& response) {

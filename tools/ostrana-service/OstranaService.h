@@ -4,10 +4,13 @@
 #include "ServiceBehaviour.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +53,20 @@ public:
         bool requireSignature = true;
         /// The longest a scripted delay may hold a request.
         double maxDelaySeconds = 30;
+        /// The share of requests (0 to 1) failed on purpose; see `FailureInjection`.
+        double failureRate = 0;
+        std::uint32_t failureSeed = 1;
+    };
+
+    /// Requests failed on purpose, picked at random from a seeded source: each such request
+    /// is recorded, then its connection is dropped before any answer, or it is answered 503,
+    /// or its answer is cut after a few bytes of the body, or (with `garbage`) it is answered
+    /// 200 with bytes that are no envelope. A test of a client that must survive a bad
+    /// network sets this; the kind dealt is in `RecordedRequest::injectedFailure`.
+    struct FailureInjection {
+        double rate = 0;
+        std::uint32_t seed = 1;
+        bool garbage = false;
     };
 
     explicit OstranaService(Options options);
@@ -69,7 +86,13 @@ public:
     void script(ServiceBehaviour behaviour);
     void clearScripts();
 
+    void injectFailures(FailureInjection injection);
+
     std::vector<RecordedRequest> requests() const;
+    /// How many requests for `path` (without query) have been recorded, and how many of them
+    /// were not failed on purpose (a garbage answer counts as answered).
+    std::size_t requestCount(const std::string& path) const;
+    std::size_t answeredCount(const std::string& path) const;
     void clearRequests();
     /// Waits in real time, at most `seconds`, until `count` requests have been recorded.
     bool waitForRequests(std::size_t count, double seconds) const;
@@ -80,6 +103,7 @@ private:
     std::optional<ServiceBehaviour> behaviourFor(const std::string& method,
                                                  const std::string& path);
     void serveFixture(const httplib::Request& request, httplib::Response& response);
+    void failOnPurpose(const std::string& kind, httplib::Response& response);
     /// Waits `seconds` unless the service stops first.
     void pause(double seconds);
 
@@ -94,4 +118,7 @@ private:
     bool _stopping = false;
     std::vector<ServiceBehaviour> _behaviours;
     std::vector<RecordedRequest> _requests;
+    std::map<std::string, std::pair<std::size_t, std::size_t>> _countsByPath;
+    FailureInjection _injection;
+    std::mt19937 _failureRandom;
 };

@@ -58,8 +58,10 @@ platform::Value RecordedRequest::toValue() const {
                 platform::Value(hideCredentials && isCredential(name) ? kHidden : value)});
         return list;
     };
-    return platform::Value::dictionary()
-        .set("method", method)
+    auto value = platform::Value::dictionary();
+    if (!injectedFailure.empty())
+        value.set("injectedFailure", injectedFailure);
+    return value.set("method", method)
         .set("path", path)
         .set("query", query)
         .set("headers", pairs(headers, true))

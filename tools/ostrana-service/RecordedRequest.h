@@ -23,6 +23,9 @@ struct RecordedRequest {
     /// The query's and a form body's parameters, decoded, as the service reads them.
     std::vector<std::pair<std::string, std::string>> params;
     Signature signature = Signature::Absent;
+    /// How the service failed the request on purpose: "drop", "503", "cut" or "garbage";
+    /// empty when it did not.
+    std::string injectedFailure;
 
     /// The first value of a header field (names compare without regard to case).
     std::optional<std::string> header(std::string_view name) const;

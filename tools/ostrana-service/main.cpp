@@ -23,11 +23,13 @@ namespace {
 int usage() {
     std::cerr << "usage: ostrana-service [--port N] [--fixtures DIR] [--certificates DIR]\n"
                  "                       [--record FILE] [--script FILE] [--no-signature-check]\n"
-                 "                       [--seconds N]\n"
+                 "                       [--seconds N] [--fail-rate R] [--fail-seed N]\n"
                  "Serves DIR over HTTPS on 127.0.0.1 (port N, or a free one). The test authority\n"
                  "and the server's certificate are made in the certificates folder when missing\n"
                  "(ca.pem is the file to trust). The application id, secret and salts that\n"
-                 "signatures are checked with come from the game's settings (ostrana.*).\n";
+                 "signatures are checked with come from the game's settings (ostrana.*).\n"
+                 "--fail-rate fails that share of requests (0 to 1) on purpose, picked by a\n"
+                 "random source seeded with --fail-seed: dropped, 503 or cut short.\n";
     return 2;
 }
 
@@ -63,6 +65,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--seconds" && hasValue && parseNumber(argv[i + 1], number) &&
                    number > 0) {
             seconds = number;
+            ++i;
+        } else if (arg == "--fail-rate" && hasValue && parseNumber(argv[i + 1], number) &&
+                   number >= 0 && number <= 1) {
+            options.failureRate = number;
+            ++i;
+        } else if (arg == "--fail-seed" && hasValue && parseNumber(argv[i + 1], number) &&
+                   number >= 0 && number <= 4294967295.0) {
+            options.failureSeed = static_cast<std::uint32_t>(number);
             ++i;
         } else if (arg == "--no-signature-check") {
             options.requireSignature = false;

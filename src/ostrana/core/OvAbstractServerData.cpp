@@ -15,6 +15,7 @@
 #include "ostrana/core/OvPlayerData.h"
 #include "ostrana/core/OvSocialNeighboursData.h"
 #include "ostrana/core/OvSocialPlayerData.h"
+#include "ostrana/core/OvUIDescription.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Json.h"
 #include "platform/graphics/Image.h"
@@ -48,23 +49,14 @@ constexpr std::array<const char*, 18> kTypeWords = {nullptr,
                                                     "socialuserdata",
                                                     "socialneighboursdata"};
 
-// A page waits behind everything the interface asks for directly until it is shown.
-constexpr int kPagePriority = 10000;
-
 std::shared_ptr<OvAbstractServerData> makeRecordOfType(ServerDataType type) {
     switch (type) {
     case ServerDataType::Analytic:
-    case ServerDataType::UiDescription: {
-        // The analytic record and the page document have classes of their own in later parts
-        // of the client; until those exist the reader keeps such records as plain records of
-        // their kind, with what the page document's reader gives a page (priority, view type).
-        auto record = std::make_shared<OvAbstractServerData>();
-        if (type == ServerDataType::UiDescription) {
-            record->setFetchPriority(kPagePriority);
-            record->setUiViewType(1);
-        }
-        return record;
-    }
+        // The analytic record has a class of its own in a later part of the client; until
+        // then the reader keeps it as a plain record of its kind.
+        return std::make_shared<OvAbstractServerData>();
+    case ServerDataType::UiDescription:
+        return std::make_shared<OvUIDescription>();
     case ServerDataType::Image:
         return std::make_shared<OvImageData>();
     case ServerDataType::Token:

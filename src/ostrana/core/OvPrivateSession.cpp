@@ -1,6 +1,7 @@
 #include "ostrana/core/OvPrivateSession.h"
 
 #include "ostrana/core/OstranaTrimwellSession.h"
+#include "ostrana/core/OvAsyncPostManager.h"
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvServiceSettings.h"
 #include "platform/foundation/Clock.h"
@@ -191,8 +192,9 @@ std::optional<std::string> OvPrivateSession::validateSession() const {
 }
 
 void OvPrivateSession::startPostManager() {
-    // The post queue and the Game Center post queue are made and started here once the
-    // client has them; until then a good start has nothing to post.
+    // The Game Center post queue would start here too; this client has no Game Center
+    // support.
+    OvAsyncPostManager::sharedInstance().startPosting();
 }
 
 // Settings ------------------------------------------------------------------------------
@@ -206,7 +208,8 @@ void OvPrivateSession::activateOstranaSetting(int setting, std::optional<std::st
     auto& store = OvDataStore::sharedInstance();
     switch (setting) {
     case AvoidBackgroundActivity:
-        // Storing "NO" is where both post queues start posting, once the client has them.
+        if (value == "NO")
+            OvAsyncPostManager::sharedInstance().startPosting();
         break;
     case SuppressVerboseLog:
         if (value)

@@ -43,7 +43,7 @@ bool NotificationCenter::isRegistered(Token token) const {
 void NotificationCenter::post(const Notification& notification) {
     std::vector<std::pair<Token, Handler>> targets;
     for (const auto& r : registrations)
-        if (!r.removed && r.name == notification.name &&
+        if (!r.removed && (r.name.empty() || r.name == notification.name) &&
             (r.sender == nullptr || r.sender == notification.object))
             targets.emplace_back(r.token, r.handler);
     for (auto& [token, handler] : targets)

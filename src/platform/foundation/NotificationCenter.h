@@ -22,7 +22,7 @@ public:
     static NotificationCenter& defaultCenter();
 
     /// `observer` identifies the caller for `removeObserver`; `sender`, when not null, limits
-    /// delivery to posts by that object.
+    /// delivery to posts by that object. An empty `name` hears every name.
     Token addObserver(const void* observer, std::string name, Handler handler,
                       const void* sender = nullptr);
     void removeObserver(Token token);

@@ -1,0 +1,156 @@
+#include "ostrana/core/OvLoginHandler.h"
+
+#include "ostrana/core/OvAsyncPostManager.h"
+#include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvPrivateSession.h"
+#include "ostrana/core/OvServiceSettings.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/CookieStore.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::mutex instanceMutex;
+std::unique_ptr<OvLoginHandler> instancePointer;
+
+double now() {
+    return platform::Clock::current().absoluteTime();
+}
+
+} // namespace
+
+OvLoginHandler& OvLoginHandler::sharedInstance() {
+    std::lock_guard lock(instanceMutex);
+    if (!instancePointer)
+        instancePointer = std::make_unique<OvLoginHandler>();
+    return *instancePointer;
+}
+
+void OvLoginHandler::releaseSharedInstance() {
+    std::unique_ptr<OvLoginHandler> handler;
+    {
+        std::lock_guard lock(instanceMutex);
+        handler = std::move(instancePointer);
+    }
+}
+
+bool OvLoginHandler::checkForSharedInstance() {
+    std::lock_guard lock(instanceMutex);
+    return instancePointer != nullptr;
+}
+
+OvLoginHandler::OvLoginHandler() {
+    // Every completion the fetch manager announces, whatever its URL.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, "", [this](const platform::Notification& n) { fetchUpdateNotification(n); });
+}
+
+OvLoginHandler::~OvLoginHandler() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool OvLoginHandler::getCachedBoolFrom(TriState& cache, std::string_view key) {
+    if (cache != TriState::Unknown)
+        return cache == TriState::Yes;
+    bool value = OvDataStore::sharedInstance().dictionary()[key].boolValue(false);
+    cache = value ? TriState::Yes : TriState::No;
+    return value;
+}
+
+void OvLoginHandler::setCachedBoolTo(bool value, TriState& cache, std::string_view key) {
+    TriState wanted = value ? TriState::Yes : TriState::No;
+    if (cache == wanted)
+        return;
+    auto& store = OvDataStore::sharedInstance();
+    store.dictionary().set(key, value);
+    cache = wanted;
+    store.writeToFile();
+}
+
+void OvLoginHandler::uiHasBeenActivated() {
+    if (!activatedUiProxy()) {
+        kickOffRetryOnCommsManagers();
+        // The historic leaderboard and achievement request needs Game Center support,
+        // which this client does not have.
+        setActivatedUiProxy(true);
+    }
+}
+
+void OvLoginHandler::tosWereAccepted() {
+    setTosAcceptedProxy(true);
+    kickOffRetryOnCommsManagers();
+}
+
+void OvLoginHandler::kickOffRetryOnCommsManagers() {
+    auto& posts = OvAsyncPostManager::sharedInstance();
+    posts.retryAllPosts();
+    posts.startPosting();
+}
+
+bool OvLoginHandler::hasValidLoginCookie() const {
+    auto base = OvServiceSettings::liteBaseUrl();
+    if (!base)
+        return false;
+    double at = now();
+    for (const auto& cookie :
+         OvPrivateSession::sharedInstance().cookieStore()->cookiesForUrl(*base))
+        if (cookie.name == kLoginCookie && cookie.expires && *cookie.expires > at)
+            return true;
+    return false;
+}
+
+void OvLoginHandler::userWasSwitched() {
+    setTosAcceptedProxy(false);
+    // The pull tab has no signed-in state of its own to refresh yet; the social interface
+    // adds that.
+    setIsFirstUiActivationToday(false);
+    platform::NotificationCenter::defaultCenter().post(
+        kUserChangeNotification, this, platform::Value::dictionary().set("status", "switched"));
+}
+
+void OvLoginHandler::userWasSignedOut() {
+    setTosAcceptedProxy(false);
+    platform::NotificationCenter::defaultCenter().post(
+        OvPrivateSession::kUpdatePlayerInfoNotification, &OvPrivateSession::sharedInstance());
+    platform::NotificationCenter::defaultCenter().post(
+        kUserChangeNotification, this, platform::Value::dictionary().set("status", "signout"));
+}
+
+bool OvLoginHandler::isFirstUiActivationToday() const {
+    const auto& stored = OvDataStore::sharedInstance().dictionary()[kUiActivatedTimerKey];
+    if (!stored.isNumber())
+        return true;
+    return now() - stored.realValue() > kWindowSeconds;
+}
+
+void OvLoginHandler::setIsFirstUiActivationToday(bool value) {
+    auto& store = OvDataStore::sharedInstance();
+    if (value) {
+        if (isFirstUiActivationToday())
+            return;
+        store.dictionary().erase(kUiActivatedTimerKey);
+    } else {
+        if (!isFirstUiActivationToday())
+            return;
+        store.dictionary().set(kUiActivatedTimerKey, now());
+    }
+    store.writeToFile();
+}
+
+void OvLoginHandler::fetchUpdateNotification(const platform::Notification& notification) {
+    if (!OvFetchManager::hasSharedInstance() ||
+        notification.object != &OvFetchManager::sharedInstance())
+        return;
+    const auto& status = notification.userInfo["status"];
+    if (!status.isNumber() || status.intValue() != OvFetchManager::Cached)
+        return;
+    std::string url = notification.userInfo["url"].stringValue();
+    if (url.find("termsAccepted=true") != std::string::npos)
+        tosWereAccepted();
+    else if (url.find("termsAccepted=false") != std::string::npos)
+        tosWereDeclined();
+}
