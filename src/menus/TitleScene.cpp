@@ -144,6 +144,9 @@ bool TitleScene::frameTimerRunning() const {
 }
 
 void TitleScene::createTitleView() {
+    // A build over a scene that was not dropped replaces it.
+    if (objWorld)
+        dropWorld();
     buildCount += 1;
     objWorld = std::make_unique<World>();
     world = objWorld->createWorld();

@@ -349,3 +349,15 @@ TEST(TitlePlay, PullingTheWordFromUnderThePerchBreaksTheJar) {
     EXPECT_NE(TitleStage::storedRewardUnlock(), 1);
     EXPECT_FALSE(progressMirror().rewardPackUnlocked);
 }
+
+TEST(TitleScene, BuildingAgainOverAStandingSceneReplacesIt) {
+    TitleStage stage;
+    stage.home->createTitleView();
+    stage.home->createTitleView();
+    int jars = 0;
+    for (const auto& child : stage.home->titleView->subviews())
+        jars += child->tag == 100;
+    EXPECT_EQ(jars, 1);
+    EXPECT_EQ(stage.bodiesOf(ElementKind::Block).size(), 7u);
+    EXPECT_TRUE(stage.scene().physicsTimerRunning());
+}
