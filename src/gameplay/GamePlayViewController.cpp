@@ -4,6 +4,8 @@
 #include "app/AchievementViewer.h"
 #include "app/AudioPlayerController.h"
 #include "gameplay/LevelCompleteView.h"
+#include "gameplay/LevelHints.h"
+#include "gameplay/LevelScenery.h"
 #include "gameplay/ResultsSaving.h"
 #include "gameplay/RewardLevel.h"
 #include "gameplay/machines/Bombs.h"
@@ -174,7 +176,8 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
       bombs(std::make_unique<Bombs>(machineContext)), guns(std::make_unique<Guns>(machineContext)),
       teleports(std::make_unique<Teleports>(machineContext)),
       glueBlocks(std::make_unique<GlueBlocks>(machineContext)),
-      saving(std::make_unique<ResultsSaving>()) {
+      saving(std::make_unique<ResultsSaving>()), scenery(std::make_unique<LevelScenery>()),
+      hints(std::make_unique<LevelHints>()) {
     LevelCompleteView::Context results;
     results.screen = this;
     results.layout = [this] { return layout(); };
@@ -206,6 +209,9 @@ void GamePlayViewController::declareOutlets(platform::OutletTable& table) {
     table.bind("btnView", btnView);
     table.bind("cloudView", cloudView);
     table.bind("animationView", animationView);
+    table.bind("bgImage", bgImage);
+    table.bind("bgStaticImage", bgStaticImage);
+    table.bind("fanImage", fanImage);
     table.bind("pauseView", pauseView);
     table.bind("storePopUpView", storePopUpView);
     table.bind("resetBtn", resetBtn);
@@ -270,7 +276,7 @@ void GamePlayViewController::setGameScreen() {
 
     restView->addSubview(cloudView);
     restView->addSubview(animationView);
-    pendingCloudIntialization();
+    cloudIntialization();
 
     objWorld = std::make_unique<World>();
     world = objWorld->createWorld();
@@ -370,7 +376,7 @@ void GamePlayViewController::setGameScreen() {
     sharedServices().completedAchievements.clear();
 
     if (!instructionDelayFlag) {
-        pendingAddInstructions();
+        addInstructions();
         showLevelStartBar();
     }
     if (waterBase)
@@ -520,7 +526,7 @@ void GamePlayViewController::zoomOut() {
             instructionDelayFlag = 0;
             resetBtn->setEnabled(true);
             pauseBtn->setEnabled(true);
-            pendingAddInstructions();
+            addInstructions();
             showLevelStartBar();
         });
 }
@@ -640,6 +646,10 @@ void GamePlayViewController::destroyGameScreen() {
     }
     completeView->destroy();
     removeStarSlots();
+    hints->destroy();
+    scenery->removeClouds();
+    if (fanImage)
+        fanImage->removeFromSuperview();
     for (platform::View* view : std::initializer_list<platform::View*>{
              waterBaseAnim.get(),    waterBase.get(),   resetBtn.get(),       pauseBtn.get(),
              levelLbl.get(),         levelSlbl.get(),   btnView.get(),        animationView.get(),

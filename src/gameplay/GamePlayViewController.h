@@ -24,7 +24,9 @@ class Clamps;
 class GlueBlocks;
 class Guns;
 class LevelCompleteView;
+class LevelHints;
 class Levels;
+class LevelScenery;
 class MyContactListener;
 class PhysicsElements;
 class ResultsSaving;
@@ -108,6 +110,11 @@ public:
     // The fish and its water.
     void playJarAnimations();
 
+    // The scenery behind the level and the level's hint; each lives in its own class.
+    void cloudIntialization();
+    void cloudMove();
+    void addInstructions();
+
     /// A floating score over the play view: kind 2 a bonus (added to `bonusPoints`), kind 1
     /// a penalty (booked by the caller); any other kind does nothing.
     void addLabelScore(int x, int y, int points, int kind);
@@ -139,9 +146,6 @@ public:
     // ---- Parts of the screen that later work fills. They are called at their places in
     // the tick and the level start; until then they do nothing (see the pending file).
     void pendingInitializePowerUps();
-    void pendingCloudIntialization();
-    void pendingCloudMove();
-    void pendingAddInstructions();
     void pendingDisplaySpPopUp();
     void pendingPauseBtnTapped();
     /// The shop embedded in the level-complete view (the shop's own work fills it).
@@ -186,6 +190,8 @@ public:
     const std::shared_ptr<AchievementViewer>& achievementBar() const { return achViewer; }
     const LevelCompleteView& resultsView() const { return *completeView; }
     const RewardLevel& rewardCountdown() const { return *rewardLevel; }
+    const LevelScenery& levelScenery() const { return *scenery; }
+    const LevelHints& levelHints() const { return *hints; }
     /// The saving of results; a test hooks its durable writes.
     ResultsSaving& resultsSaving() { return *saving; }
     platform::Label* rewardTimeLabel() const { return timeRewardLabel.get(); }
@@ -223,6 +229,7 @@ private:
         lcreplayBtn, lcnextBtn;
     std::shared_ptr<platform::Label> levelLbl, levelSlbl;
     std::shared_ptr<platform::ImageView> waterBase, waterBaseAnim;
+    std::shared_ptr<platform::ImageView> bgImage, bgStaticImage, fanImage;
 
     // Made by the screen.
     std::array<std::shared_ptr<platform::ImageView>, 3> starImage{}, starBlankImage{};
@@ -255,6 +262,10 @@ private:
     std::unique_ptr<ResultsSaving> saving;
     std::unique_ptr<LevelCompleteView> completeView;
     std::unique_ptr<RewardLevel> rewardLevel;
+
+    // Behind and over the level.
+    std::unique_ptr<LevelScenery> scenery;
+    std::unique_ptr<LevelHints> hints;
 
     // Per level.
     Progress state;

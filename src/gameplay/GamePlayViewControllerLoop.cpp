@@ -81,7 +81,7 @@ void GamePlayViewController::tick() {
             if (rebuilt())
                 return;
         }
-        pendingCloudMove();
+        cloudMove();
         waterFrameStep();
         ambienceStep();
         fastSlideStep();
@@ -93,7 +93,7 @@ void GamePlayViewController::tick() {
             reset();
             return;
         }
-        pendingCloudMove();
+        cloudMove();
         waterFrameStep();
         break;
     case GameState::LevelWon:
@@ -106,12 +106,12 @@ void GamePlayViewController::tick() {
     case GameState::ShopOpen:
     case GameState::PromoPopupOpen:
         playJarAnimations();
-        pendingCloudMove();
+        cloudMove();
         waterFrameStep();
         break;
     case GameState::PlayingRewardLevel:
         updateWorldBodies();
-        pendingCloudMove();
+        cloudMove();
         checkBombConditions();
         if (!nav.zoomInProgress)
             checkGunConditions();

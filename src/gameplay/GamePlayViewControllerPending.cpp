@@ -1,16 +1,10 @@
-// The parts of the gameplay screen that later work fills: power-ups, scenery, hints, the
-// pause menu and pop-ups, the level-complete view's buttons and its embedded shop. Each is
+// The parts of the gameplay screen that later work fills: power-ups, the pause menu and
+// pop-ups, the level-complete view's buttons and its embedded shop. Each is
 // called at its place in the level start, the tick or the results view; until it is built
 // it leaves the level as it is.
 #include "gameplay/GamePlayViewController.h"
 
 void GamePlayViewController::pendingInitializePowerUps() {
-}
-void GamePlayViewController::pendingCloudIntialization() {
-}
-void GamePlayViewController::pendingCloudMove() {
-}
-void GamePlayViewController::pendingAddInstructions() {
 }
 void GamePlayViewController::pendingDisplaySpPopUp() {
 }

@@ -2,6 +2,8 @@
 // break ice and crack and break bottles.
 #include "gameplay/GamePlayViewController.h"
 
+#include "gameplay/LevelHints.h"
+
 #include "app/AchievementManager.h"
 #include "app/AudioPlayerController.h"
 #include "physics/Animation.h"
@@ -59,7 +61,7 @@ int GamePlayViewController::flipTeethIndex(const b2Body* body) const {
 }
 
 void GamePlayViewController::removeHint() {
-    // The level's hint views belong to the hints of later work; nothing to take away yet.
+    hints->removeHint();
 }
 
 void GamePlayViewController::grab(Wrapper& record, b2Body* body, const b2Vec2& point,

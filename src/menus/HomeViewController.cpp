@@ -1,6 +1,8 @@
 #include "menus/HomeViewController.h"
 
 #include "app/AppDelegate.h"
+#include "menus/TitleScene.h"
+#include "menus/TitleScenery.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -38,10 +40,14 @@ void HomeViewController::declareOutlets(platform::OutletTable& table) {
     table.bind("levelHomeBtn", levelHomeBtn);
     table.bind("GCLeaderBoardBtn", GCLeaderBoardBtn);
     table.bind("GCAchievementBtn", GCAchievementBtn);
+    table.bind("bgImage", bgImage);
+    table.bind("fanImage", fanImage);
+    table.bind("waterBaseAnim", waterBaseAnim);
 }
 
 void HomeViewController::setUp() {
     if (ostranaBtn)
         ostranaBtn->setHidden(true);
     AppDelegate::shared().removeLoadingScreen();
+    createHomeView();
 }

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class TitleScene;
+class TitleScenery;
 namespace platform {
 class Button;
 class ImageView;
@@ -31,6 +33,23 @@ public:
     /// The home screen proper (title scene, pack room, level select, settings, pop-ups) is
     /// not built yet.
     void setUp();
+
+    // The title: its scenery and its physics scene, each a class of its own (the
+    // title file of this screen forwards to them).
+    /// Builds the scenery, then the title scene.
+    void createHomeView();
+    void createTitleView();
+    /// Hands over to the pack room at `currentPack`'s page after the title's landing.
+    void scrollToCurrentPack();
+    void touchesBegan(const platform::TouchSet& touches) override;
+    void touchesMoved(const platform::TouchSet& touches) override;
+    void touchesEnded(const platform::TouchSet& touches) override;
+    void touchesCancelled(const platform::TouchSet& touches) override;
+    TitleScene* titleScene() const { return title.get(); }
+    TitleScenery* titleScenery() const { return scenery.get(); }
+    std::shared_ptr<platform::ImageView> bgImage;
+    std::shared_ptr<platform::ImageView> fanImage;
+    std::shared_ptr<platform::ImageView> waterBaseAnim;
 
     std::shared_ptr<platform::View> titleView;
     std::shared_ptr<platform::View> waterAnimView;
@@ -59,4 +78,9 @@ public:
 
     const char* className() const override { return "HomeViewController"; }
     static const char* staticClassName() { return "HomeViewController"; }
+    ~HomeViewController() override;
+
+private:
+    std::unique_ptr<TitleScenery> scenery;
+    std::unique_ptr<TitleScene> title;
 };

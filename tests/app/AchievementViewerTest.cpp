@@ -3,6 +3,7 @@
 #include "app/AcheivementTileView.h"
 #include "app/AppDelegate.h"
 #include "app/ViewController.h"
+#include "menus/HomeViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -164,7 +165,13 @@ TEST(AchievementViewer, TearingItDownCancelsTheSlideOutAndTheSlides) {
         else
             viewer->removeAll();
         EXPECT_TRUE(bar.expired()) << c.when << ": released";
-        EXPECT_EQ(delegate.viewController->view()->layer()->animationCountInTree(), 0u) << c.when;
+        // The title behind it keeps its own animations (the fish and the water in its jar).
+        std::size_t title = 0;
+        for (const auto& child : delegate.viewController->view()->subviews())
+            if (auto* home = dynamic_cast<HomeViewController*>(child.get()))
+                title += home->titleView->layer()->animationCountInTree();
+        EXPECT_EQ(delegate.viewController->view()->layer()->animationCountInTree(), title)
+            << c.when;
         host.advance(10);
         EXPECT_EQ(hides.count, 0) << c.when;
     }

@@ -149,11 +149,18 @@ TEST(LifeCycle, TheBackgroundFreezesAnimationsAndBecomingActiveResumesThemOnce) 
     game.host.advance(0.2);
     unsigned frozenCell = layer->currentCell();
     // An entry left from an earlier trip is dropped before this one begins.
-    appStatus().pausedAnimations.push_back({platform::Layer::make(), nullptr});
+    auto stale = platform::Layer::make();
+    appStatus().pausedAnimations.push_back({stale, nullptr});
 
     Application::shared().sendToBackground();
-    ASSERT_EQ(appStatus().pausedAnimations.size(), 1u);
-    EXPECT_EQ(appStatus().pausedAnimations[0].parentLayer, layer);
+    // The title behind freezes its own animations too (the fish and the water in its jar).
+    int ours = 0, stales = 0;
+    for (const auto& entry : appStatus().pausedAnimations) {
+        ours += entry.parentLayer == layer;
+        stales += entry.parentLayer == stale;
+    }
+    ASSERT_EQ(ours, 1);
+    EXPECT_EQ(stales, 0);
     EXPECT_EQ(layer->speed(), 0.0);
     game.host.advance(30);
     EXPECT_EQ(levelState().bombPhase[0], phaseValue(BombPhase::Exploding)) << "frozen";

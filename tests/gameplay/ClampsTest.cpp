@@ -1,5 +1,7 @@
 #include "MachineStage.h"
 
+#include "physics/Box2DAdapter.h"
+
 #include "platform/ui/View.h"
 #include "shared/PowerUpFlags.h"
 
@@ -12,6 +14,8 @@ struct Level59 : MachineStage {
     explicit Level59(const platform::Screen& s) : MachineStage(59, s) {
         pastTheZoom();
         clamp = levelState().clampBody[0];
+        if (clamp)
+            clampView = Box2DAdapter::viewOf(clamp)->weak_from_this();
     }
     /// Where the jar is held: `clampAboveJar` metres below the clamp's height, near the
     /// screen's edge across from the clamp, clear of the level's stacks.
@@ -22,6 +26,9 @@ struct Level59 : MachineStage {
     }
     double landscapeWidth() const { return screen->playView()->bounds().size.width; }
     b2Body* clamp = nullptr;
+    /// The first clamp's view: a restarted level's clamp may sit where the old body was,
+    /// but never has the old view.
+    std::weak_ptr<platform::View> clampView;
 };
 
 struct ClampCase {
@@ -108,7 +115,7 @@ TEST_P(Level59ClampStrike, BreaksTheJarWhenItReachesItAndTheRestartedClampWaits)
     // After the blast the level starts again, its clamp waiting.
     ASSERT_TRUE(stage.tickUntilEvent("level-start", 120));
     ASSERT_TRUE(levelState().clampBody[0]);
-    EXPECT_NE(levelState().clampBody[0], stage.clamp);
+    EXPECT_NE(Box2DAdapter::viewOf(levelState().clampBody[0]), stage.clampView.lock().get());
     EXPECT_EQ(levelState().clampBody[0]->GetLinearVelocity(), b2Vec2(0, 0));
 }
 

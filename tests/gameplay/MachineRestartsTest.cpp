@@ -2,6 +2,8 @@
 // it is gone (run under AddressSanitizer by the test script).
 #include "MachineStage.h"
 
+#include "physics/Box2DAdapter.h"
+
 #include "shared/ContactSignals.h"
 #include "shared/MachinePhases.h"
 
@@ -16,6 +18,9 @@ std::filesystem::path machineLevels() {
 TEST(BombRestarts, FiftyRestartsAfterABlastFindEachTimeTheNewBombAndNoneOfTheOld) {
     MachineStage stage(39, platform::Screen::tablet(), machineLevels());
     b2Body* blown = levelState().bombBody[0];
+    // A new world may well place a new body where an old one was; the old bomb is told
+    // apart by its view, which goes with it.
+    std::weak_ptr<platform::View> blownView = Box2DAdapter::viewOf(blown)->weak_from_this();
     // With nothing on it the bomb goes off on the second check, whatever the zoom does.
     ASSERT_TRUE(stage.tickUntilEvent("bomb-blast", 200));
     EXPECT_EQ(stage.first("bomb-triggered")->tick, 2);
@@ -25,7 +30,7 @@ TEST(BombRestarts, FiftyRestartsAfterABlastFindEachTimeTheNewBombAndNoneOfTheOld
         b2Body* bomb = levelState().bombBody[0];
         ASSERT_TRUE(bomb) << "restart " << i;
         ASSERT_TRUE(stage.inWorld(bomb));
-        EXPECT_NE(bomb, blown);
+        EXPECT_NE(Box2DAdapter::viewOf(bomb), blownView.lock().get());
         EXPECT_EQ(levelState().bombPhase[0], phaseValue(BombPhase::Armed));
     }
     EXPECT_EQ(stage.screen->progress().levelStarts, 51);
