@@ -1,28 +1,13 @@
-// The parts of the gameplay screen that later work fills: power-ups, scenery, hints, the
-// pause menu and pop-ups, the level-complete view's buttons and its embedded shop. Each is
-// called at its place in the level start, the tick or the results view; until it is built
-// it leaves the level as it is.
+// The parts of the gameplay screen that later work fills: scenery, hints and the
+// level-complete view's embedded shop. Each is called at its place in the level start, the
+// tick or the results view; until it is built it leaves the level as it is.
 #include "gameplay/GamePlayViewController.h"
 
-void GamePlayViewController::pendingInitializePowerUps() {
-}
 void GamePlayViewController::pendingCloudIntialization() {
 }
 void GamePlayViewController::pendingCloudMove() {
 }
 void GamePlayViewController::pendingAddInstructions() {
 }
-void GamePlayViewController::pendingDisplaySpPopUp() {
-}
-void GamePlayViewController::pendingPauseBtnTapped() {
-}
 void GamePlayViewController::pendingLoadStoreView() {
-}
-void GamePlayViewController::pendingLcReplayBtnTapped() {
-}
-void GamePlayViewController::pendingLcNextBtnTapped() {
-}
-void GamePlayViewController::pendingLcHomeBtnTapped() {
-}
-void GamePlayViewController::pendingLcLevelSelectBtnTapped() {
 }
