@@ -201,6 +201,7 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
     reward.zoomInProgress = [] { return navigationState().zoomInProgress != 0; };
     reward.currentLevel = [] { return navigationState().currentLevel; };
     reward.levelComplete = [this] { levelComplete(); };
+    reward.playing = [] { return navigationState().gameState == GameState::PlayingRewardLevel; };
     rewardLevel = std::make_unique<RewardLevel>(std::move(reward));
 }
 

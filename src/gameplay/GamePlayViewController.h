@@ -236,6 +236,13 @@ public:
     DeviceLayout deviceLayout() const { return layout(); }
     platform::Button* retryButton() const { return resetBtn.get(); }
     platform::Button* pauseButton() const { return pauseBtn.get(); }
+    /// The level-complete view's buttons.
+    struct CompleteButtons {
+        platform::Button *home, *levelSelect, *replay, *next;
+    };
+    CompleteButtons completeButtons() const {
+        return {lchomeBtn.get(), lclevelselectBtn.get(), lcreplayBtn.get(), lcnextBtn.get()};
+    }
     const RewardLevel& rewardCountdown() const { return *rewardLevel; }
     /// The saving of results; a test hooks its durable writes.
     ResultsSaving& resultsSaving() { return *saving; }

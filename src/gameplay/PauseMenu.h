@@ -63,6 +63,11 @@ public:
     platform::View* view() const { return pauseView.get(); }
     /// The menu's buttons, in the order the screen makes them exclusive-touch.
     std::array<platform::Button*, 5> buttons() const;
+    platform::Button* continueButton() const { return continueBtn.get(); }
+    platform::Button* homeButton() const { return homeBtn.get(); }
+    platform::Button* levelSelectButton() const { return levelSelectBtn.get(); }
+    platform::Button* skipButton() const { return skipBtn.get(); }
+    platform::Button* shopButton() const { return storePBtn.get(); }
 
     static platform::Point offScreenCentre(DeviceLayout layout);
     static platform::Point shownCentre(DeviceLayout layout);

@@ -34,6 +34,8 @@ public:
     bool isOpen() const { return open; }
     platform::View* view() const { return storePopUpView.get(); }
     platform::Button* dontShowButton() const { return dontShowSpBtn.get(); }
+    platform::Button* shopButton() const { return storeSpBtn.get(); }
+    platform::Button* continueButton() const { return continueSpBtn.get(); }
     std::array<platform::Label*, 3> labels() const {
         return {spLbl1.get(), spLbl2.get(), dntShowLbl.get()};
     }

@@ -76,8 +76,9 @@ inline void seedProgress(const std::map<std::string, platform::Value>& records) 
 struct WinStage : GameplayStage {
     /// Metres from the left edge: clear ground in the first levels of every layout.
     static constexpr float kLandingX = 2.5f;
-    explicit WinStage(int level = 1, const platform::Screen& s = platform::Screen::tablet())
-        : GameplayStage(level, s) {
+    explicit WinStage(int level = 1, const platform::Screen& s = platform::Screen::tablet(),
+                      const std::function<void()>& beforeLaunch = {})
+        : GameplayStage(level, s, std::nullopt, beforeLaunch) {
         ticks(160);
     }
     b2Body* jar() const { return jarScene().jarBody; }
