@@ -3,11 +3,15 @@
 #include "app/AchievementManager.h"
 #include "app/AchievementViewer.h"
 #include "app/AudioPlayerController.h"
+#include "gameplay/LevelCompleteNavigation.h"
 #include "gameplay/LevelCompleteView.h"
 #include "gameplay/LevelHints.h"
 #include "gameplay/LevelScenery.h"
+#include "gameplay/PauseMenu.h"
+#include "gameplay/PowerUps.h"
 #include "gameplay/ResultsSaving.h"
 #include "gameplay/RewardLevel.h"
+#include "gameplay/ShopPromoPopUp.h"
 #include "gameplay/machines/Bombs.h"
 #include "gameplay/machines/Clamps.h"
 #include "gameplay/machines/GlueBlocks.h"
@@ -15,6 +19,7 @@
 #include "gameplay/machines/Rockets.h"
 #include "gameplay/machines/Teleports.h"
 #include "levels/Levels.h"
+#include "ostrana/core/OstranaTrimwellSession.h"
 #include "physics/Animation.h"
 #include "physics/Box2DAdapter.h"
 #include "physics/MyContactListener.h"
@@ -24,6 +29,7 @@
 #include "platform/animation/SpriteSheetLayer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Transform3D.h"
@@ -176,7 +182,10 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
       bombs(std::make_unique<Bombs>(machineContext)), guns(std::make_unique<Guns>(machineContext)),
       teleports(std::make_unique<Teleports>(machineContext)),
       glueBlocks(std::make_unique<GlueBlocks>(machineContext)),
-      saving(std::make_unique<ResultsSaving>()), scenery(std::make_unique<LevelScenery>()),
+      saving(std::make_unique<ResultsSaving>()),
+      completeNavigation(std::make_unique<LevelCompleteNavigation>(*this)),
+      pause(std::make_unique<PauseMenu>(*this)), promo(std::make_unique<ShopPromoPopUp>(*this)),
+      powerUpButtons(std::make_unique<PowerUps>(*this)), scenery(std::make_unique<LevelScenery>()),
       hints(std::make_unique<LevelHints>()) {
     LevelCompleteView::Context results;
     results.screen = this;
@@ -195,6 +204,7 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
     reward.zoomInProgress = [] { return navigationState().zoomInProgress != 0; };
     reward.currentLevel = [] { return navigationState().currentLevel; };
     reward.levelComplete = [this] { levelComplete(); };
+    reward.playing = [] { return navigationState().gameState == GameState::PlayingRewardLevel; };
     rewardLevel = std::make_unique<RewardLevel>(std::move(reward));
 }
 
@@ -212,18 +222,8 @@ void GamePlayViewController::declareOutlets(platform::OutletTable& table) {
     table.bind("bgImage", bgImage);
     table.bind("bgStaticImage", bgStaticImage);
     table.bind("fanImage", fanImage);
-    table.bind("pauseView", pauseView);
-    table.bind("storePopUpView", storePopUpView);
     table.bind("resetBtn", resetBtn);
     table.bind("pauseBtn", pauseBtn);
-    table.bind("holyWaterBtn", holyWaterBtn);
-    table.bind("wingsBtn", wingsBtn);
-    table.bind("shieldBtn", shieldBtn);
-    table.bind("homeBtn", homeBtn);
-    table.bind("levelSelectBtn", levelSelectBtn);
-    table.bind("continueBtn", continueBtn);
-    table.bind("skipBtn", skipBtn);
-    table.bind("storePBtn", storePBtn);
     table.bind("lchomeBtn", lchomeBtn);
     table.bind("lclevelselectBtn", lclevelselectBtn);
     table.bind("lcreplayBtn", lcreplayBtn);
@@ -233,13 +233,14 @@ void GamePlayViewController::declareOutlets(platform::OutletTable& table) {
     table.bind("waterBase", waterBase);
     table.bind("waterBaseAnim", waterBaseAnim);
     table.action("resetBtnTapped", [this](platform::Button&) { resetBtnTapped(); });
-    table.action("pauseBtnTapped", [this](platform::Button&) { pendingPauseBtnTapped(); });
+    pause->declareOutlets(table);
+    promo->declareOutlets(table);
+    powerUpButtons->declareOutlets(table);
     completeView->declareOutlets(table);
-    table.action("lcreplayBtnTapped", [this](platform::Button&) { pendingLcReplayBtnTapped(); });
-    table.action("lcnextBtnTapped", [this](platform::Button&) { pendingLcNextBtnTapped(); });
-    table.action("lchomeBtnTapped", [this](platform::Button&) { pendingLcHomeBtnTapped(); });
-    table.action("lclevelselectBtnTapped",
-                 [this](platform::Button&) { pendingLcLevelSelectBtnTapped(); });
+    table.action("lcreplayBtnTapped", [this](platform::Button&) { lcreplayBtnTapped(); });
+    table.action("lcachiToLCBtnTapped", [this](platform::Button&) { lcachiToLCBtnTapped(); });
+    table.action("lchomeBtnTapped", [this](platform::Button&) { lchomeBtnTapped(); });
+    table.action("lclevelselectBtnTapped", [this](platform::Button&) { lclevelselectBtnTapped(); });
 }
 
 DeviceLayout GamePlayViewController::layout() const {
@@ -251,9 +252,9 @@ void GamePlayViewController::setUp() {
     addSubview(btnView);
     restView->addSubview(cloudView);
     restView->addSubview(animationView);
-    addSubview(pauseView);
-    pauseView->setHidden(true);
+    pause->addTo(*this);
     completeView->addTo(*this);
+    promo->addTo(*this);
     setGameScreenWithZoom();
 }
 
@@ -414,14 +415,19 @@ void GamePlayViewController::setGameScreen() {
 
     resetBtn->setEnabled(true);
     pauseBtn->setEnabled(true);
+    std::vector<platform::Button*> exclusive = {
+        powerUpButtons->holyWaterButton(), powerUpButtons->shieldButton(),
+        powerUpButtons->wingsButton(), resetBtn.get(), pauseBtn.get()};
+    for (platform::Button* button : pause->buttons())
+        exclusive.push_back(button);
     for (auto* button :
-         {holyWaterBtn.get(), shieldBtn.get(), wingsBtn.get(), resetBtn.get(), pauseBtn.get(),
-          homeBtn.get(), skipBtn.get(), levelSelectBtn.get(), continueBtn.get(), storePBtn.get(),
-          lclevelselectBtn.get(), lchomeBtn.get(), lcreplayBtn.get(), lcnextBtn.get()})
+         {lclevelselectBtn.get(), lchomeBtn.get(), lcreplayBtn.get(), lcnextBtn.get()})
+        exclusive.push_back(button);
+    for (platform::Button* button : exclusive)
         if (button)
             button->exclusiveTouch = true;
 
-    pendingInitializePowerUps();
+    initializePowerUps();
 
     if (gameLoopTimer)
         gameLoopTimer->invalidate();
@@ -462,7 +468,7 @@ void GamePlayViewController::setGameScreen() {
                         if (!inRewardPack() && promo.consecutiveReplays == 5 &&
                             !promoPopupOptOut()) {
                             promo.consecutiveReplays = 0;
-                            pendingDisplaySpPopUp();
+                            displaySpPopUp();
                         }
                     });
             });
@@ -644,21 +650,81 @@ void GamePlayViewController::destroyGameScreen() {
         restView->setCenter(restingCentre(layout()));
         levelCompleteFlag = 0;
     }
-    completeView->destroy();
+    destroyLevelCompleteView();
+    pause->destroy();
     removeStarSlots();
     hints->destroy();
     scenery->removeClouds();
     if (fanImage)
         fanImage->removeFromSuperview();
-    for (platform::View* view : std::initializer_list<platform::View*>{
-             waterBaseAnim.get(),    waterBase.get(),   resetBtn.get(),       pauseBtn.get(),
-             levelLbl.get(),         levelSlbl.get(),   btnView.get(),        animationView.get(),
-             restView.get(),         homeBtn.get(),     levelSelectBtn.get(), continueBtn.get(),
-             skipBtn.get(),          storePBtn.get(),   pauseView.get(),      lchomeBtn.get(),
-             lclevelselectBtn.get(), lcreplayBtn.get(), lcnextBtn.get(),      completeView->view(),
-             storePopUpView.get()})
+    std::vector<platform::View*> views = {
+        waterBaseAnim.get(), waterBase.get(), resetBtn.get(),       pauseBtn.get(),
+        levelLbl.get(),      levelSlbl.get(), btnView.get(),        animationView.get(),
+        restView.get(),      pause->view(),   lchomeBtn.get(),      lclevelselectBtn.get(),
+        lcreplayBtn.get(),   lcnextBtn.get(), completeView->view(), promo->view()};
+    for (platform::Button* button : pause->buttons())
+        views.push_back(button);
+    for (platform::View* view : views)
         if (view)
             view->removeFromSuperview();
+}
+
+void GamePlayViewController::handOverToHome(HomeEntry entry) {
+    // Leaving removes this screen from its superview, which may hold its last reference,
+    // while one of its own buttons is still calling in: it is released on the next turn.
+    auto self = shared_from_this();
+    platform::RunLoop::main().perform([self] {});
+    platform::View* superview = this->superview();
+    destroyGameScreen();
+    const std::function<void(platform::View&)>* exit = nullptr;
+    const char* name = "";
+    switch (entry) {
+    case HomeEntry::Title:
+        exit = &exits.displayHome;
+        name = "displayHome";
+        break;
+    case HomeEntry::LevelSelect:
+        exit = &exits.displayLevelSelectView;
+        name = "displayLevelSelectView";
+        break;
+    case HomeEntry::PackRoom:
+        exit = &exits.scrollToCurrentPack;
+        name = "scrollToCurrentPack";
+        break;
+    }
+    if (superview && exit && *exit)
+        (*exit)(*superview);
+    else
+        platform::Log::write(std::string("The gameplay screen has no home screen to hand over "
+                                         "to (") +
+                             name + ")");
+    removeFromSuperview();
+    if (entry == HomeEntry::Title && layout() == DeviceLayout::Tablet)
+        OstranaTrimwellSession::activateOstranaUIFromScreenEdge("bottom");
+}
+
+void GamePlayViewController::tearDownLevelInPlace() {
+    if (auto* player = sharedServices().audioPlayer.get())
+        player->stopAllFishSounds();
+    bombs->removeBombAnimations();
+    tearDownLevel();
+    removeStarSlots();
+    stopAllAnimations();
+    restView->layer()->removeAllAnimations();
+}
+
+void GamePlayViewController::startNextLevelHere() {
+    resumeAllAnimations();
+    tearDownLevelInPlace();
+    navigationState().gameState = playingState();
+    setGameScreenWithZoom();
+}
+
+void GamePlayViewController::removeRewardTimeLabel() {
+    if (!inRewardPack() || !timeRewardLabel)
+        return;
+    timeRewardLabel->removeFromSuperview();
+    timeRewardLabel.reset();
 }
 
 void GamePlayViewController::resetBtnTapped() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gameplay/GameEvent.h"
+#include "gameplay/GameplayExits.h"
 #include "gameplay/JarContactKind.h"
 #include "gameplay/machines/MachineContext.h"
 #include "physics/JarAnimations.h"
@@ -23,15 +24,19 @@ class Bombs;
 class Clamps;
 class GlueBlocks;
 class Guns;
+class LevelCompleteNavigation;
 class LevelCompleteView;
 class LevelHints;
 class Levels;
 class LevelScenery;
 class MyContactListener;
+class PauseMenu;
 class PhysicsElements;
+class PowerUps;
 class ResultsSaving;
 class RewardLevel;
 class Rockets;
+class ShopPromoPopUp;
 class Teleports;
 class TouchJoints;
 class Wrapper;
@@ -122,6 +127,52 @@ public:
     // Buttons.
     void resetBtnTapped();
 
+    // The pause menu and the shop promotion (PauseMenu, ShopPromoPopUp).
+    void pauseBtnTapped();
+    void continueBtnTapped();
+    void homeBtnTapped();
+    void levelselectBtnTapped();
+    void skipBtnTapped();
+    void storePBtnTapped();
+    void showPause();
+    void storeClosed();
+    void pauseAllAnimations();
+    void resumeAllAnimations();
+    void displaySpPopUp();
+    void removeSpPopUp();
+
+    // The power-ups (PowerUps).
+    void initializePowerUps();
+    /// The shop opened from the pause menu has closed: only the buttons follow the stock.
+    void refreshPowerUpButtons();
+    void holywaterBtnTapped();
+    void shieldBtnTapped();
+    void wingsBtnTapped();
+
+    // On from the level-complete view (LevelCompleteNavigation).
+    void lcreplayBtnTapped();
+    /// The view's "next": the achievement reveal when there is one, else the next level.
+    void lcachiToLCBtnTapped();
+    void lchomeBtnTapped();
+    void lclevelselectBtnTapped();
+    void showNxtLvl();
+    void destroyLevelCompleteView();
+
+    // Leaving the level. The home screen and the shop are reached through `exits`.
+    GameplayExits exits;
+    /// Tears the screen down (`destroyGameScreen`), has `exits` put a new home screen at
+    /// `entry` into this screen's superview and leaves it; on the tablet the title also
+    /// brings the social pull tab up. The caller has set `gameState`. The screen object
+    /// lives on until the current run-loop turn ends, whoever held it.
+    void handOverToHome(HomeEntry entry);
+    /// The level of `currentLevel` started on this screen with the zoom, after the old
+    /// one's teardown (the pause menu's skip).
+    void startNextLevelHere();
+    /// The level torn down for another start on this screen: timers, world, machines, the
+    /// star slots, the scene's animations.
+    void tearDownLevelInPlace();
+    void removeRewardTimeLabel();
+
     // The end of a level: the results view with its scores and saving, and the reward
     // levels' countdown. Each lives in its own class; these forward to them.
     /// Opens the level-complete view: after the fish's jump of a won level, and 0.3 s after
@@ -145,16 +196,8 @@ public:
 
     // ---- Parts of the screen that later work fills. They are called at their places in
     // the tick and the level start; until then they do nothing (see the pending file).
-    void pendingInitializePowerUps();
-    void pendingDisplaySpPopUp();
-    void pendingPauseBtnTapped();
     /// The shop embedded in the level-complete view (the shop's own work fills it).
     void pendingLoadStoreView();
-    // The level-complete view's buttons: replay, next level, home, level select.
-    void pendingLcReplayBtnTapped();
-    void pendingLcNextBtnTapped();
-    void pendingLcHomeBtnTapped();
-    void pendingLcLevelSelectBtnTapped();
 
     // What a test or a developer tool reads of the level in play.
     struct Progress {
@@ -189,6 +232,21 @@ public:
     const TouchJoints* touchRecords() const { return mouseJointArr.get(); }
     const std::shared_ptr<AchievementViewer>& achievementBar() const { return achViewer; }
     const LevelCompleteView& resultsView() const { return *completeView; }
+    LevelCompleteView& levelCompleteView() { return *completeView; }
+    PauseMenu& pauseMenu() { return *pause; }
+    ShopPromoPopUp& promoPopUp() { return *promo; }
+    PowerUps& powerUps() { return *powerUpButtons; }
+    PhysicsElements* elementFactory() const { return objPhysicsElements.get(); }
+    DeviceLayout deviceLayout() const { return layout(); }
+    platform::Button* retryButton() const { return resetBtn.get(); }
+    platform::Button* pauseButton() const { return pauseBtn.get(); }
+    /// The level-complete view's buttons.
+    struct CompleteButtons {
+        platform::Button *home, *levelSelect, *replay, *next;
+    };
+    CompleteButtons completeButtons() const {
+        return {lchomeBtn.get(), lclevelselectBtn.get(), lcreplayBtn.get(), lcnextBtn.get()};
+    }
     const RewardLevel& rewardCountdown() const { return *rewardLevel; }
     const LevelScenery& levelScenery() const { return *scenery; }
     const LevelHints& levelHints() const { return *hints; }
@@ -222,11 +280,9 @@ private:
     DeviceLayout layout() const;
 
     // Outlets of the interface file.
-    std::shared_ptr<platform::View> restView, btnView, cloudView, animationView, pauseView,
-        storePopUpView;
-    std::shared_ptr<platform::Button> resetBtn, pauseBtn, holyWaterBtn, wingsBtn, shieldBtn,
-        homeBtn, levelSelectBtn, continueBtn, skipBtn, storePBtn, lchomeBtn, lclevelselectBtn,
-        lcreplayBtn, lcnextBtn;
+    std::shared_ptr<platform::View> restView, btnView, cloudView, animationView;
+    std::shared_ptr<platform::Button> resetBtn, pauseBtn, lchomeBtn, lclevelselectBtn, lcreplayBtn,
+        lcnextBtn;
     std::shared_ptr<platform::Label> levelLbl, levelSlbl;
     std::shared_ptr<platform::ImageView> waterBase, waterBaseAnim;
     std::shared_ptr<platform::ImageView> bgImage, bgStaticImage, fanImage;
@@ -262,6 +318,12 @@ private:
     std::unique_ptr<ResultsSaving> saving;
     std::unique_ptr<LevelCompleteView> completeView;
     std::unique_ptr<RewardLevel> rewardLevel;
+    std::unique_ptr<LevelCompleteNavigation> completeNavigation;
+
+    // The pause menu, the promotion and the power-ups, each with its own outlets.
+    std::unique_ptr<PauseMenu> pause;
+    std::unique_ptr<ShopPromoPopUp> promo;
+    std::unique_ptr<PowerUps> powerUpButtons;
 
     // Behind and over the level.
     std::unique_ptr<LevelScenery> scenery;

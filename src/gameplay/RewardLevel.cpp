@@ -75,6 +75,7 @@ void RewardLevel::cancel() {
     if (endTimer)
         endTimer->invalidate();
     endTimer.reset();
+    endHeld = false;
 }
 
 void RewardLevel::moveShellInY() {
@@ -88,6 +89,12 @@ void RewardLevel::moveShellInX() {
 }
 
 void RewardLevel::checkRewardCompletionCondition() {
+    if (endHeld) {
+        // The end came while the level was paused; play has resumed, so it is due now.
+        endHeld = false;
+        context.levelComplete();
+        return;
+    }
     moveShellInY();
     moveShellInX();
     if (rewardTimeSec < 1 || context.zoomInProgress())
@@ -156,5 +163,10 @@ void RewardLevel::rewardLevelComp(int scheduledFor) {
     // A restart, a skip or the teardown since the timer was set: that level is gone.
     if (scheduledFor != generation)
         return;
+    // Under the pause menu or the shop the level waits, and ends on the first tick of play.
+    if (context.playing && !context.playing()) {
+        endHeld = true;
+        return;
+    }
     context.levelComplete();
 }

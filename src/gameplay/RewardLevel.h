@@ -14,7 +14,8 @@ class View;
 /// The countdown and the shells of a reward level: 20 seconds from the end of the start
 /// zoom in which each shell knocked by a block pays 50 (an animation and a floating label
 /// where it was); the level ends 0.3 s after the time runs out or after all six shells are
-/// in, which is noticed when the countdown next changes. Main thread only.
+/// in, which is noticed when the countdown next changes; an end that falls while the level
+/// is paused waits for play to resume. Main thread only.
 class RewardLevel {
 public:
     static constexpr int kSeconds = 20;
@@ -32,6 +33,8 @@ public:
         std::function<int()> currentLevel;
         /// Opens the level-complete view.
         std::function<void()> levelComplete;
+        /// Whether the level is being played (not paused, not under the shop).
+        std::function<bool()> playing;
     };
 
     explicit RewardLevel(Context context);
@@ -56,7 +59,8 @@ public:
     int rewardTimeCount = 0;
     /// Shells knocked by a block in this level.
     int rewardStarsCollected = 0;
-    bool endPending() const { return endTimer != nullptr; }
+    /// The end is scheduled, or came while the level was paused and waits for play.
+    bool endPending() const { return endTimer != nullptr || endHeld; }
 
 private:
     void scheduleEnd();
@@ -65,6 +69,7 @@ private:
 
     Context context;
     std::shared_ptr<platform::Timer> endTimer;
+    bool endHeld = false;
     /// Raised by every start and cancel; an end scheduled under another value is stale.
     int generation = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

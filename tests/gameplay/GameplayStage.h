@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,12 +28,15 @@ inline const LayoutCase kLayouts[] = {{"tablet", platform::Screen::tablet()},
 
 /// The game launched headless on the manual clock, past its splash, with a level opened on
 /// the real gameplay screen as the level select would open it; its file comes from
-/// `levels` when given, else from the bundle.
+/// `levels` when given, else from the bundle. `beforeLaunch` runs on the fresh host first.
 struct GameplayStage {
     explicit GameplayStage(int level, const platform::Screen& screen = platform::Screen::tablet(),
-                           std::optional<std::filesystem::path> levels = std::nullopt) {
+                           std::optional<std::filesystem::path> levels = std::nullopt,
+                           const std::function<void()>& beforeLaunch = {}) {
         if (levels)
             LevelLayout::setFolder(*levels);
+        if (beforeLaunch)
+            beforeLaunch();
         AppDelegate& app = host.launch(screen);
         host.advance(6.0); // the splash; the intro movie is skipped as it shows
         std::string error;

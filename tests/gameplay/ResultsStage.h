@@ -76,8 +76,9 @@ inline void seedProgress(const std::map<std::string, platform::Value>& records) 
 struct WinStage : GameplayStage {
     /// Metres from the left edge: clear ground in the first levels of every layout.
     static constexpr float kLandingX = 2.5f;
-    explicit WinStage(int level = 1, const platform::Screen& s = platform::Screen::tablet())
-        : GameplayStage(level, s) {
+    explicit WinStage(int level = 1, const platform::Screen& s = platform::Screen::tablet(),
+                      const std::function<void()>& beforeLaunch = {})
+        : GameplayStage(level, s, std::nullopt, beforeLaunch) {
         ticks(160);
     }
     b2Body* jar() const { return jarScene().jarBody; }
@@ -92,19 +93,51 @@ struct WinStage : GameplayStage {
             ticks(1);
         }
     }
-    /// Lands the jar and runs until the level-complete view has opened.
-    void land() {
+    /// Lands the jar and runs until the level-complete view has opened. `x` (metres) is
+    /// where it comes down; by default the first clear spot from `kLandingX` rightwards.
+    void land(float x = -1) {
         b2Body* ground = jarScene().groundBoxBody;
         ASSERT_TRUE(ground && jar());
         jar()->SetTransform(jar()->GetPosition(), 0);
         float above = jar()->GetPosition().y - extent(jar()).lowerBound.y;
-        // Left of every block of the first levels, so nothing is in the way.
-        jar()->SetTransform(b2Vec2(kLandingX, extent(ground).upperBound.y + above), 0);
+        float y = extent(ground).upperBound.y + above;
+        if (x < 0)
+            x = clearSpot(y);
+        jar()->SetTransform(b2Vec2(x, y), 0);
         hold(3, 0);
         ASSERT_EQ(navigationState().gameState, GameState::LevelWon);
         for (int i = 0; i < 240 && !screen->progress().levelCompleteReached; ++i)
             ticks(1);
         ASSERT_TRUE(screen->progress().levelCompleteReached);
+    }
+    /// The first x from `kLandingX` on where the jar, standing at height `y`, overlaps
+    /// nothing but the ground.
+    float clearSpot(float y) {
+        b2Body* ground = jarScene().groundBoxBody;
+        b2AABB own = extent(jar());
+        float halfWidth = (own.upperBound.x - own.lowerBound.x) / 2;
+        float height = own.upperBound.y - own.lowerBound.y;
+        struct Query : b2QueryCallback {
+            b2Body* jar;
+            b2Body* ground;
+            bool hit = false;
+            bool ReportFixture(b2Fixture* f) override {
+                if (f->GetBody() != jar && f->GetBody() != ground && !f->IsSensor())
+                    hit = true;
+                return !hit;
+            }
+        };
+        for (float x = kLandingX; x < 40; x += 0.5f) {
+            Query query;
+            query.jar = jar();
+            query.ground = ground;
+            b2AABB box{{x - halfWidth - 0.3f, y - height / 2},
+                       {x + halfWidth + 0.3f, y + height * 1.5f}};
+            screen->physicsWorld()->QueryAABB(&query, box);
+            if (!query.hit)
+                return x;
+        }
+        return kLandingX;
     }
     static b2AABB extent(b2Body* body) {
         b2AABB all{{1e9f, 1e9f}, {-1e9f, -1e9f}};

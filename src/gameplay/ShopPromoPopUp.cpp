@@ -1,0 +1,126 @@
+#include "gameplay/ShopPromoPopUp.h"
+
+#include "app/AppDelegate.h"
+#include "app/AudioPlayerController.h"
+#include "gameplay/GamePlayViewController.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/OutletTable.h"
+#include "shared/NavigationState.h"
+#include "shared/SessionClock.h"
+#include "shared/SharedServices.h"
+
+namespace {
+
+void playClick() {
+    if (auto* player = sharedServices().audioPlayer.get())
+        player->playAudioWithID(SoundId::Click);
+}
+
+// The pop-up's shop file: both phones use the short phone's.
+const char* promoShopFile(DeviceLayout layout) {
+    return layout == DeviceLayout::Tablet ? "storeViewController_ipad" : "storeViewController";
+}
+
+const platform::Color kTitleBrown{0.513726, 0.0784314, 0, 1};
+
+} // namespace
+
+void ShopPromoPopUp::declareOutlets(platform::OutletTable& table) {
+    table.bind("storePopUpView", storePopUpView);
+    table.bind("spLbl1", spLbl1);
+    table.bind("spLbl2", spLbl2);
+    table.bind("dntShowLbl", dntShowLbl);
+    table.bind("storeSpBtn", storeSpBtn);
+    table.bind("continueSpBtn", continueSpBtn);
+    table.bind("dontShowSpBtn", dontShowSpBtn);
+    table.action("storeSpBtnTapped", [this](platform::Button&) { storeSpBtnTapped(); });
+    table.action("continueSpBtnTapped", [this](platform::Button&) { continueSpBtnTapped(); });
+    table.action("dontShowSpBtnTapped", [this](platform::Button&) { dontShowSpBtnTapped(); });
+}
+
+void ShopPromoPopUp::addTo(platform::View& screenView) {
+    if (!storePopUpView)
+        return;
+    screenView.addSubview(storePopUpView);
+    storePopUpView->setHidden(true);
+}
+
+void ShopPromoPopUp::displaySpPopUp() {
+    auto& nav = navigationState();
+    if (open || !storePopUpView || nav.gameState != GameState::Playing)
+        return;
+    if (auto& backdrop = sharedServices().popupBackdrop) {
+        backdrop->removeFromSuperview();
+        screen.addSubview(backdrop);
+    }
+    storePopUpView->removeFromSuperview();
+    screen.addSubview(storePopUpView);
+    storePopUpView->setHidden(false);
+    open = true;
+    nav.gameState = GameState::PromoPopupOpen;
+    bool pad = screen.deviceLayout() == DeviceLayout::Tablet;
+    const double labelSizes[3] = {pad ? 40.0 : 20.0, pad ? 28.0 : 14.0, pad ? 22.0 : 11.0};
+    auto shown = labels();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (shown[i])
+            shown[i]->font = platform::Font::named("The Great Escape", labelSizes[i]);
+    const double titleSizes[2] = {pad ? 24.0 : 12.0, pad ? 19.0 : 10.0};
+    auto buttons = titledButtons();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i]) {
+            buttons[i]->titleLabel().font = platform::Font::named("Cheri Liney", titleSizes[i]);
+            buttons[i]->setTitleColor(kTitleBrown);
+        }
+    for (auto* button : {storeSpBtn.get(), continueSpBtn.get(), dontShowSpBtn.get()})
+        if (button)
+            button->exclusiveTouch = true;
+    AppDelegate::shared().initialDelayEnded(storePopUpView);
+}
+
+void ShopPromoPopUp::removeSpPopUp() {
+    if (auto& backdrop = sharedServices().popupBackdrop)
+        backdrop->removeFromSuperview();
+    if (storePopUpView) {
+        storePopUpView->removeFromSuperview();
+        storePopUpView->setHidden(true);
+    }
+    open = false;
+    navigationState().gameState = GameState::Playing;
+}
+
+void ShopPromoPopUp::continueSpBtnTapped() {
+    if (!open)
+        return;
+    removeSpPopUp();
+    playClick();
+}
+
+void ShopPromoPopUp::storeSpBtnTapped() {
+    if (!open)
+        return;
+    removeSpPopUp();
+    const auto& openShop = screen.exits.loadStoreView;
+    if (openShop) {
+        navigationState().gameState = GameState::ShopOpen;
+        openShop(screen, promoShopFile(screen.deviceLayout()), GameState::Playing);
+    } else {
+        platform::Log::write("No shop to open from the promotion; the level goes on");
+    }
+    playClick();
+}
+
+void ShopPromoPopUp::dontShowSpBtnTapped() {
+    if (!open)
+        return;
+    bool& optOut = promoPopupOptOut();
+    optOut = !optOut;
+    bool pad = screen.deviceLayout() == DeviceLayout::Tablet;
+    const char* image = optOut ? (pad ? "Check Box 2@2x.png" : "Check Box 2.png")
+                               : (pad ? "Check Box 1@2x.png" : "Check Box 1.png");
+    if (dontShowSpBtn)
+        dontShowSpBtn->setImage(platform::Image::named(image));
+    playClick();
+}
