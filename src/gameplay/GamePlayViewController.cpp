@@ -44,6 +44,7 @@
 #include "shared/PromoPopupState.h"
 #include "shared/SessionClock.h"
 #include "shared/SharedServices.h"
+#include "shop/EmbeddedStore.h"
 
 #include <cfloat>
 #include <cmath>
@@ -179,7 +180,7 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
     results.screen = this;
     results.layout = [this] { return layout(); };
     results.saving = saving.get();
-    results.loadStoreView = [this] { pendingLoadStoreView(); };
+    results.loadStoreView = [this] { loadStoreView(); };
     completeView = std::make_unique<LevelCompleteView>(std::move(results));
 
     RewardLevel::Context reward;
@@ -193,6 +194,8 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
     reward.currentLevel = [] { return navigationState().currentLevel; };
     reward.levelComplete = [this] { levelComplete(); };
     rewardLevel = std::make_unique<RewardLevel>(std::move(reward));
+
+    store = makeEmbeddedStore();
 }
 
 GamePlayViewController::~GamePlayViewController() {
@@ -229,6 +232,7 @@ void GamePlayViewController::declareOutlets(platform::OutletTable& table) {
     table.action("resetBtnTapped", [this](platform::Button&) { resetBtnTapped(); });
     table.action("pauseBtnTapped", [this](platform::Button&) { pendingPauseBtnTapped(); });
     completeView->declareOutlets(table);
+    store->declareOutlets(table);
     table.action("lcreplayBtnTapped", [this](platform::Button&) { pendingLcReplayBtnTapped(); });
     table.action("lcnextBtnTapped", [this](platform::Button&) { pendingLcNextBtnTapped(); });
     table.action("lchomeBtnTapped", [this](platform::Button&) { pendingLcHomeBtnTapped(); });
@@ -623,6 +627,7 @@ void GamePlayViewController::reset() {
 }
 
 void GamePlayViewController::destroyGameScreen() {
+    destroy();
     if (auto* manager = sharedServices().achievementManager.get())
         manager->removeAllForReplayAchievement();
     removeLevelStartBar();

@@ -21,6 +21,7 @@
 class AchievementViewer;
 class Bombs;
 class Clamps;
+class EmbeddedStore;
 class GlueBlocks;
 class Guns;
 class LevelCompleteView;
@@ -123,6 +124,14 @@ public:
     /// The reward level's per-tick check: its shells, its countdown and its end.
     void checkRewardCompletionCondition();
 
+    // The shop inside the level-complete view, a class of its own (shop/EmbeddedStore).
+    /// Fills the shop below the level-complete panel; sent by the view as it opens.
+    void loadStoreView();
+    /// Takes the embedded shop's views down; the teardown sends it first.
+    void destroy();
+    /// Replay and next level call its `removeForNextLevel` before they go on.
+    EmbeddedStore& embeddedStore() { return *store; }
+
     // The machines, in the tick's order; each lives in its own class under machines/.
     void checkRocketConditions();
     void checkGunConditions();
@@ -191,6 +200,8 @@ public:
     platform::Label* rewardTimeLabel() const { return timeRewardLabel.get(); }
 
 private:
+    std::unique_ptr<EmbeddedStore> makeEmbeddedStore();
+
     // The machines' part of the level start and teardown, and the events.
     void startMachines();
     void endMachines();
@@ -255,6 +266,7 @@ private:
     std::unique_ptr<ResultsSaving> saving;
     std::unique_ptr<LevelCompleteView> completeView;
     std::unique_ptr<RewardLevel> rewardLevel;
+    std::unique_ptr<EmbeddedStore> store;
 
     // Per level.
     Progress state;

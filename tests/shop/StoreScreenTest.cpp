@@ -45,9 +45,9 @@ const LayoutCase kLayouts[] = {
      20},
 };
 
-class EachLayout : public ::testing::TestWithParam<LayoutCase> {};
+class ShopInLayout : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(EachLayout, OpensOverTheHomeScreenFilledFromTheProgressFile) {
+TEST_P(ShopInLayout, OpensOverTheHomeScreenFilledFromTheProgressFile) {
     const auto& c = GetParam();
     ShopScreen app(c.screen());
     seedProgress({{"shell.Count", 1234}, {"holywater.Count", 3}, {"shield.Count", 1}});
@@ -76,7 +76,7 @@ TEST_P(EachLayout, OpensOverTheHomeScreenFilledFromTheProgressFile) {
 }
 
 // A refusal pop-up centred for the layout; its button closes it with a click.
-TEST_P(EachLayout, RefusesOneShellShortWithAPopUpAndChangesNothing) {
+TEST_P(ShopInLayout, RefusesOneShellShortWithAPopUpAndChangesNothing) {
     const auto& c = GetParam();
     ShopScreen app(c.screen());
     seedProgress({{"shell.Count", 499}});
@@ -98,7 +98,7 @@ TEST_P(EachLayout, RefusesOneShellShortWithAPopUpAndChangesNothing) {
     EXPECT_EQ(ShopScreen::clicks(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, EachLayout, ::testing::ValuesIn(kLayouts),
+INSTANTIATE_TEST_SUITE_P(Layouts, ShopInLayout, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreScreen, APowerUpBoughtWithAFingerShowsTheNewBalanceAndCount) {
