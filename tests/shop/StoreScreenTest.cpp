@@ -290,3 +290,26 @@ INSTANTIATE_TEST_SUITE_P(Openers, Closing,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The shop-promotion pop-up opens the 480-point phone file even on the tall phone; the
+// shop still finds its place from the screen.
+TEST(Opener, TheShortPhoneFileOnTheTallPhoneStillTakesTheTallPhonesOffset) {
+    ShopScreen app(platform::Screen::tallPhone());
+    auto shop = storeViewController::openStore(
+        *app.home, GameState::Playing, storeViewController::interfaceFileName(DeviceLayout::Phone));
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(shop->offsetIphone(), 44);
+    EXPECT_EQ(shop->storeRows().storeScrollView->frame().origin.x, 154);
+    EXPECT_EQ(shop->previousState(), GameState::Playing);
+}
+
+TEST(Opener, AFileThatCannotBeLoadedLeavesTheStateAsItWas) {
+    ShopScreen app;
+    navigationState().gameState = GameState::Paused;
+    EXPECT_FALSE(storeViewController::openStore(*app.home, GameState::Paused, "noSuchShop"));
+    EXPECT_EQ(navigationState().gameState, GameState::Paused);
+}
+
+} // namespace
