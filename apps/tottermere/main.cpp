@@ -3,7 +3,9 @@
 // otherwise. An exception that escapes the run loop is reported as a crash before the
 // process ends.
 #include "app/AppDelegate.h"
+#include "menus/HomeViewController.h"
 #include "menus/MenuScreens.h"
+#include "menus/MoviePlayerView.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "shared/SharedRecords.h"
+#include "shop/storeViewController.h"
 
 #include <cmath>
 #include <cstdio>
@@ -32,7 +35,8 @@ namespace {
 void printUsage() {
     std::puts(
         "usage: tottermere [--layout tablet|phone|tallphone] [--home DIR] [--headless]\n"
-        "                  [--seconds N] [--snapshot FILE [--snapshot-at SECONDS]...] [--help]\n"
+        "                  [--seconds N] [--snapshot FILE [--snapshot-at SECONDS]...]\n"
+        "                  [--open shop] [--help]\n"
         "\n"
         "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
         "  --home DIR      keep every file the game writes under DIR\n"
@@ -40,7 +44,9 @@ void printUsage() {
         "  --seconds N     run for N seconds, then quit (headless default: 2)\n"
         "  --snapshot FILE write a PNG of the screen to FILE when the run ends\n"
         "  --snapshot-at T also write one at T seconds, to FILE with \"-T\" before its\n"
-        "                  extension (out.png, T 0.5: out-0.5.png); may be repeated");
+        "                  extension (out.png, T 0.5: out-0.5.png); may be repeated\n"
+        "  --open shop     developer: skip the intro movie and open the shell shop over the\n"
+        "                  home screen as soon as it shows");
 }
 
 // out.png and 0.5 make out-0.5.png.
@@ -51,6 +57,36 @@ std::filesystem::path timedName(const std::filesystem::path& file, double second
     return file.parent_path() / name;
 }
 
+// Depth-first, the first view of type T in the tree.
+template <typename T> T* findView(View& view) {
+    if (auto* found = dynamic_cast<T*>(&view))
+        return found;
+    for (const auto& child : view.subviews())
+        if (auto* found = findView<T>(*child))
+            return found;
+    return nullptr;
+}
+
+// The developer's way into the shop before the menus open it: SKIP the intro movie as soon
+// as it shows, then open the shop over the home screen as its shop button will.
+void openShopWhenHomeShows(Window& window) {
+    Timer::schedule(
+        0.05, true,
+        [&window](Timer& timer) {
+            if (auto* home = findView<HomeViewController>(window)) {
+                timer.invalidate();
+                if (storeViewController::openStore(*home, GameState::Title))
+                    std::printf("tottermere: opened the shop over the home screen\n");
+                else
+                    std::printf("tottermere: the shop could not be opened\n");
+                return;
+            }
+            if (auto* movie = findView<MoviePlayerView>(window); movie && movie->backButton())
+                movie->backBtnClick();
+        },
+        RunLoopMode::Common);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +95,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::optional<std::filesystem::path> snapshot;
     std::vector<double> snapshotTimes;
+    bool openShop = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto next = [&]() -> const char* {
@@ -99,6 +136,14 @@ int main(int argc, char** argv) {
             snapshot = std::filesystem::path(next());
         } else if (arg == "--snapshot-at") {
             snapshotTimes.push_back(number("--snapshot-at"));
+        } else if (arg == "--open") {
+            std::string_view what = next();
+            if (what != "shop") {
+                std::fprintf(stderr, "tottermere: --open knows only \"shop\", not \"%s\"\n",
+                             std::string(what).c_str());
+                return 2;
+            }
+            openShop = true;
         } else {
             std::fprintf(stderr, "tottermere: unknown option %s\n", argv[i]);
             printUsage();
@@ -128,6 +173,8 @@ int main(int argc, char** argv) {
             else
                 ++failures;
         };
+        if (openShop)
+            openShopWhenHomeShows(window);
         for (double at : snapshotTimes)
             Timer::schedule(
                 at, false, [&, at](Timer&) { take(timedName(*snapshot, at)); },

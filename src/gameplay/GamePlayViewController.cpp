@@ -52,6 +52,7 @@
 #include "shared/PromoPopupState.h"
 #include "shared/SessionClock.h"
 #include "shared/SharedServices.h"
+#include "shop/EmbeddedStore.h"
 
 #include <cfloat>
 #include <cmath>
@@ -191,7 +192,7 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
     results.screen = this;
     results.layout = [this] { return layout(); };
     results.saving = saving.get();
-    results.loadStoreView = [this] { pendingLoadStoreView(); };
+    results.loadStoreView = [this] { loadStoreView(); };
     completeView = std::make_unique<LevelCompleteView>(std::move(results));
 
     RewardLevel::Context reward;
@@ -206,6 +207,9 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
     reward.levelComplete = [this] { levelComplete(); };
     reward.playing = [] { return navigationState().gameState == GameState::PlayingRewardLevel; };
     rewardLevel = std::make_unique<RewardLevel>(std::move(reward));
+
+    store = makeEmbeddedStore();
+    exits.loadStoreView = openShellShop();
 }
 
 GamePlayViewController::~GamePlayViewController() {
@@ -237,6 +241,7 @@ void GamePlayViewController::declareOutlets(platform::OutletTable& table) {
     promo->declareOutlets(table);
     powerUpButtons->declareOutlets(table);
     completeView->declareOutlets(table);
+    store->declareOutlets(table);
     table.action("lcreplayBtnTapped", [this](platform::Button&) { lcreplayBtnTapped(); });
     table.action("lcachiToLCBtnTapped", [this](platform::Button&) { lcachiToLCBtnTapped(); });
     table.action("lchomeBtnTapped", [this](platform::Button&) { lchomeBtnTapped(); });
@@ -635,6 +640,7 @@ void GamePlayViewController::reset() {
 }
 
 void GamePlayViewController::destroyGameScreen() {
+    destroy();
     if (auto* manager = sharedServices().achievementManager.get())
         manager->removeAllForReplayAchievement();
     removeLevelStartBar();

@@ -22,6 +22,7 @@
 class AchievementViewer;
 class Bombs;
 class Clamps;
+class EmbeddedStore;
 class GlueBlocks;
 class Guns;
 class LevelCompleteNavigation;
@@ -181,6 +182,14 @@ public:
     /// The reward level's per-tick check: its shells, its countdown and its end.
     void checkRewardCompletionCondition();
 
+    // The shop inside the level-complete view, a class of its own (shop/EmbeddedStore).
+    /// Fills the shop below the level-complete panel; sent by the view as it opens.
+    void loadStoreView();
+    /// Takes the embedded shop's views down; the teardown sends it first.
+    void destroy();
+    /// Replay and next level call its `removeForNextLevel` before they go on.
+    EmbeddedStore& embeddedStore() { return *store; }
+
     // The machines, in the tick's order; each lives in its own class under machines/.
     void checkRocketConditions();
     void checkGunConditions();
@@ -193,11 +202,6 @@ public:
 
     /// Hears every game event of the level in play (machines, spills, losses, the win).
     std::function<void(const GameEvent&)> onGameEvent;
-
-    // ---- Parts of the screen that later work fills. They are called at their places in
-    // the tick and the level start; until then they do nothing (see the pending file).
-    /// The shop embedded in the level-complete view (the shop's own work fills it).
-    void pendingLoadStoreView();
 
     // What a test or a developer tool reads of the level in play.
     struct Progress {
@@ -255,6 +259,11 @@ public:
     platform::Label* rewardTimeLabel() const { return timeRewardLabel.get(); }
 
 private:
+    std::unique_ptr<EmbeddedStore> makeEmbeddedStore();
+    /// The shop opener the pause menu and the promotion use unless the opener of the screen
+    /// sets another: the shell shop over the screen.
+    static std::function<void(platform::View&, const std::string&, GameState)> openShellShop();
+
     // The machines' part of the level start and teardown, and the events.
     void startMachines();
     void endMachines();
@@ -328,6 +337,9 @@ private:
     // Behind and over the level.
     std::unique_ptr<LevelScenery> scenery;
     std::unique_ptr<LevelHints> hints;
+
+    // The shop below the level-complete panel.
+    std::unique_ptr<EmbeddedStore> store;
 
     // Per level.
     Progress state;

@@ -10,6 +10,7 @@
 #include "shared/NavigationState.h"
 #include "shared/PromoPopupState.h"
 #include "shared/SharedServices.h"
+#include "shop/EmbeddedStore.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void LevelCompleteNavigation::destroyLevelCompleteView() {
 }
 
 void LevelCompleteNavigation::levelTeardown() {
+    screen.embeddedStore().removeForNextLevel();
     destroyLevelCompleteView();
     if (platform::View* view = screen.levelCompleteView().view())
         view->setHidden(true);

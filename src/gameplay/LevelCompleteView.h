@@ -101,6 +101,10 @@ public:
 
     const Results& results() const { return result; }
     platform::View* view() const { return levelCompletedView.get(); }
+    /// The panel's tall background view and, on phones, the scroll view that holds it; the
+    /// embedded shop lies in the panel below its contents.
+    platform::View* panel() const { return lcbgImage.get(); }
+    platform::ScrollView* panelScroll() const { return lcScrollView.get(); }
     platform::Label* levelLabel() const { return lclevelLbl.get(); }
     platform::Label* shellsLabel() const { return lcCellLbl.get(); }
     platform::Label* collectedLabel() const { return collectedShellsLbl.get(); }

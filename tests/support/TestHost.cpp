@@ -29,6 +29,7 @@
 #include "platform/services/Browser.h"
 #include "platform/services/GameCenter.h"
 #include "platform/services/LocalNotifications.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/services/RatePrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -79,6 +80,7 @@ void resetProcessState() {
     OstranaTrimwellSession::setVerboseLogEnabled(1);
     // Tests never start a browser: addresses are only recorded.
     platform::Browser::recordOnly();
+    platform::PhotoAlbum::resetRecord();
     resetSharedRecords();
 }
 } // namespace

@@ -82,6 +82,11 @@ fs::path Paths::bundle() {
     return exe / "bundle";
 }
 
+std::optional<fs::path> Paths::home() {
+    std::lock_guard lock(pathsMutex());
+    return homeOverride();
+}
+
 void Paths::setHome(std::optional<fs::path> home) {
     std::lock_guard lock(pathsMutex());
     if (home)

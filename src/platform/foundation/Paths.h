@@ -21,6 +21,8 @@ public:
 
     /// Moves every writable folder under `home`; nullopt goes back to the XDG folders.
     static void setHome(std::optional<std::filesystem::path> home);
+    /// The home override, when one is set.
+    static std::optional<std::filesystem::path> home();
     static void setBundle(std::optional<std::filesystem::path> bundle);
 
     static std::filesystem::path executableDirectory();

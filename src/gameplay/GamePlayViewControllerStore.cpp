@@ -1,0 +1,37 @@
+// The gameplay screen's part of the shop inside the level-complete view: it lends the shop
+// its views and forwards to it.
+#include "gameplay/GamePlayViewController.h"
+#include "gameplay/LevelCompleteView.h"
+#include "platform/ui/Button.h"
+#include "shop/EmbeddedStore.h"
+#include "shop/storeViewController.h"
+
+std::unique_ptr<EmbeddedStore> GamePlayViewController::makeEmbeddedStore() {
+    EmbeddedStore::Context context;
+    context.screen = this;
+    context.layout = [this] { return layout(); };
+    context.offsetIphone = [this] { return offset_iphone; };
+    context.levelCompletedView = [this] { return completeView->view(); };
+    context.lcbgImage = [this] { return completeView->panel(); };
+    context.lcScrollView = [this] { return completeView->panelScroll(); };
+    context.panelButtons = [this] {
+        return std::vector<platform::Button*>{lchomeBtn.get(), lclevelselectBtn.get(),
+                                              lcreplayBtn.get(), lcnextBtn.get()};
+    };
+    return std::make_unique<EmbeddedStore>(std::move(context));
+}
+
+std::function<void(platform::View&, const std::string&, GameState)>
+GamePlayViewController::openShellShop() {
+    return [](platform::View& screen, const std::string& interfaceFile, GameState previous) {
+        storeViewController::openStore(screen, previous, interfaceFile);
+    };
+}
+
+void GamePlayViewController::loadStoreView() {
+    store->loadStoreView();
+}
+
+void GamePlayViewController::destroy() {
+    store->destroy();
+}

@@ -1,0 +1,315 @@
+// The shop screen on the real game: opened over the home screen in each layout, filled from
+// the progress file, bought from with a finger, and closed back to where it was opened.
+#include "ShopScreenStage.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/services/PhotoAlbum.h"
+#include "shared/ProgressMirror.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shoptest::progressFile;
+using shoptest::seedProgress;
+using shoptest::ShopScreen;
+
+struct LayoutCase {
+    const char* name;
+    platform::Screen (*screen)();
+    platform::Rect scrollFrame;
+    platform::Size content;
+    double popUpX;
+    double headingSize;
+};
+
+const LayoutCase kLayouts[] = {
+    {"Tablet",
+     &platform::Screen::tablet,
+     platform::Rect::make(320, 250, 380, 290),
+     {360, 1032},
+     512,
+     25},
+    {"Phone",
+     &platform::Screen::phone,
+     platform::Rect::make(110, 100, 260, 165),
+     {260, 830},
+     240,
+     20},
+    {"TallPhone",
+     &platform::Screen::tallPhone,
+     platform::Rect::make(154, 100, 260, 165),
+     {260, 830},
+     284,
+     20},
+};
+
+class ShopInLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ShopInLayout, OpensOverTheHomeScreenFilledFromTheProgressFile) {
+    const auto& c = GetParam();
+    ShopScreen app(c.screen());
+    seedProgress({{"shell.Count", 1234}, {"holywater.Count", 3}, {"shield.Count", 1}});
+    progressMirror().shellBalance = 99;
+    auto& shop = app.open();
+    EXPECT_EQ(navigationState().gameState, GameState::ShopOpen);
+    EXPECT_EQ(shop.previousState(), GameState::Title);
+    EXPECT_EQ(shop.superview(), app.home);
+    EXPECT_EQ(ShopScreen::clicks(), 1);
+    auto& rows = shop.storeRows();
+    EXPECT_EQ(rows.storeScrollView->superview(), &shop);
+    EXPECT_EQ(rows.storeScrollView->frame(), c.scrollFrame);
+    EXPECT_EQ(rows.storeScrollView->contentSize(), c.content);
+    EXPECT_EQ(rows.scoreLabel->text, "1234");
+    EXPECT_EQ(progressMirror().shellBalance, 1234);
+    EXPECT_EQ(app.row(StoreItem::HolyWater).count->text, "3");
+    EXPECT_EQ(app.row(StoreItem::Shield).count->text, "1");
+    EXPECT_EQ(app.row(StoreItem::Parachute).count->text, "0");
+    EXPECT_EQ(app.row(StoreItem::Stamp4).price->text, "4500");
+    EXPECT_EQ(app.row(StoreItem::Pack3).price->text, "7000");
+    EXPECT_EQ(app.row(StoreItem::Stamp2).description->text, "Stamp2");
+    EXPECT_EQ(app.row(StoreItem::Stamp1).state->text, "UNLOCK");
+    EXPECT_EQ(app.row(StoreItem::Movie).state->text, "UNLOCK");
+    EXPECT_EQ(rows.utilityLbl->font, platform::Font::named("Cheri Liney", c.headingSize));
+    EXPECT_TRUE(rows.actView->isHidden());
+}
+
+// A refusal pop-up centred for the layout; its button closes it with a click.
+TEST_P(ShopInLayout, RefusesOneShellShortWithAPopUpAndChangesNothing) {
+    const auto& c = GetParam();
+    ShopScreen app(c.screen());
+    seedProgress({{"shell.Count", 499}});
+    app.open();
+    std::string before = apptest::bytesOf(ProgressStore::progressFilePath());
+    app.tapRow(StoreItem::HolyWater);
+    auto& popUps = app.shop->storePopUps();
+    ASSERT_TRUE(popUps.isShown());
+    EXPECT_EQ(popUps.popUPText->text, StoreBuying::kRefusalText);
+    EXPECT_DOUBLE_EQ(popUps.popUp->center().x, c.popUpX);
+    EXPECT_EQ(sharedServices().popupBackdrop->superview(), app.shop.get());
+    EXPECT_EQ(apptest::bytesOf(ProgressStore::progressFilePath()), before);
+    EXPECT_EQ(app.shop->storeRows().scoreLabel->text, "499");
+    EXPECT_EQ(ShopScreen::clicks(), 2);
+    app.host.advance(0.5); // the bounce
+    app.tap(*popUps.NOBtn);
+    EXPECT_FALSE(popUps.isShown());
+    EXPECT_EQ(sharedServices().popupBackdrop->superview(), nullptr);
+    EXPECT_EQ(ShopScreen::clicks(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ShopInLayout, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoreScreen, APowerUpBoughtWithAFingerShowsTheNewBalanceAndCount) {
+    ShopScreen app;
+    seedProgress({{"shell.Count", 500}});
+    app.open();
+    app.tapRow(StoreItem::Parachute);
+    EXPECT_EQ(app.shop->storeRows().scoreLabel->text, "0");
+    EXPECT_EQ(app.row(StoreItem::Parachute).count->text, "1");
+    EXPECT_EQ(leaf(progressFile(), "parachute.Count"), 1);
+    EXPECT_EQ(ShopScreen::clicks(), 2);
+    EXPECT_FALSE(app.shop->storePopUps().isShown());
+}
+
+TEST(StoreScreen, AllPacksBoughtButNotTheThreeOpensWithEveryPackRowUnlocked) {
+    ShopScreen app;
+    seedProgress({{"allLevelUnlocked.Lock", 1}});
+    app.open();
+    for (StoreItem item :
+         {StoreItem::AllPacks, StoreItem::Pack2, StoreItem::Pack3, StoreItem::Pack4})
+        EXPECT_EQ(app.row(item).state->text, "UNLOCKED");
+    EXPECT_EQ(app.row(StoreItem::Pack3).image->image()->name(), "Pack3Unlocked@2x.png");
+    auto file = progressFile();
+    for (const char* record : {"pack2Unlocked", "pack3Unlocked", "pack4Unlocked"})
+        EXPECT_EQ(leaf(file, std::string(record) + ".Lock"), 1) << record;
+}
+
+TEST(StoreScreen, TheThreePacksOpenMarkAllPacksAtOpening) {
+    ShopScreen app;
+    seedProgress({{"pack2Unlocked.Lock", 1}, {"pack3Unlocked.Lock", 1}, {"pack4Unlocked.Lock", 1}});
+    app.open();
+    EXPECT_EQ(app.row(StoreItem::AllPacks).state->text, "UNLOCKED");
+    EXPECT_EQ(app.row(StoreItem::AllPacks).image->image()->name(), "PacksAllUnlocked@2x.png");
+    EXPECT_EQ(leaf(progressFile(), "allLevelUnlocked.Lock"), 1);
+}
+
+TEST(StoreScreen, ABoughtStampShowsItsPictureAndTheBoughtMovieItsStateAtOpening) {
+    ShopScreen app(platform::Screen::phone());
+    seedProgress({{"Wallpaper3.Lock", 1}, {"movie.Lock", 1}});
+    app.open();
+    EXPECT_EQ(app.row(StoreItem::Stamp3).state->text, "DOWNLOAD");
+    EXPECT_EQ(app.row(StoreItem::Stamp3).image->image()->name(), "Stamp 3.png");
+    EXPECT_EQ(app.row(StoreItem::Movie).state->text, "DOWNLOAD");
+    EXPECT_EQ(app.row(StoreItem::Stamp1).state->text, "UNLOCK");
+}
+
+TEST(StoreScreen, ABoughtPackRowShowsItUnlocked) {
+    ShopScreen app;
+    seedProgress({{"shell.Count", 2800}});
+    app.open();
+    app.tapRow(StoreItem::Pack2);
+    EXPECT_EQ(app.row(StoreItem::Pack2).state->text, "UNLOCKED");
+    EXPECT_EQ(app.row(StoreItem::Pack2).image->image()->name(), "Pack2Unlocked@2x.png");
+    EXPECT_EQ(app.row(StoreItem::AllPacks).state->text, "UNLOCK");
+    EXPECT_EQ(app.shop->storeRows().scoreLabel->text, "0");
+    app.tapRow(StoreItem::Pack2); // bought: only the click
+    EXPECT_FALSE(app.shop->storePopUps().isShown());
+    EXPECT_EQ(ShopScreen::clicks(), 3);
+}
+
+// ---------------------------------------------------------------------------------------
+// Stamps and the movie in the picture folder.
+
+std::filesystem::path pictures() {
+    return platform::Paths::home().value() / "Pictures" / "Tottermere";
+}
+
+TEST(AlbumSave, ABoughtStampIsSavedUnderTheOverlayAndTheNoticeSaysSo) {
+    ShopScreen app;
+    seedProgress({{"shell.Count", 600}});
+    app.open();
+    app.shop->storeBuying().buy(StoreItem::Stamp1);
+    auto& hud = app.shop->storeBuying().hud;
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->labelText(), "Downloading stamp...");
+    EXPECT_EQ(app.row(StoreItem::Stamp1).state->text, "DOWNLOAD");
+    EXPECT_EQ(app.row(StoreItem::Stamp1).image->image()->name(), "Stamp 1@2x.png");
+    app.host.advance(0.5);
+    EXPECT_FALSE(hud);
+    auto& popUps = app.shop->storePopUps();
+    ASSERT_TRUE(popUps.isShown());
+    EXPECT_EQ(popUps.popUPText->text, "Downloaded!");
+    EXPECT_EQ(popUps.popUPText1->text, "Stamp has now been saved to your photos.");
+    EXPECT_EQ(popUps.popUPText2->text, "");
+    EXPECT_EQ(popUps.OKBtn->currentTitle(), " OK ");
+    auto saved = pictures() / "Stamp 1@2x.png";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(apptest::bytesOf(saved),
+              apptest::bytesOf(platform::Paths::bundle() / "images" / "Stamp 1@2x.png"));
+    EXPECT_EQ(leaf(progressFile(), "shell.Count"), 100);
+    app.tap(*popUps.OKBtn);
+    EXPECT_FALSE(popUps.isShown());
+    EXPECT_FALSE(app.shop->storeRows().storeScrollView->isHidden());
+}
+
+TEST(AlbumSave, ATapOnABoughtStampSavesItAgainWithoutPaying) {
+    ShopScreen app(platform::Screen::tallPhone());
+    seedProgress({{"shell.Count", 5000}, {"Wallpaper4.Lock", 1}});
+    app.open();
+    app.tapRow(StoreItem::Stamp4);
+    app.host.advance(0.5);
+    ASSERT_EQ(platform::PhotoAlbum::requests().size(), 1u);
+    EXPECT_FALSE(app.shop->storeBuying().hud) << "the overlay goes with the save";
+    EXPECT_EQ(app.shop->storePopUps().popUPText->text, "Downloaded!");
+    EXPECT_TRUE(std::filesystem::exists(pictures() / "Stamp 4.png"));
+    EXPECT_EQ(leaf(progressFile(), "shell.Count"), 5000);
+    EXPECT_EQ(app.shop->storePopUps().popUp->center().x, 284);
+}
+
+TEST(AlbumSave, TheMovieNoticeNamesTheGameInQuotes) {
+    ShopScreen app;
+    seedProgress({{"shell.Count", 500}});
+    app.open();
+    app.shop->movieDBtnTapped();
+    EXPECT_EQ(app.shop->storeBuying().hud->labelText(), "Downloading movie...");
+    app.host.advance(0.5);
+    EXPECT_EQ(app.shop->storePopUps().popUPText1->text,
+              "\"Tottermere\" movie has now been saved to your photos.");
+    EXPECT_EQ(apptest::bytesOf(pictures() / "Video.mp4"),
+              apptest::bytesOf(platform::Paths::bundle() / "Video.mp4"));
+    EXPECT_EQ(app.row(StoreItem::Movie).state->text, "DOWNLOAD");
+}
+
+// A save that fails says so; the stamp stays bought and saves again on the next tap.
+TEST(AlbumSave, AFailedSaveSaysItFailedAndKeepsThePurchase) {
+    ShopScreen app;
+    seedProgress({{"shell.Count", 1500}});
+    app.open();
+    platform::PhotoAlbum::failSavesWith("The disk is full.");
+    app.shop->wallPaperBtnTapped(2);
+    app.host.advance(0.5);
+    auto& popUps = app.shop->storePopUps();
+    EXPECT_EQ(popUps.popUPText->text, "Not saved");
+    EXPECT_EQ(popUps.popUPText1->text, "Stamp could not be saved to your photos.");
+    EXPECT_EQ(leaf(progressFile(), "Wallpaper2.Lock"), 1);
+    EXPECT_EQ(leaf(progressFile(), "shell.Count"), 0);
+    EXPECT_FALSE(std::filesystem::exists(pictures() / "Stamp 2@2x.png"));
+    app.tap(*popUps.OKBtn);
+
+    platform::PhotoAlbum::failSavesWith(std::nullopt);
+    app.shop->wallPaperBtnTapped(2);
+    app.host.advance(0.5);
+    EXPECT_EQ(popUps.popUPText->text, "Downloaded!");
+    EXPECT_TRUE(std::filesystem::exists(pictures() / "Stamp 2@2x.png"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing.
+
+struct CloseCase {
+    const char* name;
+    GameState previous;
+    int posts;
+};
+
+class Closing : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(Closing, RestoresTheOpenersStateAndPostsStoreCloseOnlyForPauseAndPackRoom) {
+    const auto& c = GetParam();
+    ShopScreen app;
+    int posts = 0;
+    int tag = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        &tag, "StoreClose", [&](const platform::Notification&) {
+            ++posts;
+            EXPECT_EQ(navigationState().gameState, c.previous) << "restored before the post";
+            EXPECT_EQ(app.shop->superview(), nullptr) << "gone before the post";
+        });
+    auto& shop = app.open(c.previous);
+    platform::Button* close = nullptr; // the close button, the shop's own button
+    for (const auto& child : shop.subviews())
+        if (auto* button = dynamic_cast<platform::Button*>(child.get()))
+            close = button;
+    ASSERT_NE(close, nullptr);
+    app.tap(*close);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(navigationState().gameState, c.previous);
+    EXPECT_EQ(posts, c.posts);
+    EXPECT_EQ(shop.superview(), nullptr);
+    EXPECT_EQ(shop.storeRows().storeScrollView, nullptr) << "its views let go";
+    EXPECT_EQ(ShopScreen::clicks(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, Closing,
+                         ::testing::Values(CloseCase{"Title", GameState::Title, 0},
+                                           CloseCase{"PackRoom", GameState::PackRoom, 1},
+                                           CloseCase{"Paused", GameState::Paused, 1},
+                                           CloseCase{"PromotionPopUp", GameState::Playing, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The shop-promotion pop-up opens the 480-point phone file even on the tall phone; the
+// shop still finds its place from the screen.
+TEST(Opener, TheShortPhoneFileOnTheTallPhoneStillTakesTheTallPhonesOffset) {
+    ShopScreen app(platform::Screen::tallPhone());
+    auto shop = storeViewController::openStore(
+        *app.home, GameState::Playing, storeViewController::interfaceFileName(DeviceLayout::Phone));
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(shop->offsetIphone(), 44);
+    EXPECT_EQ(shop->storeRows().storeScrollView->frame().origin.x, 154);
+    EXPECT_EQ(shop->previousState(), GameState::Playing);
+}
+
+TEST(Opener, AFileThatCannotBeLoadedLeavesTheStateAsItWas) {
+    ShopScreen app;
+    navigationState().gameState = GameState::Paused;
+    EXPECT_FALSE(storeViewController::openStore(*app.home, GameState::Paused, "noSuchShop"));
+    EXPECT_EQ(navigationState().gameState, GameState::Paused);
+}
+
+} // namespace
