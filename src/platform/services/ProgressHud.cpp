@@ -15,7 +15,8 @@ constexpr double kFade = 0.3;
 ProgressHud::ProgressHud(const Rect& frame) : View(frame) {
     setBackgroundColor(Color{0, 0, 0, 0});
     double width = std::clamp(frame.size.width * 0.6, 120.0, 320.0);
-    box = View::make({(frame.size.width - width) / 2, frame.size.height / 2 - 50, width, 100});
+    box = View::make(
+        Rect{{(frame.size.width - width) / 2, frame.size.height / 2 - 50}, {width, 100}});
     box->setBackgroundColor(Color{0, 0, 0, 0.8});
     box->userInteractionEnabled = false;
     addSubview(box);
@@ -24,7 +25,7 @@ ProgressHud::ProgressHud(const Rect& frame) : View(frame) {
     spinner->setCenter({width / 2, 38});
     box->addSubview(spinner);
     spinner->startAnimating();
-    label = Label::make({8, 66, width - 16, 24}, "", Font::boldSystem(16), Color::white(),
+    label = Label::make(Rect{{8, 66}, {width - 16, 24}}, "", Font::boldSystem(16), Color::white(),
                         TextAlignment::Center);
     box->addSubview(label);
 }
