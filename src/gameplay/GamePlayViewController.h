@@ -23,6 +23,7 @@ class Bombs;
 class Clamps;
 class GlueBlocks;
 class Guns;
+class HomeScreenLink;
 class LevelCompleteView;
 class Levels;
 class MyContactListener;
@@ -135,6 +136,10 @@ public:
 
     /// Hears every game event of the level in play (machines, spills, losses, the win).
     std::function<void(const GameEvent&)> onGameEvent;
+
+    /// The way back to the menus: set by the home screen when it opens a level; null when a
+    /// tool opened the level on its own. Not owned (it lives as long as the process).
+    HomeScreenLink* homeViewController = nullptr;
 
     // ---- Parts of the screen that later work fills. They are called at their places in
     // the tick and the level start; until then they do nothing (see the pending file).
