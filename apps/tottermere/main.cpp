@@ -4,7 +4,9 @@
 // process ends.
 #include "app/AppDelegate.h"
 #include "menus/MenuScreens.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ManualClock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
@@ -14,6 +16,7 @@
 #include "platform/present/Snapshot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TouchScript.h"
 #include "platform/ui/Window.h"
 #include "shared/SharedRecords.h"
 
@@ -32,7 +35,8 @@ namespace {
 void printUsage() {
     std::puts(
         "usage: tottermere [--layout tablet|phone|tallphone] [--home DIR] [--headless]\n"
-        "                  [--seconds N] [--snapshot FILE [--snapshot-at SECONDS]...] [--help]\n"
+        "                  [--seconds N] [--snapshot FILE [--snapshot-at SECONDS]...]\n"
+        "                  [--input SCRIPT] [--help]\n"
         "\n"
         "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
         "  --home DIR      keep every file the game writes under DIR\n"
@@ -40,7 +44,12 @@ void printUsage() {
         "  --seconds N     run for N seconds, then quit (headless default: 2)\n"
         "  --snapshot FILE write a PNG of the screen to FILE when the run ends\n"
         "  --snapshot-at T also write one at T seconds, to FILE with \"-T\" before its\n"
-        "                  extension (out.png, T 0.5: out-0.5.png); may be repeated");
+        "                  extension (out.png, T 0.5: out-0.5.png); may be repeated\n"
+        "  --input SCRIPT  play the timed touches of a JSON script: taps on a named outlet\n"
+        "                  of the screen on top ({\"at\": 4.0, \"tap\": \"playBtn\"}), taps at\n"
+        "                  a point ({\"at\": 5.2, \"tapAt\": [512, 400]}) and drags\n"
+        "                  ({\"at\": 9.0, \"drag\": [[400, 600], [700, 600]], \"seconds\": 0.3});\n"
+        "                  headless, the run goes by the clock as fast as it can");
 }
 
 // out.png and 0.5 make out-0.5.png.
@@ -59,6 +68,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::optional<std::filesystem::path> snapshot;
     std::vector<double> snapshotTimes;
+    std::optional<TouchScript> script;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto next = [&]() -> const char* {
@@ -97,6 +107,13 @@ int main(int argc, char** argv) {
             headless = true;
         } else if (arg == "--snapshot") {
             snapshot = std::filesystem::path(next());
+        } else if (arg == "--input") {
+            std::string error;
+            script = TouchScript::read(next(), error);
+            if (!script) {
+                std::fprintf(stderr, "tottermere: %s\n", error.c_str());
+                return 2;
+            }
         } else if (arg == "--snapshot-at") {
             snapshotTimes.push_back(number("--snapshot-at"));
         } else {
@@ -110,6 +127,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // A script run headless goes by a clock of its own, step by step as fast as the machine
+    // allows, so the same script gives the same game every time.
+    if (script && headless)
+        Clock::setCurrent(std::make_shared<ManualClock>(Clock::current().absoluteTime(),
+                                                        Clock::current().mediaTime()));
     Screen::setMain(layout == "phone"       ? Screen::phone()
                     : layout == "tallphone" ? Screen::tallPhone()
                                             : Screen::tablet());
@@ -133,6 +155,14 @@ int main(int argc, char** argv) {
                 at, false, [&, at](Timer&) { take(timedName(*snapshot, at)); },
                 RunLoopMode::Common);
 
+        int scriptFailures = 0;
+        if (script)
+            script->start(window, [&](const std::string& message) {
+                std::fprintf(stderr, "tottermere: %s\n", message.c_str());
+                ++scriptFailures;
+                RunLoop::main().stop();
+            });
+
         std::unique_ptr<SdlPresenter> presenter;
         if (!headless) {
             std::string reason;
@@ -147,6 +177,9 @@ int main(int argc, char** argv) {
             std::printf("tottermere: running headless for %g s\n", run);
             HeadlessPresenter().run(run);
         }
+        if (script)
+            script->stop();
+        failures += scriptFailures;
         if (snapshot)
             take(*snapshot);
         app.terminate();

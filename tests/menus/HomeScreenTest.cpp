@@ -151,7 +151,6 @@ TEST(HomeScreen, TheGameplayScreensWayBackOpensEachPageOfAFreshHomeScreen) {
 
 TEST(HomeScreen, FiftyTripsThroughALevelLeaveOneScreenAndStableCounts) {
     HomeStage stage;
-    auto& link = HomeViewController::link();
     // One trip: level 1 from level select, a moment of play, then home as the gameplay
     // screen's home button hands over.
     auto trip = [&] {
@@ -167,6 +166,10 @@ TEST(HomeScreen, FiftyTripsThroughALevelLeaveOneScreenAndStableCounts) {
             return std::weak_ptr<platform::View>();
         std::weak_ptr<platform::View> weak = screen->weak_from_this();
         screen->destroyGameScreen();
+        EXPECT_TRUE(screen->subviews().empty()) << "the teardown leaves no views in the screen";
+        EXPECT_EQ(screen->playView(), nullptr) << "and keeps none of them";
+        EXPECT_EQ(screen->hudView(), nullptr);
+        EXPECT_EQ(screen->physicsWorld(), nullptr);
         navigationState().gameState = GameState::Title;
         screen->homeViewController->displayHome(*screen->superview());
         screen->removeFromSuperview();
@@ -184,7 +187,6 @@ TEST(HomeScreen, FiftyTripsThroughALevelLeaveOneScreenAndStableCounts) {
         ASSERT_EQ(stage.windowViews(), views) << "trip " << n;
         ASSERT_EQ(HomeStage::timers(), timers) << "trip " << n;
     }
-    (void)link;
 }
 
 TEST(HomeScreen, DestroyViewTakesEveryViewAndTimerAway) {
