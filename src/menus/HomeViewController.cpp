@@ -496,6 +496,10 @@ void HomeViewController::removeChristmasPoster() {
     if (auto* view = viewWithTag(kPosterTag))
         view->removeFromSuperview();
     poster.reset();
+    // The poster gives back only the state it took: a level opened over the home screen
+    // meanwhile (the level tools do) keeps its own.
+    if (navigationState().gameState != GameState::PosterShown)
+        return;
     navigationState().gameState = GameState::Title;
     if (pad())
         PullTab::show("holiday poster removed");
