@@ -6,7 +6,9 @@
 #include "menus/HomeViewController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MoviePlayerView.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ManualClock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
@@ -16,6 +18,7 @@
 #include "platform/present/Snapshot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TouchScript.h"
 #include "platform/ui/Window.h"
 #include "shared/SharedRecords.h"
 #include "shop/storeViewController.h"
@@ -36,7 +39,7 @@ void printUsage() {
     std::puts(
         "usage: tottermere [--layout tablet|phone|tallphone] [--home DIR] [--headless]\n"
         "                  [--seconds N] [--snapshot FILE [--snapshot-at SECONDS]...]\n"
-        "                  [--open shop] [--help]\n"
+        "                  [--open shop] [--input SCRIPT] [--help]\n"
         "\n"
         "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
         "  --home DIR      keep every file the game writes under DIR\n"
@@ -46,7 +49,12 @@ void printUsage() {
         "  --snapshot-at T also write one at T seconds, to FILE with \"-T\" before its\n"
         "                  extension (out.png, T 0.5: out-0.5.png); may be repeated\n"
         "  --open shop     developer: skip the intro movie and open the shell shop over the\n"
-        "                  home screen as soon as it shows");
+        "                  home screen as soon as it shows\n"
+        "  --input SCRIPT  play the timed touches of a JSON script: taps on a named outlet\n"
+        "                  of the screen on top ({\"at\": 4.0, \"tap\": \"playBtn\"}), taps at\n"
+        "                  a point ({\"at\": 5.2, \"tapAt\": [512, 400]}) and drags\n"
+        "                  ({\"at\": 9.0, \"drag\": [[400, 600], [700, 600]], \"seconds\": 0.3});\n"
+        "                  headless, the run goes by the clock as fast as it can");
 }
 
 // out.png and 0.5 make out-0.5.png.
@@ -96,6 +104,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> snapshot;
     std::vector<double> snapshotTimes;
     bool openShop = false;
+    std::optional<TouchScript> script;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto next = [&]() -> const char* {
@@ -134,6 +143,13 @@ int main(int argc, char** argv) {
             headless = true;
         } else if (arg == "--snapshot") {
             snapshot = std::filesystem::path(next());
+        } else if (arg == "--input") {
+            std::string error;
+            script = TouchScript::read(next(), error);
+            if (!script) {
+                std::fprintf(stderr, "tottermere: %s\n", error.c_str());
+                return 2;
+            }
         } else if (arg == "--snapshot-at") {
             snapshotTimes.push_back(number("--snapshot-at"));
         } else if (arg == "--open") {
@@ -155,6 +171,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // A script run headless goes by a clock of its own, step by step as fast as the machine
+    // allows, so the same script gives the same game every time.
+    if (script && headless)
+        Clock::setCurrent(std::make_shared<ManualClock>(Clock::current().absoluteTime(),
+                                                        Clock::current().mediaTime()));
     Screen::setMain(layout == "phone"       ? Screen::phone()
                     : layout == "tallphone" ? Screen::tallPhone()
                                             : Screen::tablet());
@@ -180,6 +201,14 @@ int main(int argc, char** argv) {
                 at, false, [&, at](Timer&) { take(timedName(*snapshot, at)); },
                 RunLoopMode::Common);
 
+        int scriptFailures = 0;
+        if (script)
+            script->start(window, [&](const std::string& message) {
+                std::fprintf(stderr, "tottermere: %s\n", message.c_str());
+                ++scriptFailures;
+                RunLoop::main().stop();
+            });
+
         std::unique_ptr<SdlPresenter> presenter;
         if (!headless) {
             std::string reason;
@@ -194,6 +223,9 @@ int main(int argc, char** argv) {
             std::printf("tottermere: running headless for %g s\n", run);
             HeadlessPresenter().run(run);
         }
+        if (script)
+            script->stop();
+        failures += scriptFailures;
         if (snapshot)
             take(*snapshot);
         app.terminate();

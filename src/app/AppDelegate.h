@@ -63,6 +63,10 @@ public:
     /// resign or background, and resumes the frozen animations.
     void didBecomeActive(platform::Application& application) override;
     void willTerminate(platform::Application& application) override;
+    /// Portrait and both landscapes, never upside down, in every window: the screens turn
+    /// only between the landscapes, and portrait is there for the system's sheets.
+    unsigned supportedInterfaceOrientationsForWindow(platform::Application& application,
+                                                     const platform::Window* window) override;
     /// Only logged: the weekly reminder needs no other handling.
     void didReceiveLocalNotification(platform::Application& application,
                                      const platform::LocalNotification& notification) override;

@@ -219,3 +219,10 @@ void AppDelegate::initialDelayEnded(const std::shared_ptr<platform::View>& view)
                    [weak, onScreen] { bounceStep(weak, onScreen, 0.1, 1.0, nullptr); });
     });
 }
+
+unsigned AppDelegate::supportedInterfaceOrientationsForWindow(platform::Application& application,
+                                                              const platform::Window* window) {
+    (void)application;
+    (void)window;
+    return platform::InterfaceOrientationMask::kAllButUpsideDown;
+}

@@ -673,6 +673,31 @@ void GamePlayViewController::destroyGameScreen() {
     for (platform::View* view : views)
         if (view)
             view->removeFromSuperview();
+    // The shared white fade may still be running over the screen (a level left within its
+    // first 0.3 s): it goes back to the services idle.
+    if (auto& fade = sharedServices().fadeView; fade && fade->superview() == this) {
+        fade->layer()->removeAllAnimations();
+        fade->setHidden(true);
+        fade->removeFromSuperview();
+    }
+    // Release what the screen held, so a screen that outlives its hand-over (a button's
+    // action still running in it) keeps no views or layers alive.
+    if (animLayer) {
+        animLayer->removeAllAnimations();
+        animLayer->removeFromSuperlayer();
+        animLayer.reset();
+    }
+    for (auto* slot :
+         {&restView, &btnView, &cloudView, &animationView, &pauseView, &storePopUpView})
+        slot->reset();
+    for (auto* slot : {&resetBtn, &pauseBtn, &holyWaterBtn, &wingsBtn, &shieldBtn, &homeBtn,
+                       &levelSelectBtn, &continueBtn, &skipBtn, &storePBtn, &lchomeBtn,
+                       &lclevelselectBtn, &lcreplayBtn, &lcnextBtn})
+        slot->reset();
+    levelLbl.reset();
+    levelSlbl.reset();
+    waterBase.reset();
+    waterBaseAnim.reset();
 }
 
 void GamePlayViewController::handOverToHome(HomeEntry entry) {

@@ -25,6 +25,7 @@ class Clamps;
 class EmbeddedStore;
 class GlueBlocks;
 class Guns;
+class HomeScreenLink;
 class LevelCompleteNavigation;
 class LevelCompleteView;
 class LevelHints;
@@ -202,6 +203,10 @@ public:
 
     /// Hears every game event of the level in play (machines, spills, losses, the win).
     std::function<void(const GameEvent&)> onGameEvent;
+
+    /// The way back to the menus: set by the home screen when it opens a level; null when a
+    /// tool opened the level on its own. Not owned (it lives as long as the process).
+    HomeScreenLink* homeViewController = nullptr;
 
     // What a test or a developer tool reads of the level in play.
     struct Progress {

@@ -2,9 +2,20 @@
 
 #include "platform/ui/OutletTable.h"
 #include "platform/ui/View.h"
+#include "shared/DeviceLayout.h"
+#include "shared/GameState.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+class GameCenterSheets;
+class GamePlayViewController;
+class HomePopUp;
+class HomeScreenLink;
+class LevelSelect;
+class PackRoom;
 class TitleScene;
 class TitleScenery;
 namespace platform {
@@ -12,45 +23,133 @@ class Button;
 class ImageView;
 class Label;
 class ScrollView;
+class Timer;
 } // namespace platform
 
-/// The home screen: one view, loaded from "HomeViewController_ipad", "_iPhone5" or
-/// "_iPhone", holding the title view, the pack room, level select and the achievement
-/// list, whose outlets it binds.
+/// The home screen: one view, loaded afresh from "HomeViewController_ipad", "_iPhone5" or
+/// "_iPhone" whenever the game comes back to the menus. It holds the title, the pack room,
+/// level select and the achievement list, switches between the title and the pack room
+/// with a cross-fade, shows the one-time holiday poster and the menus' pop-up, and hands
+/// over to the gameplay screen when a level starts.
 ///
-/// For now only its interface is built: `setUp` does what the movie's hand-over relies on
-/// and nothing further (see `setUp`). The title scene, the pack room, level select, the
-/// settings and the shop's openers come with the menus.
+/// Each family lives in a class of its own (`PackRoom`, `LevelSelect`, `HomePopUp`,
+/// `GameCenterSheets`); the screen keeps their operations' names as one-line forwards.
+/// The title's physics scene and scenery, the storyboards and the settings window are
+/// their own work: the screen holds their places (see the pending members).
 class HomeViewController : public platform::View, public platform::OutletOwner {
 public:
     static std::shared_ptr<HomeViewController> make(const platform::Rect& frame = {});
     explicit HomeViewController(const platform::Rect& frame = {});
+    ~HomeViewController() override;
+
+    static std::string interfaceFileName(DeviceLayout layout);
+    /// Loads a fresh home screen of the current layout through a short-lived controller;
+    /// null, with `error` set and logged, when the file does not give one.
+    static std::shared_ptr<HomeViewController> loadForCurrentLayout(std::string& error);
+    /// When the home screen cannot be loaded: takes the loading screen down and shows the
+    /// error over `parent`, so the player is not left before "Loading..." for good.
+    static void showLoadFailure(platform::View& parent, const std::string& error);
+    /// The way back from the gameplay screen; lives as long as the process.
+    static HomeScreenLink& link();
+    /// Opens the shop over `over`, which restores `previousState` when it closes. Empty
+    /// until the shop is connected: then the request is logged and the state left alone.
+    static std::function<void(platform::View& over, GameState previousState)>& storeOpener();
 
     void declareOutlets(platform::OutletTable& table) override;
 
-    /// Hides the network's button (the pull tab is shown only by the screens' own calls)
-    /// and takes the loading screen down, which the movie's hand-over leaves up for it.
-    /// The home screen proper (title scene, pack room, level select, settings, pop-ups) is
-    /// not built yet.
+    // Entry points, sent to a fresh home view by the screen that hands over to it.
+    /// Builds everything and shows the title.
     void setUp();
+    /// `setUp`, then the title with the pack room invisible.
+    void displayHome();
+    /// `setUp`, the title scene dropped, level select of `currentPack`.
+    void displayLevelSelectView();
+    /// The pack room scrolled to `currentPack` (after `setUp`).
+    void scrollToCurrentPack();
 
-    // The title: its scenery and its physics scene, each a class of its own (the
-    // title file of this screen forwards to them).
+    // The title's buttons.
+    void playBtnTapped();
+    void movieBtnTapped();
+    void packHomeBtnTapped();
+    void storeBtnTapped();
+    void optionBtnTapped();
+    void ostranaBtnTapped();
+    void OKBtnTapped();
+
+    // Switching between the title and the pack room.
+    void displayRoomView();
+    /// Fades `view` to `alpha` over 0.5 s; 0.3 s in, `fadingEnd` takes the next step.
+    void fadeInfadeOut(platform::View& view, double alpha);
+    void fadingEnd();
+    void endFading() {}
+    /// Stops the title scene's physics timer and forgets its world; the tick timer goes on
+    /// (the pack room's clouds and water move by it).
+    void dropTitleScene();
+
+    // The holiday poster, shown once per installation.
+    void addChristmasPoster();
+    void removeChristmasPoster();
+
+    // The pop-up.
+    void displayPopUp(const std::string& text1, const std::string& text2, const std::string& text3,
+                      int layout);
+    void hidePopUp();
+
+    /// Teardown before the screen hands over to a level.
+    void destroyView();
+
+    // The pack room.
+    void createRoomView();
+    void updateRoomView();
+    void packBtnTapped(int pack);
+    void storeClosed();
+    void unlockBtnTapped();
+
+    // Level select.
+    void createLevelSelectView();
+    int getSavedStars(int levelIndex, int pack);
+    void levelBtnTapped(int tag);
+    void levelHomeBtnTapped();
+
+    // Game Center sheets and the achievement list.
+    void GCLeaderBoardBtnTapped();
+    void GCAchievementBtnTapped();
+    void lcachievementBtnTapped();
+    void lcachievementbackBtnTapped();
+    void achievementbackBtnTapped();
+    void achievementGCBtnTapped();
+
+    // The title: its scenery and its physics scene, each a class of its own (the title
+    // file of this screen forwards to them).
     /// Builds the scenery, then the title scene.
     void createHomeView();
+    /// Starts the title scene with whichever of its two timers is not running, so one tick
+    /// timer runs at a time.
     void createTitleView();
-    /// Hands over to the pack room at `currentPack`'s page after the title's landing.
-    void scrollToCurrentPack();
     void touchesBegan(const platform::TouchSet& touches) override;
     void touchesMoved(const platform::TouchSet& touches) override;
     void touchesEnded(const platform::TouchSet& touches) override;
     void touchesCancelled(const platform::TouchSet& touches) override;
     TitleScene* titleScene() const { return title.get(); }
     TitleScenery* titleScenery() const { return scenery.get(); }
+    /// A locked pack's storyboard: until the storyboards are built, logged only.
+    void pendingStoryBoardAnim(int pack);
+    /// The settings window: until it is built, logged only.
+    void pendingOptionWindow();
+
+    // What tests and tools read.
+    PackRoom& packRoom() { return *room; }
+    LevelSelect& levelSelect() { return *levels; }
+    GameCenterSheets& gameCenter() { return *sheets; }
+    HomePopUp& popUpBox() { return *popUpView; }
+    int fadeStateNow() const { return fadeState; }
+    bool titleSceneRunning() const;
+    /// The level this screen started last, while it lives.
+    std::weak_ptr<GamePlayViewController> startedLevel;
+
     std::shared_ptr<platform::ImageView> bgImage;
     std::shared_ptr<platform::ImageView> fanImage;
     std::shared_ptr<platform::ImageView> waterBaseAnim;
-
     std::shared_ptr<platform::View> titleView;
     std::shared_ptr<platform::View> waterAnimView;
     std::shared_ptr<platform::View> bgView;
@@ -78,9 +177,25 @@ public:
 
     const char* className() const override { return "HomeViewController"; }
     static const char* staticClassName() { return "HomeViewController"; }
-    ~HomeViewController() override;
 
 private:
+    DeviceLayout layout() const;
+    bool pad() const { return layout() == DeviceLayout::Tablet; }
+    void makeCollaborators();
+    void openShop(GameState previousState);
+    void startLevel(int tag);
+    void stopTimer(std::shared_ptr<platform::Timer>& timer);
+
+    int offset_iphone = 0;
+    int fadeState = 0;
+    bool isSetUp = false;
+    std::unique_ptr<PackRoom> room;
+    std::unique_ptr<LevelSelect> levels;
+    std::unique_ptr<HomePopUp> popUpView;
+    std::unique_ptr<GameCenterSheets> sheets;
     std::unique_ptr<TitleScenery> scenery;
     std::unique_ptr<TitleScene> title;
+    std::shared_ptr<platform::Timer> posterTimer;
+    std::vector<std::shared_ptr<platform::Timer>> fadeTimers;
+    std::shared_ptr<platform::View> poster;
 };

@@ -18,8 +18,6 @@ DeviceLayout currentLayout() {
 
 } // namespace
 
-HomeViewController::~HomeViewController() = default;
-
 void HomeViewController::createHomeView() {
     if (!scenery)
         scenery = std::make_unique<TitleScenery>();
@@ -45,15 +43,6 @@ void HomeViewController::createTitleView() {
         title = std::make_unique<TitleScene>(std::move(context));
     }
     title->createTitleView();
-}
-
-// Placeholder until the pack room is built: the hand-over drops the title scene and moves to
-// the pack room's state, in which only the scenery moves; showing the pack room scrolled to
-// `currentPack` comes with the pack room itself.
-void HomeViewController::scrollToCurrentPack() {
-    if (title)
-        title->dropScene();
-    navigationState().gameState = GameState::PackRoom;
 }
 
 void HomeViewController::touchesBegan(const platform::TouchSet& touches) {

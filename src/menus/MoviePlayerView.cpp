@@ -36,18 +36,6 @@ Rect playerRectangle(DeviceLayout l) {
     return Rect::make(0, 0, 480, 320);
 }
 
-const char* homeInterfaceFile(DeviceLayout l) {
-    switch (l) {
-    case DeviceLayout::Tablet:
-        return "HomeViewController_ipad";
-    case DeviceLayout::TallPhone:
-        return "HomeViewController_iPhone5";
-    case DeviceLayout::Phone:
-        break;
-    }
-    return "HomeViewController_iPhone";
-}
-
 // The bundle's "Video.mp4" is the tablet's picture, 1024 × 768, shown unscaled. The phones
 // stretch the movie to 480 × 320 (3:2), so they take the phone cut beside it,
 // "Video~iphone.mp4", when the bundle has one, as phone resources go by that suffix.
@@ -194,14 +182,17 @@ void MoviePlayerView::endMovie() {
     if (l == DeviceLayout::Tablet)
         OstranaTrimwellSession::activateOstranaUIFromScreenEdge("bottom");
     if (createHome) {
-        auto loader = std::make_shared<platform::ViewController>(homeInterfaceFile(l));
-        auto homeView = loader->view();
-        if (auto* home = dynamic_cast<HomeViewController*>(homeView.get()))
+        std::string error;
+        auto home = HomeViewController::loadForCurrentLayout(error);
+        View* parent = superview();
+        if (home) {
             home->setUp();
-        else
-            platform::Log::write("The home screen cannot be shown: " + loader->loadError());
-        if (View* parent = superview())
-            parent->addSubview(homeView);
+            if (parent)
+                parent->addSubview(home);
+        } else if (parent) {
+            // Without a home screen the loading screen would stay up for good.
+            HomeViewController::showLoadFailure(*parent, error);
+        }
     } else {
         delegate.removeLoadingScreen();
     }

@@ -5,6 +5,7 @@
 #include "app/AchievementManager.h"
 #include "app/AppTestSupport.h"
 #include "gameplay/ResultsSaving.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/GameCenter.h"
 #include "shared/ProgressMirror.h"
 #include "shared/SharedServices.h"
@@ -251,6 +252,8 @@ using Hook = std::function<void(ResultsSaving::Write)>;
 
 std::shared_ptr<GamePlayViewController> launchAndOpen(testsupport::TestHost& host, int level,
                                                       const Hook& hook) {
+    // The holiday poster's gift was paid at an earlier launch: only the win moves shells.
+    platform::UserDefaults::standard().set("Xmas_Img", 1);
     AppDelegate& app = host.launch();
     host.advance(6.0);
     std::string error;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/SoundEngine.h"
 #include "platform/ui/Button.h"
@@ -75,6 +76,8 @@ MoviePlayerView& openMovieOverHome(AppDelegate& delegate, bool createHome) {
 
 TEST(MovieScreen, TheIntroMoviePlaysWithItsSoundThenHandsOverToTheHomeScreen) {
     testsupport::TestHost host;
+    // The holiday poster was seen at an earlier launch: the title follows the movie.
+    platform::UserDefaults::standard().set("Xmas_Img", 1);
     auto& delegate = host.launch(Screen::tablet(), testsupport::TestHost::Intro::Watch);
     reachTheMovie(host);
     auto movies = screensOf<MoviePlayerView>(rootView(delegate));
@@ -124,6 +127,8 @@ TEST(MovieScreen, WithoutItsMovieTheIntroEndsAtOnce) {
             fs::create_symlink(fs::canonical(entry.path()), bundle / entry.path().filename());
     platform::Paths::setBundle(bundle);
     platform::Log::Capture log;
+    // The holiday poster was seen at an earlier launch: the title follows the movie.
+    platform::UserDefaults::standard().set("Xmas_Img", 1);
     auto& delegate = host.launch(Screen::tablet(), testsupport::TestHost::Intro::Watch);
     reachTheMovie(host);
     ASSERT_EQ(screensOf<MoviePlayerView>(rootView(delegate)).size(), 1u);
@@ -138,6 +143,8 @@ TEST(MovieScreen, WithoutItsMovieTheIntroEndsAtOnce) {
 
 TEST(MovieScreen, SkipActsAsTheFingerLandsAndTheMovieEndsOnce) {
     testsupport::TestHost host;
+    // The holiday poster was seen at an earlier launch: the title follows the movie.
+    platform::UserDefaults::standard().set("Xmas_Img", 1);
     auto& delegate = host.launch(Screen::tablet(), testsupport::TestHost::Intro::Watch);
     reachTheMovie(host);
     auto* movie = screensOf<MoviePlayerView>(rootView(delegate)).at(0);

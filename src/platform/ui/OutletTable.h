@@ -26,7 +26,8 @@ public:
                 slot = typed;
             return true;
         };
-        outlets.push_back({std::move(name), T::staticClassName(), assign});
+        auto current = [&slot]() -> std::shared_ptr<View> { return slot; };
+        outlets.push_back({std::move(name), T::staticClassName(), assign, current});
     }
     void action(std::string name, Button::Action function) {
         actions.push_back({std::move(name), std::move(function)});
@@ -37,6 +38,8 @@ public:
         std::string className;
         /// Whether the view fits the slot; with `commit`, also fills the slot.
         std::function<bool(const std::shared_ptr<View>&, bool commit)> assign;
+        /// The view the slot holds now (null when it was released).
+        std::function<std::shared_ptr<View>()> current;
     };
     struct NamedAction {
         std::string name;

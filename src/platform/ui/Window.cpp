@@ -28,7 +28,21 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     root = std::move(controller);
     if (!root)
         return;
+    // The application has its say: the first of the controller's orientations, in its
+    // order of preference, that the application also allows in this window.
     auto orientation = root->preferredInterfaceOrientation();
+    unsigned allowed =
+        InterfaceOrientationMask::kAllButUpsideDown | InterfaceOrientationMask::kPortraitUpsideDown;
+    if (auto* delegate = Application::shared().delegate())
+        allowed = delegate->supportedInterfaceOrientationsForWindow(Application::shared(), this);
+    for (auto o : {InterfaceOrientation::LandscapeRight, InterfaceOrientation::LandscapeLeft,
+                   InterfaceOrientation::Portrait, InterfaceOrientation::PortraitUpsideDown}) {
+        unsigned bit = 1u << static_cast<unsigned>(o);
+        if ((allowed & bit) && root->shouldAutorotateToInterfaceOrientation(o)) {
+            orientation = o;
+            break;
+        }
+    }
     Rect b = bounds();
     double longSide = std::max(b.width(), b.height()), shortSide = std::min(b.width(), b.height());
     bool landscape = orientation == InterfaceOrientation::LandscapeLeft ||

@@ -1,0 +1,74 @@
+// From a fresh launch into the game and back: the pack room, pack 1, level 1 won with its
+// recorded flicks on the real gameplay screen, the level-complete view, and back to the
+// menus through the home screen's way back, where level 2 is now open.
+#include "HomeStage.h"
+
+#include "app/ProgressStore.h"
+#include "gameplay/HomeScreenLink.h"
+#include "gameplay/LevelScript.h"
+#include "levels/LevelLayout.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/ui/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+LevelScript levelOneSolution(const std::string& folder) {
+    std::ifstream in(LevelLayout::fileName(folder, 1));
+    auto document = nlohmann::json::parse(in, nullptr, false);
+    std::string error;
+    auto script = LevelScript::parse(document["solution"], error);
+    EXPECT_TRUE(script) << error;
+    return script ? *script : LevelScript{};
+}
+
+} // namespace
+
+TEST(Journey, FromTheLaunchThroughAWonFirstLevelAndBackToLevelSelect) {
+    for (const auto& layout : kHomeLayouts) {
+        HomeStage stage(layout.screen);
+        auto& home = stage.home();
+        stage.tap(*home.playBtn);
+        stage.settle();
+        EXPECT_EQ(navigationState().gameState, GameState::PackRoom) << layout.name;
+        stage.tap(*home.packRoom().packButton(0));
+        EXPECT_EQ(navigationState().gameState, GameState::LevelSelect);
+        stage.tap(*home.levelSelect().levelButton(1));
+        auto* screen = stage.screenOf<GamePlayViewController>();
+        ASSERT_NE(screen, nullptr) << layout.name;
+        EXPECT_EQ(navigationState().currentLevel, 1);
+
+        LevelScriptPlayer player(stage.host.window(), *screen,
+                                 [&](double seconds) { stage.host.advance(seconds); });
+        auto outcome = player.play(
+            levelOneSolution(std::string(layout.name) == "tablet" ? "tablet" : "phone"));
+        ASSERT_TRUE(outcome.won) << layout.name << ": " << outcome.how;
+        stage.host.advance(4);
+        EXPECT_TRUE(screen->progress().levelCompleteReached) << layout.name;
+        auto read = platform::PropertyList::readFile(ProgressStore::packFilePath(0));
+        ASSERT_TRUE(read);
+        int halfStars = (*read)["level1"].intValue(-1);
+        EXPECT_EQ(halfStars, outcome.halfStars) << layout.name;
+        EXPECT_GE(halfStars, 1);
+
+        // The level-complete view's level-select button hands over this way.
+        screen->destroyGameScreen();
+        navigationState().gameState = GameState::LevelSelect;
+        ASSERT_NE(screen->homeViewController, nullptr);
+        screen->homeViewController->displayLevelSelectView(*screen->superview());
+        screen->removeFromSuperview();
+        stage.host.advance(0.5);
+        auto& back = stage.home();
+        EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0);
+        EXPECT_FALSE(back.levelSelectView->isHidden());
+        EXPECT_FALSE(back.levelSelect().isLocked(2)) << "level 2 is playable";
+        EXPECT_TRUE(back.levelSelect().isLocked(3));
+        EXPECT_NE(back.levelSelect().stars(1)[0], LevelSelect::Slot::Empty);
+        stage.tap(*back.levelSelect().levelButton(2));
+        EXPECT_EQ(navigationState().currentLevel, 2);
+        EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 1);
+    }
+}
