@@ -76,7 +76,7 @@ struct ExitLog {
 /// buttons the test taps through the window as a player would.
 struct NavigationStage : WinStage {
     explicit NavigationStage(int level = 1, const platform::Screen& s = platform::Screen::tablet())
-        : WinStage(level, s, [this] {
+        : WinStage(level, s, [] {
               // A social session that can show its pull tab.
               platform::Settings::overrideForTesting(platform::Settings::kOstranaApplicationId,
                                                      std::string("app-1234"));
