@@ -317,6 +317,8 @@ TEST(PostQueue, AKilledClientWithPostsInFlightSendsThemAgainAfterItsRestart) {
     for (const auto& r : {a, b, c})
         f.posts().scheduleDataForPost(r);
     EXPECT_TRUE(a->networkOpInProgress() && b->networkOpInProgress());
+    // Both have reached the service, which holds its answers back, before the client dies.
+    ASSERT_TRUE(LocalService::waitUntil([&] { return f.sent("a") == 1 && f.sent("b") == 1; }));
     f.test.advance(3.1);
     f.posts().waitForBackgroundWrite();
     EXPECT_EQ(f.urlsOnDisk().size(), 3u);
