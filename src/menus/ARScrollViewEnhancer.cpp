@@ -2,8 +2,6 @@
 
 #include "platform/ui/ScrollView.h"
 
-#include <ranges>
-
 std::shared_ptr<ARScrollViewEnhancer> ARScrollViewEnhancer::make(const platform::Rect& frame) {
     return std::make_shared<ARScrollViewEnhancer>(frame);
 }
@@ -28,9 +26,9 @@ platform::View* ARScrollViewEnhancer::hitTest(platform::Point point) {
     // The content lies beyond the scroll view's bounds (it does not clip): look there first.
     platform::Point inScroll = convertPointTo(point, scroll);
     auto content = scroll->subviews(); // a copy: a hit test may change the tree
-    for (const auto& child : std::views::reverse(content)) {
-        platform::Point inChild = scroll->convertPointTo(inScroll, child.get());
-        if (auto* hit = child->hitTest(inChild))
+    for (auto child = content.rbegin(); child != content.rend(); ++child) {
+        platform::Point inChild = scroll->convertPointTo(inScroll, child->get());
+        if (auto* hit = (*child)->hitTest(inChild))
             return hit;
     }
     return scroll;

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <ranges>
 #include <sstream>
 
 namespace platform {
@@ -38,8 +37,8 @@ std::string stepName(const std::string& source, std::size_t index) {
 // The frontmost first: later siblings lie over earlier ones.
 View* searchOutlet(View& view, const std::string& name) {
     auto children = view.subviews();
-    for (auto& child : std::views::reverse(children))
-        if (View* found = searchOutlet(*child, name))
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        if (View* found = searchOutlet(**child, name))
             return found;
     if (auto* owner = dynamic_cast<OutletOwner*>(&view)) {
         OutletTable table;
