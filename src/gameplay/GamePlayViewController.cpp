@@ -687,17 +687,15 @@ void GamePlayViewController::destroyGameScreen() {
         animLayer->removeFromSuperlayer();
         animLayer.reset();
     }
-    for (auto* slot :
-         {&restView, &btnView, &cloudView, &animationView, &pauseView, &storePopUpView})
+    for (auto* slot : {&restView, &btnView, &cloudView, &animationView})
         slot->reset();
-    for (auto* slot : {&resetBtn, &pauseBtn, &holyWaterBtn, &wingsBtn, &shieldBtn, &homeBtn,
-                       &levelSelectBtn, &continueBtn, &skipBtn, &storePBtn, &lchomeBtn,
-                       &lclevelselectBtn, &lcreplayBtn, &lcnextBtn})
+    for (auto* slot :
+         {&resetBtn, &pauseBtn, &lchomeBtn, &lclevelselectBtn, &lcreplayBtn, &lcnextBtn})
+        slot->reset();
+    for (auto* slot : {&waterBase, &waterBaseAnim, &bgImage, &bgStaticImage, &fanImage})
         slot->reset();
     levelLbl.reset();
     levelSlbl.reset();
-    waterBase.reset();
-    waterBaseAnim.reset();
 }
 
 void GamePlayViewController::handOverToHome(HomeEntry entry) {
