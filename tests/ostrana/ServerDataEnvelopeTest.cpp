@@ -54,7 +54,7 @@ TEST(EnvelopeReader, EveryTypeWordGivesARecordOfItsClassAndKind) {
         const char* className;
     };
     const Case cases[] = {{"analytic", "OvAbstractServerData"},
-                          {"uidesc", "OvAbstractServerData"},
+                          {"uidesc", "OvUIDescription"},
                           {"image", "OvImageData"},
                           {"token", "OvDeviceToken"},
                           {"nullpost", "OvNullPost"},
