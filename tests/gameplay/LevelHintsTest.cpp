@@ -243,7 +243,9 @@ TEST(HintsOnTheScreen, TwentyRestartsOfLevel59LeaveOneDangerStrip) {
     for (int i = 0; i < 20; ++i)
         stage.screen->resetBtnTapped();
     EXPECT_EQ(countDangerStrips(*stage.screen->playView()), 1);
+    // The teardown lets go of the play view too: keep it to look at what is left on it.
+    auto play = stage.screen->playView();
     stage.screen->destroyGameScreen();
-    EXPECT_EQ(countDangerStrips(*stage.screen->playView()), 0);
+    EXPECT_EQ(countDangerStrips(*play), 0);
     EXPECT_EQ(stage.screen->levelHints().instLabel(), nullptr);
 }

@@ -34,6 +34,8 @@ class TitleSceneryLayouts : public ::testing::TestWithParam<TitleSceneryCase> {}
 TEST_P(TitleSceneryLayouts, LiesUnderTheFrontPictureAndMovesOnEveryFrame) {
     const auto& c = GetParam();
     testsupport::TestHost host;
+    // The holiday poster of a first launch was seen at an earlier one: the title is up.
+    platform::UserDefaults::standard().set("Xmas_Img", 1);
     AppDelegate& app = host.launch(c.screen);
     // Up to the home screen's set-up, then exactly six frames.
     host.advance(3.62);

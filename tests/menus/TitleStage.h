@@ -8,6 +8,7 @@
 #include "menus/TitleScenery.h"
 #include "physics/Box2DAdapter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Window.h"
 #include "shared/ElementKind.h"
 #include "shared/JarScene.h"
@@ -22,6 +23,8 @@
 /// home screen's title up and its scene running.
 struct TitleStage {
     explicit TitleStage(const platform::Screen& screen = platform::Screen::tablet()) {
+        // The holiday poster of a first launch was seen at an earlier one: the title is up.
+        platform::UserDefaults::standard().set("Xmas_Img", 1);
         AppDelegate& app = host.launch(screen);
         host.advance(6.0);
         for (const auto& child : app.viewController->view()->subviews())
