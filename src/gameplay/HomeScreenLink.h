@@ -1,14 +1,13 @@
 #pragma once
 
-#include "shared/GameState.h"
-
 namespace platform {
 class View;
 }
 
-/// What the gameplay screen asks of the menus when it hands the player back to them. The
-/// menus implement it (the home screen's hand-over); the gameplay screen holds it as a
-/// non-owning link that lives as long as the process, so it never dangles.
+/// What the gameplay screen asks of the menus when it hands the player back to them (the
+/// shop it opens itself, through its exits). The menus implement it (the home screen's
+/// hand-over); the gameplay screen holds it as a non-owning link that lives as long as the
+/// process, so it never dangles.
 ///
 /// Each hand-over loads a fresh home screen from the layout's interface file, sends it the
 /// message of the same name and adds it on top of `superview`. The caller has torn itself
@@ -24,7 +23,4 @@ public:
     virtual void displayLevelSelectView(platform::View& superview) = 0;
     /// The pack room scrolled to `currentPack`: `setUp`, then `scrollToCurrentPack`.
     virtual void scrollToCurrentPack(platform::View& superview) = 0;
-    /// Opens the shop over `over`; the shop restores `previousState` when it closes and, for
-    /// `GameState::Paused` and `GameState::PackRoom`, posts "StoreClose".
-    virtual void loadStoreView(platform::View& over, GameState previousState) = 0;
 };

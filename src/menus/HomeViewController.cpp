@@ -69,13 +69,6 @@ public:
             superview.addSubview(home);
         }
     }
-    void loadStoreView(platform::View& over, GameState previousState) override {
-        auto& opener = HomeViewController::storeOpener();
-        if (opener)
-            opener(over, previousState);
-        else
-            platform::Log::write("The shop is not connected yet; it stays closed");
-    }
 
 private:
     static std::shared_ptr<HomeViewController> load(platform::View& superview) {
