@@ -24,6 +24,12 @@ public:
     static constexpr const char* kOstranaSalt2 = "ostrana.salt2";
     static constexpr const char* kOstranaCaFile = "ostrana.caFile";
     static constexpr const char* kOstranaRequestTimeout = "ostrana.requestTimeout";
+    /// Comma-separated signing-team identifiers whose ".sharedstore" keychain groups the
+    /// social client tries in order.
+    static constexpr const char* kOstranaKeychainTeams = "ostrana.keychainTeams";
+    /// The folder that stands in for the per-user cloud container.
+    static constexpr const char* kOstranaCloudFolder = "ostrana.cloudFolder";
+    static constexpr const char* kOstranaSupportAddress = "ostrana.supportAddress";
     static constexpr const char* kAnalyticsApiKey = "analytics.apiKey";
     static constexpr const char* kGameCenterIdentifierPrefix = "gameCenter.identifierPrefix";
     static constexpr const char* kStoreAddress = "store.rateAddress";
