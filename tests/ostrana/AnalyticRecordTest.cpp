@@ -4,9 +4,11 @@
 #include "ostrana/core/OvAnalyticData.h"
 #include "ostrana/core/OvAsyncPostManager.h"
 #include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvGameCenterSupport.h"
 #include "ostrana/core/OvGameSession.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/services/GameCenter.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +67,7 @@ TEST(AnalyticRecord, WithoutReadyLogsTheRecordCarriesNoneAndTheStoreIsUntouched)
     EXPECT_TRUE(data["connection"] == Value("none") || data["connection"] == Value("wifi"));
     EXPECT_TRUE(data["clientsessionid"].isString());
     EXPECT_FALSE(data["deviceuname"].stringValue().empty());
+    EXPECT_FALSE(data.contains("gkplayerid"));
     for (const char* key : {"usage", "impression", "gameusage", "readygameusagedata"})
         EXPECT_EQ(f.store().dictionary().contains(key), before.contains(key)) << key;
 
@@ -105,6 +108,20 @@ TEST(AnalyticRecord, ReadyLogsStayUntilTheRecordIsDelivered) {
     ASSERT_TRUE(f.delivered("analytic"));
     EXPECT_FALSE(f.store().dictionary().contains("readygameusagedata"));
     EXPECT_FALSE(f.fileFields().contains("readygameusagedata"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AnalyticRecord, CarriesTheGameCenterPlayerOnlyWithSupportAndASignedInPlayer) {
+    AnalyticFixture f;
+    platform::GameCenter::shared().authenticateLocalPlayer(nullptr);
+    f.test.advance(0.01);
+    EXPECT_FALSE(f.record("analytic")->mainDataDictionary().contains("gkplayerid"));
+    OvPrivateSession::sharedInstance().activateOstranaSetting(
+        OvGameCenterSupport::kGameCenterSupportSetting, "YES");
+    EXPECT_EQ(f.record("analytic")->mainDataDictionary()["gkplayerid"], Value("G:local"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "ostrana/core/OvAsyncPostManager.h"
 #include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvGameCenterSupport.h"
 #include "ostrana/core/OvGameSession.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvRequestIdentity.h"
@@ -109,6 +110,13 @@ void OvAnalyticData::populateWithCurrentData() {
         data.set(log.key, log.ready);
         _takenLogs.push_back(log.key);
     }
+    auto& gameCenter = OvGameCenterSupport::sharedInstance();
+    auto player = gameCenter.isGameCenterSupportEnabled() ? gameCenter.getGameCenterLocalPlayerID()
+                                                          : std::nullopt;
+    if (player)
+        data.set("gkplayerid", *player);
+    else
+        data.erase("gkplayerid");
     auto body = platform::Json::serialize(data);
     setPostData(Data(body.begin(), body.end()));
     analytics.analyticsUpdateCurrentSessionDataForNextPost();
