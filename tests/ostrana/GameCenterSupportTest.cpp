@@ -10,6 +10,7 @@
 #include "ostrana/core/OvServiceSettings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/net/CookieStore.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/services/GameCenter.h"
 #include "platform/services/GameCenterSheet.h"
 #include "platform/ui/ViewController.h"
@@ -17,6 +18,8 @@
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using platform::GameCenter;
 using platform::Value;
@@ -114,6 +117,25 @@ TEST(GameCenterSupport, SignInRecordsThePlayerAndItsSignature) {
               ServiceSignature::expected("G:local" + *userId, LocalService::kApplicationId,
                                          LocalService::kApplicationSecret, LocalService::kSalt1,
                                          LocalService::kSalt2));
+
+    // Requests carry the player, after the library's version.
+    platform::HttpRequest request;
+    OvPrivateSession::sharedInstance().addHeadersToURLRequest(request);
+    EXPECT_EQ(request.headers.get("x-ostrana-gcid"), "G:local");
+    EXPECT_EQ(request.headers.get("x-ostrana-gcalias"), "Player");
+    EXPECT_EQ(request.headers.get("x-ostrana-gcsecret"), support().gcSecret());
+    std::vector<std::string> names;
+    for (const auto& field : request.headers.fields())
+        names.push_back(field.first);
+    auto at = std::find(names.begin(), names.end(), "x-ostrana-gcid");
+    ASSERT_NE(at, names.begin());
+    EXPECT_EQ(*(at - 1), "x-ostrana-ostranaversion");
+    setSupport("NO");
+    platform::HttpRequest without;
+    OvPrivateSession::sharedInstance().addHeadersToURLRequest(without);
+    EXPECT_FALSE(without.headers.contains("x-ostrana-gcid"));
+    EXPECT_FALSE(without.headers.contains("x-ostrana-gcsecret"));
+    setSupport("YES");
 
     // Already signed in: answered at once, without asking Game Center.
     GameCenter::shared().clearRequests();
