@@ -89,8 +89,9 @@ void OvModalPopupController::loadView() {
     popup->setTransform(_baseTransform.scaled(0.2, 0.2));
     platform::Size natural = popup->sizeThatFits();
     popup->setBounds(Rect::make(0, 0, natural.width, natural.height));
+    // The scaled popup's top-left point goes to the place; it then grows about its centre.
     Rect frame = popup->frame();
-    popup->setFrame(Rect::make(place.minX(), place.minY(), frame.width(), frame.height()));
+    popup->setCenter({place.minX() + frame.width() / 2, place.minY() + frame.height() / 2});
     _parentView->addSubview(popup);
     _parentView->bringSubviewToFront(popup.get());
     popup->displayIfNeeded();

@@ -42,8 +42,7 @@ public:
     void pushView(const std::shared_ptr<OvUIDescription>& page, const std::optional<std::string>&,
                   int animation, bool noStack) override {
         heard.push_back("push " + orNone(page->url()) + " anim=" + std::to_string(animation) +
-                        " nostack=" + std::to_string(noStack) +
-                        (page->postData() ? " post" : ""));
+                        " nostack=" + std::to_string(noStack) + (page->postData() ? " post" : ""));
     }
     void initiateAffiliateRedirect(const std::string& url) override {
         heard.push_back("affiliate " + url);
@@ -71,10 +70,9 @@ struct DispatchFixture {
         platform::NotificationCenter::defaultCenter().addObserver(
             this, "",
             [this](const platform::Notification& n) {
-                container.heard.push_back("notice " + n.name +
-                                          (n.userInfo.count() ? " " + platform::Json::serialize(
-                                                                          n.userInfo)
-                                                              : ""));
+                container.heard.push_back(
+                    "notice " + n.name +
+                    (n.userInfo.count() ? " " + platform::Json::serialize(n.userInfo) : ""));
             },
             &container);
     }
@@ -91,15 +89,15 @@ struct DispatchFixture {
         manager.stopFetching();
         Value info = *platform::Json::parse(extra);
         info.set("url", link);
-        platform::NotificationCenter::defaultCenter().post(OvNavControllerBase::kTableLinkNotification,
-                                                           nullptr, info);
+        platform::NotificationCenter::defaultCenter().post(
+            OvNavControllerBase::kTableLinkNotification, nullptr, info);
         auto effects = container.heard;
         for (const auto& address : platform::Browser::opened())
             effects.push_back("browser " + address);
         for (const auto& record : manager.fetchQueue())
             if (record->postData())
-                effects.push_back("post " + orNone(record->url()) + " priority=" +
-                                  std::to_string(record->fetchPriority()));
+                effects.push_back("post " + orNone(record->url()) +
+                                  " priority=" + std::to_string(record->fetchPriority()));
         manager.stopFetching();
         return effects;
     }
@@ -123,49 +121,61 @@ void runTable(DispatchFixture& f, const std::vector<Case>& cases) {
 TEST(LinkDispatcher, CommandsAreMatchedInTheirOrderByIsBeginsWithAndContains) {
     DispatchFixture f;
     std::string page = f.local.url("lite/next.ouid");
-    runTable(f, {
-        {"ostrana://activateui", "{}", {"global guest=0 tab=profiletab url=-"}},
-        {"ostrana://activateuiasguest", "{}", {"global guest=1 tab=profiletab url=-"}},
-        // "is" rows need the whole link: this one falls to "contains".
-        {"ostrana://activateui/x", "{}", {}},
-        {page + "?next=ostrana-activateui://" + page, "{}",
-         {"global guest=0 tab=profiletab url=" + page + "?next=" + page}},
-        {"ostrana-activateuiasguest://" + page, "{}",
-         {"global guest=1 tab=profiletab url=" + page}},
-        {"ostrana://deactivateui", "{}", {"basic url=-"}},
-        {f.local.url("lite/sign_up_reminder.ouid"), "{}",
-         {"basic url=" + f.local.url("lite/sign_up_reminder.ouid")}},
-        {"ostrana://facebooklogin", "{}", {"notice OstranaFBLogin"}},
-        {"ostrana://facebooklogout", "{}", {"notice OstranaFBLogout"}},
-        {"ostrana://facebookinvite", R"({"invitetext": "Join"})",
-         {R"(notice OstranaFBInvite {"message":"Join"})", "clear selection"}},
-        // Only the whole word is the invite; the longer link is no web page.
-        {"ostrana://facebookinvite/more", R"({"invitetext": "Join"})", {}},
-        {"ostrana://facebookpublish/more", R"({"publishinfo": {"a": 1}})",
-         {R"(notice OstranaFBPublish {"publishinfo":{"a":1}})"}},
-        {"ostrana://twitterlogin", "{}", {"notice OstranaTwitterLogin"}},
-        {"ostrana://twitterlogout/abc", "{}", {"notice OstranaTwitterLogout"}},
-        {"ostrana://twitterpin", "{}", {R"(notice OstranaTwitterProcessPin {"pin":null})"}},
-        {"ostrana://twitterinvite?x", R"({"invitetext": "Hi"})",
-         {R"(notice OstranaTwitterInvite {"message":"Hi"})", "clear selection"}},
-        {"ostrana://create-sms/5551234", R"({"sms-text": "Play"})", {"sms body=Play to=5551234"}},
-        {"ostrana://create-sms", R"({"sms-text": "Play"})",
-         {"sms body=Play to=ostrana://create-sms"}},
-        {"itms://store.example/app/1", "{}", {"browser itms://store.example/app/1"}},
-        {"ostrana-affiliate://clicks.example/a?b=1", "{}", {"affiliate http://clicks.example/a?b=1"}},
-        // The scheme rows compare exactly: another case is no command and no web page.
-        {"OSTRANA-AFFILIATE://clicks.example/a", "{}", {}},
-        {"ostrana-http://example.org/x", "{}", {"browser http://example.org/x"}},
-        {"ostrana://gamecenterlogin", "{}", {"clear selection"}},
-        {"ostrana://gamecenterachievements", "{}", {"clear selection"}},
-        {"ostrana://gamecenterleaderboards/fastest", "{}", {"clear selection"}},
-        {"ostrana://gamecentersync", "{}", {}},
-        {"x", "{}", {}},
-        // No challenge handling: the link names no page and is dropped.
-        {"ostrana://startchallenge?challengeID=1&gameConfigID=2", "{}", {}},
-        {page, "{}", {"push " + page + " anim=1 nostack=0"}},
-        {page, R"({"nostackpush": ""})", {"push " + page + " anim=0 nostack=1"}},
-    });
+    runTable(
+        f, {
+               {"ostrana://activateui", "{}", {"global guest=0 tab=profiletab url=-"}},
+               {"ostrana://activateuiasguest", "{}", {"global guest=1 tab=profiletab url=-"}},
+               // "is" rows need the whole link: this one falls to "contains".
+               {"ostrana://activateui/x", "{}", {}},
+               {page + "?next=ostrana-activateui://" + page,
+                "{}",
+                {"global guest=0 tab=profiletab url=" + page + "?next=" + page}},
+               {"ostrana-activateuiasguest://" + page,
+                "{}",
+                {"global guest=1 tab=profiletab url=" + page}},
+               {"ostrana://deactivateui", "{}", {"basic url=-"}},
+               {f.local.url("lite/sign_up_reminder.ouid"),
+                "{}",
+                {"basic url=" + f.local.url("lite/sign_up_reminder.ouid")}},
+               {"ostrana://facebooklogin", "{}", {"notice OstranaFBLogin"}},
+               {"ostrana://facebooklogout", "{}", {"notice OstranaFBLogout"}},
+               {"ostrana://facebookinvite",
+                R"({"invitetext": "Join"})",
+                {R"(notice OstranaFBInvite {"message":"Join"})", "clear selection"}},
+               // Only the whole word is the invite; the longer link is no web page.
+               {"ostrana://facebookinvite/more", R"({"invitetext": "Join"})", {}},
+               {"ostrana://facebookpublish/more",
+                R"({"publishinfo": {"a": 1}})",
+                {R"(notice OstranaFBPublish {"publishinfo":{"a":1}})"}},
+               {"ostrana://twitterlogin", "{}", {"notice OstranaTwitterLogin"}},
+               {"ostrana://twitterlogout/abc", "{}", {"notice OstranaTwitterLogout"}},
+               {"ostrana://twitterpin", "{}", {R"(notice OstranaTwitterProcessPin {"pin":null})"}},
+               {"ostrana://twitterinvite?x",
+                R"({"invitetext": "Hi"})",
+                {R"(notice OstranaTwitterInvite {"message":"Hi"})", "clear selection"}},
+               {"ostrana://create-sms/5551234",
+                R"({"sms-text": "Play"})",
+                {"sms body=Play to=5551234"}},
+               {"ostrana://create-sms",
+                R"({"sms-text": "Play"})",
+                {"sms body=Play to=ostrana://create-sms"}},
+               {"itms://store.example/app/1", "{}", {"browser itms://store.example/app/1"}},
+               {"ostrana-affiliate://clicks.example/a?b=1",
+                "{}",
+                {"affiliate http://clicks.example/a?b=1"}},
+               // The scheme rows compare exactly: another case is no command and no web page.
+               {"OSTRANA-AFFILIATE://clicks.example/a", "{}", {}},
+               {"ostrana-http://example.org/x", "{}", {"browser http://example.org/x"}},
+               {"ostrana://gamecenterlogin", "{}", {"clear selection"}},
+               {"ostrana://gamecenterachievements", "{}", {"clear selection"}},
+               {"ostrana://gamecenterleaderboards/fastest", "{}", {"clear selection"}},
+               {"ostrana://gamecentersync", "{}", {}},
+               {"x", "{}", {}},
+               // No challenge handling: the link names no page and is dropped.
+               {"ostrana://startchallenge?challengeID=1&gameConfigID=2", "{}", {}},
+               {page, "{}", {"push " + page + " anim=1 nostack=0"}},
+               {page, R"({"nostackpush": ""})", {"push " + page + " anim=0 nostack=1"}},
+           });
 }
 
 TEST(LinkDispatcher, HostileLinksReachNeitherTheBrowserNorTheNetwork) {
@@ -175,20 +185,23 @@ TEST(LinkDispatcher, HostileLinksReachNeitherTheBrowserNorTheNetwork) {
     f.container.formModelForUrl(form)->set("password", "secret");
     std::string clear = "http://127.0.0.1:" + std::to_string(f.local.service().port()) + "/lite/a";
     runTable(f, {
-        {"javascript:alert(1)", "{}", {}},
-        {"file:///etc/passwd", "{}", {}},
-        {"ostrana-http://example.org/x y", "{}", {}},
-        {"ostrana-http://-x", "{}", {"browser http://-x"}},
-        // A form (with its password) is never posted in the clear, nor pushed.
-        {clear, R"({"formsubmit": "", "nostackpush": ""})", {}},
-        {clear, R"({"formsubmiturlencoded": ""})", {}},
-        {form, R"({"formsubmit": "", "nostackpush": ""})",
-         {"push " + form + " anim=0 nostack=1 post", "post " + form + " priority=10"}},
-        // The earn post goes to the service's host only.
-        {"ostrana-earnvc://elsewhere.example/earn", "{}", {}},
-        {"ostrana-earnvc://127.0.0.1:" + std::to_string(f.local.service().port()) + "/lite/earn",
-         "{}", {"post " + f.local.url("lite/earn") + " priority=10"}},
-    });
+                    {"javascript:alert(1)", "{}", {}},
+                    {"file:///etc/passwd", "{}", {}},
+                    {"ostrana-http://example.org/x y", "{}", {}},
+                    {"ostrana-http://-x", "{}", {"browser http://-x"}},
+                    // A form (with its password) is never posted in the clear, nor pushed.
+                    {clear, R"({"formsubmit": "", "nostackpush": ""})", {}},
+                    {clear, R"({"formsubmiturlencoded": ""})", {}},
+                    {form,
+                     R"({"formsubmit": "", "nostackpush": ""})",
+                     {"push " + form + " anim=0 nostack=1 post", "post " + form + " priority=10"}},
+                    // The earn post goes to the service's host only.
+                    {"ostrana-earnvc://elsewhere.example/earn", "{}", {}},
+                    {"ostrana-earnvc://127.0.0.1:" + std::to_string(f.local.service().port()) +
+                         "/lite/earn",
+                     "{}",
+                     {"post " + f.local.url("lite/earn") + " priority=10"}},
+                });
     EXPECT_EQ(f.container._earnVCRedirectUrl, f.local.url("lite/earn"));
 }
 
@@ -222,7 +235,8 @@ TEST(LinkDispatcher, AFormPostCarriesTheFormWithTheCommonFieldsAndASourcePage) {
                                                        nullptr, info);
     ASSERT_EQ(manager.fetchQueue().size(), 1u);
     const auto& json = *manager.fetchQueue()[0];
-    auto parsed = platform::Json::parse(std::string(json.postData()->begin(), json.postData()->end()));
+    auto parsed =
+        platform::Json::parse(std::string(json.postData()->begin(), json.postData()->end()));
     ASSERT_TRUE(parsed);
     EXPECT_EQ((*parsed)["name"].stringValue(), "Ann & Bo");
     EXPECT_EQ(f.container._createSmsUrl, form);
@@ -245,19 +259,22 @@ TEST(LinkDispatcher, TheSessionsServicesTakeTheirRowsWhenTheyAreThere) {
     };
     platform::Settings::overrideForTesting(OvLinkCommandDispatcher::kAffiliateClickHostsSetting,
                                            "a.example,clicks.example");
-    runTable(f, {
-        {"ostrana://gamecenterleaderboards/fastest", "{}", {"clear selection"}},
-        {"ostrana://gamecenterleaderboards", "{}", {"clear selection"}},
-        {"ostrana://gamecenterleaderboards/a/b", "{}", {"clear selection"}},
-        {"ostrana://gamecenterachievements", "{}", {"clear selection"}},
-        {"ostrana://gamecentersync", "{}", {}},
-        {"ostrana://startchallenge?challengeID=1&gameConfigID=2", "{}",
-         {"push " + start + " anim=1 nostack=0"}},
-        {"ostrana-http://clicks.example/go", "{}", {"affiliate http://clicks.example/go"}},
-        {"ostrana-http://b.example/go", "{}", {"browser http://b.example/go"}},
-    });
-    EXPECT_EQ(asked, (std::vector<std::string>{
-                         "leaderboard fastest", "leaderboard -", "leaderboard -", "achievements",
-                         "sync", "challenge ostrana://startchallenge?challengeID=1&gameConfigID=2"}));
+    runTable(f,
+             {
+                 {"ostrana://gamecenterleaderboards/fastest", "{}", {"clear selection"}},
+                 {"ostrana://gamecenterleaderboards", "{}", {"clear selection"}},
+                 {"ostrana://gamecenterleaderboards/a/b", "{}", {"clear selection"}},
+                 {"ostrana://gamecenterachievements", "{}", {"clear selection"}},
+                 {"ostrana://gamecentersync", "{}", {}},
+                 {"ostrana://startchallenge?challengeID=1&gameConfigID=2",
+                  "{}",
+                  {"push " + start + " anim=1 nostack=0"}},
+                 {"ostrana-http://clicks.example/go", "{}", {"affiliate http://clicks.example/go"}},
+                 {"ostrana-http://b.example/go", "{}", {"browser http://b.example/go"}},
+             });
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{
+                  "leaderboard fastest", "leaderboard -", "leaderboard -", "achievements", "sync",
+                  "challenge ostrana://startchallenge?challengeID=1&gameConfigID=2"}));
     EXPECT_EQ(f.container._startChallengeUrl, start);
 }

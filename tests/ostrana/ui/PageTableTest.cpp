@@ -13,8 +13,8 @@ using testsupport::LocalService;
 namespace {
 
 std::string row(const std::string& text, const std::string& extra = "") {
-    return R"({"type": "list_item", "text": ")" + text + "\"" + (extra.empty() ? "" : ", " + extra) +
-           "}";
+    return R"({"type": "list_item", "text": ")" + text + "\"" +
+           (extra.empty() ? "" : ", " + extra) + "}";
 }
 
 std::string page(const std::string& title, const std::vector<std::string>& rows,
@@ -22,8 +22,9 @@ std::string page(const std::string& title, const std::vector<std::string>& rows,
     std::string items;
     for (const auto& r : rows)
         items += (items.empty() ? "" : ", ") + r;
-    return R"({"title": ")" + title + R"(", "uitype": "plaintable", "groups": [{"title": "Friends", "items": [)" +
-           items + "]}]" + (extra.empty() ? "" : ", " + extra) + "}";
+    return R"({"title": ")" + title +
+           R"(", "uitype": "plaintable", "groups": [{"title": "Friends", "items": [)" + items +
+           "]}]" + (extra.empty() ? "" : ", " + extra) + "}";
 }
 
 std::string textOfRow(OvGenericTableViewController& controller, int r) {
@@ -37,9 +38,10 @@ std::string textOfRow(OvGenericTableViewController& controller, int r) {
 
 TEST(PageTable, APageLoadsThroughTheFetchManagerIntoSkinnedRows) {
     PageFixture f;
-    f.local.service().script({.path = "/lite/friends.ouid",
-                              .body = socialtest::pageEnvelope(page("Friends", {row("Ann"), row("Bo")})),
-                              .delaySeconds = 0.2});
+    f.local.service().script(
+        {.path = "/lite/friends.ouid",
+         .body = socialtest::pageEnvelope(page("Friends", {row("Ann"), row("Bo")})),
+         .delaySeconds = 0.2});
     std::string url = f.local.url("lite/friends.ouid");
     f.container.pushView(std::make_shared<OvUIDescription>(url, 10, 0), std::nullopt, 1);
     auto& controller = *f.container.topPageController();
@@ -47,7 +49,8 @@ TEST(PageTable, APageLoadsThroughTheFetchManagerIntoSkinnedRows) {
     EXPECT_EQ(controller.tableView().numberOfSections(), 1) << "one empty section without data";
     EXPECT_EQ(controller.tableView().numberOfRows(0), 0);
 
-    ASSERT_TRUE(LocalService::waitUntil([&] { return controller.currentUIDescription()->dataAvailable(); }));
+    ASSERT_TRUE(LocalService::waitUntil(
+        [&] { return controller.currentUIDescription()->dataAvailable(); }));
     EXPECT_FALSE(controller.tabLoadingView());
     auto& table = controller.tableView();
     ASSERT_EQ(table.numberOfRows(0), 2);
@@ -113,7 +116,8 @@ TEST(PageTable, AConfirmationAsksFirstAndOnlyYesFollowsTheLink) {
 
 TEST(PageTable, AMutablePageIsFetchedAgainOnceASecondAfterItIsShown) {
     PageFixture f;
-    std::string url = f.servePage("news.ouid", page("News", {row("Today")}, R"("cache": "mutable")"));
+    std::string url =
+        f.servePage("news.ouid", page("News", {row("Today")}, R"("cache": "mutable")"));
     f.prefetch(url);
     ASSERT_EQ(socialtest::requestsFor(f.local, "/lite/news.ouid"), 1u);
     auto& controller = f.open(url);
@@ -133,8 +137,9 @@ TEST(PageTable, AMutablePageIsFetchedAgainOnceASecondAfterItIsShown) {
 TEST(PageTable, FollowingALinkBeforeTheRefreshCancelsIt) {
     PageFixture f;
     std::string next = f.servePage("next.ouid", page("Next", {row("There")}));
-    std::string url = f.servePage("news.ouid",
-                                  page("News", {row("Go", R"("href": ")" + next + "\"")}, R"("cache": "mutable")"));
+    std::string url =
+        f.servePage("news.ouid", page("News", {row("Go", R"("href": ")" + next + "\"")},
+                                      R"("cache": "mutable")"));
     f.prefetch(url);
     auto& controller = f.open(url);
     f.tapRow(0, 0);
@@ -147,15 +152,15 @@ TEST(PageTable, FollowingALinkBeforeTheRefreshCancelsIt) {
 
 TEST(PageTable, RowsThisDeviceCannotServeAreLeftOutAndWrongTypedValuesReadAsAbsent) {
     PageFixture f;
-    std::string url = f.servePage(
-        "mixed.ouid",
-        page("Mixed", {row("Camera", R"("formid": "imagesubmitcamera")"),
-                       row("Tweet", R"("href": "ostrana://twitterinvite")"),
-                       row("Game Center", R"("href": "ostrana://gamecenterlogin")"),
-                       row("Boards", R"("href": "ostrana://gamecenterleaderboards/x")"),
-                       row("Texts", R"("formid": "submitcontactsnumbers")"),
-                       row("Kept"), row("Number link", R"("href": 5, "flags": 7)"),
-                       row("Also kept", R"("formid": 12)")}));
+    std::string url =
+        f.servePage("mixed.ouid",
+                    page("Mixed", {row("Camera", R"("formid": "imagesubmitcamera")"),
+                                   row("Tweet", R"("href": "ostrana://twitterinvite")"),
+                                   row("Game Center", R"("href": "ostrana://gamecenterlogin")"),
+                                   row("Boards", R"("href": "ostrana://gamecenterleaderboards/x")"),
+                                   row("Texts", R"("formid": "submitcontactsnumbers")"),
+                                   row("Kept"), row("Number link", R"("href": 5, "flags": 7)"),
+                                   row("Also kept", R"("formid": 12)")}));
     auto& controller = f.open(url);
     ASSERT_EQ(controller.tableView().numberOfRows(0), 3);
     EXPECT_EQ(textOfRow(controller, 0), "Kept");

@@ -48,7 +48,8 @@ struct PageFixture {
 
     /// Serves a page document under /lite/ and answers its address.
     std::string servePage(const std::string& name, const std::string& dataJson) {
-        local.service().script({.path = "/lite/" + name, .body = socialtest::pageEnvelope(dataJson)});
+        local.service().script(
+            {.path = "/lite/" + name, .body = socialtest::pageEnvelope(dataJson)});
         return local.url("lite/" + name);
     }
     /// Pushes the page of `url` as a link does and waits (bounded) until it has data.
@@ -65,8 +66,8 @@ struct PageFixture {
     }
     /// Fetches a page into the cache, so that the next push has it at once.
     void prefetch(const std::string& url) {
-        OvFetchManager::sharedInstance().queueServerData(std::make_shared<OvUIDescription>(url, 10, 0),
-                                                         10, 0);
+        OvFetchManager::sharedInstance().queueServerData(
+            std::make_shared<OvUIDescription>(url, 10, 0), 10, 0);
         testsupport::LocalService::waitUntil(
             [&] { return OvFetchManager::sharedInstance().statusForURL(url) == 1; });
     }
