@@ -14,6 +14,7 @@
 #include <string>
 
 class OvAbstractServerData;
+class OvEventButton;
 class OvGenericTableView;
 class OvMainNavControllerInterface;
 class OvModalViewController;
@@ -21,7 +22,6 @@ class OvTabLoadingView;
 class OvUIDescription;
 
 namespace platform {
-class Button;
 class SwipeRecognizer;
 class Timer;
 } // namespace platform
@@ -103,6 +103,7 @@ public:
     }
     bool isRefreshPending() const { return _refreshPageTimer != nullptr; }
     OvSkinnedView* progressIndicator() const { return _progressIndicator.get(); }
+    OvEventButton* dimmingButton() const { return _dimmingButton.get(); }
     OvTabLoadingView* tabLoadingView() const { return _tabLoadingView.get(); }
     /// The page's element with "redirect", kept until its row is tapped.
     const platform::Value& pendingRedirectElement() const { return _pendingRedirectElement; }
@@ -157,7 +158,7 @@ private:
     platform::Rect _pendingRect;
     std::shared_ptr<OvModalViewController> _modalViewController;
     std::shared_ptr<platform::Timer> _refreshPageTimer;
-    std::shared_ptr<platform::Button> _dimmingButton;
+    std::shared_ptr<OvEventButton> _dimmingButton;
     std::shared_ptr<platform::SwipeRecognizer> _leftSwipeRecognizer;
     std::shared_ptr<platform::SwipeRecognizer> _rightSwipeRecognizer;
     platform::Value _pendingRedirectElement;

@@ -4,6 +4,7 @@
 #include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvUIDescription.h"
+#include "ostrana/ui/OvEventButton.h"
 #include "ostrana/ui/OvGenericTableView.h"
 #include "ostrana/ui/OvGenericTableViewController.h"
 #include "ostrana/ui/OvMainNavControllerInterface.h"
@@ -204,13 +205,14 @@ void OvGenericTableViewController::setDimAmount(double amount) {
         return;
     }
     if (!_dimmingButton) {
-        _dimmingButton = platform::Button::make(Rect::make(0, 0, 3000, 3000));
+        _dimmingButton = std::make_shared<OvEventButton>(Rect::make(0, 0, 3000, 3000));
         _dimmingButton->setBackgroundColor(platform::Color::black());
-        _dimmingButton->addTarget(platform::ControlEvent::TouchDown, [this](platform::Button& b) {
+        _dimmingButton->addTarget(platform::ControlEvent::TouchDown, [this](platform::Button&) {
             clearSelection();
-            if (_navController && _navController->answersGotTouchPoint())
-                _navController->genericTableViewControllerGotTouchPoint(b.bounds().center(), *this,
-                                                                        b);
+            const auto& touches = _dimmingButton->lastBeganEvent();
+            if (_navController && _navController->answersGotTouchPoint() && touches.size() == 1)
+                _navController->genericTableViewControllerGotTouchPoint(
+                    touches.front()->locationInView(_dimmingButton.get()), *this, *_dimmingButton);
         });
         _tableView->addSubview(_dimmingButton);
     }

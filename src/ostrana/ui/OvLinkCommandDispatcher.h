@@ -36,6 +36,8 @@ public:
         std::function<void()> gameCenterSync;
         /// Stores the challenge of a start link; answers the challenge-start page URL.
         std::function<std::optional<std::string>(const std::string&)> startChallenge;
+        /// The challenge-start page answered without data: the challenge may start.
+        std::function<void()> challengeStartConfirmed;
         /// The latitude and longitude of the last known location.
         std::function<std::optional<std::pair<double, double>>()> lastLocation;
         /// Whether the local player is signed in to Game Center (with Game Center support).

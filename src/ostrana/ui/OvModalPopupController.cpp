@@ -5,6 +5,7 @@
 #include "ostrana/ui/OvModalPopupView.h"
 #include "ostrana/ui/OvModalViewController.h"
 #include "ostrana/ui/OvTheming.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -29,11 +30,47 @@ OvModalPopupController::OvModalPopupController(std::shared_ptr<OvAbstractServerD
                                                OvModalPopupObserver* observer)
     : _currentUIDescription(std::move(description)), _parentView(&parent),
       _useWorkarounds(workarounds), _observer(observer) {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const void* session = &OvPrivateSession::sharedInstance();
+    center.addObserver(
+        this, OvPrivateSession::kOrientationWillChangeNotification,
+        [this](const platform::Notification&) { orientationWillChange(); }, session);
+    center.addObserver(
+        this, OvPrivateSession::kOrientationDidChangeNotification,
+        [this](const platform::Notification&) { orientationDidChange(); }, session);
 }
 
 OvModalPopupController::~OvModalPopupController() {
     *_alive = false;
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     dismiss();
+}
+
+void OvModalPopupController::orientationWillChange() {
+    if (auto* popup = popupView()) {
+        popup->setAlpha(0);
+        popup->setHidden(true);
+    }
+}
+
+// The popup keeps its turn; it moves to the new orientation's place at its current size.
+void OvModalPopupController::orientationDidChange() {
+    auto* popup = popupView();
+    if (!popup || _finished)
+        return;
+    bool pad = platform::Screen::main().idiom() == platform::UserInterfaceIdiom::Pad;
+    Rect place =
+        rectForOrientation(OvPrivateSession::sharedInstance().currentDeviceOrientation(), pad);
+    platform::Size natural = popup->sizeThatFits();
+    popup->setBounds(Rect::make(0, 0, natural.width, natural.height));
+    Rect frame = popup->frame();
+    popup->setCenter({place.minX() + frame.width() / 2, place.minY() + frame.height() / 2});
+    popup->setAlpha(1.0);
+    popup->setHidden(false);
+    auto keep = view();
+    _parentView->addSubview(keep);
+    _parentView->bringSubviewToFront(popup);
+    popup->setNeedsDisplay();
 }
 
 Rect OvModalPopupController::rectForOrientation(int orientation, bool pad) {

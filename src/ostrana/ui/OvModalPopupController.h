@@ -21,7 +21,8 @@ public:
 /// (0.2 s + 0.2 s), stays 2 s, fades a hair and back (0.2 s + 0.2 s), slides 60 points away
 /// (0.2 s), leaves its parent and tells its observer, once. A touch during any of it starts
 /// the slide at once. Whoever shows popups one at a time waits for the observer's call
-/// before showing the next. Main thread only.
+/// before showing the next. While the device turns the popup hides, and it comes back at
+/// the new orientation's place. Main thread only.
 class OvModalPopupController : public platform::ViewController {
 public:
     static constexpr double kStepDuration = 0.2;
@@ -47,6 +48,10 @@ public:
 
     /// The top-left point of the popup for a device orientation (size always 300 × 50).
     static platform::Rect rectForOrientation(int orientation, bool pad);
+
+    /// The device turns: the popup hides, then comes back at the new orientation's place.
+    void orientationWillChange();
+    void orientationDidChange();
 
 private:
     void step(int number);

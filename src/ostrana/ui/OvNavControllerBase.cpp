@@ -28,9 +28,17 @@ OvNavControllerBase::~OvNavControllerBase() {
 
 void OvNavControllerBase::loadView() {
     setView(platform::View::make());
-    platform::NotificationCenter::defaultCenter().addObserver(
-        this, kTableLinkNotification,
-        [this](const platform::Notification& n) { listItemSelectedNotification(n); });
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, kTableLinkNotification, [this](const platform::Notification& n) {
+        listItemSelectedNotification(n);
+    });
+    // Every completion of the fetch manager: the remembered URLs come first.
+    center.addObserver(
+        this, "",
+        [this](const platform::Notification& n) {
+            handleRememberedUrlCompletion(n, rememberedUrlsChallengeFirst());
+        },
+        &OvFetchManager::sharedInstance());
 }
 
 void OvNavControllerBase::listItemSelectedNotification(const platform::Notification& notification) {
@@ -114,6 +122,9 @@ bool OvNavControllerBase::handleRememberedUrlCompletion(const platform::Notifica
         url = completion.userInfo["url"].stringValue();
     else if (auto page = currentDisplayedUiDescription())
         url = page->url().value_or("");
+    if (url.empty() ||
+        (_earnVCRedirectUrl != url && _createSmsUrl != url && _startChallengeUrl != url))
+        return false;
     auto record = OvFetchManager::sharedInstance().serverDataForURL(url);
     const Value empty;
     const Value& data = record ? record->mainDataDictionary() : empty;
@@ -144,8 +155,11 @@ bool OvNavControllerBase::handleRememberedUrlCompletion(const platform::Notifica
         if (_startChallengeUrl != url)
             return false;
         _startChallengeUrl.reset();
-        // The challenge's confirmation belongs to the session's challenge handling.
-        return !data.isDictionary() || data.count() == 0;
+        if (data.isDictionary() && data.count() > 0)
+            return false;
+        if (auto& confirmed = OvLinkCommandDispatcher::services().challengeStartConfirmed)
+            confirmed();
+        return true;
     };
     if (challengeFirst)
         return challenge() || earn() || sms();

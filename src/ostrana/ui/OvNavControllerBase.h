@@ -41,7 +41,7 @@ public:
     OvNavControllerBase();
     ~OvNavControllerBase() override;
 
-    /// A plain view that resizes with its parent; starts hearing "tablelink".
+    /// A plain view; starts hearing "tablelink" and the fetch manager's completions.
     void loadView() override;
 
     /// Dispatches a "tablelink" notification meant for this container.
@@ -77,6 +77,8 @@ public:
     /// and nothing more is to be done with it. `challengeFirst`: the phone and tablet order.
     bool handleRememberedUrlCompletion(const platform::Notification& completion,
                                        bool challengeFirst);
+    /// The phone and tablet containers check the challenge start first.
+    virtual bool rememberedUrlsChallengeFirst() const { return false; }
 
     // Social log-ins: each posts its notification with the container as object.
     void initiateFacebookLogin();

@@ -9,6 +9,7 @@
 #include "ostrana/ui/OvModalViewController.h"
 #include "ostrana/ui/OvPopupQueue.h"
 #include "ostrana/ui/OvTheming.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -93,6 +94,27 @@ TEST_F(GameThemeTest, OnAPhoneThePopupWorkaroundBringsEachPopupAFifthOfASecondLa
     EXPECT_EQ(queue.current()->popupView()->center(), (platform::Point{25, 318}));
     host.advance(3.1);
     EXPECT_EQ(queue.current(), nullptr);
+}
+
+TEST_F(GameThemeTest, APopupHidesWhileTheDeviceTurnsAndComesBackAtTheNewPlace) {
+    auto& window = host.makeWindow(platform::Screen::phone());
+    OvPopupQueue queue(window, false);
+    queue.enqueue(OvTheming::sharedInstance().uiDescriptionForPopupWithTitle("Turn", "b"));
+    host.advance(1.0);
+    auto* popup = queue.current()->popupView();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto* session = &OvPrivateSession::sharedInstance();
+    center.post(OvPrivateSession::kOrientationWillChangeNotification, session);
+    EXPECT_TRUE(popup->isHidden());
+    center.post(OvPrivateSession::kOrientationDidChangeNotification, session);
+    EXPECT_FALSE(popup->isHidden());
+    EXPECT_EQ(popup->alpha(), 1.0);
+    int orientation = session->currentDeviceOrientation();
+    platform::Rect place = OvModalPopupController::rectForOrientation(orientation, false);
+    EXPECT_EQ(popup->frame().minX(), place.minX());
+    EXPECT_EQ(popup->frame().minY(), place.minY());
+    host.advance(2.5);
+    EXPECT_EQ(queue.current(), nullptr) << "the turn does not hold it up";
 }
 
 TEST_F(GameThemeTest, OnATabletThePopupComesAtOnceWhateverTheWorkaround) {
