@@ -244,3 +244,31 @@ TEST(PageTable, TheHistoryAndTheFormHeapDropTheirOldestPastTheirCaps) {
     EXPECT_FALSE(f.container.existingFormModelForUrl(f.local.url("lite/p0.ouid")));
     EXPECT_TRUE(f.container.existingFormModelForUrl(f.local.url("lite/p54.ouid")));
 }
+
+TEST(PageTable, AnAnsweredFormPostForgetsTheFormUnlessTheAnswerSaysToKeepIt) {
+    struct Case {
+        const char* cache;
+        bool kept;
+    };
+    for (const Case c : {Case{"", false}, Case{"retainpostdata", true}}) {
+        PageFixture f;
+        std::string answer = f.local.url("lite/sent.ouid");
+        f.local.service().script(
+            {.method = "POST",
+             .path = "/lite/sent.ouid",
+             .body = socialtest::pageEnvelope(
+                 page("Sent", {row("Thanks")}, std::string(R"("cache": ")") + c.cache + "\""))});
+        std::string form = f.servePage(
+            "form.ouid",
+            page("Form", {row("Send", R"("href": ")" + answer + R"(", "formid": "submit")")}));
+        auto& controller = f.open(form);
+        controller.formModel()->set("name", "Ann");
+        f.tapRow(0, 0);
+        f.host.advance(0.02);
+        ASSERT_EQ(f.topUrl(), answer);
+        EXPECT_EQ(f.historyCount(), 1u) << "a form post replaces the form's page";
+        ASSERT_TRUE(LocalService::waitUntil(
+            [&] { return f.container.currentDisplayedUiDescription()->dataAvailable(); }));
+        EXPECT_EQ(f.container.existingFormModelForUrl(form) != nullptr, c.kept) << c.cache;
+    }
+}
