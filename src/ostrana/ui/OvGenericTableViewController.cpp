@@ -215,6 +215,20 @@ const Value* OvGenericTableViewController::elementAt(IndexPath path) const {
     return element.isDictionary() ? &element : nullptr;
 }
 
+// A row's element as its cell holds it: one copy per row for as long as the page stays, so
+// what the row changes (a link switched off) outlives a reused cell, and no cell points
+// into a page that a newer copy replaces.
+OvSkinnedView::Element OvGenericTableViewController::rowElement(IndexPath path) {
+    if (auto found = _rowElements.find(path); found != _rowElements.end())
+        return found->second;
+    const Value* element = elementAt(path);
+    if (!element)
+        return nullptr;
+    auto copy = std::make_shared<Value>(*element);
+    _rowElements.emplace(path, copy);
+    return copy;
+}
+
 int OvGenericTableViewController::numberOfSections(platform::TableView&) {
     return std::max(1, _currentUIDescription->numberOfGroups());
 }
@@ -243,8 +257,7 @@ OvGenericTableViewController::cellForRow(platform::TableView& table, IndexPath p
         return nullptr;
     std::string type = stringOf((*element)["type"]).value_or("");
     bool caching = _currentUIDescription->isCacheControlInitial();
-    // The cell shares the page's element, so what the row changes the page keeps.
-    auto shared = std::shared_ptr<Value>(_currentUIDescription, const_cast<Value*>(element));
+    auto shared = rowElement(path);
     std::shared_ptr<OvSkinnedTableViewCell> cell =
         std::dynamic_pointer_cast<OvSkinnedTableViewCell>(table.dequeueReusableCell(type));
     if (cell) {
@@ -284,7 +297,7 @@ std::optional<double> OvGenericTableViewController::heightForRow(platform::Table
 }
 
 void OvGenericTableViewController::didSelectRow(platform::TableView& table, IndexPath path) {
-    const Value* found = elementAt(path);
+    auto found = rowElement(path);
     if (!found)
         return;
     Value element = *found;

@@ -142,6 +142,7 @@ private:
     void reloadSoon();
     std::shared_ptr<OvSkinnedView::Skin::element_type> skinFor(const std::string& type) const;
     const platform::Value* elementAt(platform::IndexPath path) const;
+    OvSkinnedView::Element rowElement(platform::IndexPath path);
 
     std::shared_ptr<OvUIDescription> _currentUIDescription;
     FormModel _formModel;
@@ -162,6 +163,7 @@ private:
     std::shared_ptr<platform::SwipeRecognizer> _leftSwipeRecognizer;
     std::shared_ptr<platform::SwipeRecognizer> _rightSwipeRecognizer;
     platform::Value _pendingRedirectElement;
+    std::map<platform::IndexPath, OvSkinnedView::Element> _rowElements;
     bool _rowReadyForDisplay = false;
     bool _prefetchImageUrls = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -109,6 +109,7 @@ void OvGenericTableViewController::removeUnsupportedElementsFromUiDescription(
 
 void OvGenericTableViewController::takeNewPage(const std::shared_ptr<OvUIDescription>& page) {
     _currentUIDescription = page;
+    _rowElements.clear();
     if (page->dataAvailable()) {
         removeUnsupportedElementsFromUiDescription(*page);
         if (_shouldHaveBackBar)

@@ -243,6 +243,8 @@ void OvNavControllerBase::showPageController(
     if (old) {
         old->willDealloc();
         old->view()->removeFromSuperview();
+        // Let go of it once whatever of it is running now (a dialog's answer, a timer) is over.
+        platform::RunLoop::main().perform([old] {});
     }
 }
 
