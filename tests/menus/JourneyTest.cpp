@@ -12,6 +12,7 @@
 #include "levels/LevelLayout.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TouchScript.h"
 #include "support/IndependentPlist.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +140,35 @@ TEST(Journey, FromTheLaunchThroughLevelOneToLevelTwoAndHomeByTheButtons) {
         EXPECT_EQ(navigationState().currentLevel, 2);
         EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 1);
     }
+}
+
+// The README's journey is a script of touches for `tottermere --input`, one per layout, kept
+// in examples/. Played from the launch with the intro movie left to run, as the program
+// plays it, the tablet's wins level 1 with its flicks, goes on to level 2, pauses, returns
+// home and opens level 2 again from the level select.
+TEST(Journey, TheExampleScriptsPlayFromTheLaunchToLevelTwoAndBack) {
+    const std::filesystem::path examples =
+        std::filesystem::path(TOTTERMERE_FIXTURES).parent_path().parent_path() / "examples";
+    for (const char* layout : {"tablet", "phone", "tallphone"}) {
+        std::string error;
+        auto script = platform::TouchScript::read(
+            examples / ("journey-" + std::string(layout) + ".json"), error);
+        EXPECT_TRUE(script) << error;
+    }
+    testsupport::TestHost host;
+    host.launch(platform::Screen::tablet(), testsupport::TestHost::Intro::Watch);
+    std::string error;
+    auto script = platform::TouchScript::read(examples / "journey-tablet.json", error);
+    ASSERT_TRUE(script) << error;
+    std::vector<std::string> errors;
+    script->start(host.window(), [&](const std::string& e) { errors.push_back(e); });
+    host.advance(38.5);
+    EXPECT_EQ(navigationState().gameState, GameState::LevelWon) << "level 1 won by the flicks";
+    host.advance(14);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(navigationState().currentLevel, 2);
+    EXPECT_EQ(navigationState().gameState, GameState::Playing);
+    auto pack = readIndependently(ProgressStore::packFilePath(0));
+    EXPECT_GE(leaf(pack, "level1"), 1);
+    EXPECT_EQ(leaf(pack, "level2"), -1);
 }
