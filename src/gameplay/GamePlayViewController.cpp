@@ -273,7 +273,7 @@ void GamePlayViewController::setUp() {
     restView->addSubview(animationView);
     pause->addTo(*this);
     completeView->addTo(*this);
-    achievementShow->addTo(*this);
+    achievementShow->takeOffScreen();
     promo->addTo(*this);
     setGameScreenWithZoom();
 }

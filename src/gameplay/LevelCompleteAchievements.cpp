@@ -73,8 +73,7 @@ void LevelCompleteAchievements::declareOutlets(platform::OutletTable& table) {
     table.bind("achievementGCBtn", achievementGCBtn);
 }
 
-void LevelCompleteAchievements::addTo(platform::View& screen) {
-    (void)screen;
+void LevelCompleteAchievements::takeOffScreen() {
     for (auto* container : {achievementEffectsView.get(), achievementView.get()})
         if (container)
             container->removeFromSuperview();

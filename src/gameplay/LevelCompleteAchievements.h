@@ -40,8 +40,9 @@ public:
     /// Binds the two containers, the view's button that opens the list and the containers'
     /// buttons.
     void declareOutlets(platform::OutletTable& table);
-    /// The screen's set-up: both containers wait off the screen until they are opened.
-    void addTo(platform::View& screen);
+    /// The screen's set-up: the interface file put both containers on the screen; they
+    /// wait off it until they are opened.
+    void takeOffScreen();
 
     // The reveal.
     /// Starts the reveal, or goes straight on when nothing was completed in the level or
