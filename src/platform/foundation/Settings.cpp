@@ -41,6 +41,7 @@ const char* knownKeys[] = {
     Settings::kStoreAddress,
     Settings::kTermsAddress,
     Settings::kPrivacyAddress,
+    Settings::kLicenceAddress,
 };
 } // namespace
 
