@@ -6,6 +6,7 @@
 #include "app/AudioPlayerController.h"
 #include "menus/Storyboard.h"
 #include "platform/animation/Layer.h"
+#include "platform/foundation/Log.h"
 #include "platform/media/SoundEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -257,9 +258,14 @@ TEST(Storyboard, EachComicMovesAsItsTableSaysAndItsButtonsSlideInAfterTheLastSte
             EXPECT_NEAR(shownTop(*story.SB_backBtn), comic.backY - 300, 1e-6);
             const Row& last = comic.rows.back();
             EXPECT_NEAR(centreOf(*view).x, last.x, 1e-6) << "the final pose stays";
-            EXPECT_GT(effectRequests(SoundId::LogoSwipe), swipesBefore);
+            // Sound 23 once per reported step, twice where two start together.
+            const int reported = pack == 4 ? 4 : pack == 3 ? 6 : 5;
+            EXPECT_EQ(effectRequests(SoundId::LogoSwipe) - swipesBefore, reported);
 
+            platform::Log::Capture log;
             stage.tap(*story.SB_backBtn);
+            EXPECT_EQ(log.contains("Pull tab shown"), layout.kind != Kind::Tablet)
+                << "phones show the pull tab again";
             EXPECT_FALSE(story.SB_view);
             EXPECT_FALSE(story.comic(pack));
             EXPECT_EQ(view->superview(), nullptr);
@@ -314,7 +320,9 @@ TEST(Storyboard, UnlockOpensTheShopOverThePackRoomWhichReturnsWhenItCloses) {
         stage.host.advance(8.5);
         auto& story = home.storyboard();
         ASSERT_TRUE(story.SB_unlockBtn);
+        platform::Log::Capture log;
         stage.tap(*story.SB_unlockBtn);
+        EXPECT_FALSE(log.contains("Pull tab shown")) << "the shop is over the room";
         EXPECT_FALSE(story.SB_view) << layout.name;
         EXPECT_FALSE(story.comic(4));
         EXPECT_EQ(navigationState().gameState, GameState::ShopOpen);
