@@ -37,6 +37,7 @@ const char* knownKeys[] = {
     Settings::kAnalyticsApiKey,       Settings::kGameCenterIdentifierPrefix,
     Settings::kStoreAddress,          Settings::kTermsAddress,
     Settings::kPrivacyAddress,
+    Settings::kLicenceAddress,
 };
 } // namespace
 

@@ -35,6 +35,7 @@ public:
     static constexpr const char* kStoreAddress = "store.rateAddress";
     static constexpr const char* kTermsAddress = "legal.termsAddress";
     static constexpr const char* kPrivacyAddress = "legal.privacyAddress";
+    static constexpr const char* kLicenceAddress = "legal.licenceAddress";
 
     static std::optional<std::string> get(std::string_view key);
     static std::string value(std::string_view key, std::string_view fallback = {});
