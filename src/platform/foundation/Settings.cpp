@@ -36,8 +36,7 @@ const char* knownKeys[] = {
     Settings::kOstranaCloudFolder,    Settings::kOstranaSupportAddress,
     Settings::kAnalyticsApiKey,       Settings::kGameCenterIdentifierPrefix,
     Settings::kStoreAddress,          Settings::kTermsAddress,
-    Settings::kPrivacyAddress,
-    Settings::kLicenceAddress,
+    Settings::kPrivacyAddress,        Settings::kLicenceAddress,
 };
 } // namespace
 
