@@ -41,7 +41,7 @@ namespace {
 constexpr int kPosterTag = 786;
 constexpr double kPosterSeconds = 8.0;
 
-void playClick() {
+void playHomeClick() {
     if (auto& audio = sharedServices().audioPlayer)
         audio->playAudioWithID(SoundId::Click);
 }
@@ -319,7 +319,7 @@ void HomeViewController::playBtnTapped() {
     displayRoomView();
     if (auto& audio = sharedServices().audioPlayer)
         audio->stopAllFishSounds();
-    playClick();
+    playHomeClick();
 }
 
 void HomeViewController::movieBtnTapped() {
@@ -327,7 +327,7 @@ void HomeViewController::movieBtnTapped() {
         audio->stopAllFishSounds();
     if (pad())
         PullTab::hide("movie");
-    playClick();
+    playHomeClick();
     navigationState().gameState = GameState::MoviePlaying;
     platform::ViewController loader(pad() ? "MoviePlayerView_ipad" : "MoviePlayerView");
     auto movie = std::dynamic_pointer_cast<MoviePlayerView>(loader.view());
@@ -352,7 +352,7 @@ void HomeViewController::packHomeBtnTapped() {
     titleView->setAlpha(0);
     fadeState = 3;
     fadeInfadeOut(*packView, 0);
-    playClick();
+    playHomeClick();
     if (pad())
         PullTab::show("back to the title");
     else
@@ -362,7 +362,7 @@ void HomeViewController::packHomeBtnTapped() {
 void HomeViewController::storeBtnTapped() {
     navigationState().gameState = GameState::ShopOpen;
     openShop(GameState::Title);
-    playClick();
+    playHomeClick();
 }
 
 void HomeViewController::openShop(GameState previousState) {
@@ -379,7 +379,7 @@ void HomeViewController::openShop(GameState previousState) {
 
 void HomeViewController::optionBtnTapped() {
     pendingOptionWindow();
-    playClick();
+    playHomeClick();
 }
 
 void HomeViewController::pendingOptionWindow() {
@@ -396,7 +396,7 @@ void HomeViewController::ostranaBtnTapped() {
 
 void HomeViewController::OKBtnTapped() {
     hidePopUp();
-    playClick();
+    playHomeClick();
 }
 
 void HomeViewController::displayRoomView() {
@@ -596,7 +596,7 @@ void HomeViewController::startLevel(int tag) {
     removeFromSuperview();
     if (!pad())
         PullTab::hide("level started");
-    playClick();
+    playHomeClick();
 }
 
 void HomeViewController::destroyView() {
