@@ -16,9 +16,9 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # Both trees compile each folder's sources in batches of eight, one translation unit a batch
 # (CMake's unity build): the headers of a batch are parsed once, not once a file, which takes
-# about half the compiler's time off a first build. Names of helpers in anonymous namespaces
-# must therefore differ between the files of one folder; a file that cannot share its
-# translation unit sets the SKIP_UNITY_BUILD_INCLUSION source property (see README.md).
+# about a third of the compiler's time off a first build. Helpers in anonymous namespaces
+# must therefore have names that differ between the files of one folder; a file that cannot
+# share its translation unit sets the SKIP_UNITY_BUILD_INCLUSION source property (README.md).
 unity_args=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
 
 release_args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DTOTTERMERE_TESTS=levels
