@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kLargestLevel = 72;
-constexpr int kFramesPerBuild = 600;
+constexpr int kDrawnLevel = 72;
+constexpr int kDrawFramesPerBuild = 600;
 
 void DrawAFrameOfTheLargestLevel(benchmark::State& state) {
     auto made = useTemporaryHome();
@@ -59,7 +59,7 @@ void DrawAFrameOfTheLargestLevel(benchmark::State& state) {
             screen->removeFromSuperview();
         }
         std::string error;
-        screen = GamePlayViewController::openLevel(kLargestLevel, root, error);
+        screen = GamePlayViewController::openLevel(kDrawnLevel, root, error);
         if (screen) // past the zoom and the achievement bar's arrival, as in play
             platform::RunLoop::main().runUntil(clock->mediaTime() + 3.0);
         return screen != nullptr;
@@ -73,7 +73,7 @@ void DrawAFrameOfTheLargestLevel(benchmark::State& state) {
         canvas.draw(window); // every picture decoded once, before the timing
         for (auto _ : state) {
             state.PauseTiming();
-            if (++frames % kFramesPerBuild == 0 ||
+            if (++frames % kDrawFramesPerBuild == 0 ||
                 navigationState().gameState != GameState::Playing)
                 open();
             platform::RunLoop::main().runUntil(clock->mediaTime() + 1.0 / 60);

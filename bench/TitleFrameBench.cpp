@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kFramesPerBuild = 600;
+constexpr int kTitleFramesPerBuild = 600;
 constexpr double kFrameBudgetSeconds = 1.0 / 60;
 
 void TitleFrame(benchmark::State& state) {
@@ -57,7 +57,7 @@ void TitleFrame(benchmark::State& state) {
         int frames = 0;
         double seconds = 0;
         for (auto _ : state) {
-            if (++frames % kFramesPerBuild == 0 ||
+            if (++frames % kTitleFramesPerBuild == 0 ||
                 navigationState().gameState != GameState::Title) {
                 state.PauseTiming();
                 scene->reset();

@@ -14,10 +14,18 @@ test_tree="$root/build/test"
 # machine, for example).
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-release_args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DTOTTERMERE_TESTS=levels)
+# Both trees compile each folder's sources in batches of eight, one translation unit a batch
+# (CMake's unity build): the headers of a batch are parsed once, not once a file, which takes
+# about a third of the compiler's time off a first build. Helpers in anonymous namespaces
+# must therefore have names that differ between the files of one folder; a file that cannot
+# share its translation unit sets the SKIP_UNITY_BUILD_INCLUSION source property (README.md).
+unity_args=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
+
+release_args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DTOTTERMERE_TESTS=levels
+              "${unity_args[@]}")
 test_args=(-DCMAKE_BUILD_TYPE=Debug -DTOTTERMERE_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++
            -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DTOTTERMERE_TESTS=code
-           -DTOTTERMERE_BENCHMARKS=OFF)
+           -DTOTTERMERE_BENCHMARKS=OFF "${unity_args[@]}")
 
 # configure_tree DIR ARGS...: configures DIR with Ninja unless it already is, with the same
 # arguments (a tree that is configured builds on as it is: `cmake --build` re-runs CMake

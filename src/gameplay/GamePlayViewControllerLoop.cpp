@@ -28,7 +28,7 @@
 
 namespace {
 
-bool pad() {
+bool onPad() {
     return appStatus().deviceIsPad;
 }
 
@@ -143,7 +143,7 @@ void GamePlayViewController::updateWorldBodies() {
         if (power.parachuteActive && parachute && parachute->GetType() == b2_dynamicBody) {
             float mass = parachute->GetMass() + (jar ? jar->GetMass() : 0.0f);
             parachute->ApplyForce(b2Vec2(0, 40.0f * mass), parachute->GetPosition(), true);
-            parachute->ApplyLinearImpulse(b2Vec2(0, pad() ? -0.6f : -0.15f),
+            parachute->ApplyLinearImpulse(b2Vec2(0, onPad() ? -0.6f : -0.15f),
                                           parachute->GetPosition(), true);
         }
         world->Step(1.0f / 180, 8, 100);
@@ -204,7 +204,7 @@ void GamePlayViewController::updateWorldBodies() {
             s.horizontalMoverStep[slot] = bounds.step;
         }
     }
-    double travel = pad() ? 150 : 75;
+    double travel = onPad() ? 150 : 75;
     for (int i = 0; i < s.verticalMoverCount && i < kGroupCapacity; ++i) {
         auto slot = static_cast<std::size_t>(i);
         b2Body* body = s.verticalMoverBody[slot];
@@ -242,7 +242,7 @@ void GamePlayViewController::updateWorldBodies() {
     if (navigationState().gameState == GameState::Playing && jar &&
         static_cast<int>(jar->GetLinearVelocity().y) != 0 && !checkBottomContactsWithJar() &&
         !power.parachuteActive)
-        jar->ApplyLinearImpulseToCenter(b2Vec2(0, pad() ? -5.0f : -1.0f), true);
+        jar->ApplyLinearImpulseToCenter(b2Vec2(0, onPad() ? -5.0f : -1.0f), true);
 
     for (auto& rope : s.ropes) {
         rope->update(0.01f);
@@ -279,7 +279,7 @@ void GamePlayViewController::waterFrameStep() {
     if (!waterBaseAnim)
         return;
     char name[64];
-    std::snprintf(name, sizeof name, pad() ? "Water100%02d~ipad.png" : "Water100%02d~iphone.png",
+    std::snprintf(name, sizeof name, onPad() ? "Water100%02d~ipad.png" : "Water100%02d~iphone.png",
                   waterCounter);
     waterBaseAnim->setImage(platform::Image::named(name));
 }

@@ -26,7 +26,7 @@
 
 namespace {
 
-bool pad() {
+bool touchesOnPad() {
     return appStatus().deviceIsPad;
 }
 
@@ -36,7 +36,7 @@ bool playing() {
            (nav.gameState == GameState::Playing || nav.gameState == GameState::PlayingRewardLevel);
 }
 
-float mediaNow() {
+float touchesMediaNow() {
     return static_cast<float>(platform::Clock::current().mediaTime());
 }
 
@@ -88,7 +88,7 @@ void GamePlayViewController::touchesBegan(const platform::TouchSet& touches) {
             if (!view)
                 continue;
             auto kind = static_cast<ElementKind>(view->tag);
-            if (pad() || kind == ElementKind::Ice || kind == ElementKind::Block)
+            if (touchesOnPad() || kind == ElementKind::Ice || kind == ElementKind::Block)
                 removeHint();
             switch (kind) {
             case ElementKind::Block:
@@ -115,7 +115,7 @@ void GamePlayViewController::touchesBegan(const platform::TouchSet& touches) {
                 if (i >= 0 && levelState().flipTeethFlipped[static_cast<std::size_t>(i)] &&
                     !record.joint()) {
                     grab(record, body, point, true);
-                    if (pad())
+                    if (touchesOnPad())
                         slideBody = body;
                 }
                 break;
@@ -123,15 +123,15 @@ void GamePlayViewController::touchesBegan(const platform::TouchSet& touches) {
             case ElementKind::DraggableTeeth:
                 if (!record.joint()) {
                     grab(record, body, point, true);
-                    if (pad())
+                    if (touchesOnPad())
                         slideBody = body;
                 }
                 break;
             case ElementKind::WineBottle:
                 view->tag = tagOf(ElementKind::CrackedBottle);
                 if (auto* image = dynamic_cast<platform::ImageView*>(view))
-                    image->setImage(platform::Image::named(pad() ? "WineBottleCrack@2x.png"
-                                                                 : "WineBottleCrack.png"));
+                    image->setImage(platform::Image::named(touchesOnPad() ? "WineBottleCrack@2x.png"
+                                                                          : "WineBottleCrack.png"));
                 if (auto* player = sharedServices().audioPlayer.get())
                     player->playAudioWithID(SoundId::WineBottleCrack);
                 break;
@@ -173,7 +173,7 @@ void GamePlayViewController::touchesMoved(const platform::TouchSet& touches) {
         b2Body* body = fixtures.front()->GetBody();
         platform::View* view = Box2DAdapter::viewOf(body);
         auto kind = view ? static_cast<ElementKind>(view->tag) : ElementKind::None;
-        if (pad() || kind == ElementKind::Ice || kind == ElementKind::Block) {
+        if (touchesOnPad() || kind == ElementKind::Ice || kind == ElementKind::Block) {
             removeHint();
             removeLevelStartBar();
         }
@@ -222,17 +222,18 @@ void GamePlayViewController::touchesCancelled(const platform::TouchSet& touches)
 
 void GamePlayViewController::iceBreak(platform::Point centre, platform::Size size) {
     if (auto* service = sharedServices().animationPlayer.get()) {
-        auto burst = service->playAnimation(
-            "IceBreakAnim.png", *animationView,
-            pad() ? platform::Size{150, 90} : platform::Size{75, 45}, centre, mediaNow(), 1, 9,
-            0.3f, 0, "ice break", static_cast<std::int32_t>(AnimationSheet::IceBreak));
+        auto burst = service->playAnimation("IceBreakAnim.png", *animationView,
+                                            touchesOnPad() ? platform::Size{150, 90}
+                                                           : platform::Size{75, 45},
+                                            centre, touchesMediaNow(), 1, 9, 0.3f, 0, "ice break",
+                                            static_cast<std::int32_t>(AnimationSheet::IceBreak));
         if (burst)
             burst->setBounds(platform::Rect::make(0, 0, size.width, size.height));
     }
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(SoundId::IceBlockBreak);
     if (!contactSignals().bulletHitIceFlag) {
-        double d = pad() ? 10 : 5;
+        double d = touchesOnPad() ? 10 : 5;
         addLabelScore(static_cast<int>(centre.x + d), static_cast<int>(centre.y - d),
                       size.width < 140 ? 100 : 200, 2);
     }
@@ -241,11 +242,11 @@ void GamePlayViewController::iceBreak(platform::Point centre, platform::Size siz
 void GamePlayViewController::WineBottleBreak(platform::Point centre, platform::Size) {
     if (auto* service = sharedServices().animationPlayer.get())
         service->playAnimation("WineBottleAnim.png", *animationView,
-                               pad() ? platform::Size{40, 40} : platform::Size{20, 20}, centre,
-                               mediaNow(), 1, 7, 0.3f, 0, "WineBottleAnim",
+                               touchesOnPad() ? platform::Size{40, 40} : platform::Size{20, 20},
+                               centre, touchesMediaNow(), 1, 7, 0.3f, 0, "WineBottleAnim",
                                static_cast<std::int32_t>(AnimationSheet::WineBottle));
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(SoundId::GlassRollerBreak);
-    double d = pad() ? 10 : 5;
+    double d = touchesOnPad() ? 10 : 5;
     addLabelScore(static_cast<int>(centre.x + d), static_cast<int>(centre.y - d), 200, 2);
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kRewardPack = 4;
+constexpr int kRevealRewardPack = 4;
 // Tags inside the reveal and the list.
 constexpr int kScrollTag = 100;
 constexpr int kWaitingTag = 101; // a completed tile that has not flown (in the list: every tile)
@@ -34,7 +34,7 @@ constexpr int kFlownTag = 103;
 constexpr const char* kYellowPanel = "Yellow panel for aich.png";
 constexpr const char* kGreenPanel = "Green panel for aich.png";
 
-void playSound(SoundId sound) {
+void playRevealSound(SoundId sound) {
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(sound);
 }
@@ -129,7 +129,7 @@ void LevelCompleteAchievements::showAllAchievementsDataForEffect() {
                              [&](const AchievementData& a) { return a.ID == it->ID; }))
                 shown.push_back(*it);
     }
-    if (completed.empty() || nav.currentPack == kRewardPack || !achievementEffectsView) {
+    if (completed.empty() || nav.currentPack == kRevealRewardPack || !achievementEffectsView) {
         context.showNxtLvl();
         return;
     }
@@ -156,7 +156,7 @@ void LevelCompleteAchievements::showAllAchievementsDataForEffect() {
 }
 
 void LevelCompleteAchievements::showEffectForView(platform::View& tile) {
-    playSound(SoundId::Star);
+    playRevealSound(SoundId::Star);
     firstAnimFinished = secondAnimFinished = thirdAnimFinished = 0;
     platform::Point c = tile.center();
     platform::Path path;
@@ -248,7 +248,7 @@ void LevelCompleteAchievements::lcachievementBtnTapped() {
         return;
     context.screen->addSubview(achievementView);
     showAllAchievementsData();
-    playSound(SoundId::Click);
+    playRevealSound(SoundId::Click);
 }
 
 void LevelCompleteAchievements::showAllAchievementsData() {
@@ -273,7 +273,7 @@ void LevelCompleteAchievements::lcachievementbackBtnTapped() {
     if (!isListShown())
         return;
     closeList();
-    playSound(SoundId::Click);
+    playRevealSound(SoundId::Click);
 }
 
 void LevelCompleteAchievements::closeList() {
@@ -289,7 +289,7 @@ void LevelCompleteAchievements::closeList() {
 
 void LevelCompleteAchievements::lcachievementGCBtnTapped() {
     showAchievements();
-    playSound(SoundId::Click);
+    playRevealSound(SoundId::Click);
 }
 
 bool LevelCompleteAchievements::showAchievements() {

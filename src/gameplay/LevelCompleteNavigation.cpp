@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int kRewardPack = 4;
+constexpr int kNavigationRewardPack = 4;
 constexpr int kFullPack = 72;
 
-void playClick() {
+void playNavigationClick() {
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(SoundId::Click);
 }
@@ -70,10 +70,10 @@ void LevelCompleteNavigation::lcreplayBtnTapped() {
     promoPopupState().consecutiveReplays += 1;
     levelTeardown();
     // The level starts at once, from the unzoomed scene (the level start undoes the win zoom).
-    nav.gameState =
-        nav.currentPack == kRewardPack ? GameState::PlayingRewardLevel : GameState::Playing;
+    nav.gameState = nav.currentPack == kNavigationRewardPack ? GameState::PlayingRewardLevel
+                                                             : GameState::Playing;
     screen.setGameScreen();
-    playClick();
+    playNavigationClick();
 }
 
 void LevelCompleteNavigation::showNxtLvl() {
@@ -87,14 +87,14 @@ void LevelCompleteNavigation::showNxtLvl() {
         view->setHidden(true);
     nav.currentLevel += 1;
     int next = nav.currentLevel - 24 * nav.currentPack;
-    if (nav.currentPack == kRewardPack) {
+    if (nav.currentPack == kNavigationRewardPack) {
         bool locked = rewardLevelLocked(next);
         if (next > 20 || locked) {
             if (locked) {
                 nav.gameState = GameState::LevelSelect;
                 screen.handOverToHome(HomeEntry::LevelSelect);
             } else {
-                nav.currentPack = kRewardPack + 1;
+                nav.currentPack = kNavigationRewardPack + 1;
                 screen.handOverToHome(HomeEntry::PackRoom);
             }
         } else {
@@ -111,7 +111,7 @@ void LevelCompleteNavigation::showNxtLvl() {
         nav.currentPack += 1;
         screen.handOverToHome(HomeEntry::PackRoom);
     }
-    playClick();
+    playNavigationClick();
 }
 
 void LevelCompleteNavigation::lchomeBtnTapped() {
@@ -121,7 +121,7 @@ void LevelCompleteNavigation::lchomeBtnTapped() {
     removeBackdropOnTablet();
     nav.gameState = GameState::Title;
     screen.handOverToHome(HomeEntry::Title);
-    playClick();
+    playNavigationClick();
 }
 
 void LevelCompleteNavigation::lclevelselectBtnTapped() {
@@ -131,5 +131,5 @@ void LevelCompleteNavigation::lclevelselectBtnTapped() {
     removeBackdropOnTablet();
     nav.gameState = GameState::LevelSelect;
     screen.handOverToHome(HomeEntry::LevelSelect);
-    playClick();
+    playNavigationClick();
 }

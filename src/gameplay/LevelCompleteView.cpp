@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kRewardPack = 4;
+constexpr int kCompleteRewardPack = 4;
 // The count-up's step per 0.01 s tick.
 constexpr int kCountUpStep = 240;
 constexpr double kCountUpTick = 0.01;
@@ -59,7 +59,7 @@ constexpr Praise kRewardPraise[] = {{"Amazing", {258.4, 43.2}, {161.5, 27}},
                                     {"Awesome", {280.8, 43.2}, {175.5, 27}},
                                     {"Failed", {308.7, 42.7}, {176.4, 24.4}}};
 
-void playSound(SoundId sound) {
+void playCompleteSound(SoundId sound) {
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(sound);
 }
@@ -154,7 +154,7 @@ bool LevelCompleteView::tablet() const {
 }
 
 bool LevelCompleteView::rewardLevel() const {
-    return navigationState().currentPack == kRewardPack;
+    return navigationState().currentPack == kCompleteRewardPack;
 }
 
 void LevelCompleteView::levelComplete(const Play& played) {
@@ -205,7 +205,7 @@ void LevelCompleteView::levelComplete(const Play& played) {
             done);
     }
     if (rewardLevel())
-        playSound(SoundId::Star);
+        playCompleteSound(SoundId::Star);
 }
 
 void LevelCompleteView::createLevelCompleteView() {
@@ -528,7 +528,7 @@ void LevelCompleteView::showHighScore() {
         badge->setTransform(platform::AffineTransform::concat(
             platform::AffineTransform::identity(), platform::AffineTransform::makeScale(0.4, 0.4)));
     });
-    playSound(SoundId::HighScore);
+    playCompleteSound(SoundId::HighScore);
     result.badgeShown = true;
 }
 

@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr int kRewardPack = 4;
+constexpr int kPauseRewardPack = 4;
 constexpr const char* kStoreClose = "StoreClose";
 
-void playClick() {
+void playPauseClick() {
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(SoundId::Click);
 }
@@ -124,7 +124,7 @@ void PauseMenu::pauseBtnTapped() {
                 showPause1();
         });
     pauseAllAnimations();
-    playClick();
+    playPauseClick();
 }
 
 void PauseMenu::continueBtnTapped() {
@@ -142,7 +142,7 @@ void PauseMenu::continueBtnTapped() {
                 showPause();
         });
     resumeAllAnimations();
-    playClick();
+    playPauseClick();
 }
 
 void PauseMenu::showPause() {
@@ -172,7 +172,7 @@ void PauseMenu::homeBtnTapped() {
     removeBackdrop();
     navigationState().gameState = GameState::Title;
     screen.handOverToHome(HomeEntry::Title);
-    playClick();
+    playPauseClick();
 }
 
 void PauseMenu::levelselectBtnTapped() {
@@ -182,7 +182,7 @@ void PauseMenu::levelselectBtnTapped() {
     removeBackdrop();
     navigationState().gameState = GameState::LevelSelect;
     screen.handOverToHome(HomeEntry::LevelSelect);
-    playClick();
+    playPauseClick();
 }
 
 void PauseMenu::skipBtnTapped() {
@@ -204,7 +204,7 @@ void PauseMenu::skipBtnTapped() {
         pauseView->setHidden(true);
     int next = levelInPack + 1;
     nav.currentLevel += 1;
-    if (nav.currentPack < kRewardPack) {
+    if (nav.currentPack < kPauseRewardPack) {
         if (next < 25) {
             screen.startNextLevelHere();
         } else {
@@ -218,10 +218,10 @@ void PauseMenu::skipBtnTapped() {
         nav.gameState = GameState::LevelSelect;
         screen.handOverToHome(HomeEntry::LevelSelect);
     } else {
-        nav.currentPack = kRewardPack + 1;
+        nav.currentPack = kPauseRewardPack + 1;
         screen.handOverToHome(HomeEntry::PackRoom);
     }
-    playClick();
+    playPauseClick();
 }
 
 void PauseMenu::storePBtnTapped() {
@@ -244,7 +244,7 @@ void PauseMenu::storePBtnTapped() {
         });
     observingStoreClose = true;
     openShop(screen, pauseShopFile(screen.deviceLayout()), GameState::Paused);
-    playClick();
+    playPauseClick();
 }
 
 void PauseMenu::storeClosed() {

@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr int kRewardPack = 4;
+constexpr int kPowerUpRewardPack = 4;
 
-void playClick() {
+void playPowerUpClick() {
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(SoundId::Click);
 }
 
-float mediaNow() {
+float powerUpsMediaNow() {
     return static_cast<float>(platform::Clock::current().mediaTime());
 }
 
@@ -66,7 +66,7 @@ void PowerUps::refreshPowerUpButtons() {
 void PowerUps::showButtonsByStock() {
     AppDelegate::shared().checkValueOfAllKeys();
     const auto& flags = powerUpFlags();
-    bool reward = navigationState().currentPack == kRewardPack;
+    bool reward = navigationState().currentPack == kPowerUpRewardPack;
     const std::pair<platform::Button*, bool> buttons[] = {
         {holyWaterBtn.get(), !flags.holyWaterActive && stockOf(ProgressRecord::HolyWater) >= 1},
         {shieldBtn.get(), !flags.shieldActive && stockOf(ProgressRecord::Shield) >= 1},
@@ -101,8 +101,8 @@ void PowerUps::holywaterBtnTapped() {
     if (auto* service = sharedServices().animationPlayer.get()) {
         auto layer = service->playAnimation(
             "HoliWaterAnim.png", jarView, pad ? platform::Size{120, 60} : platform::Size{60, 30},
-            pad ? platform::Point{50, -20} : platform::Point{25, -10}, mediaNow(), 1, 20, 1.0f,
-            Animation::kForever, "HoliWaterAnim",
+            pad ? platform::Point{50, -20} : platform::Point{25, -10}, powerUpsMediaNow(), 1, 20,
+            1.0f, Animation::kForever, "HoliWaterAnim",
             static_cast<std::int32_t>(AnimationSheet::HolyWater));
         if (layer)
             layer->setBounds(pad ? platform::Rect::make(0, 0, 96, 48)
@@ -111,7 +111,7 @@ void PowerUps::holywaterBtnTapped() {
     if (pad)
         platform::Log::write("HolyWaterBtn");
     spendOne(ProgressRecord::HolyWater);
-    playClick();
+    playPowerUpClick();
 }
 
 void PowerUps::shieldBtnTapped() {
@@ -125,10 +125,10 @@ void PowerUps::shieldBtnTapped() {
     if (auto* service = sharedServices().animationPlayer.get())
         service->playAnimation(
             "ShieldAnim.png", jarView, pad ? platform::Size{120, 120} : platform::Size{60, 60},
-            pad ? platform::Point{50, 50} : platform::Point{25, 25}, mediaNow(), 1, 6, 0.7f,
+            pad ? platform::Point{50, 50} : platform::Point{25, 25}, powerUpsMediaNow(), 1, 6, 0.7f,
             Animation::kForever, "ShieldAnim", static_cast<std::int32_t>(AnimationSheet::Shield));
     spendOne(ProgressRecord::Shield);
-    playClick();
+    playPowerUpClick();
 }
 
 void PowerUps::wingsBtnTapped() {
@@ -151,12 +151,12 @@ void PowerUps::wingsBtnTapped() {
         for (int i = 0; i < 2; ++i) {
             auto layer = service->playAnimation(
                 "WingAnim.png", jarView, pad ? platform::Size{80, 80} : platform::Size{40, 40},
-                wings[i], mediaNow(), 1, 7, 0.5f, Animation::kForever, "WingAnim",
+                wings[i], powerUpsMediaNow(), 1, 7, 0.5f, Animation::kForever, "WingAnim",
                 static_cast<std::int32_t>(AnimationSheet::Wing));
             if (layer && i == 1)
                 layer->setTransform(platform::Transform3D::makeRotation(std::numbers::pi, 0, 1, 0));
         }
     }
     spendOne(ProgressRecord::Parachute);
-    playClick();
+    playPowerUpClick();
 }

@@ -32,7 +32,7 @@ constexpr const char* kFullPackCodes[] = {"ql", "mm", "rm"};
 // Beside "LockFlag" in the reward pack's record: one bit per reward level already paid.
 constexpr const char* kPaidLevels = "PaidLevels";
 
-AchievementManager* achievements() {
+AchievementManager* achievementManager() {
     return sharedServices().achievementManager.get();
 }
 
@@ -59,7 +59,7 @@ void reportBonusAchievements(std::int32_t lifetimeBonus) {
     for (const auto& mark : kBonusMarks)
         if (lifetimeBonus >= mark.points)
             app.reportAchievementIdentifier(AppDelegate::gameCenterIdentifier(mark.code), 100.0);
-    if (auto* manager = achievements())
+    if (auto* manager = achievementManager())
         manager->checkBonusPointsAchievement(lifetimeBonus);
 }
 
@@ -90,7 +90,7 @@ bool ResultsSaving::saveNormalLevel(const NormalWin& win) {
                                         100.0);
     // The manager takes the pack's half stars and halves them itself; halving them here too
     // would leave its all-stars achievements at half their goal for ever.
-    if (auto* manager = achievements())
+    if (auto* manager = achievementManager())
         manager->checkAllStarsAchievementForPackID(pack, packHalfStars);
 
     int wholeStars = 0;
@@ -114,7 +114,7 @@ bool ResultsSaving::saveNormalLevel(const NormalWin& win) {
     app.checkValueOfAllKeys();
 
     if (opened == 3)
-        if (auto* manager = achievements())
+        if (auto* manager = achievementManager())
             manager->checkUnlockAllLevelsAchievement();
     reportBonusAchievements(bonus);
     return highScore;

@@ -14,7 +14,7 @@
 
 namespace {
 
-void playClick() {
+void playPromoClick() {
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(SoundId::Click);
 }
@@ -95,7 +95,7 @@ void ShopPromoPopUp::continueSpBtnTapped() {
     if (!open)
         return;
     removeSpPopUp();
-    playClick();
+    playPromoClick();
 }
 
 void ShopPromoPopUp::storeSpBtnTapped() {
@@ -109,7 +109,7 @@ void ShopPromoPopUp::storeSpBtnTapped() {
     } else {
         platform::Log::write("No shop to open from the promotion; the level goes on");
     }
-    playClick();
+    playPromoClick();
 }
 
 void ShopPromoPopUp::dontShowSpBtnTapped() {
@@ -122,5 +122,5 @@ void ShopPromoPopUp::dontShowSpBtnTapped() {
                                : (pad ? "Check Box 1@2x.png" : "Check Box 1.png");
     if (dontShowSpBtn)
         dontShowSpBtn->setImage(platform::Image::named(image));
-    playClick();
+    playPromoClick();
 }

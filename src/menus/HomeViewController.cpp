@@ -43,7 +43,7 @@ namespace {
 constexpr int kPosterTag = 786;
 constexpr double kPosterSeconds = 8.0;
 
-void playClick() {
+void playHomeClick() {
     if (auto& audio = sharedServices().audioPlayer)
         audio->playAudioWithID(SoundId::Click);
 }
@@ -351,7 +351,7 @@ void HomeViewController::playBtnTapped() {
     displayRoomView();
     if (auto& audio = sharedServices().audioPlayer)
         audio->stopAllFishSounds();
-    playClick();
+    playHomeClick();
 }
 
 void HomeViewController::movieBtnTapped() {
@@ -359,7 +359,7 @@ void HomeViewController::movieBtnTapped() {
         audio->stopAllFishSounds();
     if (pad())
         PullTab::hide("movie");
-    playClick();
+    playHomeClick();
     navigationState().gameState = GameState::MoviePlaying;
     platform::ViewController loader(pad() ? "MoviePlayerView_ipad" : "MoviePlayerView");
     auto movie = std::dynamic_pointer_cast<MoviePlayerView>(loader.view());
@@ -384,7 +384,7 @@ void HomeViewController::packHomeBtnTapped() {
     titleView->setAlpha(0);
     fadeState = 3;
     fadeInfadeOut(*packView, 0);
-    playClick();
+    playHomeClick();
     if (pad())
         PullTab::show("back to the title");
     else
@@ -394,7 +394,7 @@ void HomeViewController::packHomeBtnTapped() {
 void HomeViewController::storeBtnTapped() {
     navigationState().gameState = GameState::ShopOpen;
     openShop(GameState::Title);
-    playClick();
+    playHomeClick();
 }
 
 void HomeViewController::openShop(GameState previousState) {
@@ -451,7 +451,7 @@ void HomeViewController::ostranaBtnTapped() {
 
 void HomeViewController::OKBtnTapped() {
     hidePopUp();
-    playClick();
+    playHomeClick();
 }
 
 void HomeViewController::displayRoomView() {
@@ -651,7 +651,7 @@ void HomeViewController::startLevel(int tag) {
     removeFromSuperview();
     if (!pad())
         PullTab::hide("level started");
-    playClick();
+    playHomeClick();
 }
 
 void HomeViewController::destroyView() {

@@ -31,7 +31,7 @@ std::string format(const char* pattern, int value) {
     return text;
 }
 
-void playClick() {
+void playLevelSelectClick() {
     if (auto& audio = sharedServices().audioPlayer)
         audio->playAudioWithID(SoundId::Click);
 }
@@ -281,7 +281,7 @@ bool LevelSelect::levelBtnTapped(int tag) {
         int needed = packNeededFor(tag);
         if (needed >= 0 && wholeStars(needed) < kAllStars) {
             context.displayPopUp("Get all stars in", packName(needed), "to unlock", 1);
-            playClick();
+            playLevelSelectClick();
             return false;
         }
     } else if (tag >= 1 && tag <= kLevelsPerPack && locked[static_cast<std::size_t>(tag - 1)]) {
@@ -298,7 +298,7 @@ void LevelSelect::levelHomeBtnTapped() {
         view->removeFromSuperview();
     levelSelectHeader.fill(nullptr);
     context.levelSelectView->setHidden(true);
-    playClick();
+    playLevelSelectClick();
 }
 
 platform::Button* LevelSelect::levelButton(int tag) const {

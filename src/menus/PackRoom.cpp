@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kBadgeTagOffset = 100;
 
-std::string format(const char* pattern, int value) {
+std::string formatted(const char* pattern, int value) {
     char text[64];
     std::snprintf(text, sizeof text, pattern, value);
     return text;
@@ -46,7 +46,7 @@ bool everyPackUnlocked() {
     return lockOf(ProgressRecord::AllLevelUnlocked) == 1;
 }
 
-void playClick() {
+void playPackRoomClick() {
     if (auto& audio = sharedServices().audioPlayer)
         audio->playAudioWithID(SoundId::Click);
 }
@@ -136,7 +136,7 @@ void PackRoom::updateRoomView() {
         auto& button = packBtn[static_cast<std::size_t>(p)];
         if (!button)
             continue;
-        button->setImage(Image::named(format("PackBtn%d@2x.png", p + 1)));
+        button->setImage(Image::named(formatted("PackBtn%d@2x.png", p + 1)));
         if (pad())
             removeUnlockBtnForPackBtn(*button);
         refreshPack(p);
@@ -149,7 +149,7 @@ void PackRoom::refreshPack(int p) {
     auto& button = *packBtn[static_cast<std::size_t>(p)];
     const char* suffix = pad() ? "@2x.png" : ".png";
     if (p < kRewardPack)
-        button.setImage(Image::named(format("PackBtn%d", p + 1) + suffix));
+        button.setImage(Image::named(formatted("PackBtn%d", p + 1) + suffix));
     int halfStars = 0;
     for (int level = 0; level < 24; ++level) {
         int stars = AppDelegate::shared().getSavedStars(level, p);
@@ -158,7 +158,7 @@ void PackRoom::refreshPack(int p) {
     }
     starsCount[static_cast<std::size_t>(p)] = halfStars;
     if (!everyPackUnlocked() && p >= 1 && p <= 3 && !packOpen(p)) {
-        button.setImage(Image::named(format("LockPackBtn%d@2x.png", p + 1)));
+        button.setImage(Image::named(formatted("LockPackBtn%d@2x.png", p + 1)));
         if (pad())
             addUnlockBtnForPackBtn(button);
     }
@@ -177,7 +177,7 @@ void PackRoom::showTotal() {
         total += starsCount[static_cast<std::size_t>(p)];
     bool odd = total % 2 != 0;
     if (auto* label = context.totalPackStars) {
-        label->text = format(odd ? "Total Collected: %d " : "Total Collected: %d", total / 2);
+        label->text = formatted(odd ? "Total Collected: %d " : "Total Collected: %d", total / 2);
         label->textColor = Color::white();
         label->setBackgroundColor(Color::clear());
         label->font = Font::named("The Great Escape", pad() ? 42 : 28);
@@ -218,7 +218,7 @@ void PackRoom::packBtnTapped(int pack) {
                 PullTab::hide("locked pack's storyboard");
         }
     }
-    playClick();
+    playPackRoomClick();
 }
 
 void PackRoom::scrollViewWillBeginDragging() {
@@ -268,7 +268,7 @@ void PackRoom::addUnlockBtnForPackBtn(Button& packButton) {
                                   "UNLOCK:", Font::named("The Great Escape", 26), Color::black(),
                                   platform::TextAlignment::Left));
     badge->addSubview(Label::make(
-        Rect::make(100, 5, 100, 78), format("%d", starsToOpen(packButton.tag)),
+        Rect::make(100, 5, 100, 78), formatted("%d", starsToOpen(packButton.tag)),
         Font::named("The Great Escape", 26), Color::black(), platform::TextAlignment::Right));
     badge->addSubview(
         platform::ImageView::make(Rect::make(205, 24, 30, 30), Image::named("Level Star@2x.png")));
@@ -288,7 +288,7 @@ void PackRoom::removeUnlockBtnForPackBtn(Button& packButton) {
 
 void PackRoom::unlockBtnTapped() {
     openStoreOverRoom();
-    playClick();
+    playPackRoomClick();
 }
 
 void PackRoom::openStoreOverRoom() {

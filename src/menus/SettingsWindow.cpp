@@ -38,7 +38,7 @@ AudioPlayerController* audio() {
     return sharedServices().audioPlayer.get();
 }
 
-void playClick() {
+void playSettingsClick() {
     if (auto* player = audio())
         player->playAudioWithID(SoundId::Click);
 }
@@ -133,7 +133,7 @@ void SettingsWindow::optionBtnTapped() {
     navigationState().gameState = GameState::SettingsOpen;
     context.homeView->addSubview(optionWindowView);
     initializeSettingView();
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::initializeSettingView() {
@@ -186,7 +186,7 @@ void SettingsWindow::optionWindowCloseTapped() {
     navigationState().gameState = GameState::Title;
     if (optionWindowView)
         optionWindowView->removeFromSuperview();
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::showPage(platform::View* page) {
@@ -199,42 +199,42 @@ void SettingsWindow::showPage(platform::View* page) {
 
 void SettingsWindow::resetGameBtnTapped() {
     showPage(resetGameView.get());
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::infoBtnTapped() {
     showPage(infoSettingView.get());
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::aboutUsBtnTapped() {
     showPage(aboutUsView.get());
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::resetGameBackBtnTapped() {
     showPage(optionView.get());
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::infoBackBtnTapped() {
     showPage(optionView.get());
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::infoNoBtnTapped() {
     showPage(optionView.get());
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::aboutUsBackBtnTapped() {
     showPage(optionView.get());
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::infoYesBtnTapped() {
     // Only a press held for the full three seconds resets; a tap is just a click.
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::openLegalPage(const char* settingKey, const char* what) {
@@ -250,17 +250,17 @@ void SettingsWindow::openLegalPage(const char* settingKey, const char* what) {
 }
 
 void SettingsWindow::eulaBtnTapped() {
-    playClick();
+    playSettingsClick();
     openLegalPage(platform::Settings::kLicenceAddress, "licence agreement");
 }
 
 void SettingsWindow::privacyBtnTapped() {
-    playClick();
+    playSettingsClick();
     openLegalPage(platform::Settings::kPrivacyAddress, "privacy policy");
 }
 
 void SettingsWindow::termsBtnTapped() {
-    playClick();
+    playSettingsClick();
     openLegalPage(platform::Settings::kTermsAddress, "terms of service");
 }
 
@@ -285,7 +285,7 @@ void SettingsWindow::musicSegYesBtnTapped() {
     audioSwitches().musicEnabled = true;
     if (auto* player = audio())
         player->playAudioWithID(SoundId::BackgroundMusic);
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::musicSegNoBtnTapped() {
@@ -293,7 +293,7 @@ void SettingsWindow::musicSegNoBtnTapped() {
     audioSwitches().musicEnabled = false;
     if (auto* player = audio())
         player->stopAudioWithID(SoundId::BackgroundMusic);
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::soundSegYesBtnTapped() {
@@ -302,7 +302,7 @@ void SettingsWindow::soundSegYesBtnTapped() {
     if (fishIdles())
         if (auto* player = audio())
             player->playAudioWithID(SoundId::FishIdle);
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::soundSegNoBtnTapped() {
@@ -312,19 +312,19 @@ void SettingsWindow::soundSegNoBtnTapped() {
         if (auto* player = audio())
             player->stopAudioWithID(SoundId::FishIdle);
     // Effects are off now, so the player drops this click.
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::iCloudSegYesBtnTapped() {
     cloudOn = true;
     setSwitch(*iCloudSegYesBtn, *iCloudSegNoBtn, true);
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::iCloudSegNoBtnTapped() {
     cloudOn = false;
     setSwitch(*iCloudSegYesBtn, *iCloudSegNoBtn, false);
-    playClick();
+    playSettingsClick();
 }
 
 void SettingsWindow::longPressOnResetYes(platform::GestureRecognizer& recognizer) {

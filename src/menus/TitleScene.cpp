@@ -38,7 +38,7 @@ namespace {
 constexpr double kTipAngle = 0.9;
 constexpr double kLevelSine = 0.017443559708706372;
 constexpr float kSafeFallSpeed = -13.0f;
-constexpr int kRewardPack = 4;
+constexpr int kTitleRewardPack = 4;
 
 using Maker = b2Body* (PhysicsElements::*)(const ElementPlacement&);
 
@@ -444,7 +444,7 @@ void TitleScene::land() {
         progressMirror().rewardPackUnlocked = true;
     else
         platform::Log::write("The reward pack's unlock was not stored; it stays locked");
-    navigationState().currentPack = kRewardPack;
+    navigationState().currentPack = kTitleRewardPack;
     if (pad())
         OstranaTrimwellSession::deactivateOstranaUI();
     if (context.scrollToCurrentPack)

@@ -102,12 +102,12 @@ std::shared_ptr<const platform::Image> noImage() {
     return platform::Image::named("");
 }
 
-void playSound(SoundId sound) {
+void playElementSound(SoundId sound) {
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(sound);
 }
 
-float mediaNow() {
+float elementsMediaNow() {
     return static_cast<float>(platform::Clock::current().mediaTime());
 }
 
@@ -117,8 +117,9 @@ playEndless(platform::View& view, const char* name, platform::Size cell, platfor
     auto* service = sharedServices().animationPlayer.get();
     if (!service)
         return nullptr;
-    return service->playAnimation(name, view, cell, position, mediaNow(), 1, frames, duration,
-                                  Animation::kForever, type, static_cast<std::int32_t>(sheet));
+    return service->playAnimation(name, view, cell, position, elementsMediaNow(), 1, frames,
+                                  duration, Animation::kForever, type,
+                                  static_cast<std::int32_t>(sheet));
 }
 
 void mirrorAboutVerticalAxis(platform::Layer& layer) {
@@ -548,11 +549,11 @@ b2Body* PhysicsElements::addJarWithWorld(const ElementPlacement& p) {
     if (jar.fishAnimState == phaseValue(FishAnim::Ready) && service) {
         clearAnimations(*jar.jarFishView);
         std::uint32_t coin = platform::Random::arc4random();
-        auto fish =
-            service->playAnimation("Fish_Idle_LeftAnim.png", *jar.jarFishView, {200 / d, 200 / d},
-                                   {50 / d, 50 / d}, mediaNow(), 1, 17, 0.7f, Animation::kForever,
-                                   "Fish_Anim" + std::to_string(phaseValue(FishAnim::Idle)),
-                                   static_cast<std::int32_t>(AnimationSheet::FishIdleLeft));
+        auto fish = service->playAnimation("Fish_Idle_LeftAnim.png", *jar.jarFishView,
+                                           {200 / d, 200 / d}, {50 / d, 50 / d}, elementsMediaNow(),
+                                           1, 17, 0.7f, Animation::kForever,
+                                           "Fish_Anim" + std::to_string(phaseValue(FishAnim::Idle)),
+                                           static_cast<std::int32_t>(AnimationSheet::FishIdleLeft));
         if (fish) {
             if (coin % 2 == 0)
                 mirrorAboutVerticalAxis(*fish);
@@ -566,8 +567,8 @@ b2Body* PhysicsElements::addJarWithWorld(const ElementPlacement& p) {
         }
         clearAnimations(*jar.jarWaterView);
         service->playAnimation("StaticWaterAnim.png", *jar.jarWaterView, {100 / d, 100 / d},
-                               {50 / d, 50 / d}, mediaNow(), 1, 9, 1.0f, Animation::kForever,
-                               "WaterStaticAnim",
+                               {50 / d, 50 / d}, elementsMediaNow(), 1, 9, 1.0f,
+                               Animation::kForever, "WaterStaticAnim",
                                static_cast<std::int32_t>(AnimationSheet::StaticWater));
     }
 
@@ -608,7 +609,7 @@ void PhysicsElements::flipTeeth(int index) {
         float limit = pad() ? 1024.0f : 480.0f;
         double x = view->center().x;
         if (x > 0 && x < limit)
-            playSound(nowFlipped ? SoundId::FlipTeethOpen : SoundId::FlipTeethClose);
+            playElementSound(nowFlipped ? SoundId::FlipTeethOpen : SoundId::FlipTeethClose);
     }
     body->SetTransform(body->GetPosition(), body->GetAngle() + state.flipTeethTurn[slot]);
     body->SetAwake(true);

@@ -26,7 +26,7 @@ std::shared_ptr<platform::Label> popUpLabel(const std::string& text, Rect frame,
     return label;
 }
 
-template <typename T> void takeDown(std::shared_ptr<T>& view) {
+template <typename T> void takeDownPopUpPart(std::shared_ptr<T>& view) {
     if (view)
         view->removeFromSuperview();
 }
@@ -127,9 +127,9 @@ void StorePopUps::displayPopUp(const std::string& text) {
 
 void StorePopUps::hidePopUp() {
     restoreBackdrop();
-    takeDown(NOBtn);
-    takeDown(popUPText);
-    takeDown(popUp);
+    takeDownPopUpPart(NOBtn);
+    takeDownPopUpPart(popUPText);
+    takeDownPopUpPart(popUp);
 }
 
 void StorePopUps::displayAlertPopUp(const std::string& title, const std::string& message,
@@ -166,21 +166,21 @@ void StorePopUps::displayAlertPopUp(const std::string& title, const std::string&
 
 void StorePopUps::hideAlertPopUp() {
     restoreBackdrop();
-    takeDown(OKBtn);
-    takeDown(popUPText);
-    takeDown(popUPText1);
-    takeDown(popUPText2);
-    takeDown(popUp);
+    takeDownPopUpPart(OKBtn);
+    takeDownPopUpPart(popUPText);
+    takeDownPopUpPart(popUPText1);
+    takeDownPopUpPart(popUPText2);
+    takeDownPopUpPart(popUp);
 }
 
 // A new pop-up replaces one still shown (a save that ends while the refusal is up).
 void StorePopUps::removeAll() {
     if (!isShown())
         return;
-    takeDown(NOBtn);
-    takeDown(OKBtn);
-    takeDown(popUPText);
-    takeDown(popUPText1);
-    takeDown(popUPText2);
-    takeDown(popUp);
+    takeDownPopUpPart(NOBtn);
+    takeDownPopUpPart(OKBtn);
+    takeDownPopUpPart(popUPText);
+    takeDownPopUpPart(popUPText1);
+    takeDownPopUpPart(popUPText2);
+    takeDownPopUpPart(popUp);
 }

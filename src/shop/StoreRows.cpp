@@ -19,7 +19,7 @@ constexpr std::array<StoreItem, 12> kItems = {
     StoreItem::Stamp2,    StoreItem::Stamp3,    StoreItem::Stamp4, StoreItem::Movie,
     StoreItem::AllPacks,  StoreItem::Pack2,     StoreItem::Pack3,  StoreItem::Pack4};
 
-constexpr const char* kGreatEscape = "The Great Escape";
+constexpr const char* kRowFont = "The Great Escape";
 constexpr const char* kCheriLiney = "Cheri Liney";
 
 void setFont(const std::shared_ptr<platform::Label>& label, const char* family, double size) {
@@ -37,7 +37,7 @@ void setImage(const std::shared_ptr<platform::ImageView>& view, const std::strin
         view->setImage(platform::Image::named(name));
 }
 
-template <typename T> void takeDown(std::shared_ptr<T>& view) {
+template <typename T> void takeDownRowPart(std::shared_ptr<T>& view) {
     if (view)
         view->removeFromSuperview();
     view.reset();
@@ -137,17 +137,17 @@ void StoreRows::setFonts(DeviceLayout layout, double balanceSize) {
     bool tablet = layout == DeviceLayout::Tablet;
     for (auto* heading : {&utilityLbl, &unlockLbl, &stampLbl, &movieLbl})
         setFont(*heading, kCheriLiney, tablet ? 25 : 20);
-    setFont(scoreLabel, kGreatEscape, balanceSize > 0 ? balanceSize : tablet ? 30 : 22);
+    setFont(scoreLabel, kRowFont, balanceSize > 0 ? balanceSize : tablet ? 30 : 22);
     for (StoreItem item : kItems) {
         Row& r = row(item);
         if (StorePurchases::isPowerUp(item)) {
             setFont(r.name, kCheriLiney, tablet ? 17 : 14);
-            setFont(r.description, kGreatEscape, tablet ? 13 : 12);
+            setFont(r.description, kRowFont, tablet ? 13 : 12);
         } else {
-            setFont(r.description, kGreatEscape, tablet ? 17 : 14);
+            setFont(r.description, kRowFont, tablet ? 17 : 14);
         }
         for (auto* label : {&r.state, &r.count, &r.price})
-            setFont(*label, kGreatEscape, tablet ? 17 : 12);
+            setFont(*label, kRowFont, tablet ? 17 : 12);
     }
 }
 
@@ -191,21 +191,21 @@ void StoreRows::showCount(StoreItem item, std::int32_t count) {
 }
 
 void StoreRows::destroy() {
-    takeDown(storeScrollView);
-    takeDown(scoreLabel);
-    takeDown(utilityLbl);
-    takeDown(unlockLbl);
-    takeDown(stampLbl);
-    takeDown(movieLbl);
-    takeDown(actView);
+    takeDownRowPart(storeScrollView);
+    takeDownRowPart(scoreLabel);
+    takeDownRowPart(utilityLbl);
+    takeDownRowPart(unlockLbl);
+    takeDownRowPart(stampLbl);
+    takeDownRowPart(movieLbl);
+    takeDownRowPart(actView);
     for (Row& r : rows) {
-        takeDown(r.name);
-        takeDown(r.description);
-        takeDown(r.state);
-        takeDown(r.count);
-        takeDown(r.price);
-        takeDown(r.image);
-        takeDown(r.button);
+        takeDownRowPart(r.name);
+        takeDownRowPart(r.description);
+        takeDownRowPart(r.state);
+        takeDownRowPart(r.count);
+        takeDownRowPart(r.price);
+        takeDownRowPart(r.image);
+        takeDownRowPart(r.button);
     }
 }
 

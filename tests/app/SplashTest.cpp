@@ -36,7 +36,7 @@ std::string imageName(const platform::ImageView& view) {
 }
 
 // A new process on the same home: nothing survives but the files.
-void restart() {
+void restartSplash() {
     platform::Application::shared().resetForTesting();
     AppDelegate::resetShared();
     resetSharedRecords();
@@ -169,7 +169,7 @@ TEST(Splash, TheWeeklyReminderIsScheduledOnceAt113030OfTheFirstLaunchDay) {
     EXPECT_EQ(platform::UserDefaults::standard().integer("Notification"), 1);
     EXPECT_EQ(log.count("Finally Notified"), 1u);
 
-    restart();
+    restartSplash();
     host.jump(3 * 86400);
     host.launch();
     ASSERT_EQ(platform::LocalNotifications::shared().scheduledLocalNotifications().size(), 1u);
@@ -179,7 +179,7 @@ TEST(Splash, TheWeeklyReminderIsScheduledOnceAt113030OfTheFirstLaunchDay) {
     EXPECT_EQ(log.count("Finally Notified"), 1u);
 
     platform::LocalNotifications::shared().cancelAllLocalNotifications(); // the player
-    restart();
+    restartSplash();
     host.launch();
     EXPECT_TRUE(platform::LocalNotifications::shared().scheduledLocalNotifications().empty());
 }

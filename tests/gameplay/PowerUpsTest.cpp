@@ -8,7 +8,7 @@
 
 namespace {
 
-void seedStock(int holyWater, int shield, int parachute) {
+void seedPowerUpStock(int holyWater, int shield, int parachute) {
     seedProgress({{"holywater", platform::Value::Dictionary{{"Count", holyWater}}},
                   {"shield", platform::Value::Dictionary{{"Count", shield}}},
                   {"parachute", platform::Value::Dictionary{{"Count", parachute}}}});
@@ -55,7 +55,7 @@ std::uint8_t flagOf(const std::string& record) {
 TEST_P(PowerUpButtons, ATapSetsTheFlagPlaysOnTheJarAndSpendsOneFromTheStock) {
     const auto& [c, layout] = GetParam();
     NavigationStage stage(1, layout.screen);
-    seedStock(1, 1, 1);
+    seedPowerUpStock(1, 1, 1);
     stage.screen->initializePowerUps();
     PowerUps& powerUps = stage.screen->powerUps();
     platform::Button* button = buttonOf(powerUps, c.record);
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PowerUps, AButtonShowsOnlyWithStock) {
     NavigationStage stage(1);
-    seedStock(0, 2, -3);
+    seedPowerUpStock(0, 2, -3);
     stage.screen->initializePowerUps();
     PowerUps& powerUps = stage.screen->powerUps();
     EXPECT_TRUE(powerUps.holyWaterButton()->isHidden());
@@ -100,7 +100,7 @@ TEST(PowerUps, AButtonShowsOnlyWithStock) {
 
 TEST(PowerUps, NoneShowsInTheRewardPackWhateverTheStock) {
     NavigationStage stage(97);
-    seedStock(5, 5, 5);
+    seedPowerUpStock(5, 5, 5);
     stage.screen->initializePowerUps();
     PowerUps& powerUps = stage.screen->powerUps();
     EXPECT_TRUE(powerUps.holyWaterButton()->isHidden());
@@ -110,7 +110,7 @@ TEST(PowerUps, NoneShowsInTheRewardPackWhateverTheStock) {
 
 TEST(PowerUps, AfterALossATapSpendsNothingAndReachesNoJar) {
     NavigationStage stage(1);
-    seedStock(1, 1, 1);
+    seedPowerUpStock(1, 1, 1);
     stage.screen->initializePowerUps();
     PowerUps& powerUps = stage.screen->powerUps();
     // Tipped over: the jar breaks and its blast plays before the restart.
@@ -132,7 +132,7 @@ TEST(PowerUps, AfterALossATapSpendsNothingAndReachesNoJar) {
 
 TEST(PowerUps, TheParachuteStillLiftsAfterTheShopOpenedFromThePauseMenuCloses) {
     NavigationStage stage(1);
-    seedStock(0, 0, 2);
+    seedPowerUpStock(0, 0, 2);
     stage.screen->initializePowerUps();
     stage.tapButton(stage.screen->powerUps().wingsButton());
     ASSERT_TRUE(powerUpFlags().parachuteBody);

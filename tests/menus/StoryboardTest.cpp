@@ -159,7 +159,7 @@ struct LayoutKind {
     Kind kind;
 };
 
-const LayoutKind kLayouts[] = {{"tablet", platform::Screen::tablet(), Kind::Tablet},
+const LayoutKind kStoryLayouts[] = {{"tablet", platform::Screen::tablet(), Kind::Tablet},
                                {"phone", platform::Screen::phone(), Kind::Phone},
                                {"tallphone", platform::Screen::tallPhone(), Kind::Tall}};
 
@@ -195,7 +195,7 @@ int effectRequests(SoundId id) {
 } // namespace
 
 TEST(Storyboard, EachComicMovesAsItsTableSaysAndItsButtonsSlideInAfterTheLastStep) {
-    for (const auto& layout : kLayouts) {
+    for (const auto& layout : kStoryLayouts) {
         HomeStage stage(layout.screen);
         auto& home = stage.home();
         stage.tap(*home.playBtn);
@@ -276,7 +276,7 @@ TEST(Storyboard, EachComicMovesAsItsTableSaysAndItsButtonsSlideInAfterTheLastSte
 }
 
 TEST(Storyboard, WhileItPlaysTheRoomBelowGetsNoTouchesAndTheButtonsLieBelowTheScreen) {
-    for (const auto& layout : kLayouts) {
+    for (const auto& layout : kStoryLayouts) {
         HomeStage stage(layout.screen);
         auto& home = stage.home();
         stage.tap(*home.playBtn);
@@ -311,7 +311,7 @@ TEST(Storyboard, TheTabletsSecondPackIsCoveredUntilItsFirstReportedStepStarts) {
 }
 
 TEST(Storyboard, UnlockOpensTheShopOverThePackRoomWhichReturnsWhenItCloses) {
-    for (const auto& layout : kLayouts) {
+    for (const auto& layout : kStoryLayouts) {
         HomeStage stage(layout.screen);
         auto& home = stage.home();
         stage.tap(*home.playBtn);
@@ -338,7 +338,7 @@ TEST(Storyboard, UnlockOpensTheShopOverThePackRoomWhichReturnsWhenItCloses) {
 }
 
 TEST(Storyboard, LeavingForTheBackgroundTearsARunningStoryboardDown) {
-    for (const auto& layout : kLayouts) {
+    for (const auto& layout : kStoryLayouts) {
         HomeStage stage(layout.screen);
         auto& home = stage.home();
         stage.tap(*home.playBtn);

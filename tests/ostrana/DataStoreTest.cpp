@@ -37,7 +37,7 @@ OvDataStore restarted() {
     return OvDataStore(storeFile());
 }
 
-double unixNow() {
+double dataStoreNow() {
     return Clock::unixFromAbsolute(Clock::current().absoluteTime());
 }
 
@@ -86,7 +86,7 @@ TEST(DataStore, EverySetterStoresWhatItsGetterReadsAndWritesWhenItShould) {
         {"setAnalyticTimeOffset", [](OvDataStore& s) { s.setAnalyticTimeOffset(-30.5); }, true,
          [](const OvDataStore& s) {
              EXPECT_DOUBLE_EQ(s.analyticTimeOffset(), -30.5);
-             EXPECT_DOUBLE_EQ(s.intervalSince1970WithAnalyticOffset(), unixNow() - 30.5);
+             EXPECT_DOUBLE_EQ(s.intervalSince1970WithAnalyticOffset(), dataStoreNow() - 30.5);
              EXPECT_DOUBLE_EQ(s.dateWithAnalyticsOffset().absoluteTime,
                               Clock::current().absoluteTime() - 30.5);
          }},
@@ -127,7 +127,7 @@ TEST(DataStore, StartsEmptyWithTheDefaults) {
     EXPECT_FALSE(store.appInstalled());
     EXPECT_TRUE(store.lastUserLevel().isNone());
     EXPECT_EQ(store.analyticTimeOffset(), 0);
-    EXPECT_DOUBLE_EQ(store.intervalSince1970WithAnalyticOffset(), unixNow());
+    EXPECT_DOUBLE_EQ(store.intervalSince1970WithAnalyticOffset(), dataStoreNow());
     EXPECT_FALSE(fs::exists(storeFile())) << "reading never writes";
 }
 
@@ -234,7 +234,7 @@ TEST(DataStore, UsageEntriesAreStampedAndWrittenOnALaterTurn) {
     Value own = Value(Value::Array{Value(), Value("purchase"), Value("hat"), Value(2)});
     store.logUsageData(own, false);
     EXPECT_FALSE(fs::exists(storeFile())) << "not written on the logging turn";
-    EXPECT_DOUBLE_EQ(own[0].realValue(), unixNow() + 100) << "the caller's entry is stamped";
+    EXPECT_DOUBLE_EQ(own[0].realValue(), dataStoreNow() + 100) << "the caller's entry is stamped";
 
     host.clock().advance(0.25);
     platform::RunLoop::main().runOnce();
@@ -245,7 +245,7 @@ TEST(DataStore, UsageEntriesAreStampedAndWrittenOnALaterTurn) {
     ASSERT_EQ(log.count(), 3u);
     const Value& tab = log[0];
     ASSERT_EQ(tab.count(), 7u);
-    EXPECT_DOUBLE_EQ(tab[0].realValue(), unixNow() - 0.25 + 100);
+    EXPECT_DOUBLE_EQ(tab[0].realValue(), dataStoreNow() - 0.25 + 100);
     EXPECT_EQ(tab[1], Value("TAB_ACT"));
     for (int slot = 2; slot <= 5; ++slot)
         EXPECT_EQ(tab[slot], Value::dictionary().set("$null", true)) << "null slot " << slot;
@@ -348,7 +348,7 @@ TEST(DataStore, GameUsageEntriesAreWrittenAtOnceWithTheirIdCut) {
     store.logGameUsageData(longId, Value::dictionary().set("level", 3));
     const Value log = fileFields()["gameusagedata"];
     ASSERT_EQ(log.count(), 2u);
-    EXPECT_DOUBLE_EQ(log[0][0].realValue(), unixNow());
+    EXPECT_DOUBLE_EQ(log[0][0].realValue(), dataStoreNow());
     EXPECT_EQ(log[0][1], Value("GAME_APP_INSTALL"));
     EXPECT_EQ(log[0][2], Value::dictionary().set("$null", true));
     EXPECT_EQ(log[1][1].stringValue().size(), 255u * 2);

@@ -25,10 +25,10 @@ using Date = OvDataSharingData::Date;
 
 namespace {
 
-constexpr double kTen = 794134800.0; // 10:00 on the test host's day
+constexpr double kTenOClock = 794134800.0; // 10:00 on the test host's day
 constexpr const char* kHost = "127.0.0.1";
 
-OvDataSharingData identity(std::optional<std::string> uuid, std::optional<double> made) {
+OvDataSharingData sharedIdentity(std::optional<std::string> uuid, std::optional<double> made) {
     OvDataSharingData record;
     record.uuid = std::move(uuid);
     if (made)
@@ -75,12 +75,12 @@ TEST(IdentityMerge, TheOldestIdentifierWins) {
         bool decided;
     };
     const Case cases[] = {
-        {"neither", identity({}, {}), identity({}, {}), {}, false},
-        {"only the other", identity({}, {}), identity("B", kTen), "B", true},
-        {"only this one", identity("A", kTen), identity({}, {}), "A", true},
-        {"the other is older", identity("A", kTen), identity("B", kTen - 3600), "B", true},
-        {"this one is older", identity("A", kTen - 3600), identity("B", kTen), "A", true},
-        {"the same time", identity("A", kTen), identity("B", kTen), "A", false},
+        {"neither", sharedIdentity({}, {}), sharedIdentity({}, {}), {}, false},
+        {"only the other", sharedIdentity({}, {}), sharedIdentity("B", kTenOClock), "B", true},
+        {"only this one", sharedIdentity("A", kTenOClock), sharedIdentity({}, {}), "A", true},
+        {"the other is older", sharedIdentity("A", kTenOClock), sharedIdentity("B", kTenOClock - 3600), "B", true},
+        {"this one is older", sharedIdentity("A", kTenOClock - 3600), sharedIdentity("B", kTenOClock), "A", true},
+        {"the same time", sharedIdentity("A", kTenOClock), sharedIdentity("B", kTenOClock), "A", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,26 +91,26 @@ TEST(IdentityMerge, TheOldestIdentifierWins) {
 }
 
 TEST(IdentityMerge, TheNewestSessionCookiesWinAndThisRecordOnATie) {
-    auto base = identity("A", kTen);
+    auto base = sharedIdentity("A", kTenOClock);
     struct Case {
         const char* name;
         OvDataSharingData mine, other;
         std::optional<std::string> token;
     };
     const Case cases[] = {
-        {"only the other has a token", withCookies(base, {}, kTen + 50),
-         withCookies(base, "t-other", kTen), "t-other"},
-        {"only this one has a token", withCookies(base, "t-mine", kTen),
-         withCookies(base, {}, kTen + 50), "t-mine"},
-        {"different tokens, the other newer", withCookies(base, "t-mine", kTen),
-         withCookies(base, "t-other", kTen + 1), "t-other"},
-        {"different tokens, this one newer", withCookies(base, "t-mine", kTen + 1),
-         withCookies(base, "t-other", kTen), "t-mine"},
-        {"different tokens, a tie", withCookies(base, "t-mine", kTen),
-         withCookies(base, "t-other", kTen), "t-mine"},
+        {"only the other has a token", withCookies(base, {}, kTenOClock + 50),
+         withCookies(base, "t-other", kTenOClock), "t-other"},
+        {"only this one has a token", withCookies(base, "t-mine", kTenOClock),
+         withCookies(base, {}, kTenOClock + 50), "t-mine"},
+        {"different tokens, the other newer", withCookies(base, "t-mine", kTenOClock),
+         withCookies(base, "t-other", kTenOClock + 1), "t-other"},
+        {"different tokens, this one newer", withCookies(base, "t-mine", kTenOClock + 1),
+         withCookies(base, "t-other", kTenOClock), "t-mine"},
+        {"different tokens, a tie", withCookies(base, "t-mine", kTenOClock),
+         withCookies(base, "t-other", kTenOClock), "t-mine"},
         {"no tokens, only the other has a time",
          withCookies(base, {}, {}),
-         withCookies(base, {}, kTen),
+         withCookies(base, {}, kTenOClock),
          {}},
     };
     for (const auto& c : cases) {
@@ -121,29 +121,29 @@ TEST(IdentityMerge, TheNewestSessionCookiesWinAndThisRecordOnATie) {
     }
     // Without tokens, the one with a time gives its cookies and time.
     OvDataSharingData mine = withCookies(base, {}, {});
-    mine.mergeWithSharingStore(withCookies(base, {}, kTen));
+    mine.mergeWithSharingStore(withCookies(base, {}, kTenOClock));
     ASSERT_TRUE(mine.cookieTimestamp);
-    EXPECT_EQ(mine.cookieTimestamp->absoluteTime, kTen);
+    EXPECT_EQ(mine.cookieTimestamp->absoluteTime, kTenOClock);
 }
 
 TEST(IdentityMerge, RecordsWithoutIdentifierTimesAreNeverEqual) {
-    EXPECT_TRUE(identity("A", kTen).isEqual(identity("A", kTen)));
-    EXPECT_FALSE(identity("A", {}).isEqual(identity("A", {})));
-    EXPECT_FALSE(identity("A", kTen).isEqual(identity("B", kTen)));
-    EXPECT_FALSE(withCookies(identity("A", kTen), "t1", {})
-                     .isEqual(withCookies(identity("A", kTen), "t2", {})));
+    EXPECT_TRUE(sharedIdentity("A", kTenOClock).isEqual(sharedIdentity("A", kTenOClock)));
+    EXPECT_FALSE(sharedIdentity("A", {}).isEqual(sharedIdentity("A", {})));
+    EXPECT_FALSE(sharedIdentity("A", kTenOClock).isEqual(sharedIdentity("B", kTenOClock)));
+    EXPECT_FALSE(withCookies(sharedIdentity("A", kTenOClock), "t1", {})
+                     .isEqual(withCookies(sharedIdentity("A", kTenOClock), "t2", {})));
     // Cookie times are not compared.
-    EXPECT_TRUE(withCookies(identity("A", kTen), "t1", kTen)
-                    .isEqual(withCookies(identity("A", kTen), "t1", kTen + 9)));
+    EXPECT_TRUE(withCookies(sharedIdentity("A", kTenOClock), "t1", kTenOClock)
+                    .isEqual(withCookies(sharedIdentity("A", kTenOClock), "t1", kTenOClock + 9)));
 }
 
 TEST(IdentitySharing, TheOlderKeychainIdentityReplacesTheLocalOne) {
     testsupport::TestHost host;
     Settings::overrideForTesting(Settings::kOstranaKeychainTeams, "TEAMA");
-    OvLocalDataSharingStore().putDataToStore(identity("LOCAL-A", kTen));
+    OvLocalDataSharingStore().putDataToStore(sharedIdentity("LOCAL-A", kTenOClock));
     auto keychain = std::make_shared<OvKeychainDataSharingStore>();
     ASSERT_TRUE(keychain->isReady());
-    keychain->putDataToStore(identity("KEYCHAIN-B", kTen - 3600));
+    keychain->putDataToStore(sharedIdentity("KEYCHAIN-B", kTenOClock - 3600));
 
     OvDataSharing resolver(
         std::vector<OvDataSharing::Entry>{std::string("OvLocalDataSharingStore"), keychain});
@@ -157,7 +157,7 @@ TEST(IdentitySharing, TheOlderKeychainIdentityReplacesTheLocalOne) {
         restarted.dictionary()[OvLocalDataSharingStore::kDataStoreKey]);
     ASSERT_TRUE(local);
     EXPECT_EQ(local->uuid, "KEYCHAIN-B");
-    EXPECT_EQ(local->uuidTimestamp->absoluteTime, kTen - 3600);
+    EXPECT_EQ(local->uuidTimestamp->absoluteTime, kTenOClock - 3600);
 }
 
 TEST(IdentitySharing, EmptyStoresAllReceiveOneNewIdentifierAndUnknownKindsAreSkipped) {
@@ -225,11 +225,11 @@ TEST(IdentitySharing, LoginCookiesReachTheJarButNeverTheDataStoreOrTheKeychain) 
     Settings::overrideForTesting(Settings::kOstranaKeychainTeams, "TEAMA");
     auto jar = std::make_shared<platform::CookieStore>(host.home() / "Cookies");
     const std::string token = "session-token-4d1c";
-    jar->setCookie(Cookie{"JSESSIONID", token, kHost, "/", kTen + 86400});
-    jar->setCookie(Cookie{"JSESSIONID", "elsewhere", "other.invalid", "/", kTen + 86400});
+    jar->setCookie(Cookie{"JSESSIONID", token, kHost, "/", kTenOClock + 86400});
+    jar->setCookie(Cookie{"JSESSIONID", "elsewhere", "other.invalid", "/", kTenOClock + 86400});
     auto cookies = std::make_shared<OvCookieDataSharingStore>(jar);
     auto keychain = std::make_shared<OvKeychainDataSharingStore>();
-    OvLocalDataSharingStore().putDataToStore(identity("LOCAL", kTen));
+    OvLocalDataSharingStore().putDataToStore(sharedIdentity("LOCAL", kTenOClock));
 
     OvDataSharing resolver(std::vector<OvDataSharing::Entry>{std::string("OvLocalDataSharingStore"),
                                                              keychain, cookies});

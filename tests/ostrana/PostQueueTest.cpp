@@ -45,10 +45,10 @@ struct PostFixture {
     Record nullPost(const std::string& name) {
         return std::make_shared<OvNullPost>(local.url("ostrana/" + name));
     }
-    void answer(const std::string& name, int status = 200, double delay = 0) {
+    void answer(const std::string& name, int notifiedStatus = 200, double delay = 0) {
         local.service().script({.method = "POST",
                                 .path = "/ostrana/" + name,
-                                .status = status,
+                                .status = notifiedStatus,
                                 .body = "",
                                 .delaySeconds = delay});
     }
@@ -71,7 +71,7 @@ struct PostFixture {
     }
 };
 
-int status(const platform::Notification& n) {
+int notifiedStatus(const platform::Notification& n) {
     return n.userInfo["status"].intValue(-1);
 }
 
@@ -90,7 +90,7 @@ TEST(PostQueue, TwoPostAtOnceAndTheThirdWaitsForACompletion) {
     ASSERT_TRUE(heard.waitFor(3));
     EXPECT_EQ(heard.heard[2].name, c->url());
     for (const auto& n : heard.heard)
-        EXPECT_EQ(status(n), 1);
+        EXPECT_EQ(notifiedStatus(n), 1);
     EXPECT_TRUE(f.posts().queue().empty());
 }
 
@@ -146,7 +146,7 @@ TEST(PostQueue, AFailureIsRetriedOnceThenGivenUpAndRetriedOnAskOrANetworkChange)
     Record r = f.record("down");
     f.posts().scheduleDataForPost(r);
     ASSERT_TRUE(heard.waitFor(1));
-    EXPECT_EQ(status(heard.heard[0]), 0);
+    EXPECT_EQ(notifiedStatus(heard.heard[0]), 0);
     EXPECT_EQ(f.sent("down"), 2u);
     EXPECT_EQ(f.posts().queue().size(), 1u) << "given up, still queued";
     f.posts().processOutstandingData();
@@ -160,7 +160,7 @@ TEST(PostQueue, AFailureIsRetriedOnceThenGivenUpAndRetriedOnAskOrANetworkChange)
     platform::NotificationCenter::defaultCenter().post(
         platform::Reachability::kChangedNotification);
     ASSERT_TRUE(heard.waitFor(3));
-    EXPECT_EQ(status(heard.heard[2]), 1);
+    EXPECT_EQ(notifiedStatus(heard.heard[2]), 1);
     EXPECT_TRUE(f.posts().queue().empty());
 }
 
@@ -176,7 +176,7 @@ TEST(PostQueue, RedirectedAndNotFoundGiveUpAtOnce) {
     Record moved = f.nullPost("moved");
     f.posts().scheduleDataForPost(moved);
     ASSERT_TRUE(heard.waitFor(1));
-    EXPECT_EQ(status(heard.heard[0]), 0);
+    EXPECT_EQ(notifiedStatus(heard.heard[0]), 0);
     EXPECT_EQ(moved->networkOpAttemptCount(), 2);
     EXPECT_EQ(f.sent("moved"), 1u);
     EXPECT_EQ(f.posts().queue().size(), 1u);
@@ -214,7 +214,7 @@ TEST(PostQueue, GoneRemovesEveryRecordOfTheUrlAndIsAnnouncedOnlyOnASecondAttempt
     Record again = f.record("again");
     f.posts().scheduleDataForPost(again);
     ASSERT_TRUE(heard.waitFor(1));
-    EXPECT_EQ(status(heard.heard[0]), 0);
+    EXPECT_EQ(notifiedStatus(heard.heard[0]), 0);
     EXPECT_EQ(f.sent("again"), 2u);
     EXPECT_TRUE(f.posts().queue().empty());
 }
@@ -348,7 +348,7 @@ TEST(PostQueue, DroppedConnectionsAndGarbageAnswersLoseNothing) {
     f.posts().scheduleDataForPost(garbage);
     ASSERT_TRUE(heard.waitFor(2));
     for (const auto& n : heard.heard)
-        EXPECT_EQ(status(n), 1) << n.name;
+        EXPECT_EQ(notifiedStatus(n), 1) << n.name;
     EXPECT_EQ(f.sent("dropped"), 2u);
     EXPECT_EQ(f.sent("garbage"), 1u) << "the service took it, whatever it answered";
     EXPECT_TRUE(f.posts().queue().empty());

@@ -23,19 +23,19 @@ using testsupport::LocalService;
 namespace {
 
 /// The DataStore file as the property-list reader alone sees it.
-Value storedFields() {
+Value storedSessionFields() {
     auto root = platform::PropertyList::readFile(platform::Paths::documents() / "DataStore");
     return root ? (*root)["$fields"] : Value();
 }
 
 std::optional<std::string> storedUserId() {
-    auto archive = platform::Archive::fromValue(storedFields()["userid"], "OvUniqueId");
+    auto archive = platform::Archive::fromValue(storedSessionFields()["userid"], "OvUniqueId");
     if (!archive)
         return std::nullopt;
     return OvUniqueId::initWithCoder(*archive).uid();
 }
 
-std::shared_ptr<OvAbstractServerData> page(std::string url) {
+std::shared_ptr<OvAbstractServerData> fetchedPage(std::string url) {
     auto record = std::make_shared<OvAbstractServerData>();
     record->setDataType(static_cast<int>(ServerDataType::UiDescription));
     record->setUrl(std::move(url));
@@ -53,7 +53,7 @@ TEST(PrivateSession, AStartWithTheSettingsKeepsTheIdentityAndMarksTheFirstRun) {
     auto& session = OvPrivateSession::sharedInstance();
     EXPECT_FALSE(session.validateSession());
     EXPECT_TRUE(session.shouldClearFetchManagerOnStartup());
-    Value fields = storedFields();
+    Value fields = storedSessionFields();
     EXPECT_EQ(fields["firstrun"], Value("YES"));
     EXPECT_TRUE(fields["appinstalldate"].dateValue());
     auto userId = storedUserId();
@@ -67,8 +67,8 @@ TEST(PrivateSession, AStartWithTheSettingsKeepsTheIdentityAndMarksTheFirstRun) {
     }
 
     test.advance(0.01); // the queued post-initialisation
-    EXPECT_EQ(storedFields()["sessioncountsinceappinstall"].intValue(), 1);
-    EXPECT_DOUBLE_EQ(storedFields()["lastviewedtime"].realValue(),
+    EXPECT_EQ(storedSessionFields()["sessioncountsinceappinstall"].intValue(), 1);
+    EXPECT_DOUBLE_EQ(storedSessionFields()["lastviewedtime"].realValue(),
                      session.lastViewedOstranaTimestamp());
     EXPECT_EQ(session.newstabActivationDelay(), -1.0);
 
@@ -80,7 +80,7 @@ TEST(PrivateSession, AStartWithTheSettingsKeepsTheIdentityAndMarksTheFirstRun) {
     socialtest::startSession(host, local);
     EXPECT_EQ(OvPrivateSession::sharedInstance().userID(), first);
     Outcomes outcomes;
-    auto record = page(local.url("lite/profile.ouid"));
+    auto record = fetchedPage(local.url("lite/profile.ouid"));
     record->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(outcomes.waitFor());
     ASSERT_EQ(local.service().requests().size(), 1u);
@@ -99,7 +99,7 @@ TEST(PrivateSession, WithoutTheSettingsTheSessionSaysSoOnceAndStaysOff) {
               1u);
     auto& session = OvPrivateSession::sharedInstance();
     EXPECT_EQ(session.validateSession(), "The application ID is unset");
-    Value fields = storedFields();
+    Value fields = storedSessionFields();
     EXPECT_FALSE(fields.contains("firstrun"));
     EXPECT_FALSE(fields.contains("appinstalldate"));
     EXPECT_EQ(session.getReachability()->currentReachabilityStatus(), 0) << "no service host";
@@ -125,7 +125,7 @@ TEST(PrivateSession, AChangedIdentityGetsANewSignatureAndLosesTheLoginCookiesOfT
     auto jar = session.cookieStore();
     jar->setCookie({.name = "JSESSIONID", .value = "other", .domain = "other.test", .path = "/"});
     Outcomes outcomes;
-    auto login = page(local.url("lite/login"));
+    auto login = fetchedPage(local.url("lite/login"));
     login->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(outcomes.waitFor());
     EXPECT_EQ(jar->cookies().size(), 5u);
@@ -140,7 +140,7 @@ TEST(PrivateSession, AChangedIdentityGetsANewSignatureAndLosesTheLoginCookiesOfT
     platform::CookieStore reread(platform::Paths::documents() / "Cookies");
     EXPECT_EQ(reread.cookies().size(), 1u) << "only the lasting theme cookie is on file";
 
-    auto next = page(local.url("lite/profile.ouid"));
+    auto next = fetchedPage(local.url("lite/profile.ouid"));
     next->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(outcomes.waitFor(2));
     auto seen = local.service().requests();
@@ -149,7 +149,7 @@ TEST(PrivateSession, AChangedIdentityGetsANewSignatureAndLosesTheLoginCookiesOfT
     EXPECT_NE(seen[1].header("x-ostrana-secret"), oldSecret);
     EXPECT_EQ(seen[1].signature, RecordedRequest::Signature::Valid);
     EXPECT_EQ(seen[1].header("Cookie"), "theme=dark");
-    EXPECT_EQ(storedFields()["spoofuserid"], Value("tester-7"));
+    EXPECT_EQ(storedSessionFields()["spoofuserid"], Value("tester-7"));
 }
 
 TEST(PrivateSession, TheIdentifierSettingsTurnTheSharedIdentifierOnAndOff) {
@@ -171,7 +171,7 @@ TEST(PrivateSession, TheIdentifierSettingsTurnTheSharedIdentifierOnAndOff) {
     Outcomes outcomes;
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         session.activateOstranaSetting(steps[i].setting, steps[i].value);
-        auto record = page(local.url("lite/profile.ouid"));
+        auto record = fetchedPage(local.url("lite/profile.ouid"));
         record->initiateGetWithDelegate(&outcomes);
         ASSERT_TRUE(outcomes.waitFor(i + 1));
         auto request = local.service().requests().back();
@@ -268,5 +268,5 @@ TEST(PrivateSession, TestOperationsEmptyTheStoreAndListCookiesWithoutValues) {
 
     OvDataStore::sharedInstance().setSpoofUserId("x");
     session.TEST_deleteOstranaUserData();
-    EXPECT_EQ(storedFields().count(), 0u);
+    EXPECT_EQ(storedSessionFields().count(), 0u);
 }

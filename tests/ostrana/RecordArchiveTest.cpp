@@ -27,7 +27,7 @@ fs::path cacheFile() {
     return platform::Paths::documents() / "FetchManager";
 }
 
-OvAbstractServerData::Data bytesOf(const fs::path& file) {
+OvAbstractServerData::Data fileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -63,7 +63,7 @@ TEST(RecordArchive, TheFileIsABinaryPropertyListWithTheThreeKeysPerRecord) {
     testsupport::TestHost host;
     auto records = testsupport::oneRecordOfEachKind();
     ASSERT_TRUE(OvRecordArchive::writeFile(cacheFile(), records));
-    auto bytes = bytesOf(cacheFile());
+    auto bytes = fileBytes(cacheFile());
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "bplist00");
 
@@ -163,7 +163,7 @@ TEST(RecordArchive, AnUnreadableFileIsSetAsideAndReadsAsNoRecords) {
         EXPECT_FALSE(fs::exists(file));
         auto aside = setAside(file);
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(bytesOf(aside[0]), c.bytes) << "kept as it was";
+        EXPECT_EQ(fileBytes(aside[0]), c.bytes) << "kept as it was";
         EXPECT_TRUE(log.contains("Fetch cache " + file.string() + " unreadable; moved aside to " +
                                  aside[0].string()));
     }
@@ -199,14 +199,14 @@ TEST(RecordArchive, AFailedWriteLeavesTheOldFileWhole) {
     auto records = testsupport::oneRecordOfEachKind();
     OvRecordArchive::Records first(records.begin(), records.begin() + 3);
     ASSERT_TRUE(OvRecordArchive::writeFile(cacheFile(), first));
-    auto before = bytesOf(cacheFile());
+    auto before = fileBytes(cacheFile());
     platform::PropertyList::setRenameFunctionForTesting(
         [](const char*, const char*) { return -1; });
     Log::Capture log;
     EXPECT_FALSE(OvRecordArchive::writeFile(cacheFile(), records));
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
     EXPECT_TRUE(log.contains("Cannot write " + cacheFile().string()));
-    EXPECT_EQ(bytesOf(cacheFile()), before);
+    EXPECT_EQ(fileBytes(cacheFile()), before);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(cacheFile().parent_path()))
         ++files;
@@ -236,7 +236,7 @@ TEST(RecordArchive, AWriterKilledMidWayLeavesTheOldOrTheNewFile) {
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        auto now = bytesOf(cacheFile());
+        auto now = fileBytes(cacheFile());
         EXPECT_TRUE(now == longBytes || now == shortBytes) << "round " << round;
         auto reading = OvRecordArchive::readFile(cacheFile(), "Fetch cache");
         EXPECT_EQ(reading.status, Status::Read);

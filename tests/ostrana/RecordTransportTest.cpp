@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kPage = static_cast<int>(ServerDataType::UiDescription);
 
-std::shared_ptr<OvAbstractServerData> page(std::string url, int viewType = 1) {
+std::shared_ptr<OvAbstractServerData> transportedPage(std::string url, int viewType = 1) {
     auto record = std::make_shared<OvAbstractServerData>();
     record->setDataType(kPage);
     record->setUrl(std::move(url));
@@ -54,7 +54,7 @@ TEST(RecordTransport, AGetCarriesTheCommonHeadersInTheirOrderAndASignatureTheSer
     LocalService local(test);
     socialtest::Host host;
     socialtest::startSession(host, local);
-    auto record = page(local.url("lite/profile.ouid"));
+    auto record = transportedPage(local.url("lite/profile.ouid"));
     Outcomes outcomes;
     record->initiateGetWithDelegate(&outcomes);
     EXPECT_TRUE(record->networkOpInProgress());
@@ -101,7 +101,7 @@ TEST(RecordTransport, TheSignatureOfTheWorkedValues) {
               "4377a43a10f3eb18f023300f4795e9f4");
     EXPECT_EQ(session.signatureForValue(""), "9561d87d981cca07aedde3dec5d0ba43");
     Outcomes outcomes;
-    auto record = page(local.url("lite/profile.ouid"));
+    auto record = transportedPage(local.url("lite/profile.ouid"));
     record->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(outcomes.waitFor());
     auto seen = local.service().requests();
@@ -215,7 +215,7 @@ TEST(RecordTransport, AnHttpErrorKeepsItsBodyForTheDelegate) {
     socialtest::startSession(host, local);
     local.service().script(
         {.path = "/lite/challenge.ouid", .status = 410, .body = R"({"meta":{"type":"uidesc"}})"});
-    auto record = page(local.url("lite/challenge.ouid"));
+    auto record = transportedPage(local.url("lite/challenge.ouid"));
     Outcomes outcomes;
     record->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(outcomes.waitFor());
@@ -236,7 +236,7 @@ TEST(RecordTransport, ARedirectedPageTakesTheAddressItWasFoundAtAfterTheDelegate
     std::vector<std::string> dropped;
     OvServerDataTransport::setRedirectedPageHandler(
         [&](const std::string& url) { dropped.push_back(url); });
-    auto record = page(local.url("lite/old.ouid"));
+    auto record = transportedPage(local.url("lite/old.ouid"));
     Outcomes outcomes;
     record->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(outcomes.waitFor());
@@ -297,7 +297,7 @@ TEST(RecordTransport, AServiceWithACertificateNobodyTrustedGetsNothing) {
                                            local.strangerCertificates().caCertificate.string());
     socialtest::Host host;
     socialtest::startSession(host, local);
-    auto record = page(local.url("lite/profile.ouid"));
+    auto record = transportedPage(local.url("lite/profile.ouid"));
     Outcomes outcomes;
     record->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(outcomes.waitFor());
@@ -313,7 +313,7 @@ TEST(RecordTransport, ASilentServiceTimesOutAndAClosedOneCannotBeReached) {
     socialtest::Host host;
     socialtest::startSession(host, local);
     local.service().script({.path = "/lite/slow.ouid", .delaySeconds = 20});
-    auto slow = page(local.url("lite/slow.ouid"));
+    auto slow = transportedPage(local.url("lite/slow.ouid"));
     Outcomes outcomes;
     slow->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(outcomes.waitFor());
@@ -321,7 +321,7 @@ TEST(RecordTransport, ASilentServiceTimesOutAndAClosedOneCannotBeReached) {
 
     std::string address = local.url("lite/profile.ouid");
     local.service().stop();
-    auto unreachable = page(address);
+    auto unreachable = transportedPage(address);
     unreachable->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(outcomes.waitFor(2));
     EXPECT_EQ(outcomes.told[1].status, status(NetworkOpStatus::Failed));
@@ -399,7 +399,7 @@ TEST(RecordTransport, AGetOfTheSignInAddressIsStillJsonAndAPostedPageIsNeverCach
     socialtest::Host host;
     socialtest::startSession(host, local);
     local.service().script({.path = "/lite/*", .body = "{}"});
-    auto signIn = page(local.url("lite/j_spring_security_check"));
+    auto signIn = transportedPage(local.url("lite/j_spring_security_check"));
     Outcomes outcomes;
     signIn->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(outcomes.waitFor());
@@ -420,7 +420,8 @@ TEST(RecordTransport, OnlyAPageForThePullTabSaysSo) {
     socialtest::startSession(host, local);
     local.service().script({.path = "/images/advert_global.png", .body = "png"});
     std::vector<std::shared_ptr<OvAbstractServerData>> records = {
-        page(local.url("lite/profile.ouid"), 2), page(local.url("lite/profile.ouid"), 1),
+        transportedPage(local.url("lite/profile.ouid"), 2),
+        transportedPage(local.url("lite/profile.ouid"), 1),
         std::make_shared<OvImageData>(local.url("images/advert_global.png"))};
     records[2]->setUiViewType(2);
     Outcomes outcomes;
@@ -457,14 +458,14 @@ TEST(RecordTransport, ClearingTheDelegateCancelsQuietly) {
     socialtest::Host host;
     socialtest::startSession(host, local);
     local.service().script({.path = "/lite/slow.ouid", .body = "{}", .delaySeconds = 0.3});
-    auto record = page(local.url("lite/slow.ouid"));
+    auto record = transportedPage(local.url("lite/slow.ouid"));
     Outcomes outcomes;
     record->initiateGetWithDelegate(&outcomes);
     ASSERT_TRUE(local.service().waitForRequests(1, 10));
     record->clearDelegate();
     EXPECT_FALSE(record->networkOpInProgress());
     EXPECT_EQ(record->httpDelegate(), nullptr);
-    auto other = page(local.url("lite/profile.ouid"));
+    auto other = transportedPage(local.url("lite/profile.ouid"));
     Outcomes second;
     other->initiateGetWithDelegate(&second);
     ASSERT_TRUE(second.waitFor());

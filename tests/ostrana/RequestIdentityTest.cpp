@@ -15,10 +15,10 @@ using platform::Value;
 namespace {
 
 const std::optional<std::string> kAppId = std::string("tottermere-test");
-const std::optional<std::string> kSecret = std::string("dummysecret0123456789abcdefghi");
+const std::optional<std::string> kIdentitySecret = std::string("dummysecret0123456789abcdefghi");
 
 OvRequestIdentity::Application application(int reachability = 2) {
-    return {kAppId, kSecret, 2.1, reachability, ""};
+    return {kAppId, kIdentitySecret, 2.1, reachability, ""};
 }
 
 } // namespace
@@ -79,7 +79,7 @@ TEST(RequestIdentity, SetsTheCommonHeadersInTheirOrderLeavingOutWhatIsAbsent) {
     OvDataStore::sharedInstance().setSpoofUUID("shared-1");
     const std::optional<std::string> none;
     platform::HttpRequest full;
-    identity.addHeadersToURLRequest(full, {none, kSecret, 2.1, 1, "tabs,news"});
+    identity.addHeadersToURLRequest(full, {none, kIdentitySecret, 2.1, 1, "tabs,news"});
     EXPECT_EQ(names(full),
               (std::vector<std::string>{"x-ostrana-uuid", "x-ostrana-userid", "x-ostrana-uname",
                                         "x-ostrana-secret", "x-ostrana-appversion",

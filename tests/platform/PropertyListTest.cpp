@@ -70,11 +70,11 @@ TEST(PropertyList, ReadsAHandWrittenXmlFixture) {
     EXPECT_EQ((*value)["level3"].intValue(), -1);
 }
 
-struct BadFile {
+struct BadPropertyList {
     const char* fixture;
 };
 
-class UnreadablePropertyLists : public ::testing::TestWithParam<BadFile> {};
+class UnreadablePropertyLists : public ::testing::TestWithParam<BadPropertyList> {};
 
 TEST_P(UnreadablePropertyLists, ReadAsNoValueWithOneLogLine) {
     testsupport::TestHost host;
@@ -87,10 +87,10 @@ TEST_P(UnreadablePropertyLists, ReadAsNoValueWithOneLogLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, UnreadablePropertyLists,
-                         ::testing::Values(BadFile{"plist/truncated.plist"},
-                                           BadFile{"plist/foreign.json"},
-                                           BadFile{"plist/empty.plist"},
-                                           BadFile{"plist/truncated-binary.plist"}));
+                         ::testing::Values(BadPropertyList{"plist/truncated.plist"},
+                                           BadPropertyList{"plist/foreign.json"},
+                                           BadPropertyList{"plist/empty.plist"},
+                                           BadPropertyList{"plist/truncated-binary.plist"}));
 
 TEST(PropertyList, AMissingFileIsNoValueAndNoLogLine) {
     testsupport::TestHost host;
@@ -186,7 +186,7 @@ TEST(PropertyList, MalformedTextIsWrittenReadablyInEitherFormat) {
 
 namespace {
 
-Value nested(int depth) {
+Value nestedArrays(int depth) {
     Value value(true);
     for (int i = 0; i < depth; ++i) {
         Value::Array holder; // not an initializer list, which would copy the whole tree
@@ -220,11 +220,11 @@ std::string binaryList(std::uint64_t objects, const std::function<void(std::stri
 // the stack on a damaged or hostile file.
 TEST(PropertyList, ListsNestedDeeperThanTheLimitReadAsNothing) {
     for (auto format : {PropertyListFormat::Binary, PropertyListFormat::Xml}) {
-        auto fits =
-            PropertyList::serialize(nested(platform::PropertyListLimits::kMaxDepth - 1), format);
+        auto fits = PropertyList::serialize(
+            nestedArrays(platform::PropertyListLimits::kMaxDepth - 1), format);
         EXPECT_TRUE(PropertyList::parse(fits.data(), fits.size()).has_value());
-        auto deep =
-            PropertyList::serialize(nested(platform::PropertyListLimits::kMaxDepth + 1), format);
+        auto deep = PropertyList::serialize(
+            nestedArrays(platform::PropertyListLimits::kMaxDepth + 1), format);
         EXPECT_FALSE(PropertyList::parse(deep.data(), deep.size()).has_value());
     }
 

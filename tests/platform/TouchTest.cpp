@@ -15,7 +15,7 @@ using namespace platform;
 namespace {
 
 // A view that records the touches that reach it.
-class Recorder : public View {
+class TouchRecorder : public View {
 public:
     using View::View;
     void touchesBegan(const TouchSet& t) override { note("began", t); }
@@ -40,8 +40,8 @@ public:
 
 TEST(Touches, StickToTheViewHitAtTouchDownWithOneStableTouchObject) {
     testsupport::TestHost host;
-    auto left = std::make_shared<Recorder>(Rect::make(0, 0, 100, 100));
-    auto right = std::make_shared<Recorder>(Rect::make(200, 0, 100, 100));
+    auto left = std::make_shared<TouchRecorder>(Rect::make(0, 0, 100, 100));
+    auto right = std::make_shared<TouchRecorder>(Rect::make(200, 0, 100, 100));
     host.window().addSubview(left);
     host.window().addSubview(right);
     int finger = host.newFinger();
@@ -65,7 +65,7 @@ TEST(Touches, UnhandledTouchesGoUpToTheSuperviewAndTheController) {
     screen->setFrame(Rect::make(0, 0, 1024, 768));
     auto plain = View::make(Rect::make(10, 10, 100, 100));
     screen->addSubview(plain);
-    auto holder = std::make_shared<Recorder>(Rect::make(500, 10, 200, 200));
+    auto holder = std::make_shared<TouchRecorder>(Rect::make(500, 10, 200, 200));
     auto inner = View::make(Rect::make(10, 10, 50, 50));
     holder->addSubview(inner);
     screen->addSubview(holder);
@@ -78,8 +78,8 @@ TEST(Touches, UnhandledTouchesGoUpToTheSuperviewAndTheController) {
 
 TEST(Touches, SeveralFingersAndTheExclusiveAndMultipleTouchRules) {
     testsupport::TestHost host;
-    auto a = std::make_shared<Recorder>(Rect::make(0, 0, 100, 100));
-    auto b = std::make_shared<Recorder>(Rect::make(200, 0, 100, 100));
+    auto a = std::make_shared<TouchRecorder>(Rect::make(0, 0, 100, 100));
+    auto b = std::make_shared<TouchRecorder>(Rect::make(200, 0, 100, 100));
     host.window().addSubview(a);
     host.window().addSubview(b);
     auto& w = host.window();
@@ -185,7 +185,7 @@ TEST(LongPress, BeginsAfterTheMinimumPressAndCancelsTheTapInItsView) {
 
 TEST(Touches, QuickTapsAtOnePlaceCountUp) {
     testsupport::TestHost host;
-    auto view = std::make_shared<Recorder>(Rect::make(0, 0, 100, 100));
+    auto view = std::make_shared<TouchRecorder>(Rect::make(0, 0, 100, 100));
     host.window().addSubview(view);
     host.tap({50, 50});
     host.advance(0.1);

@@ -15,7 +15,7 @@ using shoptest::progressFile;
 using shoptest::seedProgress;
 using shoptest::ShopScreen;
 
-struct LayoutCase {
+struct ScreenLayoutCase {
     const char* name;
     platform::Screen (*screen)();
     platform::Rect scrollFrame;
@@ -24,7 +24,7 @@ struct LayoutCase {
     double headingSize;
 };
 
-const LayoutCase kLayouts[] = {
+const ScreenLayoutCase kScreenLayouts[] = {
     {"Tablet",
      &platform::Screen::tablet,
      platform::Rect::make(320, 250, 380, 290),
@@ -45,7 +45,7 @@ const LayoutCase kLayouts[] = {
      20},
 };
 
-class ShopInLayout : public ::testing::TestWithParam<LayoutCase> {};
+class ShopInLayout : public ::testing::TestWithParam<ScreenLayoutCase> {};
 
 TEST_P(ShopInLayout, OpensOverTheHomeScreenFilledFromTheProgressFile) {
     const auto& c = GetParam();
@@ -98,7 +98,7 @@ TEST_P(ShopInLayout, RefusesOneShellShortWithAPopUpAndChangesNothing) {
     EXPECT_EQ(ShopScreen::clicks(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ShopInLayout, ::testing::ValuesIn(kLayouts),
+INSTANTIATE_TEST_SUITE_P(Layouts, ShopInLayout, ::testing::ValuesIn(kScreenLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreScreen, APowerUpBoughtWithAFingerShowsTheNewBalanceAndCount) {

@@ -56,7 +56,7 @@ bool waitFor(pid_t pid, const std::string& what, std::string& error) {
     return false;
 }
 
-fs::path beside(const fs::path& file, const std::string& suffix) {
+fs::path besideEncoder(const fs::path& file, const std::string& suffix) {
     fs::path other = file;
     other += suffix;
     return other;
@@ -77,7 +77,7 @@ std::unique_ptr<FfmpegEncoder> FfmpegEncoder::start(const Settings& settings, st
     std::signal(SIGPIPE, SIG_IGN);
     std::unique_ptr<FfmpegEncoder> encoder(new FfmpegEncoder());
     encoder->settings = settings;
-    encoder->videoOnly = beside(settings.out, ".pictures.mp4");
+    encoder->videoOnly = besideEncoder(settings.out, ".pictures.mp4");
     int ends[2];
     if (::pipe(ends) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -137,7 +137,7 @@ FfmpegEncoder::~FfmpegEncoder() {
     }
     std::error_code ignored;
     fs::remove(videoOnly, ignored);
-    fs::remove(beside(settings.out, ".part"), ignored);
+    fs::remove(besideEncoder(settings.out, ".part"), ignored);
 }
 
 bool FfmpegEncoder::addPicture(const std::uint8_t* rgba, std::size_t pitch) {
@@ -176,7 +176,7 @@ bool FfmpegEncoder::finish(const fs::path& sound, std::string& error) {
     }
     if (!closePictures(error))
         return false;
-    fs::path part = beside(settings.out, ".part");
+    fs::path part = besideEncoder(settings.out, ".part");
     std::vector<std::string> arguments = {settings.program,
                                           "-hide_banner",
                                           "-loglevel",

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr int kRewardPack = 4;
+constexpr int kBombsRewardPack = 4;
 
-bool inRewardPack() {
-    return navigationState().currentPack == kRewardPack;
+bool bombsInRewardPack() {
+    return navigationState().currentPack == kBombsRewardPack;
 }
 
 void stopFishSounds() {
@@ -106,7 +106,7 @@ void Bombs::trigger(int u) {
     auto slot = static_cast<std::size_t>(u);
     s.bombPhase[slot] = phaseValue(BombPhase::Sparking);
     bool pad = context.pad();
-    if (!inRewardPack() && MachineContext::liveJar()) {
+    if (!bombsInRewardPack() && MachineContext::liveJar()) {
         jarScene().fishMood = phaseValue(FishMood::BombScared);
         JarAnimations::restartFish(FishAnim::Scared, false);
         stopFishSounds();
@@ -179,7 +179,7 @@ void Bombs::aftermath(int u) {
     auto& s = levelState();
     s.bombPhase[static_cast<std::size_t>(u)] = phaseValue(BombPhase::Done);
     context.tell("bomb-done", nullptr, GameEventValues().add("bomb", u));
-    if (inRewardPack() || !MachineContext::liveJar())
+    if (bombsInRewardPack() || !MachineContext::liveJar())
         return;
     // The fish sweats off the fright; the end of the sweating calms it again.
     auto& jar = jarScene();

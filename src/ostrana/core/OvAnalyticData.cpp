@@ -19,7 +19,7 @@ using platform::Value;
 
 namespace {
 
-std::string machine() {
+std::string analyticMachine() {
     struct utsname names {};
     return ::uname(&names) == 0 ? std::string(names.machine) : std::string();
 }
@@ -57,7 +57,7 @@ void OvAnalyticData::populateWithCurrentData() {
 
     data.set("osversion", OvPrivateSession::systemVersion());
     data.set("devicemodel", "Linux desktop");
-    data.set("deviceuname", machine());
+    data.set("deviceuname", analyticMachine());
     if (auto language = preferredLanguage())
         data.set("preferredlang", *language);
     else

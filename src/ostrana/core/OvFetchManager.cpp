@@ -21,8 +21,8 @@ namespace {
 constexpr int kPage = static_cast<int>(ServerDataType::UiDescription);
 constexpr int kImage = static_cast<int>(ServerDataType::Image);
 
-std::mutex instanceMutex;
-std::unique_ptr<OvFetchManager> instancePointer;
+std::mutex fetchManagerMutex;
+std::unique_ptr<OvFetchManager> fetchManagerInstance;
 
 bool contains(const std::optional<std::string>& text, std::string_view word) {
     return text && text->find(word) != std::string::npos;
@@ -42,11 +42,11 @@ bool unbudgeted(int priority) {
 // The shared manager ---------------------------------------------------------------------
 
 OvFetchManager& OvFetchManager::instance(bool readFile) {
-    std::lock_guard lock(instanceMutex);
-    if (!instancePointer)
-        instancePointer =
+    std::lock_guard lock(fetchManagerMutex);
+    if (!fetchManagerInstance)
+        fetchManagerInstance =
             std::make_unique<OvFetchManager>(readFile, platform::Paths::documents() / kFileName);
-    return *instancePointer;
+    return *fetchManagerInstance;
 }
 
 OvFetchManager& OvFetchManager::sharedInstance() {
@@ -58,15 +58,15 @@ OvFetchManager& OvFetchManager::sharedInstanceWithClearDataOnStart() {
 }
 
 bool OvFetchManager::hasSharedInstance() {
-    std::lock_guard lock(instanceMutex);
-    return instancePointer != nullptr;
+    std::lock_guard lock(fetchManagerMutex);
+    return fetchManagerInstance != nullptr;
 }
 
 void OvFetchManager::releaseSharedInstance() {
     std::unique_ptr<OvFetchManager> manager;
     {
-        std::lock_guard lock(instanceMutex);
-        manager = std::move(instancePointer);
+        std::lock_guard lock(fetchManagerMutex);
+        manager = std::move(fetchManagerInstance);
     }
     if (!manager)
         return;
@@ -79,8 +79,8 @@ void OvFetchManager::releaseSharedInstance() {
 void OvFetchManager::resetSharedInstance() {
     std::unique_ptr<OvFetchManager> manager;
     {
-        std::lock_guard lock(instanceMutex);
-        manager = std::move(instancePointer);
+        std::lock_guard lock(fetchManagerMutex);
+        manager = std::move(fetchManagerInstance);
     }
 }
 

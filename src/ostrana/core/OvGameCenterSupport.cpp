@@ -25,8 +25,8 @@ using platform::Value;
 
 namespace {
 
-std::mutex instanceMutex;
-std::unique_ptr<OvGameCenterSupport>& instance() {
+std::mutex gameCenterMutex;
+std::unique_ptr<OvGameCenterSupport>& gameCenterSlot() {
     static std::unique_ptr<OvGameCenterSupport> support;
     return support;
 }
@@ -52,17 +52,17 @@ std::string playerKey() {
 } // namespace
 
 OvGameCenterSupport& OvGameCenterSupport::sharedInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance())
-        instance() = std::make_unique<OvGameCenterSupport>();
-    return *instance();
+    std::lock_guard lock(gameCenterMutex);
+    if (!gameCenterSlot())
+        gameCenterSlot() = std::make_unique<OvGameCenterSupport>();
+    return *gameCenterSlot();
 }
 
 void OvGameCenterSupport::releaseSharedInstance() {
     std::unique_ptr<OvGameCenterSupport> gone;
     {
-        std::lock_guard lock(instanceMutex);
-        gone = std::move(instance());
+        std::lock_guard lock(gameCenterMutex);
+        gone = std::move(gameCenterSlot());
     }
 }
 

@@ -18,8 +18,8 @@ using platform::Value;
 
 namespace {
 
-std::mutex instanceMutex;
-std::unique_ptr<OvGameSession>& instance() {
+std::mutex gameSessionMutex;
+std::unique_ptr<OvGameSession>& gameSessionSlot() {
     static std::unique_ptr<OvGameSession> session;
     return session;
 }
@@ -30,28 +30,28 @@ constexpr const char* kNameKey = "gameconfigname";
 constexpr const char* kTypeKey = "gameconfigtype";
 constexpr const char* kDataKey = "gameconfigdata";
 
-double unixNow() {
+double gameSessionNow() {
     return platform::Clock::unixFromAbsolute(platform::Clock::current().absoluteTime());
 }
 
 } // namespace
 
 OvGameSession& OvGameSession::sharedInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance())
-        instance() = std::make_unique<OvGameSession>();
-    return *instance();
+    std::lock_guard lock(gameSessionMutex);
+    if (!gameSessionSlot())
+        gameSessionSlot() = std::make_unique<OvGameSession>();
+    return *gameSessionSlot();
 }
 
 bool OvGameSession::hasSharedInstance() {
-    std::lock_guard lock(instanceMutex);
-    return instance() != nullptr;
+    std::lock_guard lock(gameSessionMutex);
+    return gameSessionSlot() != nullptr;
 }
 
 void OvGameSession::releaseSharedInstance() {
     std::unique_ptr<OvGameSession> gone;
-    std::lock_guard lock(instanceMutex);
-    gone = std::move(instance());
+    std::lock_guard lock(gameSessionMutex);
+    gone = std::move(gameSessionSlot());
 }
 
 OvGameSession::OvGameSession() {
@@ -106,7 +106,7 @@ std::optional<std::string> OvGameSession::urlForConfigurationData() const {
 void OvGameSession::downloadConfiguration() {
     if (!downloadConfigurationsEnabled())
         return;
-    if (std::fabs(unixNow() - _gameConfigDownloadedTimeStamp) <= kDownloadInterval) {
+    if (std::fabs(gameSessionNow() - _gameConfigDownloadedTimeStamp) <= kDownloadInterval) {
         postConfigurationUpdatedNotificationWithSuccess(_gameConfig != nullptr);
         return;
     }
@@ -137,7 +137,7 @@ void OvGameSession::fetchUpdateNotification(const platform::Notification& notifi
         auto config = std::dynamic_pointer_cast<OvConfigurationData>(record);
         if (config && config->dataAvailable() && config->configName()) {
             _gameConfig = config;
-            _gameConfigDownloadedTimeStamp = unixNow();
+            _gameConfigDownloadedTimeStamp = gameSessionNow();
             writeToFile();
             success = true;
         }

@@ -14,8 +14,8 @@
 
 namespace {
 
-std::mutex instanceMutex;
-std::unique_ptr<OvLoginHandler> instancePointer;
+std::mutex loginHandlerMutex;
+std::unique_ptr<OvLoginHandler> loginHandlerInstance;
 
 double now() {
     return platform::Clock::current().absoluteTime();
@@ -24,23 +24,23 @@ double now() {
 } // namespace
 
 OvLoginHandler& OvLoginHandler::sharedInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instancePointer)
-        instancePointer = std::make_unique<OvLoginHandler>();
-    return *instancePointer;
+    std::lock_guard lock(loginHandlerMutex);
+    if (!loginHandlerInstance)
+        loginHandlerInstance = std::make_unique<OvLoginHandler>();
+    return *loginHandlerInstance;
 }
 
 void OvLoginHandler::releaseSharedInstance() {
     std::unique_ptr<OvLoginHandler> handler;
     {
-        std::lock_guard lock(instanceMutex);
-        handler = std::move(instancePointer);
+        std::lock_guard lock(loginHandlerMutex);
+        handler = std::move(loginHandlerInstance);
     }
 }
 
 bool OvLoginHandler::checkForSharedInstance() {
-    std::lock_guard lock(instanceMutex);
-    return instancePointer != nullptr;
+    std::lock_guard lock(loginHandlerMutex);
+    return loginHandlerInstance != nullptr;
 }
 
 OvLoginHandler::OvLoginHandler() {

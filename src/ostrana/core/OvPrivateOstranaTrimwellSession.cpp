@@ -11,12 +11,12 @@ constexpr int kPostAnalyticsWithoutTerms = 9;
 
 // Lives until the process ends: never destroyed at exit, when the notification centre
 // and the run loop it would let go of may be gone already. Only tests release it.
-std::unique_ptr<OvPrivateOstranaTrimwellSession>& instance() {
+std::unique_ptr<OvPrivateOstranaTrimwellSession>& trimwellInstance() {
     static auto* glue = new std::unique_ptr<OvPrivateOstranaTrimwellSession>();
     return *glue;
 }
 
-std::mutex& creationLock() {
+std::mutex& trimwellCreationLock() {
     static std::mutex lock;
     return lock;
 }
@@ -27,17 +27,17 @@ OvPrivateOstranaTrimwellSession& OvPrivateOstranaTrimwellSession::sharedInstance
     // Made under the lock, so that two first callers cannot both make a user id. Making it
     // reaches the private session and the DataStore, whose locks are their own and which
     // never come back here.
-    std::lock_guard lock(creationLock());
-    if (!instance())
-        instance() = std::make_unique<OvPrivateOstranaTrimwellSession>();
-    return *instance();
+    std::lock_guard lock(trimwellCreationLock());
+    if (!trimwellInstance())
+        trimwellInstance() = std::make_unique<OvPrivateOstranaTrimwellSession>();
+    return *trimwellInstance();
 }
 
 void OvPrivateOstranaTrimwellSession::releaseSharedInstance() {
     std::unique_ptr<OvPrivateOstranaTrimwellSession> glue;
     {
-        std::lock_guard lock(creationLock());
-        glue = std::move(instance());
+        std::lock_guard lock(trimwellCreationLock());
+        glue = std::move(trimwellInstance());
     }
 }
 

@@ -32,7 +32,7 @@ constexpr const char* kErrorPrefix = "Ostrana Error: ";
 constexpr std::array<const char*, 3> kLoginCookies = {"JSESSIONID", "REMEMBER_ME",
                                                       "SPRING_SECURITY_REMEMBER_ME_COOKIE"};
 
-std::mutex& creationLock() {
+std::mutex& sessionCreationLock() {
     static std::mutex lock;
     return lock;
 }
@@ -68,7 +68,7 @@ double unixNow() {
 } // namespace
 
 OvPrivateSession& OvPrivateSession::sharedInstance() {
-    std::lock_guard lock(creationLock());
+    std::lock_guard lock(sessionCreationLock());
     auto& session = instance();
     if (!session)
         session = std::make_unique<OvPrivateSession>();
@@ -78,7 +78,7 @@ OvPrivateSession& OvPrivateSession::sharedInstance() {
 void OvPrivateSession::releaseSharedInstance() {
     std::unique_ptr<OvPrivateSession> session;
     {
-        std::lock_guard lock(creationLock());
+        std::lock_guard lock(sessionCreationLock());
         session = std::move(instance());
     }
 }

@@ -21,7 +21,7 @@ using platform::ViewAnimation;
 
 namespace {
 
-bool isPad() {
+bool modalIsPad() {
     return platform::Screen::main().idiom() == platform::UserInterfaceIdiom::Pad;
 }
 
@@ -91,7 +91,7 @@ AffineTransform OvModalViewController::workaroundTransformForOrientation(int ori
 
 void OvModalViewController::loadView() {
     int orientation = OvPrivateSession::sharedInstance().currentDeviceOrientation();
-    bool pad = isPad();
+    bool pad = modalIsPad();
     Rect container = _isFullScreen || _isAttachedToMainWindow
                          ? rectForDeviceOrientation(orientation, true, false, pad)
                          : _parentView->bounds();

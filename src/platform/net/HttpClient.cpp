@@ -46,7 +46,7 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
            HttpHeaders::sameName(text.substr(0, prefix.size()), prefix);
 }
 
-std::string lower(std::string text) {
+std::string lowerCase(std::string text) {
     for (auto& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -55,7 +55,7 @@ std::string lower(std::string text) {
 bool allowedOn(const HttpRequest& request, std::string_view name, const Url& url) {
     for (const auto& scope : request.scopes)
         if (!scope.namePrefix.empty() && startsWithIgnoringCase(name, scope.namePrefix) &&
-            !(url.isHttps() && !scope.host.empty() && url.host() == lower(scope.host)))
+            !(url.isHttps() && !scope.host.empty() && url.host() == lowerCase(scope.host)))
             return false;
     return true;
 }

@@ -23,7 +23,7 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned flags =
     return value;
 }
 
-std::string lower(std::string text) {
+std::string lowerCaseUrlPart(std::string text) {
     for (auto& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -44,8 +44,8 @@ std::optional<Url> Url::parse(std::string_view text) {
     if (!scheme || !host || host->empty())
         return std::nullopt;
     Url url;
-    url._scheme = lower(*scheme);
-    url._host = lower(*host);
+    url._scheme = lowerCaseUrlPart(*scheme);
+    url._host = lowerCaseUrlPart(*host);
     auto port = part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     url._port = port ? std::atoi(port->c_str()) : 0;
     url._path = part(handle.get(), CURLUPART_PATH).value_or("/");
@@ -77,7 +77,7 @@ bool Url::isAddress(std::string_view host) {
 }
 
 bool Url::isLoopback(std::string_view host) {
-    std::string text = lower(std::string(host));
+    std::string text = lowerCaseUrlPart(std::string(host));
     if (text == "localhost" || text == "[::1]" || text == "::1")
         return true;
     in_addr address{};

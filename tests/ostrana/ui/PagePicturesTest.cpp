@@ -18,18 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Layout {
+struct PageLayout {
     const char* name;
     platform::Screen screen;
     double scale; // pixels per point in the picture
 };
 
-const Layout kLayouts[] = {
+const PageLayout kPageLayouts[] = {
     {"tablet", platform::Screen::tablet(), 1},
     {"phone", platform::Screen::phone(), 2},
 };
 
-class PagePictures : public ::testing::TestWithParam<Layout> {
+class PagePictures : public ::testing::TestWithParam<PageLayout> {
 protected:
     void write(const std::string& scene, const platform::View& root) {
         platform::OffscreenCanvas canvas(root.bounds().size, GetParam().scale);
@@ -103,5 +103,5 @@ TEST_P(PagePictures, APopupOverTheGame) {
     write("popup", f.host.window());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PagePictures, ::testing::ValuesIn(kLayouts),
+INSTANTIATE_TEST_SUITE_P(Layouts, PagePictures, ::testing::ValuesIn(kPageLayouts),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -17,11 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kPrefix = "org.example.tottermere";
+constexpr const char* kGameCenterPrefix = "org.example.tottermere";
 
 void usePrefix() {
     platform::Settings::overrideForTesting(platform::Settings::kGameCenterIdentifierPrefix,
-                                           std::string(kPrefix));
+                                           std::string(kGameCenterPrefix));
     GameCenter::resetShared();
 }
 
@@ -156,11 +156,11 @@ TEST(GameCenter, DescriptionsComeFromTheBundleWithThePrefix) {
     });
     deliver(host);
     ASSERT_EQ(descriptions.size(), 40u);
-    EXPECT_EQ(descriptions[0].identifier, std::string(kPrefix) + ".slider");
+    EXPECT_EQ(descriptions[0].identifier, std::string(kGameCenterPrefix) + ".slider");
     EXPECT_EQ(descriptions[0].title, "Slider");
     EXPECT_EQ(descriptions[0].achievedDescription, "Slid 5 bars in a row without spilling");
     EXPECT_EQ(descriptions[0].unachievedDescription, "Slide 5 bars in a row without spilling");
-    EXPECT_EQ(descriptions[39].identifier, std::string(kPrefix) + ".glu");
+    EXPECT_EQ(descriptions[39].identifier, std::string(kGameCenterPrefix) + ".glu");
 }
 
 TEST(GameCenter, MissingDescriptionsAreAnError) {
