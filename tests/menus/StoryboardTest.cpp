@@ -160,8 +160,8 @@ struct LayoutKind {
 };
 
 const LayoutKind kStoryLayouts[] = {{"tablet", platform::Screen::tablet(), Kind::Tablet},
-                               {"phone", platform::Screen::phone(), Kind::Phone},
-                               {"tallphone", platform::Screen::tallPhone(), Kind::Tall}};
+                                    {"phone", platform::Screen::phone(), Kind::Phone},
+                                    {"tallphone", platform::Screen::tallPhone(), Kind::Tall}};
 
 double scaleOf(const platform::View& view) {
     auto value = view.layer()->presentation().get("transform.scale.x");

@@ -78,9 +78,12 @@ TEST(IdentityMerge, TheOldestIdentifierWins) {
         {"neither", sharedIdentity({}, {}), sharedIdentity({}, {}), {}, false},
         {"only the other", sharedIdentity({}, {}), sharedIdentity("B", kTenOClock), "B", true},
         {"only this one", sharedIdentity("A", kTenOClock), sharedIdentity({}, {}), "A", true},
-        {"the other is older", sharedIdentity("A", kTenOClock), sharedIdentity("B", kTenOClock - 3600), "B", true},
-        {"this one is older", sharedIdentity("A", kTenOClock - 3600), sharedIdentity("B", kTenOClock), "A", true},
-        {"the same time", sharedIdentity("A", kTenOClock), sharedIdentity("B", kTenOClock), "A", false},
+        {"the other is older", sharedIdentity("A", kTenOClock),
+         sharedIdentity("B", kTenOClock - 3600), "B", true},
+        {"this one is older", sharedIdentity("A", kTenOClock - 3600),
+         sharedIdentity("B", kTenOClock), "A", true},
+        {"the same time", sharedIdentity("A", kTenOClock), sharedIdentity("B", kTenOClock), "A",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
