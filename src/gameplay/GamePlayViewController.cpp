@@ -3,6 +3,7 @@
 #include "app/AchievementManager.h"
 #include "app/AchievementViewer.h"
 #include "app/AudioPlayerController.h"
+#include "gameplay/LevelCompleteAchievements.h"
 #include "gameplay/LevelCompleteNavigation.h"
 #include "gameplay/LevelCompleteView.h"
 #include "gameplay/LevelHints.h"
@@ -195,6 +196,12 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
     results.loadStoreView = [this] { loadStoreView(); };
     completeView = std::make_unique<LevelCompleteView>(std::move(results));
 
+    LevelCompleteAchievements::Context shown;
+    shown.layout = [this] { return layout(); };
+    shown.screen = this;
+    shown.showNxtLvl = [this] { showNxtLvl(); };
+    achievementShow = std::make_unique<LevelCompleteAchievements>(std::move(shown));
+
     RewardLevel::Context reward;
     reward.layout = [this] { return layout(); };
     reward.animationView = [this] { return animationView.get(); };
@@ -241,11 +248,18 @@ void GamePlayViewController::declareOutlets(platform::OutletTable& table) {
     promo->declareOutlets(table);
     powerUpButtons->declareOutlets(table);
     completeView->declareOutlets(table);
+    achievementShow->declareOutlets(table);
     store->declareOutlets(table);
     table.action("lcreplayBtnTapped", [this](platform::Button&) { lcreplayBtnTapped(); });
     table.action("lcachiToLCBtnTapped", [this](platform::Button&) { lcachiToLCBtnTapped(); });
     table.action("lchomeBtnTapped", [this](platform::Button&) { lchomeBtnTapped(); });
     table.action("lclevelselectBtnTapped", [this](platform::Button&) { lclevelselectBtnTapped(); });
+    table.action("lcnextBtnTapped", [this](platform::Button&) { lcnextBtnTapped(); });
+    table.action("lcachievementBtnTapped", [this](platform::Button&) { lcachievementBtnTapped(); });
+    table.action("lcachievementbackBtnTapped",
+                 [this](platform::Button&) { lcachievementbackBtnTapped(); });
+    table.action("lcachievementGCBtnTapped",
+                 [this](platform::Button&) { lcachievementGCBtnTapped(); });
 }
 
 DeviceLayout GamePlayViewController::layout() const {
@@ -259,6 +273,7 @@ void GamePlayViewController::setUp() {
     restView->addSubview(animationView);
     pause->addTo(*this);
     completeView->addTo(*this);
+    achievementShow->takeOffScreen();
     promo->addTo(*this);
     setGameScreenWithZoom();
 }
@@ -657,6 +672,7 @@ void GamePlayViewController::destroyGameScreen() {
         levelCompleteFlag = 0;
     }
     destroyLevelCompleteView();
+    achievementShow->destroy();
     pause->destroy();
     removeStarSlots();
     hints->destroy();

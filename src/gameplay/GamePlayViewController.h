@@ -26,6 +26,7 @@ class EmbeddedStore;
 class GlueBlocks;
 class Guns;
 class HomeScreenLink;
+class LevelCompleteAchievements;
 class LevelCompleteNavigation;
 class LevelCompleteView;
 class LevelHints;
@@ -44,10 +45,13 @@ class TouchJoints;
 class Wrapper;
 class World;
 namespace platform {
+class Animation;
 class Button;
+class GameCenterSheet;
 class ImageView;
 class Label;
 class Layer;
+class ScrollView;
 class Timer;
 } // namespace platform
 
@@ -160,6 +164,20 @@ public:
     void showNxtLvl();
     void destroyLevelCompleteView();
 
+    // The achievements from the level-complete view (LevelCompleteAchievements): the reveal
+    // of those completed in the level, in its chain's order, then the list and the sheet.
+    void showAllAchievementsDataForEffect();
+    void showEffectForView(platform::View& tile);
+    void animationDidStop(const platform::Animation& animation, bool finished);
+    void scrollViewDidEndScrollingAnimation(platform::ScrollView& scrollView);
+    void lcnextBtnTapped();
+    void lcachievementBtnTapped();
+    void showAllAchievementsData();
+    void lcachievementbackBtnTapped();
+    void lcachievementGCBtnTapped();
+    void showAchievements();
+    void achievementViewControllerDidFinish(platform::GameCenterSheet& sheet);
+
     // Leaving the level. The home screen and the shop are reached through `exits`.
     GameplayExits exits;
     /// Tears the screen down (`destroyGameScreen`), has `exits` put a new home screen at
@@ -243,6 +261,7 @@ public:
     const LevelCompleteView& resultsView() const { return *completeView; }
     LevelCompleteView& levelCompleteView() { return *completeView; }
     PauseMenu& pauseMenu() { return *pause; }
+    LevelCompleteAchievements& completeAchievements() { return *achievementShow; }
     ShopPromoPopUp& promoPopUp() { return *promo; }
     PowerUps& powerUps() { return *powerUpButtons; }
     PhysicsElements* elementFactory() const { return objPhysicsElements.get(); }
@@ -333,6 +352,7 @@ private:
     std::unique_ptr<LevelCompleteView> completeView;
     std::unique_ptr<RewardLevel> rewardLevel;
     std::unique_ptr<LevelCompleteNavigation> completeNavigation;
+    std::unique_ptr<LevelCompleteAchievements> achievementShow;
 
     // The pause menu, the promotion and the power-ups, each with its own outlets.
     std::unique_ptr<PauseMenu> pause;

@@ -1,12 +1,17 @@
 // The screen's buttons beyond the play itself, each forwarded to the collaborator that
 // keeps its state: the pause menu (PauseMenu), the shop promotion (ShopPromoPopUp), the
-// power-ups (PowerUps) and the way on from the level-complete view (LevelCompleteNavigation).
+// power-ups (PowerUps), the way on from the level-complete view (LevelCompleteNavigation) and
+// the achievements shown there (LevelCompleteAchievements).
 #include "gameplay/GamePlayViewController.h"
 
+#include "app/AudioPlayerController.h"
+#include "gameplay/LevelCompleteAchievements.h"
 #include "gameplay/LevelCompleteNavigation.h"
 #include "gameplay/PauseMenu.h"
 #include "gameplay/PowerUps.h"
 #include "gameplay/ShopPromoPopUp.h"
+#include "shared/NavigationState.h"
+#include "shared/SharedServices.h"
 
 void GamePlayViewController::pauseBtnTapped() {
     pause->pauseBtnTapped();
@@ -65,7 +70,12 @@ void GamePlayViewController::lcreplayBtnTapped() {
     completeNavigation->lcreplayBtnTapped();
 }
 void GamePlayViewController::lcachiToLCBtnTapped() {
-    showNxtLvl();
+    if (navigationState().gameState != GameState::LevelWon || achievementShow->isRevealShown())
+        return;
+    showAllAchievementsDataForEffect();
+    if (deviceLayout() == DeviceLayout::Tablet)
+        if (auto* player = sharedServices().audioPlayer.get())
+            player->playAudioWithID(SoundId::Click);
 }
 void GamePlayViewController::lchomeBtnTapped() {
     completeNavigation->lchomeBtnTapped();
@@ -78,4 +88,38 @@ void GamePlayViewController::showNxtLvl() {
 }
 void GamePlayViewController::destroyLevelCompleteView() {
     completeNavigation->destroyLevelCompleteView();
+}
+
+void GamePlayViewController::showAllAchievementsDataForEffect() {
+    achievementShow->showAllAchievementsDataForEffect();
+}
+void GamePlayViewController::showEffectForView(platform::View& tile) {
+    achievementShow->showEffectForView(tile);
+}
+void GamePlayViewController::animationDidStop(const platform::Animation& animation, bool finished) {
+    achievementShow->animationDidStop(animation, finished);
+}
+void GamePlayViewController::scrollViewDidEndScrollingAnimation(platform::ScrollView& scrollView) {
+    achievementShow->scrollViewDidEndScrollingAnimation(scrollView);
+}
+void GamePlayViewController::lcnextBtnTapped() {
+    achievementShow->lcnextBtnTapped();
+}
+void GamePlayViewController::lcachievementBtnTapped() {
+    achievementShow->lcachievementBtnTapped();
+}
+void GamePlayViewController::showAllAchievementsData() {
+    achievementShow->showAllAchievementsData();
+}
+void GamePlayViewController::lcachievementbackBtnTapped() {
+    achievementShow->lcachievementbackBtnTapped();
+}
+void GamePlayViewController::lcachievementGCBtnTapped() {
+    achievementShow->lcachievementGCBtnTapped();
+}
+void GamePlayViewController::showAchievements() {
+    achievementShow->showAchievements();
+}
+void GamePlayViewController::achievementViewControllerDidFinish(platform::GameCenterSheet& sheet) {
+    achievementShow->achievementViewControllerDidFinish(sheet);
 }

@@ -160,7 +160,8 @@ void GameCenterSheets::showAllAchievementsData() {
         listScroll->addSubview(row);
     }
     context.achievementView->setHidden(false);
-    context.achievementView->addSubview(listScroll);
+    // Below the container's own buttons, which the phones' list reaches down over.
+    context.achievementView->insertSubview(listScroll, 0);
     listOpen = true;
 }
 

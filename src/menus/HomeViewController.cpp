@@ -11,6 +11,8 @@
 #include "menus/MoviePlayerView.h"
 #include "menus/PackRoom.h"
 #include "menus/PullTab.h"
+#include "menus/SettingsWindow.h"
+#include "menus/Storyboard.h"
 #include "menus/TitleScene.h"
 #include "menus/TitleScenery.h"
 #include "platform/foundation/Log.h"
@@ -86,7 +88,8 @@ std::shared_ptr<HomeViewController> HomeViewController::make(const Rect& frame) 
     return std::make_shared<HomeViewController>(frame);
 }
 
-HomeViewController::HomeViewController(const Rect& frame) : platform::View(frame) {
+HomeViewController::HomeViewController(const Rect& frame)
+    : platform::View(frame), settings(std::make_unique<SettingsWindow>()) {
 }
 
 HomeViewController::~HomeViewController() {
@@ -176,6 +179,7 @@ void HomeViewController::declareOutlets(platform::OutletTable& table) {
     table.bind("bgImage", bgImage);
     table.bind("fanImage", fanImage);
     table.bind("waterBaseAnim", waterBaseAnim);
+    settings->declareOutlets(table, layout());
     auto act = [&table](const char* name, void (HomeViewController::*step)(),
                         HomeViewController* self) {
         table.action(name, [self, step](platform::Button&) { (self->*step)(); });
@@ -218,7 +222,21 @@ void HomeViewController::makeCollaborators() {
     roomContext.totalPackStarsScript = totalPackStarsScript.get();
     roomContext.createLevelSelectView = [this] { createLevelSelectView(); };
     roomContext.displayPopUp = popUp;
-    roomContext.playStoryboard = [this](int pack) { pendingStoryBoardAnim(pack); };
+    roomContext.playStoryboard = [this](int pack) {
+        switch (pack) {
+        case 1:
+            StoryBoardAnim_Pack2();
+            break;
+        case 2:
+            StoryBoardAnim_Pack3();
+            break;
+        case 3:
+            StoryBoardAnim_Pack4();
+            break;
+        default:
+            break;
+        }
+    };
     roomContext.openStore = [this] { openShop(GameState::PackRoom); };
     room = std::make_unique<PackRoom>(std::move(roomContext));
 
@@ -242,6 +260,20 @@ void HomeViewController::makeCollaborators() {
     sheetContext.homeView = this;
     sheetContext.achievementView = achievementView.get();
     sheets = std::make_unique<GameCenterSheets>(sheetContext);
+
+    Storyboard::Context storyContext;
+    storyContext.layout = l;
+    storyContext.homeView = this;
+    // The room redraws its locks and counts when the shop closes over it.
+    storyContext.openShop = [this] { room->openStoreOverRoom(); };
+    story = std::make_unique<Storyboard>(std::move(storyContext));
+
+    SettingsWindow::Context settingsContext;
+    settingsContext.layout = l;
+    settingsContext.homeView = this;
+    settingsContext.clearRoom = [this] { room->clearSlots(); };
+    settingsContext.createRoomView = [this] { createRoomView(); };
+    settings->setUp(std::move(settingsContext));
 }
 
 void HomeViewController::setUp() {
@@ -378,16 +410,39 @@ void HomeViewController::openShop(GameState previousState) {
 }
 
 void HomeViewController::optionBtnTapped() {
-    pendingOptionWindow();
-    playClick();
+    settings->optionBtnTapped();
 }
 
-void HomeViewController::pendingOptionWindow() {
-    platform::Log::write("The settings window is not built yet");
+void HomeViewController::initializeSettingView() {
+    settings->initializeSettingView();
 }
 
-void HomeViewController::pendingStoryBoardAnim(int pack) {
-    platform::Log::format("The storyboard of locked pack %d is not built yet", pack + 1);
+void HomeViewController::optionWindowCloseTapped() {
+    settings->optionWindowCloseTapped();
+}
+
+void HomeViewController::longPressOnResetYes(platform::GestureRecognizer& recognizer) {
+    settings->longPressOnResetYes(recognizer);
+}
+
+void HomeViewController::StoryBoardAnim_Pack2() {
+    story->play(2);
+}
+
+void HomeViewController::StoryBoardAnim_Pack3() {
+    story->play(3);
+}
+
+void HomeViewController::StoryBoardAnim_Pack4() {
+    story->play(4);
+}
+
+void HomeViewController::SB_backBtnTapped(int tag) {
+    story->SB_backBtnTapped(tag);
+}
+
+void HomeViewController::SB_unlockBtnTapped(int tag) {
+    story->SB_unlockBtnTapped(tag);
 }
 
 void HomeViewController::ostranaBtnTapped() {
@@ -611,6 +666,9 @@ void HomeViewController::destroyView() {
         popUpView->hidePopUp();
     if (sheets)
         sheets->destroy();
+    if (story)
+        story->tearDown();
+    settings->destroy();
     if (room)
         room->destroy();
     if (levelScroll) {

@@ -16,10 +16,13 @@ class HomePopUp;
 class HomeScreenLink;
 class LevelSelect;
 class PackRoom;
+class SettingsWindow;
+class Storyboard;
 class TitleScene;
 class TitleScenery;
 namespace platform {
 class Button;
+class GestureRecognizer;
 class ImageView;
 class Label;
 class ScrollView;
@@ -33,9 +36,8 @@ class Timer;
 /// over to the gameplay screen when a level starts.
 ///
 /// Each family lives in a class of its own (`PackRoom`, `LevelSelect`, `HomePopUp`,
-/// `GameCenterSheets`); the screen keeps their operations' names as one-line forwards.
-/// The title's physics scene and scenery, the storyboards and the settings window are
-/// their own work: the screen holds their places (see the pending members).
+/// `GameCenterSheets`, `TitleScene`, `TitleScenery`, `Storyboard`, `SettingsWindow`); the
+/// screen keeps their operations' names as one-line forwards.
 class HomeViewController : public platform::View, public platform::OutletOwner {
 public:
     static std::shared_ptr<HomeViewController> make(const platform::Rect& frame = {});
@@ -132,16 +134,27 @@ public:
     void touchesCancelled(const platform::TouchSet& touches) override;
     TitleScene* titleScene() const { return title.get(); }
     TitleScenery* titleScenery() const { return scenery.get(); }
-    /// A locked pack's storyboard: until the storyboards are built, logged only.
-    void pendingStoryBoardAnim(int pack);
-    /// The settings window: until it is built, logged only.
-    void pendingOptionWindow();
+
+    // A locked pack's storyboard (pack 2, 3 or 4), played from the pack room.
+    void StoryBoardAnim_Pack2();
+    void StoryBoardAnim_Pack3();
+    void StoryBoardAnim_Pack4();
+    void SB_backBtnTapped(int tag);
+    void SB_unlockBtnTapped(int tag);
+
+    // The settings window (opened by `optionBtnTapped`).
+    void initializeSettingView();
+    void optionWindowCloseTapped();
+    /// The long press on the info page's Yes button: the progress reset.
+    void longPressOnResetYes(platform::GestureRecognizer& recognizer);
 
     // What tests and tools read.
     PackRoom& packRoom() { return *room; }
     LevelSelect& levelSelect() { return *levels; }
     GameCenterSheets& gameCenter() { return *sheets; }
     HomePopUp& popUpBox() { return *popUpView; }
+    Storyboard& storyboard() { return *story; }
+    SettingsWindow& settingsWindow() { return *settings; }
     int fadeStateNow() const { return fadeState; }
     bool titleSceneRunning() const;
     /// The level this screen started last, while it lives.
@@ -195,6 +208,9 @@ private:
     std::unique_ptr<GameCenterSheets> sheets;
     std::unique_ptr<TitleScenery> scenery;
     std::unique_ptr<TitleScene> title;
+    std::unique_ptr<Storyboard> story;
+    /// Made with the screen: its outlets are bound when the file loads.
+    std::unique_ptr<SettingsWindow> settings;
     std::shared_ptr<platform::Timer> posterTimer;
     std::vector<std::shared_ptr<platform::Timer>> fadeTimers;
     std::shared_ptr<platform::View> poster;

@@ -287,6 +287,11 @@ void PackRoom::removeUnlockBtnForPackBtn(Button& packButton) {
 }
 
 void PackRoom::unlockBtnTapped() {
+    openStoreOverRoom();
+    playClick();
+}
+
+void PackRoom::openStoreOverRoom() {
     if (!observingStore) {
         observingStore = true;
         platform::NotificationCenter::defaultCenter().addObserver(
@@ -294,7 +299,6 @@ void PackRoom::unlockBtnTapped() {
     }
     if (context.openStore)
         context.openStore();
-    playClick();
 }
 
 void PackRoom::storeClosed() {
@@ -317,15 +321,7 @@ void PackRoom::scroll() {
     context.packScroll->setContentOffset({navigationState().currentPack * pageWidth(), 0}, true);
 }
 
-void PackRoom::destroy() {
-    if (scrollTimer) {
-        scrollTimer->invalidate();
-        scrollTimer.reset();
-    }
-    if (observingStore) {
-        platform::NotificationCenter::defaultCenter().removeObserver(this, "StoreClose");
-        observingStore = false;
-    }
+void PackRoom::clearSlots() {
     for (std::size_t p = 0; p < packBtn.size(); ++p) {
         if (packBtn[p]) {
             if (pad())
@@ -336,6 +332,18 @@ void PackRoom::destroy() {
         packLbl[p].reset();
         packLblScript[p].reset();
     }
+}
+
+void PackRoom::destroy() {
+    if (scrollTimer) {
+        scrollTimer->invalidate();
+        scrollTimer.reset();
+    }
+    if (observingStore) {
+        platform::NotificationCenter::defaultCenter().removeObserver(this, "StoreClose");
+        observingStore = false;
+    }
+    clearSlots();
     if (auto* scroll = context.packScroll) {
         scroll->didScroll = nullptr;
         scroll->willBeginDragging = nullptr;

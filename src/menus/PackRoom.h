@@ -64,11 +64,16 @@ public:
     void addUnlockBtnForPackBtn(platform::Button& button);
     void removeUnlockBtnForPackBtn(platform::Button& button);
     void unlockBtnTapped();
+    /// Opens the shop over the room and redraws the room when it closes ("StoreClose").
+    void openStoreOverRoom();
     /// The shop closed over the room: refresh it; phones show the pull tab.
     void storeClosed();
     /// Offset 0 now and, 0.1 s later, the animated scroll to `currentPack` (`scroll`).
     void scrollToCurrentPack();
     void scroll();
+    /// Removes the six slots' buttons, badges and caption labels; `createRoomView` builds
+    /// them again.
+    void clearSlots();
     /// Removes every view the room made and stops its timer and observation.
     void destroy();
 

@@ -9,46 +9,13 @@
 #include "shared/ElementKind.h"
 #include "shared/JarScene.h"
 #include "shared/LevelState.h"
+#include "support/IndependentPlist.h"
 
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-/// Every leaf of a property list as "path=value", read by Python's plistlib: a reader that
-/// shares no code with the game's.
-inline std::map<std::string, std::string> readIndependently(const std::filesystem::path& file) {
-    std::map<std::string, std::string> leaves;
-    std::filesystem::path script = testsupport::TestHost::fixture("scripts/plistdump.py");
-    std::string command = "python3 '" + script.string() + "' '" + file.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return leaves;
-    char buffer[512];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        text += buffer;
-    EXPECT_EQ(::pclose(pipe), 0) << "python3 could not read " << file;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (auto eq = line.find('='); eq != std::string::npos)
-            leaves[line.substr(0, eq)] = line.substr(eq + 1);
-        at = end + 1;
-    }
-    return leaves;
-}
-
-/// An integer leaf of a file as the independent reader sees it; `fallback` when absent.
-inline long long leaf(const std::map<std::string, std::string>& leaves, const std::string& path,
-                      long long fallback = -999) {
-    auto it = leaves.find(path);
-    return it == leaves.end() ? fallback : std::stoll(it->second);
-}
 
 /// Writes a pack file as an earlier play would have left it: `stars` and `scores` of
 /// levels 1 to 24 (missing levels never completed).

@@ -139,3 +139,28 @@ TEST(GameCenterSheets, OnPhonesASheetClosedOverTheOpenListKeepsTheTitlePaused) {
     home.achievementbackBtnTapped();
     EXPECT_EQ(navigationState().gameState, GameState::Title);
 }
+
+// The phones' list reaches down over its own buttons: a finger on them still finds them.
+TEST(GameCenterSheets, OnPhonesTheListsButtonsTakeAFingerOverTheList) {
+    HomeStage stage(platform::Screen::phone());
+    auto& home = stage.home();
+    stage.tap(*home.GCAchievementBtn);
+    ASSERT_TRUE(home.gameCenter().isListOpen());
+    auto button = [&](const std::string& title) -> platform::Button* {
+        for (const auto& child : home.achievementView->subviews())
+            if (auto* b = dynamic_cast<platform::Button*>(child.get());
+                b && b->currentTitle() == title)
+                return b;
+        return nullptr;
+    };
+    ASSERT_NE(button("Game Center"), nullptr);
+    stage.tap(*button("Game Center"));
+    stage.host.advance(0.5);
+    ASSERT_NE(dynamic_cast<platform::AchievementSheet*>(presentedSheet(stage)), nullptr);
+    finishSheet(stage);
+    ASSERT_NE(button("Back"), nullptr);
+    stage.tap(*button("Back"));
+    EXPECT_FALSE(home.gameCenter().isListOpen());
+    EXPECT_EQ(home.achievementView->superview(), nullptr);
+    EXPECT_EQ(navigationState().gameState, GameState::Title);
+}

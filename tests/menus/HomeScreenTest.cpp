@@ -5,6 +5,7 @@
 
 #include "app/ProgressStore.h"
 #include "gameplay/HomeScreenLink.h"
+#include "gameplay/PauseMenu.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -180,6 +181,42 @@ TEST(HomeScreen, FiftyTripsThroughALevelLeaveOneScreenAndStableCounts) {
     int views = stage.windowViews();
     std::size_t timers = HomeStage::timers();
     for (int n = 0; n < 50; ++n) {
+        auto gone = trip();
+        EXPECT_TRUE(gone.expired()) << "trip " << n << ": the gameplay screen is released";
+        EXPECT_EQ(stage.screensOf<HomeViewController>(), 1);
+        EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0);
+        ASSERT_EQ(stage.windowViews(), views) << "trip " << n;
+        ASSERT_EQ(HomeStage::timers(), timers) << "trip " << n;
+    }
+}
+
+// The same trips as a player makes them, every step a finger on a button: the title's Play,
+// the first pack, level 1, then the pause menu's Home.
+TEST(HomeScreen, TripsThroughTheButtonsLeaveOneScreenAndStableCounts) {
+    HomeStage stage;
+    auto trip = [&] {
+        stage.tap(*stage.home().playBtn);
+        stage.settle();
+        stage.tap(*stage.home().packRoom().packButton(0));
+        stage.settle();
+        stage.tap(*stage.home().levelSelect().levelButton(1));
+        stage.host.advance(3);
+        auto* screen = stage.screenOf<GamePlayViewController>();
+        EXPECT_NE(screen, nullptr);
+        if (!screen)
+            return std::weak_ptr<platform::View>();
+        std::weak_ptr<platform::View> weak = screen->weak_from_this();
+        stage.tap(*screen->pauseButton());
+        stage.host.advance(0.3);
+        stage.tap(*screen->pauseMenu().homeButton());
+        stage.settle();
+        EXPECT_EQ(navigationState().gameState, GameState::Title);
+        return weak;
+    };
+    trip();
+    int views = stage.windowViews();
+    std::size_t timers = HomeStage::timers();
+    for (int n = 0; n < 5; ++n) {
         auto gone = trip();
         EXPECT_TRUE(gone.expired()) << "trip " << n << ": the gameplay screen is released";
         EXPECT_EQ(stage.screensOf<HomeViewController>(), 1);

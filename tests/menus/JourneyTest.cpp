@@ -5,10 +5,15 @@
 
 #include "app/ProgressStore.h"
 #include "gameplay/HomeScreenLink.h"
+#include "gameplay/LevelCompleteAchievements.h"
+#include "gameplay/LevelCompleteView.h"
 #include "gameplay/LevelScript.h"
+#include "gameplay/PauseMenu.h"
 #include "levels/LevelLayout.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TouchScript.h"
+#include "support/IndependentPlist.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +76,99 @@ TEST(Journey, FromTheLaunchThroughAWonFirstLevelAndBackToLevelSelect) {
         EXPECT_EQ(navigationState().currentLevel, 2);
         EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 1);
     }
+}
+
+// The same way in, and on through the game's own buttons only: next from the level-complete
+// view to level 2, the pause menu's home button, and back in through the title to find
+// level 2 open. The pack file is then read by a reader that shares no code with the game.
+TEST(Journey, FromTheLaunchThroughLevelOneToLevelTwoAndHomeByTheButtons) {
+    for (const auto& layout : kHomeLayouts) {
+        SCOPED_TRACE(layout.name);
+        HomeStage stage(layout.screen);
+        EXPECT_EQ(navigationState().gameState, GameState::Title);
+        stage.tap(*stage.home().playBtn);
+        stage.settle();
+        ASSERT_EQ(navigationState().gameState, GameState::PackRoom);
+        stage.tap(*stage.home().packRoom().packButton(0));
+        stage.settle();
+        ASSERT_EQ(navigationState().gameState, GameState::LevelSelect);
+        stage.tap(*stage.home().levelSelect().levelButton(1));
+        auto* screen = stage.screenOf<GamePlayViewController>();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(navigationState().currentLevel, 1);
+
+        LevelScriptPlayer player(stage.host.window(), *screen,
+                                 [&](double seconds) { stage.host.advance(seconds); });
+        auto outcome = player.play(
+            levelOneSolution(std::string(layout.name) == "tablet" ? "tablet" : "phone"));
+        ASSERT_TRUE(outcome.won) << outcome.how;
+        stage.host.advance(4);
+        ASSERT_TRUE(screen->progress().levelCompleteReached);
+        ASSERT_FALSE(screen->resultsView().view()->isHidden());
+
+        // Nothing was completed in a first win, so next goes straight on, here.
+        ASSERT_TRUE(sharedServices().completedAchievements.empty());
+        stage.tap(*screen->completeButtons().next);
+        EXPECT_FALSE(screen->completeAchievements().isRevealShown());
+        EXPECT_EQ(navigationState().currentLevel, 2);
+        EXPECT_EQ(stage.screenOf<GamePlayViewController>(), screen) << "the same screen";
+        stage.host.advance(3);
+        ASSERT_EQ(navigationState().gameState, GameState::Playing);
+
+        stage.tap(*screen->pauseButton());
+        stage.host.advance(0.3);
+        ASSERT_EQ(navigationState().gameState, GameState::Paused);
+        stage.tap(*screen->pauseMenu().homeButton());
+        stage.settle();
+        EXPECT_EQ(navigationState().gameState, GameState::Title);
+        EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0);
+        EXPECT_EQ(stage.screensOf<HomeViewController>(), 1);
+
+        auto pack = readIndependently(ProgressStore::packFilePath(0));
+        EXPECT_EQ(leaf(pack, "level1"), outcome.halfStars);
+        EXPECT_GE(leaf(pack, "level1"), 1);
+        EXPECT_EQ(leaf(pack, "level2"), -1) << "level 2 was left, not won";
+
+        stage.tap(*stage.home().playBtn);
+        stage.settle();
+        stage.tap(*stage.home().packRoom().packButton(0));
+        stage.settle();
+        auto& levels = stage.home().levelSelect();
+        EXPECT_FALSE(levels.isLocked(2)) << "level 2 is playable";
+        EXPECT_TRUE(levels.isLocked(3));
+        stage.tap(*levels.levelButton(2));
+        EXPECT_EQ(navigationState().currentLevel, 2);
+        EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 1);
+    }
+}
+
+// The README's journey is a script of touches for `tottermere --input`, one per layout, kept
+// in examples/. Played from the launch with the intro movie left to run, as the program
+// plays it, the tablet's wins level 1 with its flicks, goes on to level 2, pauses, returns
+// home and opens level 2 again from the level select.
+TEST(Journey, TheExampleScriptsPlayFromTheLaunchToLevelTwoAndBack) {
+    const std::filesystem::path examples =
+        std::filesystem::path(TOTTERMERE_FIXTURES).parent_path().parent_path() / "examples";
+    for (const char* layout : {"tablet", "phone", "tallphone"}) {
+        std::string error;
+        auto script = platform::TouchScript::read(
+            examples / ("journey-" + std::string(layout) + ".json"), error);
+        EXPECT_TRUE(script) << error;
+    }
+    testsupport::TestHost host;
+    host.launch(platform::Screen::tablet(), testsupport::TestHost::Intro::Watch);
+    std::string error;
+    auto script = platform::TouchScript::read(examples / "journey-tablet.json", error);
+    ASSERT_TRUE(script) << error;
+    std::vector<std::string> errors;
+    script->start(host.window(), [&](const std::string& e) { errors.push_back(e); });
+    host.advance(38.5);
+    EXPECT_EQ(navigationState().gameState, GameState::LevelWon) << "level 1 won by the flicks";
+    host.advance(14);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(navigationState().currentLevel, 2);
+    EXPECT_EQ(navigationState().gameState, GameState::Playing);
+    auto pack = readIndependently(ProgressStore::packFilePath(0));
+    EXPECT_GE(leaf(pack, "level1"), 1);
+    EXPECT_EQ(leaf(pack, "level2"), -1);
 }

@@ -53,7 +53,7 @@ TEST(EnvelopeReader, EveryTypeWordGivesARecordOfItsClassAndKind) {
         const char* word;
         const char* className;
     };
-    const Case cases[] = {{"analytic", "OvAbstractServerData"},
+    const Case cases[] = {{"analytic", "OvAnalyticData"},
                           {"uidesc", "OvUIDescription"},
                           {"image", "OvImageData"},
                           {"token", "OvDeviceToken"},

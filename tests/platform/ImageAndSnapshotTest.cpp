@@ -208,3 +208,27 @@ TEST(ImageView, PlaysItsImageSequenceForItsRepeatsThenShowsItsImage) {
     EXPECT_FALSE(view->isAnimating());
     EXPECT_EQ(view->displayedImage()->name(), "dot.png");
 }
+
+TEST(Snapshot, AnImageBesideTheCanvasDrawsNothingThere) {
+    testsupport::TestHost host;
+    auto& window = host.window();
+    window.setBackgroundColor(Color::white());
+    // Opaque 4 × 4 pixels drawn one to one, level with the canvas's rows but past its left
+    // and right edges: nothing of them lands on it.
+    std::vector<std::uint8_t> red;
+    for (int i = 0; i < 16; ++i)
+        red.insert(red.end(), {255, 0, 0, 255});
+    auto pixels = std::make_shared<const std::vector<std::uint8_t>>(red);
+    auto image = Image::fromPixels("beside", {4, 4}, pixels);
+    ASSERT_TRUE(image);
+    double width = window.bounds().size.width;
+    for (double x : {-300.0, width + 50})
+        window.addSubview(ImageView::make(Rect::make(x, 10, 4, 4), image));
+    auto marker = ImageView::make(Rect::make(20, 10, 4, 4), image);
+    window.addSubview(marker);
+    OffscreenCanvas canvas(window.bounds().size);
+    canvas.draw(window);
+    EXPECT_EQ(pixelAt(canvas.surface(), 21, 11).g, 0) << "the image on the canvas is drawn";
+    EXPECT_EQ(pixelAt(canvas.surface(), 0, 11).g, 255);
+    EXPECT_EQ(pixelAt(canvas.surface(), static_cast<int>(width) - 1, 11).g, 255);
+}

@@ -7,6 +7,8 @@
 #include "ostrana/core/OvAsyncPostManager.h"
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvGameCenterSupport.h"
+#include "ostrana/core/OvGameSession.h"
 #include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/core/OvPrivateSession.h"
@@ -68,6 +70,8 @@ void resetProcessState() {
     platform::LocalNotifications::resetShared();
     platform::RatePrompt::resetShared();
     platform::UncaughtException::resetForTesting();
+    OvGameCenterSupport::releaseSharedInstance();
+    OvGameSession::releaseSharedInstance();
     OvLoginHandler::releaseSharedInstance();
     OvAsyncPostManager::resetSharedInstance();
     OvFetchManager::resetSharedInstance();

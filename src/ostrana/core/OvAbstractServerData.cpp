@@ -2,6 +2,7 @@
 
 #include "ostrana/core/OvAchievementData.h"
 #include "ostrana/core/OvAffiliateData.h"
+#include "ostrana/core/OvAnalyticData.h"
 #include "ostrana/core/OvCloudStoreSaveData.h"
 #include "ostrana/core/OvCloudStoreSummaryData.h"
 #include "ostrana/core/OvConfigurationData.h"
@@ -52,9 +53,7 @@ constexpr std::array<const char*, 18> kTypeWords = {nullptr,
 std::shared_ptr<OvAbstractServerData> makeRecordOfType(ServerDataType type) {
     switch (type) {
     case ServerDataType::Analytic:
-        // The analytic record has a class of its own in a later part of the client; until
-        // then the reader keeps it as a plain record of its kind.
-        return std::make_shared<OvAbstractServerData>();
+        return std::make_shared<OvAnalyticData>();
     case ServerDataType::UiDescription:
         return std::make_shared<OvUIDescription>();
     case ServerDataType::Image:

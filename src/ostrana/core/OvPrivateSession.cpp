@@ -3,6 +3,7 @@
 #include "ostrana/core/OstranaTrimwellSession.h"
 #include "ostrana/core/OvAsyncPostManager.h"
 #include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvGameCenterSupport.h"
 #include "ostrana/core/OvServiceSettings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
@@ -192,9 +193,8 @@ std::optional<std::string> OvPrivateSession::validateSession() const {
 }
 
 void OvPrivateSession::startPostManager() {
-    // The Game Center post queue would start here too; this client has no Game Center
-    // support.
     OvAsyncPostManager::sharedInstance().startPosting();
+    OvGameCenterSupport::sharedInstance().startGameCenterPostManager();
 }
 
 // Settings ------------------------------------------------------------------------------
@@ -265,7 +265,14 @@ OvRequestIdentity::Application OvPrivateSession::application() const {
 }
 
 void OvPrivateSession::addHeadersToURLRequest(platform::HttpRequest& request) {
-    _identity.addHeadersToURLRequest(request, application());
+    auto app = application();
+    auto& gameCenter = OvGameCenterSupport::sharedInstance();
+    if (gameCenter.isGameCenterSupportEnabled() && gameCenter.gcPlayerID()) {
+        app.gcPlayerId = gameCenter.gcPlayerID();
+        app.gcPlayerAlias = gameCenter.gcPlayerAlias();
+        app.gcSecret = gameCenter.gcSecret();
+    }
+    _identity.addHeadersToURLRequest(request, app);
     request.scopes.push_back({"x-ostrana-", OvServiceSettings::serviceHost()});
 }
 
@@ -275,6 +282,7 @@ std::string OvPrivateSession::signatureForValue(std::string_view value) {
 
 void OvPrivateSession::clearDataForUniqueIDChangeAndClearCloudStores(bool clearCookies) {
     _identity.clearSecret();
+    OvGameCenterSupport::sharedInstance().updateSecretForGameCenterPlayerId();
     // The fetch manager's caches and the login handler's first-activation mark are cleared
     // here too once the client has them.
     if (!clearCookies)

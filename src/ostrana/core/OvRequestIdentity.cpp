@@ -99,6 +99,11 @@ void OvRequestIdentity::addHeadersToURLRequest(platform::HttpRequest& request,
     headers.set("x-ostrana-appversion", formatted("%4.4f", application.version));
     headers.set("x-ostrana-sdkname", kSdkName);
     headers.set("x-ostrana-ostranaversion", kLibraryVersion);
+    if (application.gcPlayerId) {
+        headers.set("x-ostrana-gcid", *application.gcPlayerId);
+        headers.set("x-ostrana-gcalias", percentEncode(application.gcPlayerAlias.value_or("")));
+        headers.set("x-ostrana-gcsecret", application.gcSecret.value_or(""));
+    }
     if (!application.themeCapabilities.empty())
         headers.set("x-ostrana-themecaps", application.themeCapabilities);
     headers.set("x-ostrana-connection", application.reachability == 1   ? "cell"

@@ -34,6 +34,11 @@ public:
         int reachability = 0;
         /// The theme's capability string; empty for none.
         std::string themeCapabilities;
+        /// The signed-in Game Center player while Game Center support is on: id, alias and
+        /// Game Center signature; no id, no Game Center fields.
+        std::optional<std::string> gcPlayerId{};
+        std::optional<std::string> gcPlayerAlias{};
+        std::optional<std::string> gcSecret{};
     };
 
     static constexpr const char* kSdkName = "ostrana-trimwell";

@@ -23,7 +23,7 @@ OvSkinnedTableViewCell::initWithUIElement(OvSkinnedView::Element element, OvSkin
 }
 
 OvSkinnedTableViewCell::OvSkinnedTableViewCell(const Rect& frame, std::string reuseIdentifier)
-    : View(frame), _reuseIdentifier(std::move(reuseIdentifier)) {
+    : TableViewCell(frame, std::move(reuseIdentifier)) {
     _contentView = View::make(Rect::make(0, 0, frame.width(), frame.height()));
     addSubview(_contentView);
 }
@@ -44,10 +44,10 @@ void OvSkinnedTableViewCell::updateWithUIElement(OvSkinnedView::Element element,
     }
 }
 
-void OvSkinnedTableViewCell::setSelected(bool selected, bool) {
+void OvSkinnedTableViewCell::setSelected(bool selected, bool animated) {
     if (auto* view = skinnedView())
         view->setHighlighted(selected);
-    _selected = selected;
+    TableViewCell::setSelected(selected, animated);
 }
 
 void OvSkinnedTableViewCell::setIndexPath(std::optional<OvTableIndexPath> path) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ostrana/ui/OvSkinnedView.h"
-#include "platform/ui/View.h"
+#include "platform/ui/TableViewCell.h"
 
 #include <memory>
 #include <optional>
@@ -10,7 +10,7 @@
 /// A row of a page table: its content view holds one skinned view (tag 3001) that draws
 /// the row's element, and everything the cell does goes through that view. Rows are not
 /// selectable in looks of their own; selecting one highlights its skinned view.
-class OvSkinnedTableViewCell : public platform::View {
+class OvSkinnedTableViewCell : public platform::TableViewCell {
 public:
     static constexpr int kSkinnedViewTag = 3001;
 
@@ -23,8 +23,7 @@ public:
 
     void updateWithUIElement(OvSkinnedView::Element element, OvSkinnedView::FormModel formModel,
                              bool shouldCache);
-    void setSelected(bool selected, bool animated);
-    bool isSelected() const { return _selected; }
+    void setSelected(bool selected, bool animated) override;
     OvSkinnedView* skinnedView() const;
     void setIndexPath(std::optional<OvTableIndexPath> path);
     std::optional<OvTableIndexPath> indexPath() const;
@@ -32,15 +31,12 @@ public:
     double determineHeightForRow();
     /// Makes the content view fill the cell and the skinned view fill the content view;
     /// whoever resizes the cell calls it.
-    void layoutSubviews();
+    void layoutSubviews() override;
 
     platform::View& contentView() { return *_contentView; }
-    const std::string& reuseIdentifier() const { return _reuseIdentifier; }
 
     const char* className() const override { return "OvSkinnedTableViewCell"; }
 
 private:
     std::shared_ptr<platform::View> _contentView;
-    std::string _reuseIdentifier;
-    bool _selected = false;
 };

@@ -51,11 +51,18 @@ std::shared_ptr<OvSkinnedView> OvSkinnedView::initWithUIElement(Element element,
     return view;
 }
 
+// The live skinned views, so a notification's object can be told apart from others.
+static std::set<const void*>& liveSkinnedViews() {
+    static std::set<const void*> live;
+    return live;
+}
+
 OvSkinnedView::OvSkinnedView(Element element, Skin skin, const Rect& frame, FormModel formModel,
                              bool shouldCache)
     : View(frame), _uiElement(element ? std::move(element) : std::make_shared<Value>()),
       _skinDescription(std::move(skin)), _formModel(std::move(formModel)),
       _shouldCache(shouldCache) {
+    liveSkinnedViews().insert(this);
     setBackgroundColor(platform::Color::clear());
     _canvas = View::make(Rect::make(0, 0, frame.width(), frame.height()));
     _canvas->userInteractionEnabled = false;
@@ -66,7 +73,14 @@ OvSkinnedView::OvSkinnedView(Element element, Skin skin, const Rect& frame, Form
     syncImageActivationFromUIElement();
 }
 
+OvSkinnedView* OvSkinnedView::fromObject(const void* object) {
+    if (!object || !liveSkinnedViews().count(object))
+        return nullptr;
+    return static_cast<OvSkinnedView*>(const_cast<void*>(object));
+}
+
 OvSkinnedView::~OvSkinnedView() {
+    liveSkinnedViews().erase(this);
     NotificationCenter::defaultCenter().removeObserver(this);
     platform::RunLoop::main().cancelPerforms(this);
 }

@@ -57,6 +57,9 @@ public:
                   bool shouldCache);
     ~OvSkinnedView() override;
 
+    /// The skinned view behind a notification's object, when it is a live one; else null.
+    static OvSkinnedView* fromObject(const void* object);
+
     /// A reused cell's new element: the form syncs run again (not the activations).
     void updateWithUIElement(Element element, FormModel formModel, bool shouldCache);
 

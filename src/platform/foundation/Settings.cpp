@@ -29,18 +29,14 @@ std::string trim(std::string_view text) {
 }
 
 const char* knownKeys[] = {
-    Settings::kOstranaApplicationId,
-    Settings::kOstranaApplicationSecret,
-    Settings::kOstranaServiceUrl,
-    Settings::kOstranaSalt1,
-    Settings::kOstranaSalt2,
-    Settings::kOstranaCaFile,
-    Settings::kOstranaRequestTimeout,
-    Settings::kAnalyticsApiKey,
-    Settings::kGameCenterIdentifierPrefix,
-    Settings::kStoreAddress,
-    Settings::kTermsAddress,
-    Settings::kPrivacyAddress,
+    Settings::kOstranaApplicationId,  Settings::kOstranaApplicationSecret,
+    Settings::kOstranaServiceUrl,     Settings::kOstranaSalt1,
+    Settings::kOstranaSalt2,          Settings::kOstranaCaFile,
+    Settings::kOstranaRequestTimeout, Settings::kOstranaKeychainTeams,
+    Settings::kOstranaCloudFolder,    Settings::kOstranaSupportAddress,
+    Settings::kAnalyticsApiKey,       Settings::kGameCenterIdentifierPrefix,
+    Settings::kStoreAddress,          Settings::kTermsAddress,
+    Settings::kPrivacyAddress,        Settings::kLicenceAddress,
 };
 } // namespace
 

@@ -24,11 +24,18 @@ public:
     static constexpr const char* kOstranaSalt2 = "ostrana.salt2";
     static constexpr const char* kOstranaCaFile = "ostrana.caFile";
     static constexpr const char* kOstranaRequestTimeout = "ostrana.requestTimeout";
+    /// Comma-separated signing-team identifiers whose ".sharedstore" keychain groups the
+    /// social client tries in order.
+    static constexpr const char* kOstranaKeychainTeams = "ostrana.keychainTeams";
+    /// The folder that stands in for the per-user cloud container.
+    static constexpr const char* kOstranaCloudFolder = "ostrana.cloudFolder";
+    static constexpr const char* kOstranaSupportAddress = "ostrana.supportAddress";
     static constexpr const char* kAnalyticsApiKey = "analytics.apiKey";
     static constexpr const char* kGameCenterIdentifierPrefix = "gameCenter.identifierPrefix";
     static constexpr const char* kStoreAddress = "store.rateAddress";
     static constexpr const char* kTermsAddress = "legal.termsAddress";
     static constexpr const char* kPrivacyAddress = "legal.privacyAddress";
+    static constexpr const char* kLicenceAddress = "legal.licenceAddress";
 
     static std::optional<std::string> get(std::string_view key);
     static std::string value(std::string_view key, std::string_view fallback = {});

@@ -368,7 +368,7 @@ private:
         }
         char* location = nullptr;
         curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
-        if (!isRedirect(status) || !location) {
+        if (!isRedirect(status) || !location || !transfer->request.followRedirects) {
             finish(std::move(transfer), HttpResponse::Error::None, "", status);
             return;
         }

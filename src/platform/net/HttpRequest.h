@@ -26,6 +26,9 @@ struct HttpRequest {
     HttpHeaders headers;
     std::vector<std::uint8_t> body;
     std::vector<HeaderScope> scopes;
+    /// False: a redirect is not followed but completes the transfer as it stands, its
+    /// Location among the response's headers (for callers that walk the hops themselves).
+    bool followRedirects = true;
 };
 
 } // namespace platform

@@ -298,6 +298,9 @@ bool Rasterizer::drawWholePixels(const Bitmap& bitmap, const Rect& source, const
     int dx = static_cast<int>(std::lround(m.tx)), dy = static_cast<int>(std::lround(m.ty));
     int x0 = std::max(bounds.x0, src.x0 + dx), x1 = std::min(bounds.x1, src.x1 + dx);
     int y0 = std::max(bounds.y0, src.y0 + dy), y1 = std::min(bounds.y1, src.y1 + dy);
+    // A bitmap beside the target's columns shares its rows but has nothing to copy.
+    if (x0 >= x1 || y0 >= y1)
+        return true;
     bool plain = alphaScale == 256 && colourScale == 256;
     for (int y = y0; y < y1; ++y) {
         const std::uint32_t* in = bitmap.row(y - dy) - dx;

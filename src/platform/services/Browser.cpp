@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 namespace platform {
 
@@ -53,8 +54,7 @@ bool launchDesktopOpener(const std::string& address) {
     return true;
 }
 
-bool startsWithHttps(std::string_view address) {
-    constexpr std::string_view scheme = "https://";
+bool startsWithScheme(std::string_view address, std::string_view scheme) {
     if (address.size() < scheme.size())
         return false;
     for (std::size_t i = 0; i < scheme.size(); ++i) {
@@ -67,18 +67,47 @@ bool startsWithHttps(std::string_view address) {
     return true;
 }
 
-} // namespace
-
-bool Browser::isAcceptable(std::string_view address) {
-    if (!startsWithHttps(address))
+bool acceptable(std::string_view address, std::initializer_list<std::string_view> schemes) {
+    std::size_t schemeLength = 0;
+    for (std::string_view scheme : schemes)
+        if (startsWithScheme(address, scheme))
+            schemeLength = scheme.size();
+    if (schemeLength == 0)
         return false;
     for (unsigned char c : address)
         if (c <= 0x20 || c == 0x7f)
             return false;
-    std::string_view rest = address.substr(8);
+    std::string_view rest = address.substr(schemeLength);
     std::size_t hostEnd = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, hostEnd);
     return !authority.empty() && authority.front() != ':';
+}
+
+bool launch(std::string_view address) {
+    std::string text(address);
+    auto& s = state();
+    if (s.opener)
+        return s.opener(text);
+    return launchDesktopOpener(text);
+}
+
+} // namespace
+
+bool Browser::isAcceptable(std::string_view address) {
+    return acceptable(address, {"https://"});
+}
+
+bool Browser::isAcceptablePageLink(std::string_view address) {
+    return acceptable(address, {"https://", "http://", "itms://"});
+}
+
+bool Browser::openPageLink(std::string_view address) {
+    if (!isAcceptablePageLink(address)) {
+        Log::write("Browser: refused to open \"" + std::string(address) +
+                   "\": only http, https and store addresses with a host are opened");
+        return false;
+    }
+    return launch(address);
 }
 
 bool Browser::open(std::string_view address) {
@@ -87,11 +116,7 @@ bool Browser::open(std::string_view address) {
                    "\": only https addresses with a host are opened");
         return false;
     }
-    std::string text(address);
-    auto& s = state();
-    if (s.opener)
-        return s.opener(text);
-    return launchDesktopOpener(text);
+    return launch(address);
 }
 
 void Browser::setOpener(Opener opener) {

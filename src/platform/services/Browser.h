@@ -22,6 +22,10 @@ public:
 
     static bool open(std::string_view address);
     static bool isAcceptable(std::string_view address);
+    /// Links the social pages hand out: "http", "https" and the store's "itms" addresses
+    /// with a host are opened as `open` opens its addresses; anything else is refused.
+    static bool openPageLink(std::string_view address);
+    static bool isAcceptablePageLink(std::string_view address);
 
     /// Replaces the opener; an empty one restores the desktop's.
     static void setOpener(Opener opener);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
@@ -90,11 +91,52 @@ void GameCenter::authenticateLocalPlayer(Completion completion) {
             if (!save())
                 error = GameCenterError{"Cannot keep the local player"};
         }
+        bool wasAuthenticated = authenticated;
         authenticated = !error;
+        if (authenticated && !wasAuthenticated)
+            deliver([self = static_cast<const void*>(this)] {
+                NotificationCenter::defaultCenter().post(kAuthenticationDidChangeNotification,
+                                                         self);
+            });
     }
     record(GameCenterCall::Authenticate, {}, 0, 0, !error);
     if (completion)
         deliver([completion = std::move(completion), error] { completion(error); });
+}
+
+void GameCenter::signOut() {
+    if (!authenticated)
+        return;
+    authenticated = false;
+    NotificationCenter::defaultCenter().post(kAuthenticationDidChangeNotification, this);
+}
+
+std::optional<std::string> GameCenter::localPlayerID() const {
+    if (!authenticated)
+        return std::nullopt;
+    return store[kPlayerKey]["playerID"].stringValue();
+}
+
+std::optional<std::string> GameCenter::localPlayerAlias() const {
+    if (!authenticated)
+        return std::nullopt;
+    return store[kPlayerKey]["alias"].stringValue();
+}
+
+void GameCenter::loadFriends(FriendsCompletion completion) {
+    auto error = refusal(true);
+    std::optional<std::vector<std::string>> ids;
+    if (!error) {
+        ids.emplace();
+        if (const auto* friends = store[kPlayerKey]["friends"].arrayValue())
+            for (const auto& id : *friends)
+                if (id.isString())
+                    ids->push_back(id.stringValue());
+    }
+    if (completion)
+        deliver([completion = std::move(completion), ids = std::move(ids), error] {
+            completion(ids, error);
+        });
 }
 
 std::vector<GameCenterAchievement> GameCenter::achievements() const {

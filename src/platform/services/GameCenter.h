@@ -80,8 +80,23 @@ public:
     GameCenter(std::filesystem::path storeFile, std::filesystem::path descriptionsFile,
                std::string identifierPrefix);
 
+    /// Posted (object: the service) when the local player signs in or out.
+    static constexpr const char* kAuthenticationDidChangeNotification =
+        "GKPlayerAuthenticationDidChangeNotificationName";
+
+    using FriendsCompletion = std::function<void(std::optional<std::vector<std::string>>,
+                                                 std::optional<GameCenterError>)>;
+
     void authenticateLocalPlayer(Completion completion);
     bool isAuthenticated() const { return authenticated; }
+    /// Signs the local player out (as the system's settings do).
+    void signOut();
+    /// The authenticated local player's id and alias; none while signed out.
+    std::optional<std::string> localPlayerID() const;
+    std::optional<std::string> localPlayerAlias() const;
+    /// The ids of the local player's friends: those the store lists under "friends" (none
+    /// on a fresh machine).
+    void loadFriends(FriendsCompletion completion);
 
     /// The achievements the player has reported, in identifier order.
     void loadAchievements(AchievementsCompletion completion);

@@ -193,6 +193,22 @@ TEST(HttpClient, ScopedHeadersGoOnlyToTheirHostOverHttpsAtEveryHop) {
     }
 }
 
+TEST(HttpClient, ARequestThatDoesNotFollowRedirectsEndsWithTheRedirectItself) {
+    testsupport::TestHost host;
+    LocalService local(host, false);
+    local.service().script({.path = "/from", .status = 302, .redirectTo = local.url("to")});
+    Harness harness(local);
+    HttpRequest request = get(local.url("from"));
+    request.followRedirects = false;
+    HttpResponse response = harness.fetch(std::move(request));
+    EXPECT_FALSE(response.failed());
+    EXPECT_EQ(response.status, 302);
+    EXPECT_EQ(response.headers.get("Location"), local.url("to"));
+    EXPECT_EQ(response.url, local.url("from"));
+    EXPECT_EQ(response.redirects, 0);
+    EXPECT_EQ(local.service().requests().size(), 1u) << "the next hop is left to the caller";
+}
+
 TEST(HttpClient, RefusesARedirectFromHttpsToHttp) {
     testsupport::TestHost host;
     LocalService local(host, false);

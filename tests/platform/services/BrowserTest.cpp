@@ -39,6 +39,36 @@ TEST(Browser, OpensOnlyHttpsAddressesWithAHost) {
                                         "HTTPS://example.com", "https://example.com:8443/x#y"}));
 }
 
+TEST(Browser, PageLinksMayAlsoBePlainWebOrStoreAddresses) {
+    struct Case {
+        const char* address;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://example.com/a", true},
+        {"http://example.com/a", true},
+        {"itms://store.example.com/app/id1", true},
+        {"ITMS://store.example.com/app/id1", true},
+        {"itms-apps://store.example.com/app", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"mailto:someone@example.com", false},
+        {"http://", false},
+        {"http://example.com/a b", false},
+        {"-http://example.com", false},
+    };
+    testsupport::TestHost host;
+    for (const auto& c : cases) {
+        platform::Log::Capture log;
+        EXPECT_EQ(Browser::openPageLink(c.address), c.opened) << c.address;
+        EXPECT_EQ(log.contains("refused"), !c.opened) << c.address;
+    }
+    EXPECT_EQ(Browser::opened(),
+              (std::vector<std::string>{"https://example.com/a", "http://example.com/a",
+                                        "itms://store.example.com/app/id1",
+                                        "ITMS://store.example.com/app/id1"}));
+}
+
 TEST(Browser, HandsTheAddressToTheOpenerAsOneArgumentAndReportsItsFailure) {
     testsupport::TestHost host;
     std::vector<std::string> seen;

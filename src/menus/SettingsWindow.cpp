@@ -1,0 +1,365 @@
+#include "menus/SettingsWindow.h"
+
+#include "app/AchievementManager.h"
+#include "app/AudioPlayerController.h"
+#include "app/ProgressStore.h"
+#include "menus/PackRoom.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Settings.h"
+#include "platform/graphics/Image.h"
+#include "platform/services/Browser.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LongPressRecognizer.h"
+#include "platform/ui/OutletTable.h"
+#include "platform/ui/ScrollView.h"
+#include "shared/AudioSwitches.h"
+#include "shared/JarScene.h"
+#include "shared/MachinePhases.h"
+#include "shared/NavigationState.h"
+#include "shared/ProgressMirror.h"
+#include "shared/SessionClock.h"
+#include "shared/SharedServices.h"
+
+#include <filesystem>
+#include <system_error>
+
+using platform::Button;
+using platform::Color;
+using platform::Font;
+using platform::Image;
+using platform::Rect;
+
+namespace {
+
+const Color kTitleColor{131 / 255.0, 20 / 255.0, 0, 1};
+
+AudioPlayerController* audio() {
+    return sharedServices().audioPlayer.get();
+}
+
+void playClick() {
+    if (auto* player = audio())
+        player->playAudioWithID(SoundId::Click);
+}
+
+bool fishIdles() {
+    auto state = jarScene().fishAnimState;
+    return state == static_cast<std::int32_t>(FishAnim::Idle) || state == 3;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow() = default;
+
+SettingsWindow::~SettingsWindow() {
+    destroy();
+}
+
+void SettingsWindow::declareOutlets(platform::OutletTable& table, DeviceLayout layout) {
+    table.bind("optionWindowView", optionWindowView);
+    table.bind("optionView", optionView);
+    table.bind("resetGameView", resetGameView);
+    table.bind("infoSettingView", infoSettingView);
+    table.bind("aboutUsView", aboutUsView);
+    table.bind("aboutScroll", aboutScroll);
+    table.bind("optionCloseBtn", optionCloseBtn);
+    table.bind("resetGameBtn", resetGameBtn);
+    table.bind("infoBtn", infoBtn);
+    table.bind("aboutUsBtn", aboutUsBtn);
+    table.bind("resetGameBackBtn", resetGameBackBtn);
+    table.bind("infoBackBtn", infoBackBtn);
+    table.bind("aboutUsBackBtn", aboutUsBackBtn);
+    table.bind("infoYesBtn", infoYesBtn);
+    table.bind("infoNoBtn", infoNoBtn);
+    table.bind("eulaBtn", eulaBtn);
+    table.bind("privacyBtn", privacyBtn);
+    table.bind("termsBtn", termsBtn);
+    table.bind("musicSegYesBtn", musicSegYesBtn);
+    table.bind("musicSegNoBtn", musicSegNoBtn);
+    table.bind("soundSegYesBtn", soundSegYesBtn);
+    table.bind("soundSegNoBtn", soundSegNoBtn);
+    table.bind("iCloudSegYesBtn", iCloudSegYesBtn);
+    table.bind("iCloudSegNoBtn", iCloudSegNoBtn);
+    table.bind("agreementNote", agreementNote);
+    table.bind("about_game", about_game);
+    table.bind("about_developer", about_developer);
+    bool tablet = layout == DeviceLayout::Tablet;
+    table.bind(tablet ? "creditsLbl" : "credit", creditsTitle);
+    table.bind(tablet ? "creditsNameLbl" : "credit_names", creditsNames);
+    table.bind(tablet ? "SpclThnksLbl" : "special_thanks", thanksTitle);
+    table.bind(tablet ? "SpclThnksNameLbl" : "special_thanks_names", thanksNames);
+
+    auto act = [&table, this](const char* name, void (SettingsWindow::*step)()) {
+        table.action(name, [this, step](Button&) { (this->*step)(); });
+    };
+    act("optionWindowCloseTapped", &SettingsWindow::optionWindowCloseTapped);
+    act("resetGameBtnTapped", &SettingsWindow::resetGameBtnTapped);
+    act("infoBtnTapped", &SettingsWindow::infoBtnTapped);
+    act("aboutUsBtnTapped", &SettingsWindow::aboutUsBtnTapped);
+    act("resetGameBackBtnTapped", &SettingsWindow::resetGameBackBtnTapped);
+    act("infoBackBtnTapped", &SettingsWindow::infoBackBtnTapped);
+    act("infoNoBtnTapped", &SettingsWindow::infoNoBtnTapped);
+    act("aboutUsBackBtnTapped", &SettingsWindow::aboutUsBackBtnTapped);
+    act("infoYesBtnTapped", &SettingsWindow::infoYesBtnTapped);
+    act("eulaBtnTapped", &SettingsWindow::eulaBtnTapped);
+    act("privacyBtnTapped", &SettingsWindow::privacyBtnTapped);
+    act("termsBtnTapped", &SettingsWindow::termsBtnTapped);
+    act("musicSegYesBtnTapped", &SettingsWindow::musicSegYesBtnTapped);
+    act("musicSegNoBtnTapped", &SettingsWindow::musicSegNoBtnTapped);
+    act("soundSegYesBtnTapped", &SettingsWindow::soundSegYesBtnTapped);
+    act("soundSegNoBtnTapped", &SettingsWindow::soundSegNoBtnTapped);
+    act("iCloudSegYesBtnTapped", &SettingsWindow::iCloudSegYesBtnTapped);
+    act("iCloudSegNoBtnTapped", &SettingsWindow::iCloudSegNoBtnTapped);
+}
+
+void SettingsWindow::setUp(Context c) {
+    context = std::move(c);
+    if (optionWindowView)
+        optionWindowView->removeFromSuperview();
+    // One recogniser for the screen's life: attached at every opening, one hold would run
+    // one reset per opening so far.
+    if (infoYesBtn && !resetPress) {
+        resetPress = platform::LongPressRecognizer::make(
+            kResetPressSeconds,
+            [this](platform::GestureRecognizer& recognizer) { longPressOnResetYes(recognizer); });
+        infoYesBtn->addGestureRecognizer(resetPress);
+    }
+}
+
+void SettingsWindow::optionBtnTapped() {
+    if (!optionWindowView || !context.homeView)
+        return;
+    navigationState().gameState = GameState::SettingsOpen;
+    context.homeView->addSubview(optionWindowView);
+    initializeSettingView();
+    playClick();
+}
+
+void SettingsWindow::initializeSettingView() {
+    optionView->setHidden(false);
+    Rect page = pad()                                       ? Rect::make(280, 44, 460, 690)
+                : context.layout == DeviceLayout::TallPhone ? Rect::make(124, 20, 320, 300)
+                                                            : Rect::make(80, 20, 320, 300);
+    resetGameView->setFrame(page);
+    optionWindowView->addSubview(resetGameView);
+    resetGameView->setHidden(true);
+    aboutUsView->setFrame(page);
+    optionWindowView->addSubview(aboutUsView);
+    aboutUsView->setHidden(true);
+    aboutScroll->setFrame(pad() ? Rect::make(20, 80, 436, 500) : Rect::make(0, 0, 300, 256));
+    aboutUsView->addSubview(aboutScroll);
+    aboutScroll->setContentSize(pad() ? platform::Size{430, 870} : platform::Size{300, 600});
+    aboutScroll->setHidden(true);
+    infoSettingView->setFrame(page);
+    optionWindowView->addSubview(infoSettingView);
+    infoSettingView->setHidden(true);
+    optionWindowView->bringSubviewToFront(optionCloseBtn.get());
+
+    Font buttonFont = Font::named("Cheri Liney", pad() ? 25 : 15);
+    for (auto* button : {resetGameBtn.get(), aboutUsBtn.get(), infoBtn.get(), infoYesBtn.get(),
+                         infoNoBtn.get(), eulaBtn.get(), privacyBtn.get(), termsBtn.get()}) {
+        button->titleLabel().font = buttonFont;
+        button->setTitleColor(kTitleColor);
+    }
+    Font textFont = Font::named("The Great Escape", pad() ? 21 : 14);
+    for (auto* label : {agreementNote.get(), about_game.get(), about_developer.get(),
+                        creditsNames.get(), thanksNames.get()})
+        label->font = textFont;
+    Font titleFont = Font::named("Cheri Liney", pad() ? 23 : 16);
+    creditsTitle->font = titleFont;
+    thanksTitle->font = titleFont;
+
+    for (auto* button :
+         {resetGameBtn.get(), aboutUsBtn.get(), infoBtn.get(), infoYesBtn.get(), infoNoBtn.get(),
+          eulaBtn.get(), privacyBtn.get(), termsBtn.get(), musicSegYesBtn.get(),
+          musicSegNoBtn.get(), soundSegYesBtn.get(), soundSegNoBtn.get(), iCloudSegYesBtn.get(),
+          iCloudSegNoBtn.get(), resetGameBackBtn.get(), infoBackBtn.get(), aboutUsBackBtn.get(),
+          optionCloseBtn.get()})
+        button->exclusiveTouch = true;
+
+    setSwitch(*musicSegYesBtn, *musicSegNoBtn, audioSwitches().musicEnabled);
+    setSwitch(*soundSegYesBtn, *soundSegNoBtn, audioSwitches().soundEnabled);
+}
+
+void SettingsWindow::optionWindowCloseTapped() {
+    navigationState().gameState = GameState::Title;
+    if (optionWindowView)
+        optionWindowView->removeFromSuperview();
+    playClick();
+}
+
+void SettingsWindow::showPage(platform::View* page) {
+    for (auto* view :
+         {optionView.get(), resetGameView.get(), aboutUsView.get(), infoSettingView.get()})
+        view->setHidden(view != page);
+    if (page == aboutUsView.get())
+        aboutScroll->setHidden(false);
+}
+
+void SettingsWindow::resetGameBtnTapped() {
+    showPage(resetGameView.get());
+    playClick();
+}
+
+void SettingsWindow::infoBtnTapped() {
+    showPage(infoSettingView.get());
+    playClick();
+}
+
+void SettingsWindow::aboutUsBtnTapped() {
+    showPage(aboutUsView.get());
+    playClick();
+}
+
+void SettingsWindow::resetGameBackBtnTapped() {
+    showPage(optionView.get());
+    playClick();
+}
+
+void SettingsWindow::infoBackBtnTapped() {
+    showPage(optionView.get());
+    playClick();
+}
+
+void SettingsWindow::infoNoBtnTapped() {
+    showPage(optionView.get());
+    playClick();
+}
+
+void SettingsWindow::aboutUsBackBtnTapped() {
+    showPage(optionView.get());
+    playClick();
+}
+
+void SettingsWindow::infoYesBtnTapped() {
+    // Only a press held for the full three seconds resets; a tap is just a click.
+    playClick();
+}
+
+void SettingsWindow::openLegalPage(const char* settingKey, const char* what) {
+    auto address = platform::Settings::get(settingKey);
+    if (!address || address->empty()) {
+        platform::Log::once(std::string("legal page ") + settingKey,
+                            std::string("The ") + what + " cannot be opened: the setting " +
+                                settingKey + " is not set");
+        return;
+    }
+    // The browser service opens https addresses only and refuses (and logs) any other.
+    platform::Browser::open(*address);
+}
+
+void SettingsWindow::eulaBtnTapped() {
+    playClick();
+    openLegalPage(platform::Settings::kLicenceAddress, "licence agreement");
+}
+
+void SettingsWindow::privacyBtnTapped() {
+    playClick();
+    openLegalPage(platform::Settings::kPrivacyAddress, "privacy policy");
+}
+
+void SettingsWindow::termsBtnTapped() {
+    playClick();
+    openLegalPage(platform::Settings::kTermsAddress, "terms of service");
+}
+
+void SettingsWindow::setSwitch(Button& yes, Button& no, bool on) {
+    std::string suffix = pad() ? "@2x.png" : ".png";
+    auto yesImage = Image::named(std::string("ON Button ") + (on ? "2" : "1") + suffix);
+    auto noImage = Image::named(std::string("Off Button ") + (on ? "1" : "2") + suffix);
+    if (pad()) {
+        yes.setImage(yesImage);
+        no.setImage(noImage);
+    } else {
+        yes.setBackgroundImage(yesImage);
+        no.setBackgroundImage(noImage);
+    }
+    // The selected half is inert: tapping "on" twice does not restart the music.
+    yes.userInteractionEnabled = !on;
+    no.userInteractionEnabled = on;
+}
+
+void SettingsWindow::musicSegYesBtnTapped() {
+    setSwitch(*musicSegYesBtn, *musicSegNoBtn, true);
+    audioSwitches().musicEnabled = true;
+    if (auto* player = audio())
+        player->playAudioWithID(SoundId::BackgroundMusic);
+    playClick();
+}
+
+void SettingsWindow::musicSegNoBtnTapped() {
+    setSwitch(*musicSegYesBtn, *musicSegNoBtn, false);
+    audioSwitches().musicEnabled = false;
+    if (auto* player = audio())
+        player->stopAudioWithID(SoundId::BackgroundMusic);
+    playClick();
+}
+
+void SettingsWindow::soundSegYesBtnTapped() {
+    setSwitch(*soundSegYesBtn, *soundSegNoBtn, true);
+    audioSwitches().soundEnabled = true;
+    if (fishIdles())
+        if (auto* player = audio())
+            player->playAudioWithID(SoundId::FishIdle);
+    playClick();
+}
+
+void SettingsWindow::soundSegNoBtnTapped() {
+    setSwitch(*soundSegYesBtn, *soundSegNoBtn, false);
+    audioSwitches().soundEnabled = false;
+    if (fishIdles())
+        if (auto* player = audio())
+            player->stopAudioWithID(SoundId::FishIdle);
+    // Effects are off now, so the player drops this click.
+    playClick();
+}
+
+void SettingsWindow::iCloudSegYesBtnTapped() {
+    cloudOn = true;
+    setSwitch(*iCloudSegYesBtn, *iCloudSegNoBtn, true);
+    playClick();
+}
+
+void SettingsWindow::iCloudSegNoBtnTapped() {
+    cloudOn = false;
+    setSwitch(*iCloudSegYesBtn, *iCloudSegNoBtn, false);
+    playClick();
+}
+
+void SettingsWindow::longPressOnResetYes(platform::GestureRecognizer& recognizer) {
+    if (recognizer.state() == platform::GestureState::Began)
+        resetProgress();
+}
+
+void SettingsWindow::resetProgress() {
+    std::error_code ignored;
+    for (int pack = 0; pack < PackRoom::kPackCount; ++pack)
+        std::filesystem::remove(ProgressStore::packFilePath(pack), ignored);
+    if (context.clearRoom)
+        context.clearRoom();
+    std::filesystem::remove(ProgressStore::progressFilePath(), ignored);
+    // The defaults are written whole in one atomic write, whether or not the old file could
+    // be deleted, so no stale record survives and no empty value is stored over it.
+    if (!ProgressStore::writeProgressFile(ProgressStore::defaultProgressFile()))
+        platform::Log::write("Progress reset: the default progress file could not be written");
+    if (!pad())
+        if (auto& manager = sharedServices().achievementManager) {
+            manager->resetAllAchievements();
+            manager->initializeAllAchievements();
+        }
+    promoPopupOptOut() = false;
+    // The reward pack's unlock went with the file; the room must not open it from memory.
+    progressMirror().rewardPackUnlocked = false;
+    if (context.createRoomView)
+        context.createRoomView();
+    platform::Log::write("Progress reset: every pack, star and shell starts over");
+}
+
+void SettingsWindow::destroy() {
+    if (infoYesBtn && resetPress)
+        infoYesBtn->removeGestureRecognizer(resetPress.get());
+    resetPress.reset();
+    if (optionWindowView)
+        optionWindowView->removeFromSuperview();
+}

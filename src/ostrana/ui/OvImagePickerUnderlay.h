@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/ui/ViewController.h"
+
+/// The dimmed layer a picture picker is presented from. This desktop has no picture
+/// picker (`platform::PicturePicker` offers no source), so `initiateImagePickerWithType`
+/// presents nothing and answers false; the layer itself is built as on a phone.
+class OvImagePickerUnderlay : public platform::ViewController {
+public:
+    ~OvImagePickerUnderlay() override;
+    /// A black layer at alpha 0.5 with a null frame until its owner sizes it.
+    void loadView() override;
+    /// 0 photo library, 1 camera, 2 saved photos album; false when no picker could be shown.
+    bool initiateImagePickerWithType(int sourceType);
+};

@@ -1,0 +1,348 @@
+#include "ostrana/ui/OvNavControllerBase.h"
+
+#include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvPrivateSession.h"
+#include "ostrana/core/OvUIDescription.h"
+#include "ostrana/ui/OvBlockUIViewController.h"
+#include "ostrana/ui/OvGenericTableView.h"
+#include "ostrana/ui/OvGenericTableViewController.h"
+#include "ostrana/ui/OvRedirectViewController.h"
+#include "ostrana/ui/OvSMSViewController.h"
+#include "ostrana/ui/OvSkinnedView.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Window.h"
+
+using platform::Value;
+
+OvNavControllerBase::OvNavControllerBase() : _dispatcher(*this) {
+}
+
+OvNavControllerBase::~OvNavControllerBase() {
+    *_alive = false;
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (_topPage)
+        _topPage->willDealloc();
+}
+
+void OvNavControllerBase::loadView() {
+    setView(platform::View::make());
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, kTableLinkNotification, [this](const platform::Notification& n) {
+        listItemSelectedNotification(n);
+    });
+    // Every completion of the fetch manager: the remembered URLs come first.
+    center.addObserver(
+        this, "",
+        [this](const platform::Notification& n) {
+            handleRememberedUrlCompletion(n, rememberedUrlsChallengeFirst());
+        },
+        &OvFetchManager::sharedInstance());
+}
+
+void OvNavControllerBase::listItemSelectedNotification(const platform::Notification& notification) {
+    if (isIntendedRecipientOfNotification(notification))
+        _dispatcher.dispatch(notification);
+}
+
+bool OvNavControllerBase::isIntendedRecipientOfNotification(const platform::Notification& n) const {
+    if (auto* page = OvGenericTableViewController::fromObject(n.object))
+        return page->navController() == this;
+    if (auto* skinned = OvSkinnedView::fromObject(n.object)) {
+        auto* delegate = skinned->delegate();
+        if (!delegate)
+            return false;
+        if (auto* page = dynamic_cast<OvGenericTableViewController*>(delegate))
+            return page->navController() == this;
+        return true;
+    }
+    return true;
+}
+
+// Form values ----------------------------------------------------------------------------
+
+OvNavControllerBase::FormModel
+OvNavControllerBase::existingFormModelForUrl(const std::string& url) const {
+    for (const auto& [key, model] : _formModelHeap)
+        if (key == url)
+            return model;
+    return nullptr;
+}
+
+OvNavControllerBase::FormModel OvNavControllerBase::formModelForUrl(const std::string& url) {
+    if (auto model = existingFormModelForUrl(url))
+        return model;
+    auto model = std::make_shared<Value>(Value::dictionary());
+    _formModelHeap.emplace_back(url, model);
+    if (_formModelHeap.size() > kMaxFormModels)
+        _formModelHeap.erase(_formModelHeap.begin());
+    return model;
+}
+
+void OvNavControllerBase::removeUrlStringFromFormModel(const std::string& url) {
+    std::erase_if(_formModelHeap, [&](const auto& entry) { return entry.first == url; });
+}
+
+// URL history ----------------------------------------------------------------------------
+
+void OvNavControllerBase::addUrlHistoryItemWithUrl(const std::string& url) {
+    _viewUrlStack.push_back({url, {0, 0}});
+    if (_viewUrlStack.size() > kMaxHistory)
+        _viewUrlStack.pop_front();
+}
+
+void OvNavControllerBase::updatePreviousUrlHistoryItemWithOffset(platform::Point offset) {
+    if (!_viewUrlStack.empty())
+        _viewUrlStack.back()._rowOffset = offset;
+}
+
+void OvNavControllerBase::removeLastUrlHistoryItem() {
+    if (!_viewUrlStack.empty())
+        _viewUrlStack.pop_back();
+}
+
+const OvViewUrlHistory* OvNavControllerBase::lastUrlHistoryItem() const {
+    return _viewUrlStack.empty() ? nullptr : &_viewUrlStack.back();
+}
+
+void OvNavControllerBase::updateurlHistoryForUrl(const std::string& url,
+                                                 const std::string& redirectUrl) {
+    for (auto& entry : _viewUrlStack)
+        if (entry._url == url)
+            entry._url = redirectUrl;
+}
+
+// Remembered URLs ------------------------------------------------------------------------
+
+bool OvNavControllerBase::handleRememberedUrlCompletion(const platform::Notification& completion,
+                                                        bool challengeFirst) {
+    std::string url;
+    if (completion.userInfo["url"].isString())
+        url = completion.userInfo["url"].stringValue();
+    else if (auto page = currentDisplayedUiDescription())
+        url = page->url().value_or("");
+    if (url.empty() ||
+        (_earnVCRedirectUrl != url && _createSmsUrl != url && _startChallengeUrl != url))
+        return false;
+    auto record = OvFetchManager::sharedInstance().serverDataForURL(url);
+    const Value empty;
+    const Value& data = record ? record->mainDataDictionary() : empty;
+
+    auto earn = [&] {
+        if (_earnVCRedirectUrl != url)
+            return false;
+        _earnVCRedirectUrl.reset();
+        if (data["ostrana-affiliate"].isString())
+            initiateAffiliateRedirect(data["ostrana-affiliate"].stringValue());
+        return true;
+    };
+    auto sms = [&] {
+        if (_createSmsUrl != url)
+            return false;
+        _createSmsUrl.reset();
+        const Value& create = data["createsms"];
+        if (!create.isDictionary() || !create["recipients"].isArray())
+            return false;
+        std::vector<std::string> recipients;
+        for (const Value& r : *create["recipients"].arrayValue())
+            if (r.isString())
+                recipients.push_back(r.stringValue());
+        initiateSendSMSMessage(create["sms-text"].stringValue(), recipients);
+        return true;
+    };
+    auto challenge = [&] {
+        if (_startChallengeUrl != url)
+            return false;
+        _startChallengeUrl.reset();
+        if (data.isDictionary() && data.count() > 0)
+            return false;
+        if (auto& confirmed = OvLinkCommandDispatcher::services().challengeStartConfirmed)
+            confirmed();
+        return true;
+    };
+    if (challengeFirst)
+        return challenge() || earn() || sms();
+    return earn() || sms() || challenge();
+}
+
+// Social log-ins --------------------------------------------------------------------------
+
+namespace {
+void postLogin(const OvNavControllerBase* container, const char* name, Value info = {}) {
+    platform::NotificationCenter::defaultCenter().post(name, container, std::move(info));
+}
+} // namespace
+
+void OvNavControllerBase::initiateFacebookLogin() {
+    postLogin(this, "OstranaFBLogin");
+}
+void OvNavControllerBase::initiateFacebookLogout() {
+    postLogin(this, "OstranaFBLogout");
+}
+void OvNavControllerBase::initiateFacebookPublish(Value info) {
+    postLogin(this, "OstranaFBPublish", std::move(info));
+}
+void OvNavControllerBase::initiateFacebookInvite(Value info) {
+    postLogin(this, "OstranaFBInvite", std::move(info));
+}
+void OvNavControllerBase::initiateTwitterLogin() {
+    postLogin(this, "OstranaTwitterLogin");
+}
+void OvNavControllerBase::initiateTwitterLogout(const std::string&) {
+    postLogin(this, "OstranaTwitterLogout");
+}
+void OvNavControllerBase::initiateTwitterProcessPin(const Value& pin) {
+    Value info = Value::dictionary();
+    info.set("pin", pin);
+    postLogin(this, "OstranaTwitterProcessPin", std::move(info));
+}
+
+// The container protocol -----------------------------------------------------------------
+
+void OvNavControllerBase::activateGlobalNavUiAsGuest(bool, const std::string&,
+                                                     const std::optional<std::string>& url) {
+    emptyUrlHistory();
+    if (url)
+        pushView(std::make_shared<OvUIDescription>(*url, 10, 0, pageViewType), std::nullopt,
+                 NoAnimation, false);
+}
+
+void OvNavControllerBase::activateBasicNavUiWithTab(bool, const std::optional<std::string>& url) {
+    emptyUrlHistory();
+    if (url)
+        pushView(std::make_shared<OvUIDescription>(*url, 10, 0, pageViewType), std::nullopt,
+                 NoAnimation, false);
+}
+
+void OvNavControllerBase::pushView(const std::shared_ptr<OvUIDescription>& page,
+                                   const std::optional<std::string>&, int animation,
+                                   bool noStackPush) {
+    if (!page)
+        return;
+    if (noStackPush && !_viewUrlStack.empty())
+        removeLastUrlHistoryItem();
+    if (animation != NoAnimation && animation != Back && _topPage)
+        updatePreviousUrlHistoryItemWithOffset(_topPage->tableView().contentOffset());
+    std::string url = page->url().value_or("");
+    addUrlHistoryItemWithUrl(url);
+    auto formModel = formModelForUrl(url);
+    auto controller = OvGenericTableViewController::initWithUIDescription(
+        page, formModel, this, progressSkin, progressSkinNoBack,
+        pagesHaveBackBar && _viewUrlStack.size() > 1);
+    showPageController(controller, animation);
+}
+
+void OvNavControllerBase::showPageController(
+    const std::shared_ptr<OvGenericTableViewController>& page, int) {
+    auto old = std::exchange(_topPage, page);
+    auto& table = page->tableView();
+    table.setFrame(view()->bounds());
+    table.reloadData();
+    view()->addSubview(page->view());
+    if (old) {
+        old->willDealloc();
+        old->view()->removeFromSuperview();
+        // Let go of it once whatever of it is running now (a dialog's answer, a timer) is over.
+        platform::RunLoop::main().perform([old] {});
+    }
+}
+
+void OvNavControllerBase::popViewWithAnimation(int animation) {
+    if (_viewUrlStack.size() < 2)
+        return;
+    removeLastUrlHistoryItem();
+    OvViewUrlHistory previous = _viewUrlStack.back();
+    auto page = std::dynamic_pointer_cast<OvUIDescription>(
+        OvFetchManager::sharedInstance().serverDataForURL(previous._url));
+    if (!page)
+        page = std::make_shared<OvUIDescription>(previous._url, 10, 0, pageViewType);
+    removeLastUrlHistoryItem();
+    pushView(page, std::nullopt, animation, false);
+    if (_topPage) {
+        _topPage->tableView().setContentOffset(previous._rowOffset);
+        _topPage->tableView().layoutRows();
+    }
+}
+
+void OvNavControllerBase::genericTableViewControllerFailedToLoadPage(
+    OvGenericTableViewController&) {
+    popViewWithAnimation(Back);
+}
+
+void OvNavControllerBase::initiateImagePickerWithType(int type, const std::string&,
+                                                      const platform::Rect&, platform::View*) {
+    // No picture picker exists on this desktop: pages never offer image submits here (the
+    // page table removes them), so a link that asks anyway is only logged.
+    platform::Log::write("Ostrana: no picture picker for source " + std::to_string(type));
+}
+
+void OvNavControllerBase::initiateSendSMSMessage(const std::string& body,
+                                                 const std::vector<std::string>& recipients) {
+    std::weak_ptr<bool> alive = _alive;
+    _sms = std::make_shared<OvSMSViewController>(
+        [this, alive](int result) {
+            if (!alive.expired())
+                SMSCompletedWithResult(result);
+        },
+        body, recipients);
+}
+
+void OvNavControllerBase::SMSCompletedWithResult(int) {
+    auto helper = std::move(_sms);
+    // Let go of the helper after the composer's callback has returned.
+    platform::RunLoop::main().perform([helper] {});
+}
+
+void OvNavControllerBase::initiateAffiliateRedirect(const std::string& url) {
+    if (_redirect)
+        return;
+    std::weak_ptr<bool> alive = _alive;
+    _redirect = OvRedirectViewController::initWithDelegateAndRedirectUrl(
+        [this, alive] {
+            if (!alive.expired())
+                affiliateRedirectComplete();
+        },
+        url);
+    if (auto* top = OvPrivateSession::sharedInstance().getTopApplicationWindow()) {
+        top->addSubview(_redirect->view());
+        top->bringSubviewToFront(_redirect->view().get());
+    } else {
+        _redirect->view(); // builds the overlay, which starts the first hop
+    }
+}
+
+void OvNavControllerBase::affiliateRedirectComplete() {
+    auto follower = std::move(_redirect);
+    clearTopTableSelection();
+    platform::RunLoop::main().perform([follower] {});
+}
+
+std::shared_ptr<OvUIDescription> OvNavControllerBase::currentDisplayedUiDescription() {
+    return _topPage ? _topPage->currentUIDescription() : nullptr;
+}
+
+void OvNavControllerBase::clearTopTableSelection() {
+    if (_topPage)
+        _topPage->clearSelection();
+}
+
+void OvNavControllerBase::blockUserInput(bool block) {
+    if (!block) {
+        _block.reset();
+        return;
+    }
+    if (_block)
+        return;
+    _block = std::make_shared<OvBlockUIViewController>();
+    if (auto* top = OvPrivateSession::sharedInstance().getTopApplicationWindow()) {
+        top->addSubview(_block->view());
+        top->bringSubviewToFront(_block->view().get());
+    }
+}
+
+void OvNavControllerBase::displayDialogWithUiDescription(
+    const std::shared_ptr<OvAbstractServerData>& dialog, OvModalViewDelegate* delegate) {
+    if (_topPage)
+        _topPage->displayDialogWithUiDescription(dialog, delegate);
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "ostrana/ui/OvLinkCommandDispatcher.h"
+#include "ostrana/ui/OvMainNavControllerInterface.h"
+#include "ostrana/ui/OvViewUrlHistory.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/ViewController.h"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class OvBlockUIViewController;
+class OvRedirectViewController;
+class OvSMSViewController;
+
+/// What every page container shares: the URL history of its stacked pages, the form values
+/// of visited pages, the three URLs remembered until their fetch completes, and the link
+/// dispatcher that hears the "tablelink" notification.
+///
+/// Its answers to the container protocol make a plain working container: a pushed page's
+/// controller fills the container's view, replacing the page before it at once, and popping
+/// brings the previous page of the history back at its scroll offset. The containers with
+/// their own frames and animations override `showPageController`.
+///
+/// Both the history and the form values are capped (`kMaxHistory`, `kMaxFormModels`): past
+/// the cap the oldest entries go, so a long session of links cannot grow them without end.
+/// Main thread only.
+class OvNavControllerBase : public platform::ViewController, public OvMainNavControllerInterface {
+public:
+    using FormModel = std::shared_ptr<platform::Value>;
+
+    static constexpr std::size_t kMaxHistory = 50;
+    static constexpr std::size_t kMaxFormModels = 50;
+    static constexpr const char* kTableLinkNotification = "tablelink";
+
+    OvNavControllerBase();
+    ~OvNavControllerBase() override;
+
+    /// A plain view; starts hearing "tablelink" and the fetch manager's completions.
+    void loadView() override;
+
+    /// Dispatches a "tablelink" notification meant for this container.
+    virtual void listItemSelectedNotification(const platform::Notification& notification);
+    /// Page controllers: only those of this container. Skinned views: by their delegate (a
+    /// page controller of this container, any other delegate yes, none no). Anything else: yes.
+    bool isIntendedRecipientOfNotification(const platform::Notification& notification) const;
+
+    // The form values of visited pages, by absolute URL.
+    /// The page's form model, made empty when there is none (dropping the oldest past the cap).
+    FormModel formModelForUrl(const std::string& url);
+    /// The page's form model; null when there is none.
+    FormModel existingFormModelForUrl(const std::string& url) const;
+    void removeUrlStringFromFormModel(const std::string& url) override;
+    void emptyFormModelHeap() { _formModelHeap.clear(); }
+    std::size_t formModelCount() const { return _formModelHeap.size(); }
+
+    // The URL history, oldest first.
+    void addUrlHistoryItemWithUrl(const std::string& url);
+    void updatePreviousUrlHistoryItemWithOffset(platform::Point offset);
+    void removeLastUrlHistoryItem();
+    const OvViewUrlHistory* lastUrlHistoryItem() const;
+    void emptyUrlHistory() { _viewUrlStack.clear(); }
+    std::size_t urlHistoryCount() const { return _viewUrlStack.size(); }
+    const std::deque<OvViewUrlHistory>& viewUrlStack() const { return _viewUrlStack; }
+    void updateurlHistoryForUrl(const std::string& url, const std::string& redirectUrl);
+
+    // The remembered URLs.
+    std::optional<std::string> _startChallengeUrl;
+    std::optional<std::string> _earnVCRedirectUrl;
+    std::optional<std::string> _createSmsUrl;
+    /// Checks a fetch completion against the remembered URLs; true when it was one of them
+    /// and nothing more is to be done with it. `challengeFirst`: the phone and tablet order.
+    bool handleRememberedUrlCompletion(const platform::Notification& completion,
+                                       bool challengeFirst);
+    /// The phone and tablet containers check the challenge start first.
+    virtual bool rememberedUrlsChallengeFirst() const { return false; }
+
+    // Social log-ins: each posts its notification with the container as object.
+    void initiateFacebookLogin();
+    void initiateFacebookLogout();
+    void initiateFacebookPublish(platform::Value info);
+    void initiateFacebookInvite(platform::Value info);
+    void initiateTwitterLogin();
+    void initiateTwitterLogout(const std::string& rest);
+    void initiateTwitterProcessPin(const platform::Value& pin);
+
+    /// The page controller on top; null before the first push.
+    OvGenericTableViewController* topPageController() const { return _topPage.get(); }
+    OvLinkCommandDispatcher& dispatcher() { return _dispatcher; }
+    /// The redirect follower while it runs.
+    OvRedirectViewController* redirectFollower() const { return _redirect.get(); }
+    OvSMSViewController* smsHelper() const { return _sms.get(); }
+    OvBlockUIViewController* blockingOverlay() const { return _block.get(); }
+
+    /// Whether pages of this container get a back bar when the history holds more than one.
+    bool pagesHaveBackBar = false;
+    std::optional<std::string> progressSkin;
+    std::optional<std::string> progressSkinNoBack;
+    /// The view type of records made for popped pages (1 page, 2 tab).
+    int pageViewType = 1;
+
+    // The container protocol, as a plain container answers it.
+    void activateGlobalNavUiAsGuest(bool asGuest, const std::string& tabId,
+                                    const std::optional<std::string>& url) override;
+    void activateBasicNavUiWithTab(bool tab, const std::optional<std::string>& url) override;
+    using OvMainNavControllerInterface::pushView;
+    void pushView(const std::shared_ptr<OvUIDescription>& page,
+                  const std::optional<std::string>& tabId, int animation,
+                  bool noStackPush) override;
+    void popViewWithAnimation(int animation) override;
+    void genericTableViewControllerLoadedPage(OvGenericTableViewController&) override {}
+    void genericTableViewControllerFailedToLoadPage(OvGenericTableViewController& page) override;
+    void loadUiDescription() override {}
+    void initiateImagePickerWithType(int type, const std::string& url, const platform::Rect& rect,
+                                     platform::View* view) override;
+    void initiateSendSMSMessage(const std::string& body,
+                                const std::vector<std::string>& recipients) override;
+    void initiateAffiliateRedirect(const std::string& url) override;
+    std::shared_ptr<OvUIDescription> currentDisplayedUiDescription() override;
+    void clearTopTableSelection() override;
+    void blockUserInput(bool block) override;
+    void displayDialogWithUiDescription(const std::shared_ptr<OvAbstractServerData>& dialog,
+                                        OvModalViewDelegate* delegate) override;
+    std::optional<std::string> tabUrlStringForTabId(const std::string&) override {
+        return std::nullopt;
+    }
+
+    /// The follower has finished: it goes, and the top page's selection is cleared.
+    void affiliateRedirectComplete();
+    /// The text-message composer's result (0 cancelled, 1 sent, 2 failed); the helper goes.
+    virtual void SMSCompletedWithResult(int result);
+
+protected:
+    /// Shows a newly pushed page controller; the plain container fills its view with it.
+    virtual void showPageController(const std::shared_ptr<OvGenericTableViewController>& page,
+                                    int animation);
+
+private:
+    std::vector<std::pair<std::string, FormModel>> _formModelHeap; // oldest first
+    std::deque<OvViewUrlHistory> _viewUrlStack;
+    OvLinkCommandDispatcher _dispatcher;
+    std::shared_ptr<OvGenericTableViewController> _topPage;
+    std::shared_ptr<OvRedirectViewController> _redirect;
+    std::shared_ptr<OvSMSViewController> _sms;
+    std::shared_ptr<OvBlockUIViewController> _block;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
