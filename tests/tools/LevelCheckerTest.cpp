@@ -54,7 +54,7 @@ TEST(LevelChecker, AFailedPhysicalCheckOfAFirstPackDraftFailsTheVerdict) {
     report.draft = true;
     report.rest.fail("element 3 moved 40 points");
     EXPECT_FALSE(LevelChecker::passes(report, "final"));
-    report.level = 49;
+    report.level = LevelChecker::kLastFinalLevel + 1;
     EXPECT_TRUE(LevelChecker::passes(report, "final"));
     EXPECT_FALSE(LevelChecker::passes(report, "all"));
 }
