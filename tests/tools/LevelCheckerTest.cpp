@@ -15,7 +15,7 @@ struct FinalCase {
 
 class PackOneFinal : public ::testing::TestWithParam<FinalCase> {};
 
-// Fixture levels 2 (a draft), 3 (final, with a recorded solution) and 49 (a draft after the
+// Fixture levels 2 (a draft), 3 (final, with a recorded solution) and 96 (a draft after the
 // designed levels): a block with the jar on it.
 TEST_P(PackOneFinal, DraftsOfTheFirstPackFailAndTheirPhysicsCounts) {
     testsupport::TestHost host;
@@ -46,7 +46,7 @@ TEST_P(PackOneFinal, DraftsOfTheFirstPackFailAndTheirPhysicsCounts) {
 INSTANTIATE_TEST_SUITE_P(Table, PackOneFinal,
                          ::testing::Values(FinalCase{2, true, false, true},
                                            FinalCase{3, false, true, true},
-                                           FinalCase{49, true, true, false}));
+                                           FinalCase{96, true, true, false}));
 
 TEST(LevelChecker, AFailedPhysicalCheckOfAFirstPackDraftFailsTheVerdict) {
     LevelReport report;
@@ -54,7 +54,7 @@ TEST(LevelChecker, AFailedPhysicalCheckOfAFirstPackDraftFailsTheVerdict) {
     report.draft = true;
     report.rest.fail("element 3 moved 40 points");
     EXPECT_FALSE(LevelChecker::passes(report, "final"));
-    report.level = 49;
+    report.level = LevelChecker::kLastFinalLevel + 1;
     EXPECT_TRUE(LevelChecker::passes(report, "final"));
     EXPECT_FALSE(LevelChecker::passes(report, "all"));
 }
