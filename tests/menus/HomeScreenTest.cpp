@@ -19,12 +19,30 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
 int savedShells() {
     auto read = platform::PropertyList::readFile(ProgressStore::progressFilePath());
     return read ? (*read)["shell"]["Count"].intValue(-1) : -1;
+}
+
+// Makes one trip to settle the counts, then `trips` more: each must release its gameplay
+// screen and leave the home screen alone with the same views and timers as after the first.
+void expectStableTrips(HomeStage& stage, const std::function<std::weak_ptr<platform::View>()>& trip,
+                       int trips) {
+    trip();
+    int views = stage.windowViews();
+    std::size_t timers = HomeStage::timers();
+    for (int n = 0; n < trips; ++n) {
+        auto gone = trip();
+        EXPECT_TRUE(gone.expired()) << "trip " << n << ": the gameplay screen is released";
+        EXPECT_EQ(stage.screensOf<HomeViewController>(), 1);
+        EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0);
+        ASSERT_EQ(stage.windowViews(), views) << "trip " << n;
+        ASSERT_EQ(HomeStage::timers(), timers) << "trip " << n;
+    }
 }
 
 } // namespace
@@ -177,17 +195,7 @@ TEST(HomeScreen, FiftyTripsThroughALevelLeaveOneScreenAndStableCounts) {
         stage.host.advance(0.2);
         return weak;
     };
-    trip();
-    int views = stage.windowViews();
-    std::size_t timers = HomeStage::timers();
-    for (int n = 0; n < 50; ++n) {
-        auto gone = trip();
-        EXPECT_TRUE(gone.expired()) << "trip " << n << ": the gameplay screen is released";
-        EXPECT_EQ(stage.screensOf<HomeViewController>(), 1);
-        EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0);
-        ASSERT_EQ(stage.windowViews(), views) << "trip " << n;
-        ASSERT_EQ(HomeStage::timers(), timers) << "trip " << n;
-    }
+    expectStableTrips(stage, trip, 50);
 }
 
 // The same trips as a player makes them, every step a finger on a button: the title's Play,
@@ -213,17 +221,7 @@ TEST(HomeScreen, TripsThroughTheButtonsLeaveOneScreenAndStableCounts) {
         EXPECT_EQ(navigationState().gameState, GameState::Title);
         return weak;
     };
-    trip();
-    int views = stage.windowViews();
-    std::size_t timers = HomeStage::timers();
-    for (int n = 0; n < 5; ++n) {
-        auto gone = trip();
-        EXPECT_TRUE(gone.expired()) << "trip " << n << ": the gameplay screen is released";
-        EXPECT_EQ(stage.screensOf<HomeViewController>(), 1);
-        EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0);
-        ASSERT_EQ(stage.windowViews(), views) << "trip " << n;
-        ASSERT_EQ(HomeStage::timers(), timers) << "trip " << n;
-    }
+    expectStableTrips(stage, trip, 5);
 }
 
 TEST(HomeScreen, DestroyViewTakesEveryViewAndTimerAway) {
