@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "shared/SharedRecords.h"
+#include "support/IndependentPlist.h"
 
 #include <gtest/gtest.h>
 
@@ -320,17 +321,8 @@ std::vector<std::string> flatten(const Value& value, const std::string& path = {
 }
 
 std::vector<std::string> readWithPython(const fs::path& file) {
-    fs::path script = testsupport::TestHost::fixture("scripts/plistdump.py");
-    std::string command = "python3 '" + script.string() + "' '" + file.string() + "'";
     std::vector<std::string> lines;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return lines;
-    char buffer[512];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        text += buffer;
-    EXPECT_EQ(::pclose(pipe), 0) << "python3 could not read " << file;
+    std::string text = dumpIndependently(file);
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (!line.empty())

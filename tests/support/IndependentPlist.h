@@ -9,20 +9,26 @@
 #include <map>
 #include <string>
 
-/// Every leaf of a property list as "path=value", read by Python's plistlib: a reader that
-/// shares no code with the game's.
-inline std::map<std::string, std::string> readIndependently(const std::filesystem::path& file) {
-    std::map<std::string, std::string> leaves;
+/// What the independent reader (Python's plistlib, sharing no code with the game's) prints
+/// for a property list: every leaf as a "path=value" line.
+inline std::string dumpIndependently(const std::filesystem::path& file) {
     std::filesystem::path script = testsupport::TestHost::fixture("scripts/plistdump.py");
     std::string command = "python3 '" + script.string() + "' '" + file.string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
-        return leaves;
+        return {};
     char buffer[512];
     std::string text;
     while (std::fgets(buffer, sizeof buffer, pipe))
         text += buffer;
     EXPECT_EQ(::pclose(pipe), 0) << "python3 could not read " << file;
+    return text;
+}
+
+/// Every leaf of a property list as "path=value", read by the independent reader.
+inline std::map<std::string, std::string> readIndependently(const std::filesystem::path& file) {
+    std::map<std::string, std::string> leaves;
+    std::string text = dumpIndependently(file);
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
