@@ -1,8 +1,8 @@
-// The solved levels are proven playable: every level of the range carries a recorded
-// solution, and CI plays it through the real gameplay screen. The range is set in
+// The solved levels are proven playable: every level of the ranges carries a recorded
+// solution, and CI plays it through the real gameplay screen. The ranges are set in
 // tests/CMakeLists.txt (solved_levels).
 //
-// The rule, for each level of the range in the tablet, phone and tall-phone layouts (the
+// The rule, for each level of the ranges in the tablet, phone and tall-phone layouts (the
 // tall phone plays the phone file's solution): the solution played as it stands must win;
 // and of its eight variants (every tick moved by -3, 0 or +3 combined with every flick
 // distance scaled by 0.8, 1.0 or 1.2, the unmodified pair left out) at least five must win,
@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -26,9 +28,26 @@ void PrintTo(const PackCase& c, std::ostream* out) {
     *out << "level " << c.level << " " << c.layout.name;
 }
 
+// The ranges "1-49,61-63,70" as levels; a malformed range is a build fault, so it throws.
+std::vector<int> solvedLevelNumbers(const std::string& ranges) {
+    std::vector<int> levels;
+    std::stringstream in(ranges);
+    std::string range;
+    while (std::getline(in, range, ',')) {
+        auto dash = range.find('-');
+        int first = std::stoi(range.substr(0, dash));
+        int last = dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
+        if (first < 1 || last < first)
+            throw std::invalid_argument("solved_levels: bad range \"" + range + "\"");
+        for (int level = first; level <= last; ++level)
+            levels.push_back(level);
+    }
+    return levels;
+}
+
 std::vector<PackCase> solvedLevels() {
     std::vector<PackCase> cases;
-    for (int level = TOTTERMERE_SOLVED_FIRST; level <= TOTTERMERE_SOLVED_LAST; ++level)
+    for (int level : solvedLevelNumbers(TOTTERMERE_SOLVED_LEVELS))
         for (const auto& layout : kLayouts)
             cases.push_back({level, layout});
     return cases;
