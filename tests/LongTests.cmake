@@ -1,12 +1,33 @@
-# Read by ctest after the test programs' entries: the entries that take far longer than their
-# number of cases says, with rough costs (seconds under the sanitizers on one core), so that a
-# run starts them first rather than ending on one of them while the other cores idle. After a
-# run ctest keeps the measured costs in Testing/Temporary/CTestCostData.txt, which take the
-# place of these.
-set_tests_properties(tools.LevelSolver PROPERTIES COST 90)
-set_tests_properties(gameplay.LevelStart app.AchievementManager PROPERTIES COST 65)
-set_tests_properties(app.LifeCycle physics.Table/AnimationStopRules PROPERTIES COST 45)
-set_tests_properties(levels.LevelBuilder gameplay.Layouts/Level55Gun app.Launch
-                     PROPERTIES COST 35)
-set_tests_properties(gameplay.Heights/Level59Clamp menus.MovieScreen gameplay.Table/PackUnlocks
-                     app.AchievementViewer PROPERTIES COST 28)
+# Read by TestEntries.cmake when it writes a program's entries: the entries that take far
+# longer than their number of cases says, with rough costs (seconds under the sanitizers on
+# one core), so that a run starts them first rather than ending on one of them while the
+# other cores idle; a suite named here is never joined with others. After a run ctest keeps
+# the measured costs in Testing/Temporary/CTestCostData.txt, which take the place of these.
+set(long_tests
+  tools.LevelSolver                 104
+  gameplay.LevelStart               57
+  menus.HomeScreen                  40
+  gameplay.Each/PowerUpButtons      23
+  menus.LevelSelect                 22
+  gameplay.Table/Skip               19
+  app.AchievementManager            18
+  menus.PackRoom                    17
+  menus.TitleScene                  16
+  gameplay.CrashBetweenWrites       16
+  gameplay.Table/PackUnlocks        15
+  shop.Writes/CrashInAPurchase      14
+  shop.PowerUps/PowerUpPurchases    14
+  menus.Storyboard                  14
+  menus.MovieScreen                 14
+  gameplay.Layouts/PromotionLayouts 14
+  gameplay.Layouts/Level55Gun       14
+  art.Layouts/BundleArt             14
+  shop.Layouts/EmbeddedInLayout     13
+  menus.Journey                     13
+  gameplay.Table/StoredHalfStars    13
+  gameplay.LevelCompleteView        13
+  ostrana.SocialSoak                12
+  gameplay.RewardPayment            12
+  gameplay.RewardCountdown          11
+  gameplay.Heights/Level59Clamp     11
+  app.AchievementViewer             11)

@@ -1,16 +1,23 @@
 # Run after a test program is linked (cmake -P): lists the program's test cases and writes
-# the ctest entries that run them, one entry per test suite, or per TESTS_PER_ENTRY cases of
-# a suite when that is set. Every case runs in exactly one entry, named
-# "<program>.<suite>" (gameplay.LevelStart) or "<program>.<suite>.<first case>..<last case>".
+# the ctest entries that run them. Every case runs in exactly one entry:
+# - a suite of at least ten cases, or one that LongTests.cmake names, is an entry of its own,
+#   "<program>.<suite>" (gameplay.LevelStart);
+# - smaller suites that follow one another share an entry until it holds ten cases or more,
+#   named by the program and every suite in it, "<program>.<suite>+<suite>+…"
+#   (platform.Timer+RunLoop+Layer), so that `ctest -R RunLoop` still finds it;
+# - with TESTS_PER_ENTRY set, suites are not joined, and a larger suite runs in chunks of that
+#   many cases, "<program>.<suite>.<first case>..<last case>".
 #
-# A process per case cost more than most cases themselves: a sanitized program takes most of
-# a second to load its libraries and to look for leaks at its exit. A failing case is still
-# named, in gtest's own output, which ctest shows on failure.
+# A process per case, or even per small suite, costs more than the cases themselves: a
+# sanitized program takes most of a second to load its hundred and eighty libraries and to
+# look for leaks at its exit. A failing case is still named, in gtest's own output, which
+# ctest shows on failure.
 #
 #   PROGRAM          the test program
 #   OUTPUT           the file of entries to write (read by ctest through TEST_INCLUDE_FILES)
 #   WORKING_DIR      where the entries run
-#   TESTS_PER_ENTRY  at most this many cases in one entry (0: a whole suite)
+#   TESTS_PER_ENTRY  at most this many cases in one entry (0: suites whole, small ones joined)
+#   LONG_TESTS       the file that names the long entries and their costs (LongTests.cmake)
 
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
@@ -42,6 +49,12 @@ if(NOT TESTS_PER_ENTRY)
   set(TESTS_PER_ENTRY 0)
 endif()
 
+# The long entries, "name cost" pairs (long_tests).
+set(long_tests "")
+if(LONG_TESTS)
+  include("${LONG_TESTS}")
+endif()
+
 set(entries "")
 # entry(NAME FILTER COUNT): one ctest entry. Its cost, until ctest has measured it, is two
 # seconds a case (about the mean under the sanitizers), so that the larger entries start first;
@@ -53,10 +66,31 @@ string(REGEX REPLACE "_tests$" "" program_name "${program_name}")
 macro(entry suite_part filter count)
   set(name "${program_name}.${suite_part}")
   math(EXPR cost "2 * ${count}")
+  list(FIND long_tests "${name}" long_index)
+  if(long_index GREATER_EQUAL 0)
+    math(EXPR long_index "${long_index} + 1")
+    list(GET long_tests ${long_index} cost)
+  endif()
   string(APPEND entries
          "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
          "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
          " COST ${cost} ENVIRONMENT [==[ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=dummy]==])\n")
+endmacro()
+
+# Small suites are joined until an entry holds this many cases.
+set(joined_cases 10)
+set(joined_names "")
+set(joined_filter "")
+set(joined_count 0)
+macro(flush_joined)
+  if(joined_count GREATER 0)
+    list(JOIN joined_names "+" joined_names)
+    list(JOIN joined_filter ":" joined_filter)
+    entry("${joined_names}" "${joined_filter}" ${joined_count})
+  endif()
+  set(joined_names "")
+  set(joined_filter "")
+  set(joined_count 0)
 endmacro()
 
 foreach(suite IN LISTS suites)
@@ -65,7 +99,21 @@ foreach(suite IN LISTS suites)
   if(count EQUAL 0)
     continue()
   endif()
-  if(TESTS_PER_ENTRY EQUAL 0 OR count LESS_EQUAL TESTS_PER_ENTRY)
+  if(TESTS_PER_ENTRY EQUAL 0)
+    list(FIND long_tests "${program_name}.${suite}" long_index)
+    if(count GREATER_EQUAL joined_cases OR long_index GREATER_EQUAL 0)
+      entry("${suite}" "${suite}.*" ${count})
+      continue()
+    endif()
+    list(APPEND joined_names "${suite}")
+    list(APPEND joined_filter "${suite}.*")
+    math(EXPR joined_count "${joined_count} + ${count}")
+    if(joined_count GREATER_EQUAL joined_cases)
+      flush_joined()
+    endif()
+    continue()
+  endif()
+  if(count LESS_EQUAL TESTS_PER_ENTRY)
     entry("${suite}" "${suite}.*" ${count})
     continue()
   endif()
@@ -110,5 +158,7 @@ foreach(suite IN LISTS suites)
     math(EXPR first "${last} + 1")
   endwhile()
 endforeach()
+
+flush_joined()
 
 file(WRITE "${OUTPUT}" "${entries}")
