@@ -9,11 +9,13 @@
 #include "support/TestHost.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 using namespace platform;
@@ -231,4 +233,59 @@ TEST(Snapshot, AnImageBesideTheCanvasDrawsNothingThere) {
     EXPECT_EQ(pixelAt(canvas.surface(), 21, 11).g, 0) << "the image on the canvas is drawn";
     EXPECT_EQ(pixelAt(canvas.surface(), 0, 11).g, 255);
     EXPECT_EQ(pixelAt(canvas.surface(), static_cast<int>(width) - 1, 11).g, 255);
+}
+
+// The size comes from the header alone: a PNG's first bytes, or a JPEG's frame header, which
+// may follow up to 256 KB of metadata.
+TEST(Image, ReadsThePixelSizeFromTheHeader) {
+    testsupport::TestHost host;
+    // A JPEG: start of image, an APP1 block of `metadata` bytes in 60 KB segments, a frame
+    // header of 640 x 480, then nothing more (the reader stops at the frame header).
+    auto jpeg = [](std::size_t metadata) {
+        std::vector<unsigned char> bytes = {0xFF, 0xD8};
+        while (metadata > 0) {
+            std::size_t part = std::min<std::size_t>(metadata, 60000);
+            std::size_t length = part + 2;
+            bytes.insert(bytes.end(), {0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
+                                       static_cast<unsigned char>(length & 0xFF)});
+            bytes.insert(bytes.end(), part, 0x20);
+            metadata -= part;
+        }
+        bytes.insert(bytes.end(), {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x03});
+        bytes.insert(bytes.end(), 12, 0x00);
+        return bytes;
+    };
+    std::vector<unsigned char> png = {0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A,
+                                      0x00, 0x00, 0x00, 0x0D, 'I',  'H',  'D',  'R',
+                                      0x00, 0x00, 0x01, 0x2C, 0x00, 0x00, 0x00, 0xC8};
+    png.insert(png.end(), 40, 0x00);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::optional<Size> size;
+    };
+    const Case cases[] = {
+        {"png", png, Size{300, 200}},
+        {"jpeg", jpeg(0), Size{640, 480}},
+        {"jpeg after 3 KB of metadata", jpeg(3000), Size{640, 480}},
+        {"jpeg after 100 KB of metadata", jpeg(100000), Size{640, 480}},
+        {"jpeg after 300 KB of metadata", jpeg(300000), std::nullopt},
+        {"a png cut short", std::vector<unsigned char>(png.begin(), png.begin() + 12),
+         std::nullopt},
+        {"empty", {}, std::nullopt},
+        {"text", std::vector<unsigned char>(5000, 'a'), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto file = host.home() / "header.bin";
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        Size pixels;
+        bool read = Image::readPixelSize(file, pixels);
+        EXPECT_EQ(read, c.size.has_value()) << c.name;
+        if (read && c.size)
+            EXPECT_EQ(pixels, *c.size) << c.name;
+    }
+    Size pixels;
+    EXPECT_FALSE(Image::readPixelSize(host.home() / "missing.png", pixels));
 }

@@ -72,11 +72,22 @@ bool Image::readPixelSize(const fs::path& path, Size& pixelSize) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    // Enough for any header we care about; JPEG frame headers may sit after large metadata.
-    std::vector<unsigned char> bytes(256 * 1024);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return readPng(bytes, pixelSize) || readJpeg(bytes, pixelSize);
+    // A PNG's size and most JPEG frame headers sit in the first few kilobytes; a JPEG's may
+    // sit after large metadata, so up to 256 KB are read for one, in a second step. Every image
+    // of the bundle is measured once when first named, so the first step keeps that cheap.
+    std::vector<unsigned char> bytes;
+    for (std::size_t limit : {std::size_t{4096}, std::size_t{256 * 1024}}) {
+        std::size_t had = bytes.size();
+        bytes.resize(limit);
+        in.read(reinterpret_cast<char*>(bytes.data() + had),
+                static_cast<std::streamsize>(limit - had));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+        if (readPng(bytes, pixelSize) || readJpeg(bytes, pixelSize))
+            return true;
+        if (!in)
+            return false; // the whole file is read
+    }
+    return false;
 }
 
 std::shared_ptr<const Image> Image::named(std::string_view fileName) {
