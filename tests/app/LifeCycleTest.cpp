@@ -208,6 +208,16 @@ TEST(LifeCycle, ADeliveredReminderIsOnlyLogged) {
     testsupport::TestHost host; // 09:00; the reminder comes at 11:30:30
     host.launch();
     platform::Log::Capture log;
-    host.advance(3 * 3600);
+    // The hours before and after it pass as a held-up program's would (the clock moves, one
+    // turn runs): running every frame of them under the sanitizers took most of a minute.
+    // The minutes around it run frame by frame.
+    const double reminderAt = testsupport::TestHost::kStartMediaTime + 2.5 * 3600 + 30;
+    host.advance(60.0);
+    host.jump(reminderAt - 60.0 - host.now());
+    EXPECT_EQ(log.count("DidRecieveLocalNotification"), 0u) << "not before its time";
+    host.advance(120.0);
     EXPECT_EQ(log.count("DidRecieveLocalNotification"), 1u);
+    host.jump(3600.0);
+    host.advance(5.0);
+    EXPECT_EQ(log.count("DidRecieveLocalNotification"), 1u) << "and only once";
 }

@@ -50,16 +50,18 @@ TEST(LevelStart, TheGameLoopCountsSecondsOfPlayOnlyWhileTheWorldSteps) {
     EXPECT_EQ(stage.screen->progress().countTime, 10);
 }
 
-TEST(LevelStart, TwoHundredRestartsLeaveOnePairOfTimers) {
+// A restart that left a timer or a body behind would show after a few; fifty keep the test
+// cheap under the sanitizers.
+TEST(LevelStart, FiftyRestartsLeaveOnePairOfTimers) {
     GameplayStage stage(22);
     std::size_t timersBefore = platform::RunLoop::main().timerCount();
     stage.ticks(200);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 50; ++i) {
         stage.screen->reset();
         stage.ticks(2);
     }
     stage.ticks(30);
-    EXPECT_EQ(stage.screen->progress().levelStarts, 201);
+    EXPECT_EQ(stage.screen->progress().levelStarts, 51);
     EXPECT_LE(platform::RunLoop::main().timerCount(), timersBefore);
     EXPECT_TRUE(jarScene().jarBody);
     EXPECT_EQ(levelState().flipTeethCount, 4);

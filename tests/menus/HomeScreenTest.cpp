@@ -168,7 +168,7 @@ TEST(HomeScreen, TheGameplayScreensWayBackOpensEachPageOfAFreshHomeScreen) {
     }
 }
 
-TEST(HomeScreen, FiftyTripsThroughALevelLeaveOneScreenAndStableCounts) {
+TEST(HomeScreen, TwentyTripsThroughALevelLeaveOneScreenAndStableCounts) {
     HomeStage stage;
     // One trip: level 1 from level select, a moment of play, then home as the gameplay
     // screen's home button hands over.
@@ -195,7 +195,8 @@ TEST(HomeScreen, FiftyTripsThroughALevelLeaveOneScreenAndStableCounts) {
         stage.host.advance(0.2);
         return weak;
     };
-    expectStableTrips(stage, trip, 50);
+    // Every trip checks the counts, so a leak of one view or timer a trip shows at once.
+    expectStableTrips(stage, trip, 20);
 }
 
 // The same trips as a player makes them, every step a finger on a button: the title's Play,

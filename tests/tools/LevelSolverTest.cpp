@@ -59,6 +59,8 @@ LevelSolver::Options fixtureSearch() {
     options.maxActions = 3;
     options.budget = 60;
     options.checked = 2;
+    // The fixture's jar is down within a few seconds of its last push.
+    options.settleSeconds = 4;
     return options;
 }
 
