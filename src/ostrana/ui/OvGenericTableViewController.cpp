@@ -293,6 +293,9 @@ std::optional<double> OvGenericTableViewController::heightForRow(platform::Table
         if (height > 0)
             return height;
     }
+    if (type == "lite_banner")
+        if (auto height = bannerOverrideHeight(path.row, *element))
+            return height;
     return OvTheming::dimensionsFromItem(OvTheming::itemForId("background", skin.get())).height();
 }
 
@@ -466,6 +469,44 @@ void OvGenericTableViewController::modalViewControllerButtonPressedWithId(
     if (buttonId == "button1" && link)
         openUrlString(*link, _pendingConfirmedUiElement, _pendingFlags, _pendingRect,
                       _tableView.get());
+}
+
+// A news banner in the pull tab may be given its own height by the page.
+std::optional<double> OvGenericTableViewController::bannerOverrideHeight(int row, const Value&) {
+    if (!_navController || !_navController->isPullTab())
+        return std::nullopt;
+    auto overrides =
+        _navController->bannerOverridesFromCurrentUiDescription(*_currentUIDescription);
+    if (!overrides || !overrides->isArray())
+        return std::nullopt;
+    for (const Value& entry : *overrides->arrayValue()) {
+        if (!entry["elementIndex"].isNumber() || entry["elementIndex"].intValue(-1) != row)
+            continue;
+        double height = entry["height"].isNumber() ? entry["height"].realValue(0) : 0;
+        if (height != 0)
+            return height;
+    }
+    return std::nullopt;
+}
+
+void OvGenericTableViewController::flashScrollIndicators() {
+    _tableView->flashScrollIndicators();
+}
+
+bool OvGenericTableViewController::shouldAutorotateToInterfaceOrientation(
+    platform::InterfaceOrientation orientation) const {
+    return OvTheming::shouldAutorotateToInterfaceOrientationStockAnswer(
+        static_cast<int>(orientation));
+}
+
+void OvGenericTableViewController::willRotateToInterfaceOrientation(
+    platform::InterfaceOrientation orientation, double duration) {
+    if (_modalViewController)
+        _modalViewController->willRotateToInterfaceOrientation(orientation, duration);
+}
+
+void OvGenericTableViewController::didReceiveMemoryWarning() {
+    cancelRefreshTimer();
 }
 
 void OvGenericTableViewController::willDealloc() {

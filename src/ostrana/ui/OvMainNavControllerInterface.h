@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Rect.h"
 
 #include <memory>
@@ -23,7 +24,14 @@ class View;
 class OvMainNavControllerInterface {
 public:
     /// How a pushed or popped page comes in.
-    enum Animation : int { NoAnimation = 0, Link = 1, TabSwitch = 2, Back = 4, SwipeLeft = 5 };
+    enum Animation : int {
+        NoAnimation = 0,
+        Link = 1,
+        TabSwitch = 2,
+        FromLeft = 3,
+        Back = 4,
+        SwipeLeft = 5
+    };
 
     virtual ~OvMainNavControllerInterface() = default;
 
@@ -84,4 +92,13 @@ public:
     virtual void genericTableViewControllerScrollViewWillBeginDragging(platform::ScrollView&) {}
     virtual void genericTableViewControllerScrollViewDidEndDragging(platform::ScrollView&, bool) {}
     virtual void genericTableViewControllerScrollViewDidEndDecelerating(platform::ScrollView&) {}
+    /// The pull tab's banner overrides of a page: a list of dictionaries with
+    /// "elementIndex" and "height" (among others), or none. Asked only of the pull tab.
+    virtual std::optional<platform::Value>
+    bannerOverridesFromCurrentUiDescription(const OvUIDescription& page) {
+        (void)page;
+        return std::nullopt;
+    }
+    /// Keeps a loaded page's banner overrides (the pull tab's `_bannerOverrides`).
+    virtual void setBannerOverrides(platform::Value overrides) { (void)overrides; }
 };
