@@ -2,6 +2,7 @@
 
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvGameCenterSupport.h"
 #include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvUIDescription.h"
@@ -13,6 +14,7 @@
 #include "ostrana/ui/OvSkinnedTableViewCell.h"
 #include "ostrana/ui/OvTabLoadingView.h"
 #include "ostrana/ui/OvTheming.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
@@ -383,7 +385,30 @@ void OvGenericTableViewController::openUrlString(const std::string& link, const 
     } else if (formId == "submitcontacts") {
         contactsAs(OvAddressBookUtils::getArrayOfAddressBookEmailAddresses());
     } else if (formId == "getGameCenterFriends") {
-        // Without Game Center support the link is dropped.
+        // Without Game Center support the link is dropped; with it the link goes once the
+        // friends are known.
+        auto& gameCenter = OvGameCenterSupport::sharedInstance();
+        if (!gameCenter.isGameCenterSupportEnabled())
+            return;
+        std::weak_ptr<bool> alive = _alive;
+        gameCenter.getGameCenterLocalPlayerFriendsListWithCompletionHandler(
+            [this, alive, info = std::move(info)](
+                std::optional<std::vector<OvGameCenterSupport::Friend>> friends,
+                std::optional<OvGameCenterSupport::Error> error) mutable {
+                if (alive.expired())
+                    return;
+                if (error) {
+                    platform::Log::write(error->description);
+                } else {
+                    Value aliases = Value::dictionary();
+                    for (const auto& [id, alias] :
+                         friends.value_or(std::vector<OvGameCenterSupport::Friend>{}))
+                        aliases.set(id, alias);
+                    _formModel->set("gcfriends", std::move(aliases));
+                    info.set("formsubmit", "");
+                }
+                postTableLink(std::move(info));
+            });
         return;
     } else if (formId == "imagesubmitlibrary" || formId == "imagesubmitcamera" ||
                formId == "imagesubmitalbum") {
@@ -394,6 +419,10 @@ void OvGenericTableViewController::openUrlString(const std::string& link, const 
     } else if (auto text = stringOf(element["templatetext"])) {
         info.set("invitetext", *text);
     }
+    postTableLink(std::move(info));
+}
+
+void OvGenericTableViewController::postTableLink(Value info) {
     // Posted after the touch handling in progress has finished.
     std::weak_ptr<bool> alive = _alive;
     platform::Timer::schedule(kLinkPostDelay, false,

@@ -153,6 +153,7 @@ private:
     void doCheckPrefetchImageUrls();
     void activateUiCheck();
     void reloadSoon();
+    void postTableLink(platform::Value info);
     std::shared_ptr<OvSkinnedView::Skin::element_type> skinFor(const std::string& type) const;
     const platform::Value* elementAt(platform::IndexPath path) const;
     std::optional<double> bannerOverrideHeight(int row, const platform::Value& element);

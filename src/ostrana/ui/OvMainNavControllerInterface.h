@@ -55,6 +55,22 @@ public:
         pushView(page, tabId, animation, false);
     }
     virtual void popViewWithAnimation(int animation) = 0;
+    /// Shows a page anchored at a rectangle of a view (a tablet popover's arrow points at
+    /// it). The link dispatcher uses it for links that carry their row or view when the
+    /// container answers it.
+    virtual bool answersPushFromRect() const { return false; }
+    virtual void pushViewFromRect(const std::shared_ptr<OvUIDescription>& page,
+                                  const std::optional<std::string>& tabId,
+                                  const platform::Rect& rect, platform::View& view,
+                                  bool noStackPush) {
+        (void)page, (void)tabId, (void)rect, (void)view, (void)noStackPush;
+    }
+    /// A push notice arrived: its text, the page it leads to and the tab to open it on.
+    /// The plain container, the pull tab and the embedded container let it pass.
+    virtual void displayIncomingPushNotice(const std::string& notice, const std::string& url,
+                                           const std::optional<std::string>& tabId) {
+        (void)notice, (void)url, (void)tabId;
+    }
 
     virtual void genericTableViewControllerLoadedPage(OvGenericTableViewController& page) = 0;
     virtual void genericTableViewControllerFailedToLoadPage(OvGenericTableViewController& page) = 0;

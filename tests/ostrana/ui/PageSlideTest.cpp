@@ -279,3 +279,61 @@ TEST(PageSlide, ATouchOnAPagesDimmingLayerTellsTheContainerWhere) {
     EXPECT_EQ(page.tableView().indexPathForSelectedRow(), (platform::IndexPath{0, 0}))
         << "without the layer the touch reaches the row";
 }
+
+namespace {
+
+// A container that anchors pushed pages at the row or view the link came from.
+class SlideAnchorContainer : public OvNavControllerBase {
+public:
+    struct Anchored {
+        std::string url;
+        Rect rect;
+        platform::View* view;
+        bool noStackPush;
+    };
+    std::vector<Anchored> anchored;
+    bool answersPushFromRect() const override { return true; }
+    void pushViewFromRect(const std::shared_ptr<OvUIDescription>& page,
+                          const std::optional<std::string>&, const Rect& rect, platform::View& view,
+                          bool noStackPush) override {
+        anchored.push_back({page->url().value_or(""), rect, &view, noStackPush});
+    }
+};
+
+} // namespace
+
+TEST(PageSlide, AContainerThatAnchorsPagesGetsTheTappedRowAndItsTable) {
+    PageFixture f(platform::Screen::tablet());
+    SlideAnchorContainer anchors;
+    anchors.view()->setFrame(Rect::make(0, 0, 320, 600));
+    f.host.window().addSubview(anchors.view());
+    std::string target = slidePage(f, "target", 3);
+    std::string home =
+        f.servePage("home.ouid", R"({"groups": [{"items": [{"type": "list_item", "text": "A"},
+            {"type": "list_item", "text": "Go", "href": ")" +
+                                     target + R"("}]}]})");
+    anchors.pushView(std::make_shared<OvUIDescription>(home, 10, 0), std::nullopt,
+                     OvMainNavControllerInterface::NoAnimation);
+    auto& page = *anchors.topPageController();
+    ASSERT_TRUE(testsupport::LocalService::waitUntil(
+        [&] { return page.currentUIDescription()->dataAvailable(); }));
+    f.host.advance(0);
+    Rect row = page.tableView().rectForRow({0, 1});
+    f.host.tap(page.tableView().convertPointTo(row.center(), nullptr));
+    f.host.advance(0.1);
+    ASSERT_EQ(anchors.anchored.size(), 1u);
+    EXPECT_EQ(anchors.anchored[0].url, target);
+    EXPECT_EQ(anchors.anchored[0].rect, row);
+    EXPECT_EQ(anchors.anchored[0].view, &page.tableView());
+    EXPECT_FALSE(anchors.anchored[0].noStackPush);
+    EXPECT_EQ(anchors.urlHistoryCount(), 1u) << "the anchored push is the container's own";
+}
+
+TEST(PageSlide, RectangleStringsReadBackAndAnythingElseIsNoRectangle) {
+    Rect rect = Rect::make(12.5, -3, 320, 56);
+    EXPECT_EQ(OvSkinnedView::rectFromString(OvSkinnedView::rectString(rect)), rect);
+    EXPECT_EQ(OvSkinnedView::rectFromString("{{0,0},{10,20}}"), Rect::make(0, 0, 10, 20));
+    for (const char* bad : {"", "{{1, 2}, {3}}", "1, 2, 3, 4", "{{1, 2}, {3, 4}",
+                            "{{nan, 2}, {3, 4}}", "{{1, 2}, {inf, 4}}"})
+        EXPECT_FALSE(OvSkinnedView::rectFromString(bad)) << bad;
+}
