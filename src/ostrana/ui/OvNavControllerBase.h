@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class Bitmap;
+} // namespace platform
+
 class OvBlockUIViewController;
 class OvRedirectViewController;
 class OvSMSViewController;
@@ -87,6 +91,22 @@ public:
                                        bool challengeFirst);
     /// The phone and tablet containers check the challenge start first.
     virtual bool rememberedUrlsChallengeFirst() const { return false; }
+
+    // Images for image submits.
+    /// A new image of `size` made integral (each side rounded up), the source drawn into
+    /// all of it; `quality` 1 takes the nearest pixel, any other value blends the four
+    /// nearest. Null for no source or a size under one pixel or over `kMaxImageSide`.
+    static std::shared_ptr<const platform::Bitmap>
+    makeResizedImage(platform::Size size, const std::shared_ptr<const platform::Bitmap>& image,
+                     int quality);
+    /// The centred square with the shorter side's length; the image itself when it is
+    /// square already, null for null.
+    static std::shared_ptr<const platform::Bitmap>
+    makeSquareImageFromImage(const std::shared_ptr<const platform::Bitmap>& image);
+    static constexpr double kMaxImageSide = 4096;
+    /// Queues the splash banner "advert_global.img" under the lite base URL for the
+    /// permanent cache (priority 10, 0); nothing without a lite base URL.
+    void requestSplashScreenBanner();
 
     // Social log-ins: each posts its notification with the container as object.
     void initiateFacebookLogin();
