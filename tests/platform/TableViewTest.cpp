@@ -115,6 +115,47 @@ TEST(TableView, OnlyRowsInSightHaveCellsAndCellsAreReused) {
     EXPECT_EQ(t.contentOffset().y, 20) << "the row's top at the top";
 }
 
+TEST(TableView, FlashingTheIndicatorsShowsWhereTheSightIsThenFadesIt) {
+    TableFixture f;
+    auto& t = *f.table;
+    ASSERT_EQ(t.totalHeight(), 384);
+    EXPECT_FALSE(t.verticalScrollIndicator()) << "nothing before the first flash";
+    t.flashScrollIndicators();
+    View* bar = t.verticalScrollIndicator();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(t.horizontalScrollIndicator()) << "the rows are no wider than the table";
+    EXPECT_EQ(bar->superview(), &t);
+    // 200 of 384 points in sight: a bar of 196 * 200 / 384 points on the 196-point track.
+    double length = 196.0 * 200 / 384;
+    EXPECT_NEAR(bar->frame().height(), length, 1e-9);
+    EXPECT_EQ(bar->frame().minX(), 320 - ScrollView::kIndicatorThickness - 2);
+    EXPECT_EQ(bar->frame().minY(), 2);
+    EXPECT_EQ(t.subviews().back().get(), bar) << "over the rows";
+    EXPECT_NE(t.hitTest(bar->frame().center()), bar) << "the bar takes no touches";
+
+    // Scrolled to the end, the bar follows to the bottom of the track.
+    t.scrollToRow({1, 3}, TableView::ScrollPosition::Bottom, false);
+    EXPECT_NEAR(bar->frame().maxY(), t.contentOffset().y + 198, 1e-9);
+    f.host.advance(ScrollView::kIndicatorHold - 0.05);
+    EXPECT_EQ(bar->layer()->presentation().opacity, 1) << "held";
+    f.host.advance(0.05 + ScrollView::kIndicatorFade / 2);
+    double fading = bar->layer()->presentation().opacity;
+    EXPECT_GT(fading, 0);
+    EXPECT_LT(fading, 1);
+    f.host.advance(ScrollView::kIndicatorFade);
+    EXPECT_EQ(bar->layer()->presentation().opacity, 0) << "gone after the fade";
+}
+
+TEST(TableView, ATableThatShowsAllItsRowsFlashesNoIndicator) {
+    TableFixture f(TableView::Style::Plain, Rect::make(0, 0, 320, 500));
+    f.table->flashScrollIndicators();
+    EXPECT_FALSE(f.table->verticalScrollIndicator());
+    f.table->setFrame(Rect::make(0, 0, 320, 100));
+    f.table->showsVerticalScrollIndicator = false;
+    f.table->flashScrollIndicators();
+    EXPECT_FALSE(f.table->verticalScrollIndicator()) << "switched off";
+}
+
 TEST(TableView, SeparatorsFollowTheStyleAndColour) {
     TableFixture f;
     auto countLines = [&] {

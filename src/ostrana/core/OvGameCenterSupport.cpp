@@ -150,6 +150,42 @@ void OvGameCenterSupport::getGameCenterLocalPlayerFriendIDsListWithCompletionHan
     });
 }
 
+void OvGameCenterSupport::getGameCenterLocalPlayerFriendsListWithCompletionHandler(
+    FriendsCompletion handler) {
+    if (!isGameCenterSupportEnabled()) {
+        if (handler)
+            handler(std::nullopt, std::nullopt);
+        return;
+    }
+    getGameCenterLocalPlayerFriendIDsListWithCompletionHandler(
+        [handler](std::optional<std::vector<std::string>> ids, std::optional<Error> error) {
+            if (error || !ids || ids->empty()) {
+                if (handler)
+                    handler(ids ? std::optional<std::vector<Friend>>(std::vector<Friend>{})
+                                : std::nullopt,
+                            std::move(error));
+                return;
+            }
+            GameCenter::shared().loadPlayers(
+                *ids, [handler](std::optional<std::vector<platform::GameCenterPlayer>> players,
+                                std::optional<platform::GameCenterError> failure) {
+                    if (!handler)
+                        return;
+                    std::optional<std::vector<Friend>> friends;
+                    if (players) {
+                        friends.emplace();
+                        for (auto& player : *players)
+                            friends->emplace_back(std::move(player.playerID),
+                                                  std::move(player.alias));
+                    }
+                    handler(std::move(friends),
+                            failure
+                                ? std::optional<Error>(Error{"GameKit", 1, failure->description})
+                                : std::nullopt);
+                });
+        });
+}
+
 void OvGameCenterSupport::handleGameCenterUserLoginWithID(const std::string& playerId,
                                                           const std::string& alias) {
     if (_gcPlayerID == playerId)

@@ -41,6 +41,10 @@ public:
     using Completion = std::function<void(std::optional<Error>)>;
     using IdsCompletion =
         std::function<void(std::optional<std::vector<std::string>>, std::optional<Error>)>;
+    /// A friend: player id and alias.
+    using Friend = std::pair<std::string, std::string>;
+    using FriendsCompletion =
+        std::function<void(std::optional<std::vector<Friend>>, std::optional<Error>)>;
     /// Shows a popup (title, body); until the client's own dialogs take over, whoever hosts
     /// the session sets it. `isPopupActive` tells whether one shows.
     std::function<void(const std::string&, const std::string&)> presentPopup;
@@ -66,6 +70,10 @@ public:
     std::optional<std::string> getGameCenterLocalPlayerID() const;
     std::optional<std::string> getGameCenterLocalPlayerAlias() const;
     void getGameCenterLocalPlayerFriendIDsListWithCompletionHandler(IdsCompletion handler);
+    /// The friends with their aliases. Without support: (none, none). When the ids come
+    /// without error and are not empty, the players for them are loaded and their answer
+    /// handed on; otherwise the ids' answer is (as an empty or missing list, and its error).
+    void getGameCenterLocalPlayerFriendsListWithCompletionHandler(FriendsCompletion handler);
 
     void handleGameCenterUserLoginWithID(const std::string& playerId, const std::string& alias);
     void handleGameCenterUserLogout();

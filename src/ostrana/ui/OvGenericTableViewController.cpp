@@ -2,6 +2,7 @@
 
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvGameCenterSupport.h"
 #include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvUIDescription.h"
@@ -13,6 +14,7 @@
 #include "ostrana/ui/OvSkinnedTableViewCell.h"
 #include "ostrana/ui/OvTabLoadingView.h"
 #include "ostrana/ui/OvTheming.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
@@ -293,6 +295,9 @@ std::optional<double> OvGenericTableViewController::heightForRow(platform::Table
         if (height > 0)
             return height;
     }
+    if (type == "lite_banner")
+        if (auto height = bannerOverrideHeight(path.row, *element))
+            return height;
     return OvTheming::dimensionsFromItem(OvTheming::itemForId("background", skin.get())).height();
 }
 
@@ -380,7 +385,30 @@ void OvGenericTableViewController::openUrlString(const std::string& link, const 
     } else if (formId == "submitcontacts") {
         contactsAs(OvAddressBookUtils::getArrayOfAddressBookEmailAddresses());
     } else if (formId == "getGameCenterFriends") {
-        // Without Game Center support the link is dropped.
+        // Without Game Center support the link is dropped; with it the link goes once the
+        // friends are known.
+        auto& gameCenter = OvGameCenterSupport::sharedInstance();
+        if (!gameCenter.isGameCenterSupportEnabled())
+            return;
+        std::weak_ptr<bool> alive = _alive;
+        gameCenter.getGameCenterLocalPlayerFriendsListWithCompletionHandler(
+            [this, alive, info = std::move(info)](
+                std::optional<std::vector<OvGameCenterSupport::Friend>> friends,
+                std::optional<OvGameCenterSupport::Error> error) mutable {
+                if (alive.expired())
+                    return;
+                if (error) {
+                    platform::Log::write(error->description);
+                } else {
+                    Value aliases = Value::dictionary();
+                    for (const auto& [id, alias] :
+                         friends.value_or(std::vector<OvGameCenterSupport::Friend>{}))
+                        aliases.set(id, alias);
+                    _formModel->set("gcfriends", std::move(aliases));
+                    info.set("formsubmit", "");
+                }
+                postTableLink(std::move(info));
+            });
         return;
     } else if (formId == "imagesubmitlibrary" || formId == "imagesubmitcamera" ||
                formId == "imagesubmitalbum") {
@@ -391,6 +419,10 @@ void OvGenericTableViewController::openUrlString(const std::string& link, const 
     } else if (auto text = stringOf(element["templatetext"])) {
         info.set("invitetext", *text);
     }
+    postTableLink(std::move(info));
+}
+
+void OvGenericTableViewController::postTableLink(Value info) {
     // Posted after the touch handling in progress has finished.
     std::weak_ptr<bool> alive = _alive;
     platform::Timer::schedule(kLinkPostDelay, false,
@@ -466,6 +498,44 @@ void OvGenericTableViewController::modalViewControllerButtonPressedWithId(
     if (buttonId == "button1" && link)
         openUrlString(*link, _pendingConfirmedUiElement, _pendingFlags, _pendingRect,
                       _tableView.get());
+}
+
+// A news banner in the pull tab may be given its own height by the page.
+std::optional<double> OvGenericTableViewController::bannerOverrideHeight(int row, const Value&) {
+    if (!_navController || !_navController->isPullTab())
+        return std::nullopt;
+    auto overrides =
+        _navController->bannerOverridesFromCurrentUiDescription(*_currentUIDescription);
+    if (!overrides || !overrides->isArray())
+        return std::nullopt;
+    for (const Value& entry : *overrides->arrayValue()) {
+        if (!entry["elementIndex"].isNumber() || entry["elementIndex"].intValue(-1) != row)
+            continue;
+        double height = entry["height"].isNumber() ? entry["height"].realValue(0) : 0;
+        if (height != 0)
+            return height;
+    }
+    return std::nullopt;
+}
+
+void OvGenericTableViewController::flashScrollIndicators() {
+    _tableView->flashScrollIndicators();
+}
+
+bool OvGenericTableViewController::shouldAutorotateToInterfaceOrientation(
+    platform::InterfaceOrientation orientation) const {
+    return OvTheming::shouldAutorotateToInterfaceOrientationStockAnswer(
+        static_cast<int>(orientation));
+}
+
+void OvGenericTableViewController::willRotateToInterfaceOrientation(
+    platform::InterfaceOrientation orientation, double duration) {
+    if (_modalViewController)
+        _modalViewController->willRotateToInterfaceOrientation(orientation, duration);
+}
+
+void OvGenericTableViewController::didReceiveMemoryWarning() {
+    cancelRefreshTimer();
 }
 
 void OvGenericTableViewController::willDealloc() {

@@ -90,7 +90,8 @@ public:
     void setDimAmount(double amount);
     double totalHeight();
     platform::Size contentSizeForViewInPopoverView() { return {320, totalHeight()}; }
-    void flashScrollIndicators() {}
+    /// Shows the table's scroll indicators for a moment.
+    void flashScrollIndicators();
     /// Detaches the controller before its container lets go of it.
     void willDealloc();
     void setPrefetchImageUrls(bool prefetch) { _prefetchImageUrls = prefetch; }
@@ -127,6 +128,18 @@ public:
     void modalViewControllerButtonPressedWithId(OvModalViewController& dialog,
                                                 const std::string& buttonId) override;
 
+    // Rotation and memory.
+    /// The theme's stock answer: the orientations the session is locked to, else the
+    /// device's current one.
+    bool shouldAutorotateToInterfaceOrientation(
+        platform::InterfaceOrientation orientation) const override;
+    /// Passed on to the dialog over the page.
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation,
+                                          double duration) override;
+    /// Drops the pending refresh of a mutable page. This desktop sends no memory warnings of
+    /// its own; a host that runs short of memory calls it.
+    void didReceiveMemoryWarning() override;
+
     /// A fetch completion for the page (or a banner image of it).
     void fetchUpdateNotification(const platform::Notification& notification);
     /// Removes the elements this device cannot serve.
@@ -140,8 +153,10 @@ private:
     void doCheckPrefetchImageUrls();
     void activateUiCheck();
     void reloadSoon();
+    void postTableLink(platform::Value info);
     std::shared_ptr<OvSkinnedView::Skin::element_type> skinFor(const std::string& type) const;
     const platform::Value* elementAt(platform::IndexPath path) const;
+    std::optional<double> bannerOverrideHeight(int row, const platform::Value& element);
     OvSkinnedView::Element rowElement(platform::IndexPath path);
 
     std::shared_ptr<OvUIDescription> _currentUIDescription;

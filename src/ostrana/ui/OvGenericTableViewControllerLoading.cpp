@@ -125,12 +125,18 @@ void OvGenericTableViewController::fetchUpdateNotification(const platform::Notif
     if (url == _currentUIDescription->url().value_or("")) {
         int status = info["status"].intValue(-1);
         if (status == OvFetchManager::Cached) {
+            bool wasLoading = _tabLoadingView != nullptr;
             removeProgressIndicator();
             auto record = std::dynamic_pointer_cast<OvUIDescription>(
                 OvFetchManager::sharedInstance().serverDataForURL(url));
             if (record) {
                 takeNewPage(record);
                 auto& page = *_currentUIDescription;
+                if (_navController && _navController->isPullTab()) {
+                    auto overrides = _navController->bannerOverridesFromCurrentUiDescription(page);
+                    if (overrides && overrides->isArray() && overrides->count() > 0)
+                        _navController->setBannerOverrides(std::move(*overrides));
+                }
                 _tableView->reloadData();
                 page.queuePrefetchItemsWithBasePriority(OvFetchManager::kPrefetchPriority);
                 doCheckPrefetchImageUrls();
@@ -141,6 +147,8 @@ void OvGenericTableViewController::fetchUpdateNotification(const platform::Notif
                 if (page.hasEventDictionary())
                     platform::NotificationCenter::defaultCenter().post("ostrana-event", this,
                                                                        page.eventDictionary());
+                if (wasLoading)
+                    flashScrollIndicators();
                 if (_navController)
                     _navController->genericTableViewControllerLoadedPage(*this);
                 if (info.contains("waspost") && page.sourceUrl() &&

@@ -3,6 +3,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/services/PicturePicker.h"
 
+#include <numbers>
+
 OvImagePickerUnderlay::~OvImagePickerUnderlay() {
     if (isViewLoaded())
         view()->removeFromSuperview();
@@ -19,4 +21,11 @@ bool OvImagePickerUnderlay::initiateImagePickerWithType(int sourceType) {
     if (!platform::PicturePicker::isSourceTypeAvailable(sourceType))
         platform::Log::write("Ostrana: no picture picker for source " + std::to_string(sourceType));
     return false;
+}
+
+void OvImagePickerUnderlay::implementTransformLeft() {
+    auto& layer = *view();
+    layer.setCenter({240, 160});
+    layer.setTransform(layer.transform().rotated(-std::numbers::pi / 2));
+    layer.setFrame(platform::Rect::make(0, 0, 320, 480));
 }

@@ -12,4 +12,10 @@ public:
     void loadView() override;
     /// 0 photo library, 1 camera, 2 saved photos album; false when no picker could be shown.
     bool initiateImagePickerWithType(int sourceType);
+
+    /// Turns the layer for a landscape window: centred at (240, 160), its transform turned
+    /// by a further −π/2, then framed (0, 0, 320, 480).
+    void implementTransformLeft();
+    /// The other landscape side needs nothing.
+    void implementTransformRight() {}
 };

@@ -5,7 +5,10 @@
 #include "ostrana/core/OvRequestIdentity.h"
 #include "ostrana/core/OvServiceSettings.h"
 #include "ostrana/core/OvUIDescription.h"
+#include "ostrana/ui/OvGenericTableView.h"
+#include "ostrana/ui/OvGenericTableViewController.h"
 #include "ostrana/ui/OvNavControllerBase.h"
+#include "ostrana/ui/OvSkinnedView.h"
 #include "ostrana/ui/OvTheming.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -119,9 +122,15 @@ void OvLinkCommandDispatcher::dispatch(const platform::Notification& notificatio
     if (!info["url"].isString())
         return;
     std::string link = info["url"].stringValue();
-    if (runCommand(link, info))
-        return;
-    pageRules(link, info);
+    // The row or view the link came from, for containers that anchor pages at it.
+    _sourceView = nullptr;
+    if (auto* page = OvGenericTableViewController::fromObject(notification.object))
+        _sourceView = &page->tableView();
+    else if (auto* skinned = OvSkinnedView::fromObject(notification.object))
+        _sourceView = skinned;
+    if (!runCommand(link, info))
+        pageRules(link, info);
+    _sourceView = nullptr;
 }
 
 // The commands, in order; true when one of them took the link. The challenge start
@@ -325,6 +334,12 @@ void OvLinkCommandDispatcher::pageRules(const std::string& link, const Value& in
 void OvLinkCommandDispatcher::push(const std::shared_ptr<OvUIDescription>& page,
                                    const Value& info) {
     bool noStack = info.contains("nostackpush");
+    if (_container.answersPushFromRect() && info.contains("view") && _sourceView &&
+        info["rect"].isString())
+        if (auto rect = OvSkinnedView::rectFromString(info["rect"].stringValue())) {
+            _container.pushViewFromRect(page, std::nullopt, *rect, *_sourceView, noStack);
+            return;
+        }
     _container.pushView(page, std::nullopt,
                         noStack ? OvMainNavControllerInterface::NoAnimation
                                 : OvMainNavControllerInterface::Link,

@@ -9,6 +9,9 @@
 #include <string_view>
 
 class OvNavControllerBase;
+namespace platform {
+class View;
+} // namespace platform
 
 /// Decides what a tapped link is, for one page container: a command in the client's own
 /// schemes or a fixed word (carried out on the device), a link handed to the browser, or a
@@ -67,4 +70,6 @@ private:
     std::optional<std::string> currentPageUrl();
 
     OvNavControllerBase& _container;
+    /// While a notification is carried out: the table or skinned view that posted it.
+    platform::View* _sourceView = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Rect.h"
 
 #include <memory>
@@ -23,7 +24,14 @@ class View;
 class OvMainNavControllerInterface {
 public:
     /// How a pushed or popped page comes in.
-    enum Animation : int { NoAnimation = 0, Link = 1, TabSwitch = 2, Back = 4, SwipeLeft = 5 };
+    enum Animation : int {
+        NoAnimation = 0,
+        Link = 1,
+        TabSwitch = 2,
+        FromLeft = 3,
+        Back = 4,
+        SwipeLeft = 5
+    };
 
     virtual ~OvMainNavControllerInterface() = default;
 
@@ -47,6 +55,22 @@ public:
         pushView(page, tabId, animation, false);
     }
     virtual void popViewWithAnimation(int animation) = 0;
+    /// Shows a page anchored at a rectangle of a view (a tablet popover's arrow points at
+    /// it). The link dispatcher uses it for links that carry their row or view when the
+    /// container answers it.
+    virtual bool answersPushFromRect() const { return false; }
+    virtual void pushViewFromRect(const std::shared_ptr<OvUIDescription>& page,
+                                  const std::optional<std::string>& tabId,
+                                  const platform::Rect& rect, platform::View& view,
+                                  bool noStackPush) {
+        (void)page, (void)tabId, (void)rect, (void)view, (void)noStackPush;
+    }
+    /// A push notice arrived: its text, the page it leads to and the tab to open it on.
+    /// The plain container, the pull tab and the embedded container let it pass.
+    virtual void displayIncomingPushNotice(const std::string& notice, const std::string& url,
+                                           const std::optional<std::string>& tabId) {
+        (void)notice, (void)url, (void)tabId;
+    }
 
     virtual void genericTableViewControllerLoadedPage(OvGenericTableViewController& page) = 0;
     virtual void genericTableViewControllerFailedToLoadPage(OvGenericTableViewController& page) = 0;
@@ -84,4 +108,13 @@ public:
     virtual void genericTableViewControllerScrollViewWillBeginDragging(platform::ScrollView&) {}
     virtual void genericTableViewControllerScrollViewDidEndDragging(platform::ScrollView&, bool) {}
     virtual void genericTableViewControllerScrollViewDidEndDecelerating(platform::ScrollView&) {}
+    /// The pull tab's banner overrides of a page: a list of dictionaries with
+    /// "elementIndex" and "height" (among others), or none. Asked only of the pull tab.
+    virtual std::optional<platform::Value>
+    bannerOverridesFromCurrentUiDescription(const OvUIDescription& page) {
+        (void)page;
+        return std::nullopt;
+    }
+    /// Keeps a loaded page's banner overrides (the pull tab's `_bannerOverrides`).
+    virtual void setBannerOverrides(platform::Value overrides) { (void)overrides; }
 };

@@ -4,6 +4,8 @@
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/ui/OvTheming.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -32,6 +34,26 @@ const Value& flatElement(const OvAbstractServerData& description) {
 
 } // namespace
 
+// Dialogs on the top window turn with it and keep their place; only a dialog inside a
+// tablet popover on an older system, whose popover re-sizes after the turn, follows its
+// parent's new bounds once the popover has settled.
+void OvModalViewController::orientationDidChange() {
+    if (!_isInPopover || _isFullScreen || _isAttachedToMainWindow ||
+        !OvPrivateSession::sharedInstance().isOnPreiOS5())
+        return;
+    if (auto timer = _resizeTimer.lock())
+        timer->invalidate();
+    std::weak_ptr<bool> alive = _alive;
+    _resizeTimer =
+        platform::Timer::schedule(kRotationResizeDelay, false, [this, alive](platform::Timer&) {
+            if (alive.expired() || !isViewLoaded())
+                return;
+            view()->setFrame(_parentView->bounds());
+            if (_skinnedView)
+                _skinnedView->setNeedsDisplay();
+        });
+}
+
 std::shared_ptr<OvModalViewController> OvModalViewController::initWithUIDescription(
     const std::shared_ptr<OvAbstractServerData>& description, platform::View& parent,
     bool workarounds, bool fullScreen, bool inPopover) {
@@ -50,12 +72,19 @@ OvModalViewController::OvModalViewController(std::shared_ptr<OvAbstractServerDat
                                              bool fullScreen, bool inPopover)
     : _currentUIDescription(std::move(description)), _parentView(&parent),
       _useWorkarounds(workarounds), _isFullScreen(fullScreen), _isInPopover(inPopover) {
-    auto* top = OvPrivateSession::sharedInstance().getTopApplicationWindow();
+    auto& session = OvPrivateSession::sharedInstance();
+    auto* top = session.getTopApplicationWindow();
     _isAttachedToMainWindow = top && static_cast<platform::View*>(top) == &parent;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, OvPrivateSession::kOrientationDidChangeNotification,
+        [this](const platform::Notification&) { orientationDidChange(); }, &session);
 }
 
 OvModalViewController::~OvModalViewController() {
     *_alive = false;
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (auto timer = _resizeTimer.lock())
+        timer->invalidate();
     if (_skinnedView) {
         _skinnedView->setDelegate(nullptr);
         _skinnedView->removeFromSuperview();

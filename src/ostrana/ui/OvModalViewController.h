@@ -21,10 +21,16 @@ class OvAbstractServerData;
 /// one-button skin ("dialog_onebutton") with the description's title and body and an "OK"
 /// button, and, when the theme has no such skin either, as a small built-in panel with its
 /// own "OK" button. Either way the player can close it. Main thread only.
+namespace platform {
+class Timer;
+} // namespace platform
+
 class OvModalViewController : public platform::ViewController, public OvSkinnedViewDelegate {
 public:
     static constexpr double kStepDuration = 0.2;
     static constexpr const char* kFallbackButtonId = "okbutton";
+    /// How long after a turn a dialog in a popover follows its parent's bounds.
+    static constexpr double kRotationResizeDelay = 0.5;
 
     /// Null (and nothing shown) when the description has no data. Otherwise the dialog's
     /// view is added to `parent` at once and starts to pop in.
@@ -66,6 +72,9 @@ public:
         return false;
     }
 
+    /// The device has turned (the session's did-change notification).
+    void orientationDidChange();
+
 private:
     void buildFallbackPanel(const platform::Rect& rect);
 
@@ -80,5 +89,6 @@ private:
     bool _isInPopover = false;
     bool _isAttachedToMainWindow = false;
     bool _usesFallback = false;
+    std::weak_ptr<platform::Timer> _resizeTimer;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

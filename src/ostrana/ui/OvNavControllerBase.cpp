@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
 using platform::Value;
@@ -24,6 +25,8 @@ OvNavControllerBase::~OvNavControllerBase() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (_topPage)
         _topPage->willDealloc();
+    if (_incoming)
+        _incoming->willDealloc();
 }
 
 void OvNavControllerBase::loadView() {
@@ -222,8 +225,8 @@ void OvNavControllerBase::pushView(const std::shared_ptr<OvUIDescription>& page,
         return;
     if (noStackPush && !_viewUrlStack.empty())
         removeLastUrlHistoryItem();
-    if (animation != NoAnimation && animation != Back && _topPage)
-        updatePreviousUrlHistoryItemWithOffset(_topPage->tableView().contentOffset());
+    if (animation != NoAnimation && animation != Back && shownPage())
+        updatePreviousUrlHistoryItemWithOffset(shownPage()->tableView().contentOffset());
     std::string url = page->url().value_or("");
     addUrlHistoryItemWithUrl(url);
     auto formModel = formModelForUrl(url);
@@ -234,18 +237,87 @@ void OvNavControllerBase::pushView(const std::shared_ptr<OvUIDescription>& page,
 }
 
 void OvNavControllerBase::showPageController(
-    const std::shared_ptr<OvGenericTableViewController>& page, int) {
-    auto old = std::exchange(_topPage, page);
+    const std::shared_ptr<OvGenericTableViewController>& page, int animation) {
+    // A page still sliding in gives way to the newer one.
+    if (auto dropped = std::exchange(_incoming, nullptr))
+        letGoOfPage(dropped);
     auto& table = page->tableView();
-    table.setFrame(view()->bounds());
-    table.reloadData();
-    view()->addSubview(page->view());
-    if (old) {
-        old->willDealloc();
-        old->view()->removeFromSuperview();
-        // Let go of it once whatever of it is running now (a dialog's answer, a timer) is over.
-        platform::RunLoop::main().perform([old] {});
+    // Nothing on screen to slide over: the first page simply shows.
+    if (animation == NoAnimation || !_topPage) {
+        table.setFrame(pageArea());
+        table.reloadData();
+        view()->addSubview(page->view());
+        _incoming = page;
+        finishPageChange(page.get());
+        return;
     }
+    table.setFrame(rectForBeforeAnimation(animation));
+    table.reloadData();
+    _incoming = page;
+    if (animation == Back)
+        view()->insertSubviewBelow(page->view(), _topPage->view().get());
+    else
+        view()->addSubview(page->view());
+    std::weak_ptr<bool> alive = _alive;
+    OvGenericTableViewController* incoming = page.get();
+    platform::Rect after = rectForAfterAnimation(animation);
+    platform::View& moving = animation == Back ? *_topPage->view() : *page->view();
+    platform::ViewAnimation::animate(
+        kPageAnimationDuration, [&moving, after] { moving.setFrame(after); },
+        [this, alive, incoming](bool) {
+            if (!alive.expired())
+                finishPageChange(incoming);
+        });
+}
+
+void OvNavControllerBase::finishPageChange(OvGenericTableViewController* incoming) {
+    if (!_incoming || _incoming.get() != incoming)
+        return; // a newer push dropped it
+    auto old = std::exchange(_topPage, std::move(_incoming));
+    if (old)
+        letGoOfPage(old);
+    _topPage->view()->setFrame(pageArea());
+    _topPage->flashScrollIndicators();
+}
+
+void OvNavControllerBase::letGoOfPage(std::shared_ptr<OvGenericTableViewController> page) {
+    page->willDealloc();
+    page->view()->removeFromSuperview();
+    // Let go of it once whatever of it is running now (a dialog's answer, a timer) is over.
+    platform::RunLoop::main().perform([page] {});
+}
+
+OvGenericTableViewController* OvNavControllerBase::shownPage() const {
+    return _incoming ? _incoming.get() : _topPage.get();
+}
+
+platform::Rect OvNavControllerBase::pageArea() {
+    return view()->bounds();
+}
+
+platform::Rect OvNavControllerBase::rectForBeforeAnimation(int animation) {
+    platform::Rect area = pageArea();
+    switch (animation) {
+    case NoAnimation:
+    case Back:
+        return area;
+    case TabSwitch:
+        return area.offsetBy(0, area.height());
+    case FromLeft:
+        return area.offsetBy(-area.width(), 0);
+    default:
+        return area.offsetBy(area.width(), 0);
+    }
+}
+
+platform::Rect OvNavControllerBase::rectForAfterAnimation(int animation) {
+    platform::Rect area = pageArea();
+    return animation == Back ? area.offsetBy(area.width(), 0) : area;
+}
+
+void OvNavControllerBase::layoutPages() {
+    if (!_incoming && _topPage)
+        _topPage->view()->setFrame(pageArea());
 }
 
 void OvNavControllerBase::popViewWithAnimation(int animation) {
@@ -259,9 +331,9 @@ void OvNavControllerBase::popViewWithAnimation(int animation) {
         page = std::make_shared<OvUIDescription>(previous._url, 10, 0, pageViewType);
     removeLastUrlHistoryItem();
     pushView(page, std::nullopt, animation, false);
-    if (_topPage) {
-        _topPage->tableView().setContentOffset(previous._rowOffset);
-        _topPage->tableView().layoutRows();
+    if (auto* shown = shownPage()) {
+        shown->tableView().setContentOffset(previous._rowOffset);
+        shown->tableView().layoutRows();
     }
 }
 
@@ -319,12 +391,13 @@ void OvNavControllerBase::affiliateRedirectComplete() {
 }
 
 std::shared_ptr<OvUIDescription> OvNavControllerBase::currentDisplayedUiDescription() {
-    return _topPage ? _topPage->currentUIDescription() : nullptr;
+    auto* shown = shownPage();
+    return shown ? shown->currentUIDescription() : nullptr;
 }
 
 void OvNavControllerBase::clearTopTableSelection() {
-    if (_topPage)
-        _topPage->clearSelection();
+    if (auto* shown = shownPage())
+        shown->clearSelection();
 }
 
 void OvNavControllerBase::blockUserInput(bool block) {
@@ -343,6 +416,6 @@ void OvNavControllerBase::blockUserInput(bool block) {
 
 void OvNavControllerBase::displayDialogWithUiDescription(
     const std::shared_ptr<OvAbstractServerData>& dialog, OvModalViewDelegate* delegate) {
-    if (_topPage)
-        _topPage->displayDialogWithUiDescription(dialog, delegate);
+    if (auto* shown = shownPage())
+        shown->displayDialogWithUiDescription(dialog, delegate);
 }

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class Bitmap;
+} // namespace platform
+
 class OvBlockUIViewController;
 class OvRedirectViewController;
 class OvSMSViewController;
@@ -22,10 +26,16 @@ class OvSMSViewController;
 /// of visited pages, the three URLs remembered until their fetch completes, and the link
 /// dispatcher that hears the "tablelink" notification.
 ///
-/// Its answers to the container protocol make a plain working container: a pushed page's
-/// controller fills the container's view, replacing the page before it at once, and popping
-/// brings the previous page of the history back at its scroll offset. The containers with
-/// their own frames and animations override `showPageController`.
+/// Its answers to the container protocol make a plain working container for whatever view
+/// it is given: every page fills the page area (`pageArea`, the view's bounds unless a
+/// container says otherwise). A push with code 0 replaces the page at once; any other code
+/// slides the new page in over `kPageAnimationDuration` (1 and unknown codes from the
+/// right, 2 from below, 3 from the left), except 4, which puts the new page beneath and
+/// slides the page on screen off to the right. When the slide ends the old page goes and
+/// the new one flashes its scroll indicators. Popping brings the previous page of the
+/// history back at its scroll offset. Containers with frames of their own override
+/// `rectForBeforeAnimation`/`rectForAfterAnimation` or `pageArea`, or all of
+/// `showPageController`.
 ///
 /// Both the history and the form values are capped (`kMaxHistory`, `kMaxFormModels`): past
 /// the cap the oldest entries go, so a long session of links cannot grow them without end.
@@ -37,6 +47,8 @@ public:
     static constexpr std::size_t kMaxHistory = 50;
     static constexpr std::size_t kMaxFormModels = 50;
     static constexpr const char* kTableLinkNotification = "tablelink";
+    /// How long a page takes to slide in or out.
+    static constexpr double kPageAnimationDuration = 0.4;
 
     OvNavControllerBase();
     ~OvNavControllerBase() override;
@@ -80,6 +92,22 @@ public:
     /// The phone and tablet containers check the challenge start first.
     virtual bool rememberedUrlsChallengeFirst() const { return false; }
 
+    // Images for image submits.
+    /// A new image of `size` made integral (each side rounded up), the source drawn into
+    /// all of it; `quality` 1 takes the nearest pixel, any other value blends the four
+    /// nearest. Null for no source or a size under one pixel or over `kMaxImageSide`.
+    static std::shared_ptr<const platform::Bitmap>
+    makeResizedImage(platform::Size size, const std::shared_ptr<const platform::Bitmap>& image,
+                     int quality);
+    /// The centred square with the shorter side's length; the image itself when it is
+    /// square already, null for null.
+    static std::shared_ptr<const platform::Bitmap>
+    makeSquareImageFromImage(const std::shared_ptr<const platform::Bitmap>& image);
+    static constexpr double kMaxImageSide = 4096;
+    /// Queues the splash banner "advert_global.img" under the lite base URL for the
+    /// permanent cache (priority 10, 0); nothing without a lite base URL.
+    void requestSplashScreenBanner();
+
     // Social log-ins: each posts its notification with the container as object.
     void initiateFacebookLogin();
     void initiateFacebookLogout();
@@ -89,8 +117,25 @@ public:
     void initiateTwitterLogout(const std::string& rest);
     void initiateTwitterProcessPin(const platform::Value& pin);
 
-    /// The page controller on top; null before the first push.
+    /// The page controller on screen; null before the first push. While a page slides in
+    /// it is still the one it covers (see `incomingPageController`).
     OvGenericTableViewController* topPageController() const { return _topPage.get(); }
+    /// The page controller sliding in; null when no slide runs.
+    OvGenericTableViewController* incomingPageController() const { return _incoming.get(); }
+
+    // Page frames, in the container's view.
+    /// The area every page at rest fills: the view's bounds.
+    virtual platform::Rect pageArea();
+    /// Where a page pushed with `animation` starts: the page area itself for 0 and 4, else
+    /// the area moved a width to the right (1 and unknown codes), a height down (2) or a
+    /// width to the left (3).
+    virtual platform::Rect rectForBeforeAnimation(int animation);
+    /// Where the animated page ends: for 4 the page on screen leaves a width to the right,
+    /// for any other code the new page comes to rest on the page area.
+    virtual platform::Rect rectForAfterAnimation(int animation);
+    /// Gives the pages at rest the page area again (after the container's view has changed
+    /// size); a slide in progress keeps its frames.
+    void layoutPages();
     OvLinkCommandDispatcher& dispatcher() { return _dispatcher; }
     /// The redirect follower while it runs.
     OvRedirectViewController* redirectFollower() const { return _redirect.get(); }
@@ -136,15 +181,22 @@ public:
     virtual void SMSCompletedWithResult(int result);
 
 protected:
-    /// Shows a newly pushed page controller; the plain container fills its view with it.
+    /// Shows a newly pushed page controller with the animation code (see the class comment).
     virtual void showPageController(const std::shared_ptr<OvGenericTableViewController>& page,
                                     int animation);
+    /// The end of a push: the page on screen goes and `incoming` takes its place.
+    void finishPageChange(OvGenericTableViewController* incoming);
 
 private:
+    void letGoOfPage(std::shared_ptr<OvGenericTableViewController> page);
+    /// The page being shown: the one sliding in, else the one on screen.
+    OvGenericTableViewController* shownPage() const;
+
     std::vector<std::pair<std::string, FormModel>> _formModelHeap; // oldest first
     std::deque<OvViewUrlHistory> _viewUrlStack;
     OvLinkCommandDispatcher _dispatcher;
     std::shared_ptr<OvGenericTableViewController> _topPage;
+    std::shared_ptr<OvGenericTableViewController> _incoming;
     std::shared_ptr<OvRedirectViewController> _redirect;
     std::shared_ptr<OvSMSViewController> _sms;
     std::shared_ptr<OvBlockUIViewController> _block;

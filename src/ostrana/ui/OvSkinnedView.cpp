@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 
+#include <cmath>
 #include <cstdio>
 
 using platform::NotificationCenter;
@@ -366,6 +367,17 @@ platform::View* OvSkinnedView::findButtonInView(platform::View* view) {
 
 bool OvSkinnedView::pathUrl(const std::optional<std::string>& string, const std::string& prefix) {
     return !string || string->find(prefix) != std::string::npos;
+}
+
+std::optional<Rect> OvSkinnedView::rectFromString(const std::string& text) {
+    double x = 0, y = 0, w = 0, h = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), " {{%lf , %lf } , {%lf , %lf }%c", &x, &y, &w, &h, &end) != 5 ||
+        end != '}')
+        return std::nullopt;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+        return std::nullopt;
+    return Rect::make(x, y, w, h);
 }
 
 std::string OvSkinnedView::rectString(const Rect& rect) {

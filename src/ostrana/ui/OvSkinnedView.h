@@ -110,6 +110,8 @@ public:
     static bool pathUrl(const std::optional<std::string>& string, const std::string& prefix);
     /// The platform's text form of a rectangle: "{{x, y}, {w, h}}".
     static std::string rectString(const platform::Rect& rect);
+    /// The rectangle of a string in that form; none when it is not one.
+    static std::optional<platform::Rect> rectFromString(const std::string& text);
 
     // Made when the skin asks for them.
     OvTextField* textField() const { return _textField.get(); }

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kPlayerKey = "localPlayer";
+constexpr const char* kPlayersKey = "players";
 constexpr const char* kAchievementsKey = "achievements";
 constexpr const char* kScoresKey = "scores";
 
@@ -136,6 +137,21 @@ void GameCenter::loadFriends(FriendsCompletion completion) {
     if (completion)
         deliver([completion = std::move(completion), ids = std::move(ids), error] {
             completion(ids, error);
+        });
+}
+
+void GameCenter::loadPlayers(const std::vector<std::string>& ids, PlayersCompletion completion) {
+    auto error = refusal(true);
+    std::optional<std::vector<GameCenterPlayer>> players;
+    if (!error) {
+        players.emplace();
+        for (const auto& id : ids)
+            if (const Value& alias = store[kPlayersKey][id]; alias.isString())
+                players->push_back({id, alias.stringValue()});
+    }
+    if (completion)
+        deliver([completion = std::move(completion), players = std::move(players), error] {
+            completion(players, error);
         });
 }
 

@@ -30,6 +30,12 @@ struct GameCenterAchievementDescription {
     std::string unachievedDescription;
 };
 
+/// A player as the service describes it to others: id and display name.
+struct GameCenterPlayer {
+    std::string playerID;
+    std::string alias;
+};
+
 enum class GameCenterCall {
     Authenticate,
     LoadAchievements,
@@ -86,6 +92,8 @@ public:
 
     using FriendsCompletion = std::function<void(std::optional<std::vector<std::string>>,
                                                  std::optional<GameCenterError>)>;
+    using PlayersCompletion = std::function<void(std::optional<std::vector<GameCenterPlayer>>,
+                                                 std::optional<GameCenterError>)>;
 
     void authenticateLocalPlayer(Completion completion);
     bool isAuthenticated() const { return authenticated; }
@@ -97,6 +105,10 @@ public:
     /// The ids of the local player's friends: those the store lists under "friends" (none
     /// on a fresh machine).
     void loadFriends(FriendsCompletion completion);
+    /// The players of those ids that the store knows under "players" (id → alias), in the
+    /// order asked; ids it does not know are left out, as the service leaves out ids it
+    /// cannot find.
+    void loadPlayers(const std::vector<std::string>& ids, PlayersCompletion completion);
 
     /// The achievements the player has reported, in identifier order.
     void loadAchievements(AchievementsCompletion completion);

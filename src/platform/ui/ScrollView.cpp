@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewAnimation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,6 +126,69 @@ void ScrollView::applyOffset(Point offset) {
     auto self = shared_from_this();
     if (didScroll)
         didScroll(*this);
+    placeIndicators();
+}
+
+namespace {
+// The shortest an indicator bar gets, however long the content.
+constexpr double kScrollIndicatorMinLength = 36;
+constexpr double kScrollIndicatorInset = 2;
+
+// Where a bar of `length` lies along a track of `track` points for an offset within the
+// scrollable range `range` (the bar is pinned to the track's ends).
+double scrollIndicatorPosition(double offset, double range, double track, double length) {
+    double fraction = range > 0 ? std::clamp(offset / range, 0.0, 1.0) : 0.0;
+    return (track - length) * fraction;
+}
+} // namespace
+
+void ScrollView::flashScrollIndicators() {
+    auto make = [this](std::shared_ptr<View>& bar) {
+        if (!bar) {
+            bar = View::make();
+            bar->setBackgroundColor(Color{0, 0, 0, 0.5});
+            bar->userInteractionEnabled = false;
+        }
+        bar->setAlpha(1);
+        addSubview(bar);
+        ViewAnimation::animate(kIndicatorFade, kIndicatorHold, ViewAnimation::kNone,
+                               [&bar] { bar->setAlpha(0); });
+    };
+    if (showsVerticalScrollIndicator && canScrollVertically())
+        make(verticalIndicator);
+    if (showsHorizontalScrollIndicator && canScrollHorizontally())
+        make(horizontalIndicator);
+    placeIndicators();
+}
+
+void ScrollView::placeIndicators() {
+    Rect sight = bounds();
+    Point most = maxOffset();
+    double edge = kIndicatorThickness + kScrollIndicatorInset;
+    if (verticalIndicator && verticalIndicator->superview() == this) {
+        double track = sight.height() - 2 * kScrollIndicatorInset;
+        double length = std::clamp(track * sight.height() / std::max(content.height, 1.0),
+                                   std::min(kScrollIndicatorMinLength, track), track);
+        double y = scrollIndicatorPosition(sight.minY(), most.y, track, length);
+        ViewAnimation::performWithoutAnimation([&] {
+            verticalIndicator->setFrame(Rect::make(sight.maxX() - edge,
+                                                   sight.minY() + kScrollIndicatorInset + y,
+                                                   kIndicatorThickness, length));
+        });
+        bringSubviewToFront(verticalIndicator.get());
+    }
+    if (horizontalIndicator && horizontalIndicator->superview() == this) {
+        double track = sight.width() - 2 * kScrollIndicatorInset - edge;
+        double length = std::clamp(track * sight.width() / std::max(content.width, 1.0),
+                                   std::min(kScrollIndicatorMinLength, track), track);
+        double x = scrollIndicatorPosition(sight.minX(), most.x, track, length);
+        ViewAnimation::performWithoutAnimation([&] {
+            horizontalIndicator->setFrame(Rect::make(sight.minX() + kScrollIndicatorInset + x,
+                                                     sight.maxY() - edge, length,
+                                                     kIndicatorThickness));
+        });
+        bringSubviewToFront(horizontalIndicator.get());
+    }
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated) {

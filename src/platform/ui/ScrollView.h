@@ -47,6 +47,20 @@ public:
     bool isDragging() const { return dragging; }
     bool isDecelerating() const { return motion == Motion::Deceleration; }
 
+    /// Shows the scroll indicators for a moment: a thin dark bar along the right edge (and
+    /// one along the bottom when the content is wider than the view) whose length and place
+    /// tell how much of the content is in sight and where, held for `kIndicatorHold` and
+    /// then faded out over `kIndicatorFade`. Only for a direction the content can scroll in
+    /// and whose indicator is switched on. The bars follow the content while they show and
+    /// never take touches.
+    void flashScrollIndicators();
+    static constexpr double kIndicatorHold = 0.5;
+    static constexpr double kIndicatorFade = 0.3;
+    static constexpr double kIndicatorThickness = 3;
+    /// The indicator bars once made (null before the first flash that needs them).
+    View* verticalScrollIndicator() const { return verticalIndicator.get(); }
+    View* horizontalScrollIndicator() const { return horizontalIndicator.get(); }
+
     std::function<void(ScrollView&)> didScroll;
     std::function<void(ScrollView&)> willBeginDragging;
     std::function<void(ScrollView&, bool willDecelerate)> didEndDragging;
@@ -72,6 +86,7 @@ private:
     void stepMotion(bool final);
     void stopMotion();
     Point releaseVelocity() const;
+    void placeIndicators();
 
     Size content;
     bool dragging = false;
@@ -87,6 +102,8 @@ private:
     bool motionExponential = false;
     std::weak_ptr<Timer> frameTimer;
     std::weak_ptr<Timer> endTimer;
+    std::shared_ptr<View> verticalIndicator;
+    std::shared_ptr<View> horizontalIndicator;
 };
 
 } // namespace platform

@@ -47,6 +47,8 @@ public:
         (void)duration;
     }
     virtual void didRotateFromInterfaceOrientation(InterfaceOrientation from) { (void)from; }
+    /// The system is short of memory: let go of what can be made again.
+    virtual void didReceiveMemoryWarning() {}
 
     /// Shows `controller`'s view over this one's window, filling it; animated, it slides up
     /// in 0.3 s. `completion` runs once it is in place.

@@ -175,6 +175,58 @@ TEST_F(GameThemeTest, ADialogIsCentredInItsParentAndKeepsTwentyPointsAboveItInAP
         << "a description without data shows nothing";
 }
 
+TEST_F(GameThemeTest, ADialogInAPopoverOnAnOlderSystemFollowsItsParentHalfASecondAfterATurn) {
+    struct Case {
+        const char* system;
+        bool inPopover;
+        bool follows;
+    };
+    const Case cases[] = {{"4.3", true, true}, {"4.3", false, false}, {"6.1", true, false}};
+    auto& window = host.makeWindow(platform::Screen::tablet());
+    auto& session = OvPrivateSession::sharedInstance();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.system) + (c.inPopover ? " in a popover" : ""));
+        OvPrivateSession::setSystemVersionForTesting(std::string(c.system));
+        auto popover = platform::View::make(Rect::make(0, 0, 320, 400));
+        window.addSubview(popover);
+        auto dialog = OvModalViewController::initWithUIDescription(
+            OvTheming::sharedInstance().uiDescriptionForOneButtonDialogWithTitle("T", "B", "OK"),
+            *popover, false, false, c.inPopover);
+        ASSERT_TRUE(dialog);
+        host.advance(0.5);
+        // The popover takes its new shape as the device turns.
+        popover->setBounds(Rect::make(0, 0, 320, 600));
+        center.post(OvPrivateSession::kOrientationWillChangeNotification, &session);
+        center.post(OvPrivateSession::kOrientationDidChangeNotification, &session);
+        EXPECT_EQ(dialog->view()->frame(), Rect::make(0, 0, 320, 400)) << "not at once";
+        host.advance(OvModalViewController::kRotationResizeDelay + 0.01);
+        EXPECT_EQ(dialog->view()->frame(),
+                  c.follows ? Rect::make(0, 0, 320, 600) : Rect::make(0, 0, 320, 400));
+        popover->removeFromSuperview();
+    }
+    OvPrivateSession::setSystemVersionForTesting(std::nullopt);
+}
+
+TEST_F(GameThemeTest, ADialogLetGoBeforeItsTurnSettlesLeavesNothingPending) {
+    auto& window = host.makeWindow(platform::Screen::tablet());
+    OvPrivateSession::setSystemVersionForTesting(std::string("4.3"));
+    auto popover = platform::View::make(Rect::make(0, 0, 320, 400));
+    window.addSubview(popover);
+    auto dialog = OvModalViewController::initWithUIDescription(
+        OvTheming::sharedInstance().uiDescriptionForOneButtonDialogWithTitle("T", "B", "OK"),
+        *popover, false, false, true);
+    ASSERT_TRUE(dialog);
+    auto view = dialog->view();
+    platform::NotificationCenter::defaultCenter().post(
+        OvPrivateSession::kOrientationDidChangeNotification, &OvPrivateSession::sharedInstance());
+    popover->setBounds(Rect::make(0, 0, 320, 600));
+    dialog.reset();
+    host.advance(1);
+    EXPECT_EQ(view->frame(), Rect::make(0, 0, 320, 400)) << "the freed dialog's timer is gone";
+    OvPrivateSession::setSystemVersionForTesting(std::nullopt);
+}
+
 class BareThemeTest : public themetest::ThemeTest {};
 
 TEST_F(BareThemeTest, WithoutAnyDialogSkinTheDialogIsABuiltInPanelThatCanBeClosed) {

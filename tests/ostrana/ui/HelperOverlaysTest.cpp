@@ -1,10 +1,11 @@
 // The helpers the page containers put over the game: the text-message host (no composer
-// on this desktop), its turning host, the blocking layer, the touch-tracking table and the
-// address book's empty lists.
+// on this desktop), its turning host, the picture picker's underlay, the blocking layer, the
+// touch-tracking table and the address book's empty lists.
 #include "PageTestSupport.h"
 
 #include "ostrana/ui/OvAddressBookUtils.h"
 #include "ostrana/ui/OvBlockUIViewController.h"
+#include "ostrana/ui/OvImagePickerUnderlay.h"
 #include "ostrana/ui/OvSMSViewController.h"
 #include "ostrana/ui/OvTestUIViewController.h"
 #include "platform/foundation/Log.h"
@@ -103,4 +104,26 @@ TEST(HelperOverlays, WithoutAnAddressBookTheContactListsAreEmptyNotMissing) {
     EXPECT_TRUE(
         OvAddressBookUtils::getArrayOfAddressBookEmailAddressesNamesAndContactIDs().isDictionary());
     EXPECT_EQ(OvAddressBookUtils::getArrayOfContactsWith(15, 4).count(), 0u);
+}
+
+TEST(HelperOverlays, ThePickerUnderlayTurnsForTheLeftLandscapeSideOnly) {
+    PageFixture f;
+    OvImagePickerUnderlay underlay;
+    auto& layer = *underlay.view();
+    EXPECT_EQ(layer.frame(), platform::Rect{}) << "no frame until its owner sizes it";
+    EXPECT_EQ(layer.backgroundColor(), (platform::Color{0, 0, 0, 0.5}));
+    layer.setFrame(platform::Rect::make(0, 0, 480, 320));
+    underlay.implementTransformRight();
+    EXPECT_EQ(layer.frame(), platform::Rect::make(0, 0, 480, 320)) << "nothing on the right";
+
+    underlay.implementTransformLeft();
+    platform::AffineTransform turn = layer.transform();
+    EXPECT_NEAR(turn.a, 0, 1e-12);
+    EXPECT_NEAR(turn.b, -1, 1e-12) << "a quarter turn back";
+    EXPECT_NEAR(turn.c, 1, 1e-12);
+    EXPECT_NEAR(turn.d, 0, 1e-12);
+    EXPECT_EQ(layer.bounds().size, (platform::Size{320, 480}));
+    EXPECT_EQ(layer.center(), (platform::Point{160, 240}));
+    underlay.implementTransformLeft();
+    EXPECT_NEAR(layer.transform().a, -1, 1e-12) << "each call turns a further quarter";
 }

@@ -70,7 +70,8 @@ TEST(PageTable, NothingToShowBringsTheNoConnectionDialogWhoseButtonGoesBack) {
     f.local.service().script({.path = "/lite/gone.ouid", .body = ""});
     f.container.pushView(std::make_shared<OvUIDescription>(f.local.url("lite/gone.ouid"), 10, 0),
                          std::nullopt, 1);
-    auto& failing = *f.container.topPageController();
+    ASSERT_TRUE(f.container.incomingPageController()) << "the page slides in over the home page";
+    auto& failing = *f.container.incomingPageController();
     ASSERT_TRUE(LocalService::waitUntil([&] { return failing.modalViewController() != nullptr; }));
     EXPECT_EQ(failing.pendingConfirmedURLString(), OvGenericTableViewController::kGoBackMarker);
     auto* dialog = failing.modalViewController();
@@ -223,6 +224,9 @@ TEST(PageTable, PoppingBringsThePreviousPageBackAtItsScrollOffset) {
     EXPECT_EQ(f.container.viewUrlStack().front()._rowOffset.y, 400);
     f.container.popViewWithAnimation(OvMainNavControllerInterface::Back);
     EXPECT_EQ(f.topUrl(), longPage);
+    ASSERT_TRUE(f.container.incomingPageController()) << "beneath the page that slides away";
+    EXPECT_EQ(f.container.incomingPageController()->tableView().contentOffset().y, 400);
+    f.finishSlide();
     EXPECT_EQ(f.container.topPageController()->tableView().contentOffset().y, 400);
     EXPECT_EQ(f.historyCount(), 1u);
     f.container.popViewWithAnimation(OvMainNavControllerInterface::Back);

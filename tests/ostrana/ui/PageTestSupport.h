@@ -52,17 +52,25 @@ struct PageFixture {
             {.path = "/lite/" + name, .body = socialtest::pageEnvelope(dataJson)});
         return local.url("lite/" + name);
     }
-    /// Pushes the page of `url` as a link does and waits (bounded) until it has data.
+    /// Pushes the page of `url` as a link does, waits (bounded) until it has data and lets
+    /// it slide in.
     OvGenericTableViewController& open(const std::string& url, int animation = 1) {
         auto cached = std::dynamic_pointer_cast<OvUIDescription>(
             OvFetchManager::sharedInstance().serverDataForURL(url));
         container.pushView(cached ? cached : std::make_shared<OvUIDescription>(url, 10, 0),
                            std::nullopt, animation);
-        auto& page = *container.topPageController();
+        auto* incoming = container.incomingPageController();
+        auto& page = incoming ? *incoming : *container.topPageController();
         testsupport::LocalService::waitUntil(
             [&] { return page.currentUIDescription()->dataAvailable(); });
+        finishSlide();
         host.advance(0);
         return page;
+    }
+    /// Runs the clock to the end of a page slide in progress.
+    void finishSlide() {
+        if (container.incomingPageController())
+            host.advance(OvNavControllerBase::kPageAnimationDuration);
     }
     /// Fetches a page into the cache, so that the next push has it at once.
     void prefetch(const std::string& url) {
