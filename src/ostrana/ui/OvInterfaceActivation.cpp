@@ -58,6 +58,20 @@ std::optional<std::string> activationLeaderboardUrl(const std::string& gameConfi
     return OvUrlString::urlStringUsingBaseUrl(*page, params);
 }
 
+// The session's and the theme's validation; the theme store takes the session's theme first
+// when it has none selected yet (nothing else in the game selects it before the pull tab).
+std::optional<std::string> activationValidate(OvPrivateSession& session) {
+    if (auto invalid = session.validateSession())
+        return invalid;
+    auto& theme = OvTheming::sharedInstance();
+    if (!theme.currentTheme() && session.currentTheme())
+        theme.setCurrentTheme(session.currentTheme());
+    OvError error;
+    if (!theme.validateTheme(&error))
+        return error.localizedDescription;
+    return std::nullopt;
+}
+
 } // namespace
 
 OvInterfaceActivation& OvInterfaceActivation::sharedInstance() {
@@ -125,10 +139,7 @@ void OvInterfaceActivation::activateOstranaUIOnTabId(const std::string& tabId,
                                                      const std::optional<std::string>& url,
                                                      bool loginRequired) {
     auto& session = OvPrivateSession::sharedInstance();
-    OvError themeError;
-    auto invalid = session.validateSession();
-    if (!invalid && !OvTheming::sharedInstance().validateTheme(&themeError))
-        invalid = themeError.localizedDescription;
+    auto invalid = activationValidate(session);
     if (invalid) {
         platform::Log::format("%s Unable to show Ostrana UI - %s",
                               "Ostrana Error: ", invalid->c_str());
@@ -195,10 +206,7 @@ void OvInterfaceActivation::activateOstranaEmbeddedUIOnPage(const std::string& p
                                                             platform::View* view,
                                                             const platform::Rect& frame) {
     auto& session = OvPrivateSession::sharedInstance();
-    OvError themeError;
-    auto invalid = session.validateSession();
-    if (!invalid && !OvTheming::sharedInstance().validateTheme(&themeError))
-        invalid = themeError.localizedDescription;
+    auto invalid = activationValidate(session);
     if (invalid) {
         platform::Log::format("%s Unable to show Ostrana embedded UI - %s",
                               "Ostrana Error: ", invalid->c_str());

@@ -82,7 +82,10 @@ void OvPadTabController::pushViewFromRect(const std::shared_ptr<OvUIDescription>
         std::string("progress_indicator_big_noback"), urlHistoryCount() > 1);
     if (!controller)
         return;
-    controller->tableView().reloadData();
+    // The popover's paper is the theme's table colour, also below the page's last row.
+    controller->view()->setBackgroundColor(
+        OvTheming::sharedInstance().getMasterConfigTableBackgroundColour().value_or(
+            platform::Color::white()));
 
     if (!_stack.empty()) {
         // One popover for every page: the new page replaces the top popover's content.
@@ -112,6 +115,8 @@ void OvPadTabController::pushViewFromRect(const std::shared_ptr<OvUIDescription>
         _stack.addPopoverToStack(popover, controller, normalisedRectForRect(anchor, inView));
         _stack.dimPopovers();
     }
+    // The rows are laid out for the popover's size.
+    controller->tableView().reloadData();
     bool one = _uiHasBeenActivated && _stack.size() == 1;
     setBackButtonDisabled(one, one);
     if (_leftBarView)
@@ -264,8 +269,10 @@ void OvPadTabController::displayDialogWithUiDescription(
 }
 
 void OvPadTabController::genericTableViewControllerLoadedPage(OvGenericTableViewController& page) {
-    if (&page == currentDisplayedGenericTableViewController())
-        _stack.top()->setContentSize(padPopoverContentSize(page, *view()), true);
+    if (&page != currentDisplayedGenericTableViewController())
+        return;
+    _stack.top()->setContentSize(padPopoverContentSize(page, *view()), true);
+    page.tableView().layoutRows();
 }
 
 void OvPadTabController::genericTableViewControllerFailedToLoadPage(OvGenericTableViewController&) {
