@@ -67,11 +67,14 @@ void Popover::dismiss(bool animated) {
     if (!_presented)
         return;
     _presented = false;
-    auto self = std::static_pointer_cast<Popover>(shared_from_this());
-    auto finish = [self](bool) {
-        self->removeFromSuperview();
-        if (self->onDismissed)
-            self->onDismissed(*self);
+    // The host holds the panel while it fades; the animation must not hold it too.
+    std::weak_ptr<Popover> weak = std::static_pointer_cast<Popover>(shared_from_this());
+    auto finish = [weak](bool) {
+        if (auto self = weak.lock()) {
+            self->removeFromSuperview();
+            if (self->onDismissed)
+                self->onDismissed(*self);
+        }
     };
     if (animated && superview())
         ViewAnimation::animate(
