@@ -6,6 +6,7 @@
 #include "menus/HomeViewController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MoviePlayerView.h"
+#include "ostrana/ui/OvInterfaceActivation.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualClock.h"
@@ -39,7 +40,8 @@ void printUsage() {
     std::puts(
         "usage: tottermere [--layout tablet|phone|tallphone] [--home DIR] [--headless]\n"
         "                  [--seconds N] [--snapshot FILE [--snapshot-at SECONDS]...]\n"
-        "                  [--open shop] [--input SCRIPT] [--help]\n"
+        "                  [--open shop] [--ostrana-container phone|tablet|embedded]\n"
+        "                  [--input SCRIPT] [--help]\n"
         "\n"
         "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
         "  --home DIR      keep every file the game writes under DIR\n"
@@ -50,6 +52,12 @@ void printUsage() {
         "                  extension (out.png, T 0.5: out-0.5.png); may be repeated\n"
         "  --open shop     developer: skip the intro movie and open the shell shop over the\n"
         "                  home screen as soon as it shows\n"
+        "  --ostrana-container phone|tablet|embedded\n"
+        "                  developer: skip the intro movie and open the social client's\n"
+        "                  full-screen container (phone: the phone layout's, tablet: the\n"
+        "                  tablet's; either sets the layout) or its embedded container (in\n"
+        "                  the middle of the screen) over the home screen, against the\n"
+        "                  configured service (ostrana.serviceUrl and the application id)\n"
         "  --input SCRIPT  play the timed touches of a JSON script: taps on a named outlet\n"
         "                  of the screen on top ({\"at\": 4.0, \"tap\": \"playBtn\"}), taps at\n"
         "                  a point ({\"at\": 5.2, \"tapAt\": [512, 400]}) and drags\n"
@@ -95,6 +103,37 @@ void openShopWhenHomeShows(Window& window) {
         RunLoopMode::Common);
 }
 
+// The developer's way to see the social client's containers, which nothing in the game
+// opens: once the home screen shows, the session's own activation opens one over it.
+void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind) {
+    Timer::schedule(
+        0.05, true,
+        [&window, kind](Timer& timer) {
+            if (findView<HomeViewController>(window)) {
+                timer.invalidate();
+                auto& activation = OvInterfaceActivation::sharedInstance();
+                if (kind == "embedded") {
+                    Rect bounds = window.bounds();
+                    activation.activateOstranaEmbeddedUIOnPage(
+                        "profile.ouid", &window,
+                        Rect::make(bounds.midX() - 160, bounds.midY() - 140, 320, 280));
+                } else {
+                    activation.activateOstranaUIOnTabId("profiletab", std::nullopt, false);
+                }
+                bool open = kind == "embedded" ? activation.isOstranaEmbeddedUIActive()
+                                               : activation.isOstranaUIActive();
+                std::printf(open ? "tottermere: opened the %s container\n"
+                                 : "tottermere: the %s container could not be opened (see the "
+                                   "log)\n",
+                            kind.c_str());
+                return;
+            }
+            if (auto* movie = findView<MoviePlayerView>(window); movie && movie->backButton())
+                movie->backBtnClick();
+        },
+        RunLoopMode::Common);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +143,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> snapshot;
     std::vector<double> snapshotTimes;
     bool openShop = false;
+    std::optional<std::string> ostranaContainer;
     std::optional<TouchScript> script;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -160,12 +200,27 @@ int main(int argc, char** argv) {
                 return 2;
             }
             openShop = true;
+        } else if (arg == "--ostrana-container") {
+            std::string kind = next();
+            if (kind != "phone" && kind != "tablet" && kind != "embedded") {
+                std::fprintf(stderr,
+                             "tottermere: --ostrana-container is phone, tablet or embedded, not "
+                             "\"%s\"\n",
+                             kind.c_str());
+                return 2;
+            }
+            ostranaContainer = kind;
         } else {
             std::fprintf(stderr, "tottermere: unknown option %s\n", argv[i]);
             printUsage();
             return 2;
         }
     }
+    // The full-screen containers belong to a device: the flag picks the layout with them.
+    if (ostranaContainer == "phone" && layout == "tablet")
+        layout = "phone";
+    else if (ostranaContainer == "tablet")
+        layout = "tablet";
     if (!snapshotTimes.empty() && !snapshot) {
         std::fprintf(stderr, "tottermere: --snapshot-at needs --snapshot FILE\n");
         return 2;
@@ -196,6 +251,8 @@ int main(int argc, char** argv) {
         };
         if (openShop)
             openShopWhenHomeShows(window);
+        if (ostranaContainer)
+            openOstranaContainerWhenHomeShows(window, *ostranaContainer);
         for (double at : snapshotTimes)
             Timer::schedule(
                 at, false, [&, at](Timer&) { take(timedName(*snapshot, at)); },
@@ -247,6 +304,7 @@ int main(int argc, char** argv) {
     platform::RunLoop::main().reset();
     app.setKeyWindow(nullptr);
     app.setDelegate(nullptr);
+    OvInterfaceActivation::releaseSharedInstance();
     AppDelegate::resetShared();
     resetSharedRecords();
     return failures > 0 && status == 0 ? 1 : status;

@@ -346,6 +346,30 @@ def paper(ctx, w, h):
     ctx.stroke()
 
 
+# ---------------------------------------------------------------- the page containers' bars
+
+def nav_bar(ctx, w, h):
+    """The full-screen containers' bar: a wooden board with a darker rim."""
+    panel(ctx, 0, 0, w, h, 10, WOOD, WOOD_DARK, line=3)
+    ctx.set_source_rgba(WOOD_DARK[0], WOOD_DARK[1], WOOD_DARK[2], 0.35)
+    ctx.set_line_width(1)
+    step = 14
+    for i in range(1, int(max(w, h) / step)):
+        if w >= h:
+            ctx.move_to(6, i * step * h / max(w, h) + 4)
+            ctx.line_to(w - 6, i * step * h / max(w, h) + 4)
+        else:
+            ctx.move_to(i * step * w / max(w, h) + 4, 6)
+            ctx.line_to(i * step * w / max(w, h) + 4, h - 6)
+    ctx.stroke()
+
+
+def nav_tab(ctx, w, h, pressed):
+    """A tab of the bars: orange, or water blue while it is the selected one."""
+    top, bottom = (WATER, WATER_DEEP) if pressed else (ACCENT, ACCENT_DEEP)
+    panel(ctx, 1, 1, w - 2, h - 2, 10, top, bottom, line=2)
+
+
 # ---------------------------------------------------------------- the list
 
 def pictures():
@@ -401,6 +425,12 @@ def pictures():
     add("global_components/badge.png", 26, 22, badge)
     add("ipad_specific/spinner.png", 32, 32, spinner)
     add("backgrounds/paper.png", 64, 64, paper)
+
+    add("nav/bar_portrait.png", 320, 160, nav_bar)
+    add("nav/bar_landscape.png", 160, 320, nav_bar)
+    add("nav/bar_pad.png", 100, 320, nav_bar)
+    add("nav/tab.png", 84, 44, lambda c, w, h: nav_tab(c, w, h, False))
+    add("nav/tab_pressed.png", 84, 44, lambda c, w, h: nav_tab(c, w, h, True))
     return out
 
 

@@ -13,6 +13,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/IconBadge.h"
 
 #include <cstdlib>
 #include <functional>
@@ -255,5 +256,5 @@ void OvSkinnedView::drawRect(const Rect&) {
         OvPrivateSession::sharedInstance().valueForWorkaroundSetting(kSuppressIconBadgeSetting);
     if (suppress && *suppress == "YES")
         return;
-    platform::Application::shared().applicationIconBadgeNumber = badgeTotal;
+    platform::IconBadge::setNumber(badgeTotal);
 }

@@ -80,7 +80,8 @@ TEST_F(GameThemeTest, EverySkinTheInterfaceAsksForIsThere) {
     EXPECT_EQ(OvTheming::dimensionsFromItem(
                   OvTheming::itemForId("background", theme.getSkinDescription("popup").get())),
               platform::Rect::make(0, 0, 300, 50));
-    EXPECT_EQ(theme.themeCapsString(), "tabletbanners");
+    // The containers' bars have a challenges tab.
+    EXPECT_EQ(theme.themeCapsString(), "challengestab,tabletbanners");
     EXPECT_TRUE(theme.backgroundImageInTheme());
     EXPECT_FALSE(theme.statusBarSkinInTheme());
 }

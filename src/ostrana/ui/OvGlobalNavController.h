@@ -1,0 +1,137 @@
+#pragma once
+
+#include "ostrana/ui/OvModalViewDelegate.h"
+#include "ostrana/ui/OvNavControllerBase.h"
+#include "ostrana/ui/OvSkinnedViewDelegate.h"
+#include "platform/graphics/Rect.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class OvGenericTableViewController;
+class OvModalViewController;
+class OvSkinnedView;
+
+/// The phone's full-screen container of the social pages: a 480 × 320 (or 320 × 480) view
+/// with a navigation bar drawn from the theme (tabs, back, close) beside a 320 × 320 page
+/// area in which pages replace each other with slide animations.
+///
+/// Two looks: the global navigation (signed in, or no network) with the skins
+/// "globalnav_portrait"/"globalnav_landscape" and the bar page "globalnav.ouid" whose
+/// element fills the bars, and the basic navigation with "basicnav_…" and the splash page
+/// "splash.ouid". The back button walks the URL history; at the root of the basic look it
+/// closes, as the close button does, through `onClose` (the session's close).
+///
+/// Themes with a status-bar skin are drawn like the others (our theme has none). Main
+/// thread only.
+class OvGlobalNavController : public OvNavControllerBase,
+                              public OvSkinnedViewDelegate,
+                              public OvModalViewDelegate {
+public:
+    /// A page area of 320 × 320; the landscape bar's width (where the page area begins).
+    static constexpr double kPageSide = 320;
+    static constexpr double kLandscapeBarWidth = 160;
+
+    static std::shared_ptr<OvGlobalNavController>
+    initWithDefaultTabId(std::optional<std::string> tabId, std::optional<std::string> url = {},
+                         bool loginRequired = true);
+    OvGlobalNavController(std::optional<std::string> tabId, std::optional<std::string> url,
+                          bool loginRequired);
+    ~OvGlobalNavController() override;
+
+    /// Asks the session to hide the interface (the close and back buttons, a failing first
+    /// page). Unset: nothing closes.
+    std::function<void()> onClose;
+
+    void loadView() override;
+    bool rememberedUrlsChallengeFirst() const override { return true; }
+
+    // The container protocol.
+    void activateGlobalNavUiAsGuest(bool asGuest, const std::string& tabId,
+                                    const std::optional<std::string>& url) override;
+    void activateBasicNavUiWithTab(bool tab, const std::optional<std::string>& url) override;
+    using OvMainNavControllerInterface::pushView;
+    void pushView(const std::shared_ptr<OvUIDescription>& page,
+                  const std::optional<std::string>& tabId, int animation,
+                  bool noStackPush) override;
+    void popViewWithAnimation(int animation) override;
+    void genericTableViewControllerFailedToLoadPage(OvGenericTableViewController& page) override;
+    void loadUiDescription() override;
+    std::shared_ptr<OvUIDescription> currentDisplayedUiDescription() override;
+    void clearTopTableSelection() override;
+    void displayDialogWithUiDescription(const std::shared_ptr<OvAbstractServerData>& dialog,
+                                        OvModalViewDelegate* delegate) override;
+    std::optional<std::string> tabUrlStringForTabId(const std::string& tabId) override;
+    std::optional<std::string> defaultTabUrlString() { return tabUrl(_defaultTabId, nullptr); }
+
+    /// A notice of a push message: a two-button dialog; "OK" opens the URL on the tab.
+    void displayIncomingPushNotice(const std::string& notice, const std::string& url,
+                                   const std::string& tabId);
+
+    // Bars and geometry.
+    void useNavBarWithPortraitSkin(const std::string& portrait, const std::string& landscape);
+    void setBackButtonDisabled(bool disabled, bool lazy);
+    /// Start and end frames of a page animation (kinds 0 none, 1 from the right, 2 from
+    /// below, 3 from the left, 4 back; any other as 1).
+    static platform::Rect rectForBeforeAnimation(int kind, bool landscape);
+    static platform::Rect rectForAfterAnimation(int kind, bool landscape);
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation previous) override;
+
+    // Delegates.
+    void skinnedViewButtonPressedWithId(OvSkinnedView& view, const std::string& itemId,
+                                        const std::string& itemType,
+                                        const std::optional<std::string>& themeUrl) override;
+    void modalViewControllerButtonPressedWithId(OvModalViewController& dialog,
+                                                const std::string& buttonId) override;
+    void fetchUpdateNotification(const platform::Notification& notification);
+
+    // What it shows.
+    bool isGlobalLook() const { return _uiHasBeenActivated; }
+    bool isFirstPageOfSession() const { return _isFirstPageOfSession; }
+    OvGenericTableViewController* primaryPage() const { return _primaryViewController.get(); }
+    OvGenericTableViewController* incomingPage() const { return _incomingViewController.get(); }
+    OvSkinnedView* portraitNavBar() const { return _portraitNavBarView.get(); }
+    OvSkinnedView* landscapeNavBar() const { return _landscapeNavBarView.get(); }
+    /// The bar of the current orientation.
+    OvSkinnedView* visibleNavBar() const;
+    const std::shared_ptr<OvUIDescription>& navBarPage() const { return _currentUIDescription; }
+    OvModalViewController* noticeDialog() const { return _modalViewController.get(); }
+    const std::optional<std::string>& selectedTabId() const { return _selectedTabId; }
+    bool keyboardIsOut() const { return _keyboardIsOut; }
+    /// The page the signed-in look opens first, while it waits.
+    const std::optional<std::string>& launchUrlStringMainNav() const {
+        return _launchUrlStringMainNav;
+    }
+
+private:
+    static bool landscape();
+    std::optional<std::string> tabUrl(const std::optional<std::string>& tabId,
+                                      const platform::Value* skin);
+    void setPrimaryViewControllerNil();
+    void finishPush();
+    void openTabPage(const std::string& themeUrl);
+    void chooseLook();
+    platform::Rect pageAreaFrame() const;
+
+    std::shared_ptr<OvSkinnedView> _portraitNavBarView;
+    std::shared_ptr<OvSkinnedView> _landscapeNavBarView;
+    std::shared_ptr<const platform::Value> _navBarPortraitSkin;
+    std::shared_ptr<const platform::Value> _navBarLandscapeSkin;
+    std::shared_ptr<OvGenericTableViewController> _primaryViewController;
+    std::shared_ptr<OvGenericTableViewController> _incomingViewController;
+    std::shared_ptr<OvUIDescription> _currentUIDescription;
+    std::shared_ptr<OvModalViewController> _modalViewController;
+    std::optional<std::string> _defaultTabId;
+    std::optional<std::string> _selectedTabId;
+    std::optional<std::string> _launchUrlStringMainNav;
+    std::optional<std::string> _launchUrlStringBasicNav;
+    std::optional<std::string> _pendingUrlString;
+    std::optional<std::string> _pendingTabId;
+    bool _keyboardIsOut = false;
+    bool _uiHasBeenActivated = false;
+    bool _backgroundThreadRunning = false;
+    bool _isFirstPageOfSession = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,210 @@
+// The phone's full-screen container against the local service: the basic look on the
+// splash page, links, the back and close buttons, the signed-in look with its bar page
+// and tabs, and the frames of the page animations.
+#include "ContainerTestSupport.h"
+
+#include "ostrana/ui/OvGlobalNavController.h"
+#include "ostrana/ui/OvModalViewController.h"
+
+using containertest::ContainerFixture;
+using containertest::hasData;
+using containertest::urlOf;
+using platform::Rect;
+
+namespace {
+
+OvGlobalNavController& phoneContainer() {
+    auto* phone = dynamic_cast<OvGlobalNavController*>(
+        OvInterfaceActivation::sharedInstance().rootViewController());
+    if (!phone)
+        throw std::runtime_error("no phone container is open");
+    return *phone;
+}
+
+} // namespace
+
+TEST(PhoneContainer, OpensOnTheSplashFollowsALinkGoesBackAndClosesAtTheRoot) {
+    ContainerFixture f;
+    std::string friends =
+        f.servePage("friends.ouid", ContainerFixture::rowsJson("Friends", {{"Ann", ""}}));
+    f.servePage("splash.ouid", ContainerFixture::rowsJson("Welcome", {{"Friends", friends}}));
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    ASSERT_TRUE(activation.isOstranaUIActive());
+    auto& phone = phoneContainer();
+    EXPECT_EQ(phone.view()->superview(), &f.host.window()) << "over the top window";
+    EXPECT_FALSE(phone.isGlobalLook());
+    ASSERT_TRUE(f.settle([&] { return hasData(phone.primaryPage()); }));
+    EXPECT_EQ(urlOf(phone.primaryPage()), f.local.url("lite/splash.ouid"));
+    EXPECT_TRUE(f.requested("/lite/splash.ouid"));
+    EXPECT_FALSE(f.requested("/lite/globalnav.ouid")) << "the basic look has no bar page";
+
+    // The phone lies on its side: the bar on the left, the page area right of it.
+    auto* bar = phone.visibleNavBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->skinDescription(),
+              OvTheming::sharedInstance().getSkinDescription("basicnav_landscape"));
+    EXPECT_EQ(bar->frame(), Rect::make(0, 0, 160, 320));
+    EXPECT_TRUE(phone.portraitNavBar()->isHidden());
+    EXPECT_EQ(phone.primaryPage()->view()->frame(), Rect::make(160, 0, 320, 320));
+
+    f.tapRow(*phone.primaryPage(), 0, 0);
+    ASSERT_TRUE(
+        f.settle([&] { return urlOf(phone.primaryPage()) == friends && !phone.incomingPage(); }));
+    ASSERT_TRUE(f.settle([&] { return hasData(phone.primaryPage()); }));
+    EXPECT_EQ(phone.urlHistoryCount(), 2u);
+    EXPECT_EQ(phone.primaryPage()->view()->frame(), Rect::make(160, 0, 320, 320))
+        << "slid in from the right to the page area";
+
+    f.tapItem(*bar, "backbutton");
+    ASSERT_TRUE(f.settle([&] {
+        return urlOf(phone.primaryPage()) == f.local.url("lite/splash.ouid") &&
+               !phone.incomingPage();
+    }));
+    EXPECT_EQ(phone.urlHistoryCount(), 1u);
+    EXPECT_EQ(f.closes, 0);
+
+    // At the root of the basic look the back button closes the interface.
+    auto view = phone.view();
+    f.tapItem(*bar, "backbutton");
+    EXPECT_FALSE(activation.isOstranaUIActive());
+    EXPECT_EQ(view->superview(), nullptr);
+    EXPECT_EQ(f.closes, 1);
+    f.host.advance(0.1);
+}
+
+TEST(PhoneContainer, SigningInShowsTheGlobalBarsWithTheirPageAndTabsOpenTheirPages) {
+    ContainerFixture f;
+    f.servePage("splash.ouid",
+                ContainerFixture::rowsJson("Welcome", {{"Sign in", "ostrana://activateui"}}));
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto& phone = phoneContainer();
+    ASSERT_TRUE(f.settle([&] { return hasData(phone.primaryPage()); }));
+
+    f.tapRow(*phone.primaryPage(), 0, 0);
+    ASSERT_TRUE(f.settle([&] { return phone.isGlobalLook(); }));
+    auto* bar = phone.visibleNavBar();
+    EXPECT_EQ(bar->skinDescription(),
+              OvTheming::sharedInstance().getSkinDescription("globalnav_landscape"));
+    // The bar page fills the bars' labels; the launch page is the default tab's.
+    ASSERT_TRUE(f.settle([&] { return (*bar->uiElement())["profilelabel"].isString(); }));
+    EXPECT_EQ((*bar->uiElement())["profilelabel"].stringValue(), "Profile");
+    EXPECT_EQ(bar->depressedButton(), std::optional<std::string>("profiletab"));
+    ASSERT_TRUE(f.settle([&] { return hasData(phone.primaryPage()); }));
+    EXPECT_EQ(urlOf(phone.primaryPage()), f.local.url("lite/player.ouid"));
+    EXPECT_EQ(bar->disabledItem(), std::optional<std::string>("backbutton"));
+
+    // The root of the global look: back does nothing.
+    f.tapItem(*bar, "backbutton");
+    f.host.advance(0.1);
+    EXPECT_TRUE(activation.isOstranaUIActive());
+    EXPECT_EQ(urlOf(phone.primaryPage()), f.local.url("lite/player.ouid"));
+
+    f.tapItem(*bar, "challengestab");
+    EXPECT_EQ(phone.selectedTabId(), std::optional<std::string>("challengestab"));
+    ASSERT_TRUE(f.settle([&] {
+        return urlOf(phone.primaryPage()) == f.local.url("lite/challenges.ouid") &&
+               !phone.incomingPage();
+    }));
+    EXPECT_EQ(phone.urlHistoryCount(), 1u) << "a tab starts the history afresh";
+    ASSERT_TRUE(f.settle([&] { return hasData(phone.primaryPage()); }));
+    // Pressing the selected tab again at its first page does nothing.
+    auto* shown = phone.primaryPage();
+    f.tapItem(*bar, "challengestab");
+    f.host.advance(0.5);
+    EXPECT_EQ(phone.primaryPage(), shown);
+
+    f.tapItem(*bar, "closebutton");
+    EXPECT_FALSE(activation.isOstranaUIActive());
+    EXPECT_EQ(f.closes, 1);
+    f.host.advance(0.1);
+}
+
+TEST(PhoneContainer, AFailingFirstPageClosesTheInterface) {
+    ContainerFixture f;
+    f.local.service().script({.path = "/lite/splash.ouid", .status = 500, .body = "down"});
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto& phone = phoneContainer();
+    // The page says so with the no-connection dialog; its answer reports the failure.
+    ASSERT_TRUE(f.settle([&] { return phone.primaryPage()->modalViewController() != nullptr; }));
+    auto* page = phone.primaryPage();
+    page->modalViewControllerButtonPressedWithId(*page->modalViewController(), "okbutton");
+    EXPECT_FALSE(activation.isOstranaUIActive());
+    EXPECT_EQ(f.closes, 1);
+    f.host.advance(0.1);
+}
+
+TEST(PhoneContainer, ClosingWithNothingOpenDoesNothing) {
+    ContainerFixture f;
+    auto& activation = ContainerFixture::activation();
+    activation.deactivateOstranaUI();
+    activation.deactivateOstranaUISecondStage();
+    EXPECT_EQ(f.closes, 0) << "the host hears of no close that did not happen";
+    EXPECT_FALSE(activation.isOstranaUIActive());
+    EXPECT_EQ(f.host.window().subviews().size(), 0u);
+}
+
+TEST(PhoneContainer, ASecondActivationKeepsTheOneContainer) {
+    ContainerFixture f;
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto* first = activation.rootViewController();
+    activation.activateMainUIOnTabId("challengestab", std::nullopt, true);
+    EXPECT_EQ(activation.rootViewController(), first);
+    EXPECT_EQ(f.host.window().subviews().size(), 1u);
+}
+
+TEST(PhoneContainer, PageAnimationsStartAndEndWhereTheirKindSays) {
+    struct Case {
+        int kind;
+        bool landscape;
+        Rect start;
+        Rect end;
+    };
+    const Case cases[] = {
+        {0, true, Rect::make(160, 0, 320, 320), Rect::make(160, 0, 320, 320)},
+        {1, true, Rect::make(480, 0, 320, 320), Rect::make(160, 0, 320, 320)},
+        {1, false, Rect::make(320, 0, 320, 320), Rect::make(0, 0, 320, 320)},
+        {2, true, Rect::make(160, 320, 320, 320), Rect::make(160, 0, 320, 320)},
+        {2, false, Rect::make(0, 320, 320, 320), Rect::make(0, 0, 320, 320)},
+        {3, true, Rect::make(-160, 0, 320, 320), Rect::make(160, 0, 320, 320)},
+        {3, false, Rect::make(-320, 0, 320, 320), Rect::make(0, 0, 320, 320)},
+        {4, true, Rect::make(160, 0, 320, 320), Rect::make(480, 0, 320, 320)},
+        {4, false, Rect::make(0, 0, 320, 320), Rect::make(320, 0, 320, 320)},
+        {9, false, Rect::make(320, 0, 320, 320), Rect::make(0, 0, 320, 320)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + (c.landscape ? " landscape" : " portrait"));
+        EXPECT_EQ(OvGlobalNavController::rectForBeforeAnimation(c.kind, c.landscape), c.start);
+        EXPECT_EQ(OvGlobalNavController::rectForAfterAnimation(c.kind, c.landscape), c.end);
+    }
+}
+
+TEST(PhoneContainer, APushMessageWhileOpenAsksAndOkOpensItsPage) {
+    ContainerFixture f;
+    std::string result = f.servePage("challenge_results.ouid",
+                                     ContainerFixture::rowsJson("Result", {{"You won", ""}}));
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto& phone = phoneContainer();
+    ASSERT_TRUE(f.settle([&] { return hasData(phone.primaryPage()); }));
+
+    platform::Value note = platform::Value::dictionary();
+    note.set("href", "challenge_results.ouid");
+    platform::Value aps = platform::Value::dictionary();
+    aps.set("alert", "Ann beat your score");
+    note.set("aps", aps);
+    activation.applicationDidReceiveRemoteNotification(note);
+    ASSERT_TRUE(phone.noticeDialog());
+    phone.modalViewControllerButtonPressedWithId(*phone.noticeDialog(), "button1");
+    EXPECT_FALSE(phone.noticeDialog());
+    ASSERT_TRUE(
+        f.settle([&] { return urlOf(phone.primaryPage()) == result && !phone.incomingPage(); }));
+
+    // Without an alert text nothing is shown.
+    note.set("aps", platform::Value::dictionary());
+    activation.applicationDidReceiveRemoteNotification(note);
+    EXPECT_FALSE(phone.noticeDialog());
+}
