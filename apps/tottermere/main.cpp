@@ -6,6 +6,7 @@
 #include "menus/HomeViewController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MoviePlayerView.h"
+#include "ostrana/ui/OvSessionInterfaceControl.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualClock.h"
@@ -187,6 +188,9 @@ int main(int argc, char** argv) {
     int failures = 0;
     try {
         app.launch();
+        // The social session started during the launch; its pull tab is drawn by the social
+        // interface, which the menus first ask for once the intro movie has gone.
+        OvSessionInterfaceControl::install();
         Window& window = *AppDelegate::shared().window;
         auto take = [&](const std::filesystem::path& file) {
             if (Snapshot::write(window, file))
