@@ -6,6 +6,7 @@
 #include "ostrana/core/OvRequestIdentity.h"
 #include "ostrana/core/OvServiceSettings.h"
 #include "ostrana/ui/OvError.h"
+#include "ostrana/ui/OvFetchedImageSource.h"
 #include "ostrana/ui/OvLinkCommandDispatcher.h"
 #include "ostrana/ui/OvPopupQueue.h"
 #include "ostrana/ui/OvPullTabViewController.h"
@@ -52,6 +53,7 @@ std::unique_ptr<OvPopupQueue>& sessionControlPopups() {
 
 void OvSessionInterfaceControl::install() {
     OvPrivateSession::sharedInstance().setPullTabMaker(&makePullTab);
+    OvRemoteImageSource::install(&OvFetchedImageSource::sharedInstance());
     auto& services = OvLinkCommandDispatcher::services();
     services.startChallenge = &notifyStartChallengeWithUrlString;
     services.challengeStartConfirmed = &notifyStartChallengeConfirmed;
@@ -59,6 +61,7 @@ void OvSessionInterfaceControl::install() {
 
 void OvSessionInterfaceControl::uninstall() {
     OvPrivateSession::sharedInstance().setPullTabMaker(nullptr);
+    OvRemoteImageSource::install(nullptr);
     auto& services = OvLinkCommandDispatcher::services();
     services.startChallenge = nullptr;
     services.challengeStartConfirmed = nullptr;

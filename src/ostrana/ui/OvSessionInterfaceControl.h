@@ -13,9 +13,9 @@ class OvPullTabViewController;
 /// making the pull tab from the theme's skins when the session opens it, the popup queue,
 /// and the challenge links that pages in the tab start and confirm.
 ///
-/// `install` hands the session its pull-tab maker and the link dispatcher its challenge
-/// operations; the program (and a test that wants the real tab) calls it once before the
-/// game's first activation. Main thread only.
+/// `install` hands the session its pull-tab maker, the skinned views the fetch manager's
+/// images and the link dispatcher its challenge operations; the program (and a test that wants the
+/// real tab) calls it once before the game's first activation. Main thread only.
 class OvSessionInterfaceControl {
 public:
     static void install();
