@@ -1,6 +1,7 @@
 #include "ostrana/ui/OvSessionInterfaceControl.h"
 
 #include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvGameCenterSupport.h"
 #include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvRequestIdentity.h"
@@ -57,14 +58,41 @@ void OvSessionInterfaceControl::install() {
     auto& services = OvLinkCommandDispatcher::services();
     services.startChallenge = &notifyStartChallengeWithUrlString;
     services.challengeStartConfirmed = &notifyStartChallengeConfirmed;
+    auto& gameCenter = OvGameCenterSupport::sharedInstance();
+    gameCenter.presentPopup = &presentPopupNotificationWithTitle;
+    gameCenter.isPopupActive = [] { return popupQueue() && popupQueue()->current(); };
+    // Pages offer their Game Center rows only while the session's Game Center support is
+    // on, which nothing in this game switches on.
+    if (gameCenter.isGameCenterSupportEnabled()) {
+        services.authenticateLocalPlayer = [](std::function<void(bool)> done) {
+            OvGameCenterSupport::sharedInstance().authenticateLocalPlayerWithCompletionHandler(
+                [done = std::move(done)](std::optional<OvGameCenterSupport::Error> error) {
+                    if (done)
+                        done(!error);
+                });
+        };
+        services.showAchievements = [] {
+            OvGameCenterSupport::sharedInstance().displayGKAchievementViewController();
+        };
+        services.showLeaderboard = [](std::optional<std::string> category) {
+            OvGameCenterSupport::sharedInstance().displayGKLeaderboardViewControllerWithCategory(
+                std::move(category));
+        };
+        services.gameCenterSync = [] { OvGameCenterSupport::sharedInstance().doGameCenterSync(); };
+        services.localPlayerAuthenticated = [] {
+            return OvGameCenterSupport::sharedInstance().isLocalPlayerAuthenticated();
+        };
+    }
 }
 
 void OvSessionInterfaceControl::uninstall() {
     OvPrivateSession::sharedInstance().setPullTabMaker(nullptr);
     OvRemoteImageSource::install(nullptr);
     auto& services = OvLinkCommandDispatcher::services();
-    services.startChallenge = nullptr;
-    services.challengeStartConfirmed = nullptr;
+    services = OvLinkCommandDispatcher::Services{};
+    auto& gameCenter = OvGameCenterSupport::sharedInstance();
+    gameCenter.presentPopup = nullptr;
+    gameCenter.isPopupActive = nullptr;
     sessionControlPopups().reset();
 }
 

@@ -1,8 +1,7 @@
 // The pull tab in the game: the real menus and gameplay screen on the manual clock, the
 // social session pointed at the local service, which serves our theme's pages.
 
-#include "../../menus/HomeStage.h"
-#include "../FetchTestSupport.h"
+#include "PullTabGameSupport.h"
 
 #include "gameplay/PauseMenu.h"
 #include "ostrana/core/OstranaTrimwellSession.h"
@@ -18,76 +17,8 @@
 
 #include <memory>
 
+using pulltabgame::GameWithService;
 using Tab = OvPullTabViewController;
-
-namespace {
-
-/// The game launched against the local service, which serves a news feed of two banners
-/// (each linking to a story page) and the story; the social interface is installed once
-/// the launch has started the session.
-struct GameWithService {
-    std::unique_ptr<testsupport::LocalService> local;
-    HomeStage stage;
-
-    explicit GameWithService(const platform::Screen& screen, bool serviceUp = true)
-        : stage(screen, false, [this, serviceUp](testsupport::TestHost& host) {
-              local = std::make_unique<testsupport::LocalService>(host);
-              if (serviceUp)
-                  serveNews();
-              else
-                  local->service().script({.path = "/lite/*", .status = 503, .body = "{}"});
-          }) {
-        OvSessionInterfaceControl::install();
-    }
-    ~GameWithService() {
-        OvFetchManager::sharedInstance().stopFetching();
-        OvSessionInterfaceControl::uninstall();
-    }
-
-    void serveNews() {
-        std::string image = local->url("images/advert_global.png");
-        std::string story = local->url("lite/story.ouid");
-        std::string banner = R"({"type": "banner", "title": "Fresh levels", "text": "Pack 2",
-                                 "image": ")" +
-                             image + R"(", "href": ")" + story + R"("})";
-        local->service().script(
-            {.path = "/lite/newsfeed.ouid",
-             .body = socialtest::pageEnvelope(R"({"groups": [{"items": [)" + banner + ", " +
-                                              banner + "]}]}")});
-        local->service().script(
-            {.path = "/lite/story.ouid",
-             .body = socialtest::pageEnvelope(
-                 R"({"groups": [{"items": [{"type": "list_item", "text": "Pack 2 is out"}]}]})")});
-    }
-
-    Tab* tab() const { return OvSessionInterfaceControl::pullTab(); }
-    /// Waits (bounded, in real time) for the tab's page and banner images, then lets the
-    /// slide finish on the clock.
-    Tab& waitForTab() {
-        EXPECT_TRUE(testsupport::LocalService::waitUntil([&] {
-            return tab() && tab()->state() != Tab::Offscreen && tab()->primaryViewController() &&
-                   tab()->primaryViewController()->rowReadyForDisplay();
-        }));
-        stage.host.advance(0.2);
-        return *tab();
-    }
-    void tapTabItem(const std::string& itemId) {
-        OvSkinnedView& view = *tab()->shownPullTabView();
-        platform::Rect rect = OvTheming::dimensionsFromItem(view.skinItemForId(itemId));
-        stage.host.tap(view.convertPointTo(rect.center(), nullptr));
-    }
-    /// The tab's handle stands at the bottom edge of the window.
-    void expectAtTheBottom() {
-        OvSkinnedView& view = *tab()->shownPullTabView();
-        platform::Rect rect = OvTheming::dimensionsFromItem(view.skinItemForId("newstab"));
-        platform::Point top = view.convertPointTo(rect.origin, nullptr);
-        double windowHeight = stage.app->window->bounds().height();
-        EXPECT_LT(top.y, windowHeight);
-        EXPECT_GT(top.y, windowHeight / 2);
-    }
-};
-
-} // namespace
 
 TEST(PullTabInTheGame, OnTheTabletTitleABannerRotatesALinkPushesAPageAndTheTabComesBack) {
     GameWithService game(platform::Screen::tablet());
