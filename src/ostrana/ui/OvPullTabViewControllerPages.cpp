@@ -36,6 +36,13 @@ std::size_t pullTabOccurrences(const std::string& text, std::string_view part) {
     return count;
 }
 
+bool pageHasBannerImage(const OvUIDescription& page, const std::string& url) {
+    for (int item = 0; item < page.itemsInGroup(0); ++item)
+        if (page.elementForItem(item, 0)["image"].stringValue() == url)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::shared_ptr<platform::View> OvPullTabViewController::pageView() const {
@@ -307,10 +314,16 @@ void OvPullTabViewController::fetchUpdateNotification(const platform::Notificati
     const Value& info = n.userInfo;
     std::string url = info["url"].isString() ? info["url"].stringValue()
                                              : _currentUIDescription->url().value_or("");
-    if (url != _currentUIDescription->url().value_or(""))
-        return;
     int status = info["status"].intValue(-1);
-    if (status == OvFetchManager::NotCached || status == OvFetchManager::Failed) {
+    bool failed = status == OvFetchManager::NotCached || status == OvFetchManager::Failed;
+    if (url != _currentUIDescription->url().value_or("")) {
+        // A banner image that cannot be had must not keep the tab from showing (or from
+        // going, when a deactivation waits for the showing): its row shows a placeholder.
+        if (failed && _state == Offscreen && pageHasBannerImage(*_currentUIDescription, url))
+            prefetchUrlLoaded();
+        return;
+    }
+    if (failed) {
         if (_twoStageMode) {
             changeStateTo(FullVisibility, kPageSlideDuration, "pull_expand_2");
         } else {

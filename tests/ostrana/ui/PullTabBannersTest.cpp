@@ -130,3 +130,23 @@ TEST(PullTabPopups, TheSessionsPopupsComeOneAtATimeInOrder) {
     EXPECT_EQ(queue->current(), nullptr);
     EXPECT_EQ(queue->waiting(), 0u);
 }
+
+TEST(PullTabBanners, ABannerImageThatCannotBeHadDoesNotKeepTheTabHidden) {
+    TabFixture f;
+    f.local.service().script({.path = "/images/missing.png", .status = 404, .body = "{}"});
+    std::string image = R"(, "image": ")" + f.local.url("images/missing.png") + "\"";
+    f.servePage("newsfeed.ouid", pulltabtest::newsFeed(2, {image, image}));
+    auto& tab = f.activateAndShow();
+    EXPECT_EQ(tab.state(), Tab::News);
+
+    // And a deactivation that waits for the showing is carried out.
+    OstranaTrimwellSession::deactivateOstranaUI();
+    f.host.advance(0.2);
+    ASSERT_FALSE(OstranaTrimwellSession::isOstranaUIActive());
+    f.activate();
+    OstranaTrimwellSession::deactivateOstranaUI();
+    ASSERT_NE(f.tab(), nullptr);
+    EXPECT_TRUE(f.tab()->deactivateOnShow());
+    EXPECT_TRUE(testsupport::LocalService::waitUntil(
+        [&] { return !OstranaTrimwellSession::isOstranaUIActive(); }));
+}
