@@ -150,3 +150,32 @@ TEST(PullTabBanners, ABannerImageThatCannotBeHadDoesNotKeepTheTabHidden) {
     EXPECT_TRUE(testsupport::LocalService::waitUntil(
         [&] { return !OstranaTrimwellSession::isOstranaUIActive(); }));
 }
+
+TEST(PullTabBanners, APageInTheTabTellsItsDraggingToTheRotation) {
+    TabFixture f;
+    f.servePage("newsfeed.ouid", pulltabtest::newsFeed(1));
+    std::string rows;
+    for (int i = 0; i < 12; ++i)
+        rows += std::string(i ? ", " : "") + R"({"type": "list_item", "text": "Row )" +
+                std::to_string(i) + "\"}";
+    std::string story = f.servePage("story.ouid", R"({"groups": [{"items": [)" + rows + "]}]}");
+    auto& tab = f.activateAndShow();
+    platform::Value link = platform::Value::dictionary();
+    link.set("url", story);
+    platform::NotificationCenter::defaultCenter().post(OvNavControllerBase::kTableLinkNotification,
+                                                       tab.primaryViewController(), link);
+    ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
+        auto* incoming = tab.incomingViewController();
+        return incoming && incoming->currentUIDescription()->dataAvailable();
+    }));
+    f.host.advance(0.6);
+    auto& table = tab.primaryViewController()->tableView();
+    platform::Point middle = table.convertPointTo(table.bounds().center(), nullptr);
+    int finger = f.host.drag(middle, {middle.x, middle.y - 80}, 10, 0.3, false);
+    EXPECT_TRUE(tab.banners().isDragging);
+    EXPECT_TRUE(tab.banners().canDoScroll())
+        << "the news feed turned the player's scrolling off for good: a drag holds nothing back";
+    f.host.window().touchUp(finger, {middle.x, middle.y - 80});
+    f.host.advance(2);
+    EXPECT_FALSE(tab.banners().isDragging);
+}

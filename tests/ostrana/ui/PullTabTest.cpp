@@ -308,3 +308,23 @@ TEST(PullTab, AChallengeLinkKeepsBothIdsAndAnswersTheStartPage) {
         "ostrana://startchallenge?challengeID=8"));
     EXPECT_EQ(OvDataStore::sharedInstance().dictionary()["challengeid"].stringValue(), "7");
 }
+
+TEST(PullTab, ARotationHidesTheTabUntilItEndsAndTheTabKeepsItsPlace) {
+    TabFixture f;
+    f.servePage("newsfeed.ouid", pulltabtest::newsFeed(2));
+    auto& tab = f.activateAndShow();
+    double lift = f.tabViewLift();
+
+    OstranaTrimwellSession::willRotateToInterfaceOrientation(1, 0.3);
+    EXPECT_FALSE(tab.pullTabView()->isHidden()) << "portrait is not allowed: nothing happens";
+
+    OstranaTrimwellSession::willRotateToInterfaceOrientation(4, 0.3);
+    EXPECT_TRUE(tab.pullTabView()->isHidden());
+    f.host.advance(6);
+    EXPECT_EQ(tab.banners().currentBannerRow, 0) << "no banner step while the device turns";
+    OstranaTrimwellSession::didRotateFromInterfaceOrientation(3);
+    EXPECT_FALSE(tab.pullTabView()->isHidden());
+    EXPECT_TRUE(tab.portraitPullTabView()->isHidden());
+    EXPECT_EQ(tab.state(), Tab::News);
+    EXPECT_DOUBLE_EQ(f.tabViewLift(), lift);
+}
