@@ -63,7 +63,7 @@ OvPullTabViewController::OvPullTabViewController(const std::string& landscapeSki
 OvPullTabViewController::~OvPullTabViewController() {
     *_alive = false;
     platform::RunLoop::main().cancelPerforms(this);
-    removePrimaryView();
+    removePrimaryView(false);
     cleanUp();
 }
 
@@ -439,7 +439,9 @@ void OvPullTabViewController::doDeactivation() {
     if (_reported)
         return;
     _reported = true;
-    removePrimaryView();
+    // Every way here has left the page controllers' own calls (it is queued, or comes from
+    // the session), so they go at once: the session may be going with the run loop.
+    removePrimaryView(false);
     cleanUp();
     if (_container)
         _container->removeFromSuperview();
@@ -450,13 +452,15 @@ void OvPullTabViewController::doDeactivation() {
     }
 }
 
-void OvPullTabViewController::removePrimaryView() {
+void OvPullTabViewController::removePrimaryView(bool releaseLater) {
     for (auto* page : {&_primary, &_incoming})
         if (*page) {
             (*page)->willDealloc();
             (*page)->view()->removeFromSuperview();
-            // Released once whatever of it runs now (a fetch notice, a timer) is over.
-            platform::RunLoop::main().perform([held = *page] {});
+            // Released once whatever of it runs now (a fetch notice, a timer) is over; a
+            // tab that is itself going lets go at once, as the run loop may be gone too.
+            if (releaseLater)
+                platform::RunLoop::main().perform([held = *page] {});
             page->reset();
         }
     _currentUIDescription.reset();

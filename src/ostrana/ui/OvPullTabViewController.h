@@ -90,7 +90,7 @@ public:
     platform::Rect rectForOrientation(int orientation) const;
     void closeKeyboard();
     void setBackButtonDisabled(bool disabled, bool lazy);
-    void removePrimaryView();
+    void removePrimaryView(bool releaseLater = true);
     /// Takes the tab down at once, without a slide.
     void doDeactivationForCleanup() { deactivateWithAnimation(false); }
 

@@ -192,7 +192,8 @@ void OvPullTabViewController::pushView(const std::shared_ptr<OvUIDescription>& g
                 incoming->_rowHeightOverrides[{0, item.elementIndex}] = item.height;
     if (_state == Offscreen) {
         if (_twoStageMode) {
-            showPullTab();
+            // On the next turn: a deactivation waiting for the showing takes this tab away.
+            prefetchUrlLoaded();
         } else {
             // The tab shows once the page's banner images are there (or it has none).
             incoming->setPrefetchImageUrls(true);
