@@ -6,7 +6,16 @@
 #include "menus/HomeViewController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MoviePlayerView.h"
+#include "ostrana/core/OvAsyncPostManager.h"
+#include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvGameCenterSupport.h"
+#include "ostrana/core/OvGameSession.h"
+#include "ostrana/core/OvLoginHandler.h"
+#include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
+#include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/ui/OvInterfaceActivation.h"
+#include "ostrana/ui/OvSessionInterfaceControl.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualClock.h"
@@ -242,6 +251,9 @@ int main(int argc, char** argv) {
     int failures = 0;
     try {
         app.launch();
+        // The social session started during the launch; its pull tab is drawn by the social
+        // interface, which the menus first ask for once the intro movie has gone.
+        OvSessionInterfaceControl::install();
         Window& window = *AppDelegate::shared().window;
         auto take = [&](const std::filesystem::path& file) {
             if (Snapshot::write(window, file))
@@ -306,6 +318,19 @@ int main(int argc, char** argv) {
     app.setDelegate(nullptr);
     OvInterfaceActivation::releaseSharedInstance();
     AppDelegate::resetShared();
+    // The social client's queues and caches go while the notification centre and the run
+    // loop they deregister from still stand (statics end in no useful order).
+    OvSessionInterfaceControl::uninstall();
+    OvGameCenterSupport::releaseSharedInstance();
+    OvGameSession::releaseSharedInstance();
+    OvLoginHandler::releaseSharedInstance();
+    OvAsyncPostManager::resetSharedInstance();
+    OvFetchManager::resetSharedInstance();
+    OvPrivateOstranaTrimwellSession::releaseSharedInstance();
+    OvPrivateSession::releaseSharedInstance();
+    OvDataStore::resetSharedInstance();
+    // What they handed to the run loop on their way out goes with it.
+    platform::RunLoop::main().reset();
     resetSharedRecords();
     return failures > 0 && status == 0 ? 1 : status;
 }

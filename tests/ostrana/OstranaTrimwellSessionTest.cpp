@@ -64,6 +64,10 @@ TEST(OstranaTrimwellSession, WithoutAnApplicationIdTheSessionSaysSoAndShowsNothi
     OstranaTrimwellSession::activateOstranaUIFromScreenEdge("bottom");
     EXPECT_TRUE(made.empty());
     EXPECT_FALSE(OstranaTrimwellSession::isOstranaUIActive());
+    int said = 0;
+    for (const auto& line : log.lines())
+        said += line.find("Unable to show Ostrana tab overlay") != std::string::npos;
+    EXPECT_EQ(said, 1) << "the menus ask at every turn; the reason is written once";
 }
 
 TEST(OstranaTrimwellSession, OnlyTheEdgeWordsBottomAndTopShowThePullTab) {

@@ -329,7 +329,9 @@ void OvPrivateSession::adjustHttpClientOptionsForTesting(
 
 void OvPrivateSession::activateOstranaPullTabOn(const std::string& tabSet, int edge, bool closed) {
     if (auto error = validateSession()) {
-        Log::format("%s Unable to show Ostrana tab overlay - %s", kErrorPrefix, error->c_str());
+        // The menus ask for the tab at every turn: the reason is written once.
+        Log::once("pull tab refused: " + *error,
+                  std::string(kErrorPrefix) + " Unable to show Ostrana tab overlay - " + *error);
         return;
     }
     if (_pullTabController)

@@ -10,9 +10,11 @@ using platform::HttpRequest;
 
 namespace {
 
+// Never destroyed: the fetch manager, a static that outlives it at exit, clears it in its
+// destructor.
 std::function<void(const std::string&)>& redirectedPageHandler() {
-    static std::function<void(const std::string&)> handler;
-    return handler;
+    static auto* handler = new std::function<void(const std::string&)>();
+    return *handler;
 }
 
 bool isPage(const OvAbstractServerData& record) {

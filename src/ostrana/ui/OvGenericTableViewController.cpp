@@ -114,6 +114,7 @@ OvGenericTableViewController::OvGenericTableViewController(
     _tableView->setDelegate(this);
     applyTableLooks();
     setView(_tableView);
+    passDraggingToPullTab();
 
     observePage();
     auto& page_ = *_currentUIDescription;
@@ -156,6 +157,25 @@ OvGenericTableViewController::OvGenericTableViewController(
     }
     _pendingRedirectElement = page_.uiElementForRedirect();
     _tableView->reloadData();
+}
+
+// The pull tab holds its banner rotation back while the player drags its page.
+void OvGenericTableViewController::passDraggingToPullTab() {
+    if (!_navController || !_navController->isPullTab())
+        return;
+    std::weak_ptr<bool> alive = _alive;
+    _tableView->willBeginDragging = [this, alive](platform::ScrollView& scroll) {
+        if (!alive.expired() && _navController)
+            _navController->genericTableViewControllerScrollViewWillBeginDragging(scroll);
+    };
+    _tableView->didEndDragging = [this, alive](platform::ScrollView& scroll, bool decelerate) {
+        if (!alive.expired() && _navController)
+            _navController->genericTableViewControllerScrollViewDidEndDragging(scroll, decelerate);
+    };
+    _tableView->didEndDecelerating = [this, alive](platform::ScrollView& scroll) {
+        if (!alive.expired() && _navController)
+            _navController->genericTableViewControllerScrollViewDidEndDecelerating(scroll);
+    };
 }
 
 OvGenericTableViewController::~OvGenericTableViewController() {

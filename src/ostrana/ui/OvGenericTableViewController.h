@@ -148,6 +148,7 @@ public:
 
 private:
     void observePage();
+    void passDraggingToPullTab();
     void applyTableLooks();
     void takeNewPage(const std::shared_ptr<OvUIDescription>& page);
     void doCheckPrefetchImageUrls();

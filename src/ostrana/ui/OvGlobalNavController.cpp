@@ -480,7 +480,7 @@ void OvGlobalNavController::openTabPage(const std::string& themeUrl) {
 
 void OvGlobalNavController::displayIncomingPushNotice(const std::string& notice,
                                                       const std::string& url,
-                                                      const std::string& tabId) {
+                                                      const std::optional<std::string>& tabId) {
     _pendingTabId = tabId;
     _pendingUrlString = url;
     auto description = OvTheming::sharedInstance().uiDescriptionForTwoButtonDialogWithTitle(

@@ -68,7 +68,7 @@ public:
 
     /// A notice of a push message: a two-button dialog; "OK" opens the URL on the tab.
     void displayIncomingPushNotice(const std::string& notice, const std::string& url,
-                                   const std::string& tabId);
+                                   const std::optional<std::string>& tabId) override;
 
     // Bars and geometry.
     void useNavBarWithPortraitSkin(const std::string& portrait, const std::string& landscape);

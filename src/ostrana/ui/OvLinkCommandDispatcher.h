@@ -4,6 +4,7 @@
 #include "platform/foundation/Value.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>

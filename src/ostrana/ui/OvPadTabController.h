@@ -71,6 +71,11 @@ public:
     void pushViewFromRect(const std::shared_ptr<OvUIDescription>& page,
                           const std::optional<std::string>& tabId, int animation,
                           platform::Rect anchor, platform::View* inView, bool noStackPush);
+    /// A link that carries its row or view opens its popover anchored there.
+    bool answersPushFromRect() const override { return true; }
+    void pushViewFromRect(const std::shared_ptr<OvUIDescription>& page,
+                          const std::optional<std::string>& tabId, const platform::Rect& rect,
+                          platform::View& view, bool noStackPush) override;
     void popViewWithAnimation(int animation) override;
     void genericTableViewControllerLoadedPage(OvGenericTableViewController& page) override;
     void genericTableViewControllerFailedToLoadPage(OvGenericTableViewController& page) override;
@@ -90,7 +95,7 @@ public:
                                                     const platform::Value* skin);
     void setBackButtonDisabled(bool disabled, bool lazy);
     void displayIncomingPushNotice(const std::string& notice, const std::string& url,
-                                   const std::string& tabId);
+                                   const std::optional<std::string>& tabId) override;
 
     // The popovers and the intercept view.
     void updateMainViewShouldIntercept(bool intercept, bool opaque);

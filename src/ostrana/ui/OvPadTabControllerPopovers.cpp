@@ -59,6 +59,12 @@ void OvPadTabController::pushView(const std::shared_ptr<OvUIDescription>& page,
 }
 
 void OvPadTabController::pushViewFromRect(const std::shared_ptr<OvUIDescription>& page,
+                                          const std::optional<std::string>& tabId, const Rect& rect,
+                                          platform::View& view, bool noStackPush) {
+    pushViewFromRect(page, tabId, noStackPush ? NoAnimation : Link, rect, &view, noStackPush);
+}
+
+void OvPadTabController::pushViewFromRect(const std::shared_ptr<OvUIDescription>& page,
                                           const std::optional<std::string>& tabId, int animation,
                                           Rect anchor, platform::View* inView, bool noStackPush) {
     if (!page)
@@ -332,7 +338,8 @@ void OvPadTabController::skinnedViewButtonPressedWithId(
 }
 
 void OvPadTabController::displayIncomingPushNotice(const std::string& notice,
-                                                   const std::string& url, const std::string&) {
+                                                   const std::string& url,
+                                                   const std::optional<std::string>&) {
     _pendingUrlString = url;
     if (_noticeAlert)
         _noticeAlert->removeFromSuperview();

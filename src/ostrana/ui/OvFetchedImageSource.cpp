@@ -1,0 +1,29 @@
+#include "ostrana/ui/OvFetchedImageSource.h"
+
+#include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvImageData.h"
+
+OvFetchedImageSource& OvFetchedImageSource::sharedInstance() {
+    static OvFetchedImageSource source;
+    return source;
+}
+
+std::shared_ptr<const platform::Image>
+OvFetchedImageSource::heldImageForURL(const std::string& url) {
+    auto record = std::dynamic_pointer_cast<OvImageData>(
+        OvFetchManager::sharedInstance().serverDataForURL(url));
+    return record ? record->imageDataAsUIImage() : nullptr;
+}
+
+void OvFetchedImageSource::queueImageFetch(const std::string& url, bool, int priority,
+                                           int subPriority) {
+    auto& manager = OvFetchManager::sharedInstance();
+    auto record = manager.serverDataForURL(url);
+    if (!record)
+        record = std::make_shared<OvImageData>(url);
+    manager.queueServerData(record, priority, subPriority);
+}
+
+const void* OvFetchedImageSource::notificationObject() const {
+    return &OvFetchManager::sharedInstance();
+}
