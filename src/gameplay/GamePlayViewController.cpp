@@ -213,6 +213,7 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
     reward.currentLevel = [] { return navigationState().currentLevel; };
     reward.levelComplete = [this] { levelComplete(); };
     reward.playing = [] { return navigationState().gameState == GameState::PlayingRewardLevel; };
+    reward.shellPaid = [this](b2Body* shell, int paid) { reportShellPaid(shell, paid); };
     rewardLevel = std::make_unique<RewardLevel>(std::move(reward));
 
     store = makeEmbeddedStore();

@@ -292,6 +292,8 @@ private:
     void startMachines();
     void endMachines();
     void report(std::string_view name, b2Body* body, GameEventValues values = {});
+    /// "shell-paid": the shell, the shells paid so far and the block touching it.
+    void reportShellPaid(b2Body* shell, int paid);
     void loseJarFor(const std::string& reason, GameEventValues values = {});
     void cancelZoom();
 

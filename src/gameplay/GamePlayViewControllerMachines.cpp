@@ -9,9 +9,13 @@
 #include "gameplay/machines/Rockets.h"
 #include "gameplay/machines/Teleports.h"
 #include "levels/Levels.h"
+#include "physics/Box2DAdapter.h"
 #include "physics/World.h"
 #include "platform/ui/ImageView.h"
+#include "shared/ElementKind.h"
 #include "shared/NavigationState.h"
+
+#include <box2d/box2d.h>
 
 void GamePlayViewController::checkRocketConditions() {
     rockets->checkRocketConditions();
@@ -78,4 +82,24 @@ void GamePlayViewController::report(std::string_view name, b2Body* body, GameEve
     }
     event.values = values.take();
     onGameEvent(event);
+}
+
+void GamePlayViewController::reportShellPaid(b2Body* shell, int paid) {
+    if (!onGameEvent || !shell)
+        return;
+    GameEventValues values;
+    values.add("paid", paid);
+    // The block that knocked it still touches it on the tick after the hit.
+    if (objLevels) {
+        const auto& bodies = objLevels->elementBodies();
+        for (b2ContactEdge* edge = shell->GetContactList(); edge; edge = edge->next) {
+            if (!edge->contact->IsTouching())
+                continue;
+            for (std::size_t n = 1; n < bodies.size(); ++n)
+                if (bodies[n] == edge->other &&
+                    Box2DAdapter::kindOf(edge->other) == ElementKind::Block)
+                    values.add("block", static_cast<int>(n));
+        }
+    }
+    report("shell-paid", shell, std::move(values));
 }

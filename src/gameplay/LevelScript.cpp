@@ -1,9 +1,11 @@
 #include "gameplay/LevelScript.h"
 
 #include "gameplay/GamePlayViewController.h"
+#include "gameplay/RewardLevel.h"
 #include "levels/LevelLayout.h"
 #include "physics/Box2DAdapter.h"
 #include "platform/ui/Window.h"
+#include "shared/LevelState.h"
 #include "shared/NavigationState.h"
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <fstream>
 
 namespace {
+// The pack index of the reward levels, whose goal is six shells rather than a jar.
+constexpr int kScriptRewardPack = 4;
 
 struct BadStep {
     std::string why;
@@ -325,7 +329,17 @@ LevelScriptPlayer::Outcome LevelScriptPlayer::outcomeOf(const GamePlayViewContro
     outcome.lost = p.levelStarts > startsAtBegin;
     outcome.won = !outcome.lost &&
                   (navigationState().gameState == GameState::LevelWon || p.levelCompleteReached);
-    if (outcome.lost)
+    bool shortOfShells = false;
+    if (navigationState().currentPack == kScriptRewardPack) {
+        outcome.rewardShellsPaid = screen.rewardCountdown().rewardStarsCollected;
+        shortOfShells = outcome.won && outcome.rewardShellsPaid < kShellCapacity;
+        outcome.won = outcome.won && !shortOfShells;
+        outcome.lost = outcome.lost || shortOfShells;
+    }
+    if (shortOfShells)
+        outcome.how = "lost: the countdown ended with " + std::to_string(outcome.rewardShellsPaid) +
+                      " of 6 shells knocked by blocks";
+    else if (outcome.lost)
         outcome.how =
             "lost: " + (p.lastLoss.empty() ? std::string("no reason recorded") : p.lastLoss);
     else if (!outcome.won)

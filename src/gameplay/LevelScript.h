@@ -86,7 +86,8 @@ class LevelScriptPlayer {
 public:
     struct Outcome {
         bool won = false;
-        /// An attempt ended short of a win (the jar was lost, or the level restarted).
+        /// An attempt ended short of a win (the jar was lost, the level restarted, or a
+        /// reward level's countdown ended short of six shells).
         bool lost = false;
         /// Why the level was lost, or why the run stopped without a win.
         std::string how;
@@ -98,6 +99,10 @@ public:
         /// Steps whose element was gone (broken) or never existed: the finger had nothing
         /// to touch, so they were left out.
         int skippedSteps = 0;
+        /// A reward level's shells knocked by blocks while the countdown ran; -1 elsewhere.
+        /// A reward level always ends in its level-complete view, so it counts as won only
+        /// with all six of them, and as lost with fewer.
+        int rewardShellsPaid = -1;
     };
 
     LevelScriptPlayer(platform::Window& window, GamePlayViewController& screen,

@@ -144,6 +144,8 @@ void RewardLevel::payShell(std::size_t entry) {
     context.addLabelScore(static_cast<int>(centre.x + offset), static_cast<int>(centre.y - offset),
                           50, 2);
     rewardStarsCollected += 1;
+    if (context.shellPaid)
+        context.shellPaid(collectedShells().collectedShellBody[entry], rewardStarsCollected);
 }
 
 void RewardLevel::scheduleEnd() {

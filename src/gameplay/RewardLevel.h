@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class b2Body;
+
 namespace platform {
 class Label;
 class Timer;
@@ -35,6 +37,8 @@ public:
         std::function<void()> levelComplete;
         /// Whether the level is being played (not paused, not under the shop).
         std::function<bool()> playing;
+        /// Hears each shell paid for, with the number paid so far (optional).
+        std::function<void(b2Body* shell, int paid)> shellPaid;
     };
 
     explicit RewardLevel(Context context);

@@ -6,6 +6,7 @@
 #include "shared/CollectedShells.h"
 
 #include <cmath>
+#include <regex>
 
 namespace {
 
@@ -130,14 +131,58 @@ TEST(RewardSolution, Level97OnTheTabletKnocksAllSixAndPaysThreeHundred) {
     std::string error;
     auto script = LevelScript::load(LevelLayout::folder() / "tablet" / "level-097.json", error);
     ASSERT_TRUE(script) << error;
+    std::vector<GameEvent> paid;
+    level.screen->onGameEvent = [&](const GameEvent& e) {
+        if (e.name == "shell-paid")
+            paid.push_back(e);
+    };
     LevelScriptPlayer player(level.host.window(), *level.screen,
                              [&](double seconds) { level.host.advance(seconds); });
     auto outcome = player.play(*script);
     EXPECT_TRUE(outcome.won) << outcome.how;
+    EXPECT_EQ(outcome.rewardShellsPaid, 6);
+    // Each payment names its shell (elements 16 to 21) and the block (2 to 5) that hit it.
+    ASSERT_EQ(paid.size(), 6u);
+    for (std::size_t i = 0; i < paid.size(); ++i) {
+        EXPECT_GE(paid[i].element, 16);
+        EXPECT_LE(paid[i].element, 21);
+        EXPECT_NE(paid[i].line().find("paid=" + std::to_string(i + 1)), std::string::npos)
+            << paid[i].line();
+        EXPECT_TRUE(std::regex_search(paid[i].line(), std::regex(" block=[2-5]\\b")))
+            << paid[i].line();
+    }
     ASSERT_TRUE(level.screen->progress().levelCompleteReached);
     EXPECT_EQ(level.screen->rewardCountdown().rewardStarsCollected, 6);
     EXPECT_EQ(level.screen->resultsView().results().shellsPaid, 300);
     EXPECT_EQ(leaf(readIndependently(ProgressStore::packFilePath(4)), "levelScore1"), 300);
+}
+
+// A reward level always ends in its level-complete view; a script that brings only one
+// tower down pays three shells, and for the tools that is a loss that says so, not a win.
+TEST(RewardSolution, ThreeShellsOfSixAreALossThatCountsThem) {
+    GameplayStage level(97);
+    std::string error;
+    auto script = LevelScript::parseText(
+        R"([{"tick": 170, "tap": 6}, {"tick": 172, "tap": 7}, {"tick": 174, "tap": 8}])",
+        "one tower", error);
+    ASSERT_TRUE(script) << error;
+    LevelScriptPlayer player(level.host.window(), *level.screen,
+                             [&](double seconds) { level.host.advance(seconds); });
+    auto outcome = player.play(*script);
+    ASSERT_TRUE(level.screen->progress().levelCompleteReached);
+    EXPECT_FALSE(outcome.won);
+    EXPECT_TRUE(outcome.lost);
+    EXPECT_EQ(outcome.rewardShellsPaid, 3);
+    EXPECT_EQ(outcome.how, "lost: the countdown ended with 3 of 6 shells knocked by blocks");
+}
+
+// A level with a jar has no shells to count.
+TEST(RewardSolution, LevelsWithAJarCountNoShells) {
+    GameplayStage level(1);
+    auto outcome = LevelScriptPlayer::outcomeOf(*level.screen, level.screen->progress().levelStarts,
+                                                "unfinished");
+    EXPECT_EQ(outcome.rewardShellsPaid, -1);
+    EXPECT_FALSE(outcome.won);
 }
 
 } // namespace
