@@ -390,6 +390,40 @@ void OvPrivateSession::didRotateFromInterfaceOrientation(int previous) {
     platform::NotificationCenter::defaultCenter().post(kOrientationDidChangeNotification, this);
 }
 
+// Location ----------------------------------------------------------------------------
+
+void OvPrivateSession::startLocationManager() {
+    if (!_locationManager) {
+        _locationManager = std::make_unique<platform::LocationManager>();
+        _locationManager->setDesiredAccuracy(kLocationAccuracyMetres);
+        _locationManager->onUpdate = [this](const platform::LocationManager::Location& location,
+                                            const auto&) {
+            locationManagerDidUpdateToLocation(location);
+        };
+    }
+    _locationManager->startUpdatingLocation();
+}
+
+void OvPrivateSession::stopLocationManager() {
+    if (_locationManager)
+        _locationManager->stopUpdatingLocation();
+}
+
+void OvPrivateSession::locationManagerDidUpdateToLocation(
+    const platform::LocationManager::Location& location) {
+    _currentLocation = location;
+}
+
+bool OvPrivateSession::locationServicesAvailable() const {
+    return _locationManager && platform::LocationManager::locationServicesEnabled();
+}
+
+std::optional<platform::LocationManager::Location> OvPrivateSession::locationForForms() const {
+    if (!locationServicesAvailable())
+        return std::nullopt;
+    return _currentLocation;
+}
+
 // The device --------------------------------------------------------------------------
 
 platform::Window* OvPrivateSession::getTopApplicationWindow() const {

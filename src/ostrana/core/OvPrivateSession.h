@@ -4,6 +4,7 @@
 #include "ostrana/core/OvPullTab.h"
 #include "ostrana/core/OvRequestIdentity.h"
 #include "platform/net/HttpClient.h"
+#include "platform/services/LocationManager.h"
 
 #include <functional>
 #include <map>
@@ -84,6 +85,15 @@ public:
                                    std::optional<std::string> theme,
                                    std::optional<std::string> secretKey);
     void sessionDeactivated() {}
+    /// The link a host handed over (an opened link, a launch option, a push message) that
+    /// waits for the main interface. While one waits, a start records no first run: the
+    /// player came through the network, not as a new installation.
+    const std::optional<std::string>& pendingIncomingUrlString() const {
+        return _pendingIncomingUrlString;
+    }
+    void setPendingIncomingUrlString(std::optional<std::string> url) {
+        _pendingIncomingUrlString = std::move(url);
+    }
     /// The error's description ("The application ID is unset", "The theme is not setup"),
     /// or nothing when the session has an id and a theme.
     std::optional<std::string> validateSession() const;
@@ -164,6 +174,20 @@ public:
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void didRotateFromInterfaceOrientation(int previous);
 
+    // Coarse location for the forms the pages post.
+    static constexpr double kLocationAccuracyMetres = 1000;
+    /// Makes the location manager on first use and starts its updates (the main interface
+    /// does on opening). `stopLocationManager` stops them.
+    void startLocationManager();
+    void stopLocationManager();
+    /// A new fix from the manager: kept as the current location.
+    void locationManagerDidUpdateToLocation(const platform::LocationManager::Location& location);
+    /// A manager exists and the device offers locations (never on this desktop).
+    bool locationServicesAvailable() const;
+    /// The last location, when location services are available and one is known.
+    std::optional<platform::LocationManager::Location> locationForForms() const;
+    const platform::LocationManager* locationManager() const { return _locationManager.get(); }
+
     // The device.
     platform::Window* getTopApplicationWindow() const;
     bool isRunningOniPad();
@@ -224,6 +248,8 @@ private:
     int _currentDeviceOrientation = 0;
     bool _consumeNextDidRotate = false;
     std::shared_ptr<OvPullTab> _pullTabController;
+    std::unique_ptr<platform::LocationManager> _locationManager;
+    std::optional<platform::LocationManager::Location> _currentLocation;
     PullTabMaker _pullTabMaker;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

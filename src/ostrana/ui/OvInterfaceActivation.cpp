@@ -147,11 +147,13 @@ void OvInterfaceActivation::activateOstranaUIOnTabId(const std::string& tabId,
     }
     if (session.currentTheme())
         OvTheming::sharedInstance().setCurrentTheme(session.currentTheme());
-    if (!_pendingIncomingUrlString) {
+    if (!session.pendingIncomingUrlString()) {
         activateMainUIOnTabId(tabId, url, loginRequired);
+        session.startLocationManager();
         return;
     }
-    std::string pending = *std::exchange(_pendingIncomingUrlString, std::nullopt);
+    std::string pending = *session.pendingIncomingUrlString();
+    session.setPendingIncomingUrlString(std::nullopt);
     auto parts = activationSplit(pending, "//");
     if (tabId == "challengestab") {
         std::string path = parts.size() == 2 ? parts[1] : pending;
@@ -163,6 +165,7 @@ void OvInterfaceActivation::activateOstranaUIOnTabId(const std::string& tabId,
             if (auto page = activationLeaderboardUrl(value[1]))
                 activateMainUIOnTabId("leaderboardtab", page, true);
     }
+    session.startLocationManager();
 }
 
 void OvInterfaceActivation::activateOstranaUIAtLeaderboardWithId(const std::string& gameConfigId) {
@@ -190,12 +193,13 @@ void OvInterfaceActivation::deactivateOstranaUISecondStage() {
     if (!_rootViewController)
         return;
     OvLoginHandler::sharedInstance().uiHasBeenDeactivated();
+    OvPrivateSession::sharedInstance().stopLocationManager();
     auto gone = std::move(_rootViewController);
     if (gone->isViewLoaded())
         gone->view()->removeFromSuperview();
     // The container lives until the event that closed it has been handled.
     platform::RunLoop::main().perform([gone] {});
-    _pendingIncomingUrlString.reset();
+    setPendingIncomingUrlString(std::nullopt);
     if (onUiDeactivated)
         onUiDeactivated();
 }
@@ -241,12 +245,12 @@ bool OvInterfaceActivation::applicationDidFinishLaunchingWithOptions(const Value
     bool taken = false;
     const Value& remote = options[kLaunchOptionsRemoteNotificationKey];
     if (remote.isDictionary() && remote["href"].isString()) {
-        _pendingIncomingUrlString = remote["href"].stringValue();
+        setPendingIncomingUrlString(remote["href"].stringValue());
         taken = true;
     }
     const Value& url = options[kLaunchOptionsUrlKey];
     if (url.isString() && platform::Url::parse(url.stringValue())) {
-        _pendingIncomingUrlString = url.stringValue();
+        setPendingIncomingUrlString(url.stringValue());
         taken = true;
     }
     return taken;
@@ -256,7 +260,7 @@ bool OvInterfaceActivation::applicationHandleOpenURL(const std::optional<std::st
     if (!url)
         return false;
     activationVerbose("[OvPrivateSession] handleOpenURL: " + *url);
-    _pendingIncomingUrlString = url;
+    setPendingIncomingUrlString(url);
     return true;
 }
 
@@ -265,7 +269,7 @@ bool OvInterfaceActivation::applicationOpenURL(const std::optional<std::string>&
     if (!url)
         return false;
     activationVerbose("[OvPrivateSession] openURL: " + *url);
-    _pendingIncomingUrlString = url;
+    setPendingIncomingUrlString(url);
     return true;
 }
 
@@ -295,14 +299,24 @@ void OvInterfaceActivation::applicationDidReceiveRemoteNotification(const Value&
         "Please open Ostrana for more information"));
 }
 
+const std::optional<std::string>& OvInterfaceActivation::pendingIncomingUrlString() const {
+    return OvPrivateSession::sharedInstance().pendingIncomingUrlString();
+}
+
+void OvInterfaceActivation::setPendingIncomingUrlString(std::optional<std::string> url) {
+    OvPrivateSession::sharedInstance().setPendingIncomingUrlString(std::move(url));
+}
+
 bool OvInterfaceActivation::appWasStartedFromPendingUrl() const {
-    return _pendingIncomingUrlString && _pendingIncomingUrlString->size() > 1;
+    const auto& pending = pendingIncomingUrlString();
+    return pending && pending->size() > 1;
 }
 
 void OvInterfaceActivation::activateOstranaUIFromPendingUrl() {
     if (!appWasStartedFromPendingUrl())
         return;
-    const std::string& pending = *_pendingIncomingUrlString;
+    // A copy: opening the interface clears the session's link.
+    const std::string pending = *pendingIncomingUrlString();
     auto& store = OvDataStore::sharedInstance();
     if (pending.find("specific_challenge.ouid") != std::string::npos) {
         store.logUsageDataForUiActivatedWithType("CHALLENGES_PENDINGURL");

@@ -70,9 +70,8 @@ public:
     void applicationDidReceiveRemoteNotification(const platform::Value& notification);
     bool appWasStartedFromPendingUrl() const;
     void activateOstranaUIFromPendingUrl();
-    const std::optional<std::string>& pendingIncomingUrlString() const {
-        return _pendingIncomingUrlString;
-    }
+    /// Kept by the session, which also reads it at its start.
+    const std::optional<std::string>& pendingIncomingUrlString() const;
     /// With a token and success the token goes to "apns_device_token.apns", else the
     /// switch-off goes to "apns_off.apns" without one; only to an https push address.
     /// False when nothing was scheduled.
@@ -94,7 +93,7 @@ private:
 
     std::shared_ptr<OvNavControllerBase> _rootViewController;
     std::shared_ptr<OvEmbeddedViewController> _embeddedViewController;
-    std::optional<std::string> _pendingIncomingUrlString;
+    void setPendingIncomingUrlString(std::optional<std::string> url);
     std::unique_ptr<OvPopupQueue> _popups;
     bool _closing = false;
 };

@@ -2,6 +2,7 @@
 
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvRequestIdentity.h"
 #include "ostrana/core/OvServiceSettings.h"
 #include "ostrana/core/OvUIDescription.h"
@@ -91,12 +92,9 @@ std::string OvLinkCommandDispatcher::replaceIgnoringCase(std::string text, std::
 }
 
 void OvLinkCommandDispatcher::addCommonFieldsToFormModel(Value& formModel) {
-    std::optional<std::pair<double, double>> where;
-    if (services().lastLocation)
-        where = services().lastLocation();
-    formModel.set("ostrana-latitude", where ? Value(std::to_string(where->first)) : "unavailable");
-    formModel.set("ostrana-longitude",
-                  where ? Value(std::to_string(where->second)) : "unavailable");
+    auto where = OvPrivateSession::sharedInstance().locationForForms();
+    formModel.set("ostrana-latitude", where ? Value(where->latitude) : Value("unavailable"));
+    formModel.set("ostrana-longitude", where ? Value(where->longitude) : Value("unavailable"));
     formModel.set("_spring_security_remember_me", "true");
 }
 

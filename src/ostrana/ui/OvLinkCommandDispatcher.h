@@ -42,8 +42,6 @@ public:
         std::function<std::optional<std::string>(const std::string&)> startChallenge;
         /// The challenge-start page answered without data: the challenge may start.
         std::function<void()> challengeStartConfirmed;
-        /// The latitude and longitude of the last known location.
-        std::function<std::optional<std::pair<double, double>>()> lastLocation;
         /// Whether the local player is signed in to Game Center (with Game Center support).
         std::function<bool()> localPlayerAuthenticated;
     };
@@ -54,8 +52,8 @@ public:
     /// Carries out a "tablelink" notification already found to be meant for the container.
     void dispatch(const platform::Notification& notification);
 
-    /// Adds "ostrana-latitude", "ostrana-longitude" (or "unavailable") and the remember-me
-    /// field to a form model.
+    /// Adds "ostrana-latitude", "ostrana-longitude" (the session's location in degrees, or
+    /// "unavailable" without one) and the remember-me field to a form model.
     static void addCommonFieldsToFormModel(platform::Value& formModel);
     /// Every occurrence of `word` (compared without regard to case) replaced by `by`.
     static std::string replaceIgnoringCase(std::string text, std::string_view word,

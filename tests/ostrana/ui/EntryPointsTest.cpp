@@ -3,8 +3,11 @@
 // registration.
 #include "ContainerTestSupport.h"
 
+#include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/ui/OvEmbeddedViewController.h"
 #include "ostrana/ui/OvGlobalNavController.h"
+#include "ostrana/ui/OvLinkCommandDispatcher.h"
 #include "ostrana/ui/OvPopupQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
@@ -118,6 +121,34 @@ TEST(EntryPoints, LaunchOptionsAndOpenedLinksBecomeThePendingLink) {
     EXPECT_TRUE(activation.appWasStartedFromPendingUrl());
 }
 
+TEST(EntryPoints, AStartWithALinkWaitingRecordsNoFirstRun) {
+    testsupport::TestHost host;
+    testsupport::LocalService local{host};
+    socialtest::Host social;
+    pagetest::PageFixture::resetInterface();
+    auto& activation = ContainerFixture::activation();
+    ASSERT_TRUE(activation.applicationHandleOpenURL(
+        std::string("tottermere://specific_challenge.ouid?id=7")));
+    socialtest::startSession(social, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    EXPECT_FALSE(session.validateSession()) << "the start itself went well";
+    EXPECT_FALSE(OvDataStore::sharedInstance().dictionary().contains("firstrun"));
+    EXPECT_EQ(activation.pendingIncomingUrlString(), "tottermere://specific_challenge.ouid?id=7")
+        << "the link still waits for the interface";
+
+    // The next launch, with no link, is the one that records it.
+    OvInterfaceActivation::releaseSharedInstance();
+    OvPrivateOstranaTrimwellSession::releaseSharedInstance();
+    OvPrivateSession::releaseSharedInstance();
+    OvDataStore::releaseSharedInstance();
+    socialtest::startSession(social, local);
+    EXPECT_FALSE(ContainerFixture::activation().pendingIncomingUrlString());
+    EXPECT_EQ(OvDataStore::sharedInstance().dictionary()["firstrun"], Value("YES"));
+    OvInterfaceActivation::releaseSharedInstance();
+    OvFetchManager::sharedInstance().stopFetching();
+    pagetest::PageFixture::resetInterface();
+}
+
 TEST(EntryPoints, APendingLeaderboardLinkOpensThatLeaderboardAndIsUsedOnce) {
     ContainerFixture f;
     auto& activation = ContainerFixture::activation();
@@ -200,4 +231,34 @@ TEST(EntryPoints, NoPushTokenLeavesOverPlainHttp) {
     platform::Settings::overrideForTesting(platform::Settings::kOstranaServiceUrl, *https);
     f.host.advance(0.5);
     EXPECT_FALSE(f.requested("/ostrana/apns_device_token.apns"));
+}
+
+TEST(EntryPoints, TheMainInterfaceRunsTheLocationManagerWhileOpen) {
+    ContainerFixture f;
+    auto& activation = ContainerFixture::activation();
+    auto& session = OvPrivateSession::sharedInstance();
+    EXPECT_FALSE(session.locationManager()) << "made only when the interface opens";
+
+    activation.activateOstranaUIOnTabId("profiletab", std::nullopt, false);
+    ASSERT_TRUE(activation.isOstranaUIActive());
+    const auto* manager = session.locationManager();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->isUpdating());
+    EXPECT_EQ(manager->desiredAccuracy(), OvPrivateSession::kLocationAccuracyMetres);
+    // This desktop has no location service: forms carry no coordinates, even with a fix.
+    session.locationManagerDidUpdateToLocation({51.5, -0.12});
+    EXPECT_FALSE(session.locationServicesAvailable());
+    Value form = Value::dictionary();
+    OvLinkCommandDispatcher::addCommonFieldsToFormModel(form);
+    EXPECT_EQ(form["ostrana-latitude"], Value("unavailable"));
+    EXPECT_EQ(form["ostrana-longitude"], Value("unavailable"));
+    EXPECT_EQ(form["_spring_security_remember_me"], Value("true"));
+
+    activation.deactivateOstranaUI();
+    EXPECT_FALSE(activation.isOstranaUIActive());
+    EXPECT_EQ(session.locationManager(), manager) << "kept for the next opening";
+    EXPECT_FALSE(manager->isUpdating());
+    activation.activateOstranaUIOnTabId("profiletab", std::nullopt, false);
+    EXPECT_EQ(session.locationManager(), manager);
+    EXPECT_TRUE(manager->isUpdating());
 }
