@@ -39,6 +39,11 @@ public:
     static constexpr double kAnchorShiftFirst = 5;
     static constexpr double kAnchorShiftStacked = 270;
     static constexpr double kSwipeSeconds = 0.5;
+    /// Posted (object: the container) once a popover taken down by a rotation is back.
+    static constexpr const char* kPopoverRecreatedNotification =
+        "OvPopoverRecreatedPostOrientationChange";
+    /// How long after a rotation the popover comes back.
+    static constexpr double kRecreateDelaySeconds = 0.1;
 
     OvPadTabController(std::optional<std::string> tabId, std::optional<std::string> url,
                        int tabPosition, bool loginRequired);
@@ -62,6 +67,19 @@ public:
     void useNavBarWithLeftSkin(const std::string& left);
     /// Slides the bar out to the left, then calls `done`.
     void animatePadBarOutOfViewAndTell(std::function<void()> done);
+    /// 1 puts the bar at the left edge; 0 and 2 hide it, and with them no tab has a page.
+    /// Other values are kept but leave the bar as it is.
+    void setPadTabPosition(int position);
+    int padTabPosition() const { return _currentPadTabPosition; }
+
+    // Rotation (the session's orientation notifications bring it). The popover is taken
+    // down when a rotation starts and opened again on the same page after it ends.
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation,
+                                          double duration) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation previous) override;
+    void doRemoveLastPopoverForOrientationChange();
+    void doOpenLastPopoverForOrientationChange(const std::optional<std::string>& url);
+    const std::optional<std::string>& urlPostOrientation() const { return _urlPostOrientation; }
 
     // Pages.
     using OvMainNavControllerInterface::pushView;
@@ -97,6 +115,19 @@ public:
     void displayIncomingPushNotice(const std::string& notice, const std::string& url,
                                    const std::optional<std::string>& tabId) override;
 
+    // The social-login callbacks: a sign-in finished elsewhere asks for a page again. Each
+    // page replaces the top of the history in the top popover.
+    /// Shows the twitter settings page afresh.
+    void twitterSessionRequiredPageRefresh();
+    /// Shows the top popover's page afresh; nothing without one.
+    void facebookSessionRequiredPageRefresh();
+    /// Drops the URL from the cache and shows it afresh.
+    void twitterSessionRequiredPageRefreshWithUrl(const std::string& url);
+    void facebookSessionRequiredPageRefreshWithUrl(const std::string& url);
+    /// Queues the page that follows a sign-in and shows it.
+    void twitterUserLogin(const std::string& url);
+    void facebookUserLogin(const std::string& url);
+
     // The popovers and the intercept view.
     void updateMainViewShouldIntercept(bool intercept, bool opaque);
     platform::Rect normalisedRectForRect(const platform::Rect& rect, platform::View* view) const;
@@ -130,6 +161,9 @@ private:
     platform::Rect collapsedBarFrame();
     bool isBarItem(const std::string& id) const;
     void openLaunchPage(const std::optional<std::string>& url);
+    void observeRotations();
+    void socialLoginRefreshWithUrl(const std::string& url);
+    void socialLoginShowPage(const std::string& url);
 
     std::shared_ptr<OvSkinnedView> _leftBarView;
     std::shared_ptr<OvSkinnedView> _outgoingBarView;
@@ -145,7 +179,9 @@ private:
     std::optional<std::string> _launchUrlStringMainNav;
     std::optional<std::string> _launchUrlStringBasicNav;
     std::optional<std::string> _pendingUrlString;
+    std::optional<std::string> _urlPostOrientation;
     int _currentPadTabPosition = 1;
+    bool _recreatePopoverPostOrientation = false;
     bool _uiHasBeenActivated = false;
     bool _isFirstPageOfSession = false;
     bool _backgroundThreadRunning = false;

@@ -76,12 +76,12 @@ void OvPopoverStack::clearPopover(const platform::Popover* popover) {
     dismissEntry(gone, true);
 }
 
-void OvPopoverStack::clearLastPopover() {
+void OvPopoverStack::clearLastPopover(bool animated) {
     if (_entries.empty())
         return;
     Entry gone = std::move(_entries.back());
     _entries.pop_back();
-    dismissEntry(gone, true);
+    dismissEntry(gone, animated);
 }
 
 void OvPopoverStack::clearAll(bool deferRelease) {

@@ -47,8 +47,8 @@ public:
     void dimPopovers();
     /// Dismisses that popover (animated) and drops its entry.
     void clearPopover(const platform::Popover* popover);
-    /// Dismisses the top popover (animated) and drops its entry.
-    void clearLastPopover();
+    /// Dismisses the top popover and drops its entry.
+    void clearLastPopover(bool animated = true);
     /// Dismisses every popover without animation and drops every entry; `deferRelease`
     /// keeps the pages until the current turn of the run loop is over.
     void clearAll(bool deferRelease = true);

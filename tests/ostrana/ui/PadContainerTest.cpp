@@ -3,10 +3,12 @@
 // and the arithmetic of its popover stack.
 #include "ContainerTestSupport.h"
 
+#include "ostrana/core/OstranaTrimwellSession.h"
 #include "ostrana/ui/OvEventButton.h"
 #include "ostrana/ui/OvPadTabController.h"
 #include "ostrana/ui/OvPageRecord.h"
 #include "ostrana/ui/OvPopoverStack.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Popover.h"
 
 using containertest::ContainerFixture;
@@ -236,4 +238,133 @@ TEST(PadContainer, StackedPagesAreDimmedByTheirDepth) {
     EXPECT_DOUBLE_EQ(pages[1]->dimmingButton()->alpha(), 0.6);
     stack.clearAll();
     f.host.advance(0);
+}
+
+TEST(PadContainer, ARotationTakesThePopoverDownAndOpensTheSamePageAfterIt) {
+    ContainerFixture f(platform::Screen::tablet());
+    std::string friends =
+        f.servePage("friends.ouid", ContainerFixture::rowsJson("Friends", {{"Ann", ""}}));
+    f.servePage("splash.ouid", ContainerFixture::rowsJson("Welcome", {{"Friends", friends}}));
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto& pad = padContainer();
+    ASSERT_TRUE(f.settle([&] { return hasData(topPage(pad)); }));
+    f.host.advance(0.5);
+    f.tapRow(*topPage(pad), 0, 0);
+    ASSERT_TRUE(f.settle([&] { return urlOf(topPage(pad)) == friends && hasData(topPage(pad)); }));
+    auto* before = pad.popoverStack().top();
+    int recreated = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(&recreated, OvPadTabController::kPopoverRecreatedNotification,
+                       [&](const platform::Notification& n) {
+                           EXPECT_EQ(n.object, static_cast<const void*>(&pad));
+                           ++recreated;
+                       });
+
+    OstranaTrimwellSession::willRotateToInterfaceOrientation(4, 0.3);
+    EXPECT_TRUE(pad.popoverStack().empty()) << "taken down at once";
+    EXPECT_TRUE(pad.leftBar()->isHidden());
+    EXPECT_EQ(pad.urlPostOrientation(), friends);
+    EXPECT_EQ(pad.urlHistoryCount(), 1u);
+
+    OstranaTrimwellSession::didRotateFromInterfaceOrientation(3);
+    EXPECT_FALSE(pad.leftBar()->isHidden());
+    EXPECT_EQ(pad.view()->frame(), f.host.window().bounds()) << "still intercepting";
+    f.host.advance(0.05);
+    EXPECT_TRUE(pad.popoverStack().empty()) << "not before the delay";
+    EXPECT_EQ(recreated, 0);
+    f.host.advance(OvPadTabController::kRecreateDelaySeconds);
+    ASSERT_EQ(pad.popoverStack().size(), 1u);
+    EXPECT_NE(pad.popoverStack().top(), before) << "a new popover";
+    EXPECT_EQ(urlOf(topPage(pad)), friends);
+    EXPECT_EQ(pad.urlHistoryCount(), 2u) << "the page is back in the history, once";
+    EXPECT_FALSE(pad.urlPostOrientation());
+    EXPECT_EQ(recreated, 1);
+    EXPECT_EQ(f.popoverNews, std::vector<bool>{true}) << "the host saw no gap";
+
+    // Without a popover a rotation re-creates nothing and leaves the view collapsed.
+    f.host.tap({900, 700});
+    ASSERT_TRUE(pad.popoverStack().empty());
+    OstranaTrimwellSession::willRotateToInterfaceOrientation(3, 0.3);
+    OstranaTrimwellSession::didRotateFromInterfaceOrientation(4);
+    f.host.advance(0.5);
+    EXPECT_TRUE(pad.popoverStack().empty());
+    EXPECT_EQ(recreated, 1);
+    EXPECT_EQ(pad.view()->frame().size, pad.leftBar()->sizeThatFits());
+    center.removeObserver(&recreated);
+}
+
+TEST(PadContainer, TheTabPositionShowsOrHidesTheBarAndItsTabPages) {
+    ContainerFixture f(platform::Screen::tablet());
+    f.servePage("splash.ouid",
+                ContainerFixture::rowsJson("Welcome", {{"Sign in", "ostrana://activateui"}}));
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto& pad = padContainer();
+    ASSERT_TRUE(f.settle([&] { return hasData(topPage(pad)); }));
+    f.host.advance(0.5);
+    f.tapRow(*topPage(pad), 0, 0);
+    ASSERT_TRUE(f.settle([&] { return pad.isGlobalLook() && hasData(topPage(pad)); }));
+    const auto leaderboard =
+        std::optional<std::string>(f.local.url("lite/leaderboard_global.ouid"));
+    ASSERT_EQ(pad.tabUrlStringForTabId("leaderboardtab"), leaderboard);
+
+    struct Case {
+        int position;
+        bool barHidden;
+        bool tabPages;
+    };
+    // In order: each case starts from the one before (7 leaves the bar as 2 left it).
+    for (const Case& c : {Case{0, true, false}, Case{1, false, true}, Case{2, true, false},
+                          Case{7, true, false}, Case{1, false, true}}) {
+        pad.setPadTabPosition(c.position);
+        EXPECT_EQ(pad.padTabPosition(), c.position);
+        EXPECT_EQ(pad.leftBar()->isHidden(), c.barHidden) << c.position;
+        EXPECT_EQ(pad.tabUrlStringForTabId("leaderboardtab"),
+                  c.tabPages ? leaderboard : std::nullopt)
+            << c.position;
+    }
+}
+
+TEST(PadContainer, ASocialSignInShowsItsPageAfreshInPlaceOfTheTopOne) {
+    ContainerFixture f(platform::Screen::tablet());
+    std::string settings =
+        f.servePage("twitter_settings.ouid", ContainerFixture::rowsJson("Settings", {{"On", ""}}));
+    std::string after = f.servePage("signed_in.ouid", ContainerFixture::rowsJson("Hi", {}));
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto& pad = padContainer();
+    ASSERT_TRUE(f.settle([&] { return hasData(topPage(pad)); }));
+    std::string splash = f.local.url("lite/splash.ouid");
+    auto fetches = [&](const std::string& path) {
+        int n = 0;
+        for (const auto& request : f.local.service().requests())
+            n += request.path == path;
+        return n;
+    };
+    int splashFetches = fetches("/lite/splash.ouid");
+    auto* popover = pad.popoverStack().top();
+
+    pad.facebookSessionRequiredPageRefresh();
+    ASSERT_TRUE(f.settle([&] { return fetches("/lite/splash.ouid") > splashFetches; }))
+        << "fetched again, not taken from the cache";
+    ASSERT_TRUE(f.settle([&] { return urlOf(topPage(pad)) == splash && hasData(topPage(pad)); }));
+    EXPECT_EQ(pad.urlHistoryCount(), 1u) << "in place of the stale page";
+    EXPECT_EQ(pad.popoverStack().top(), popover);
+
+    pad.twitterSessionRequiredPageRefresh();
+    ASSERT_TRUE(f.settle([&] { return urlOf(topPage(pad)) == settings && hasData(topPage(pad)); }));
+    EXPECT_EQ(pad.urlHistoryCount(), 1u);
+
+    pad.facebookUserLogin(after);
+    ASSERT_TRUE(f.settle([&] { return urlOf(topPage(pad)) == after && hasData(topPage(pad)); }));
+    EXPECT_EQ(pad.urlHistoryCount(), 1u);
+    EXPECT_EQ(pad.popoverStack().size(), 1u);
+
+    // With no popover there is no page to refresh.
+    f.host.tap({900, 700});
+    ASSERT_TRUE(pad.popoverStack().empty());
+    pad.facebookSessionRequiredPageRefresh();
+    f.host.advance(0.5);
+    EXPECT_TRUE(pad.popoverStack().empty());
 }
