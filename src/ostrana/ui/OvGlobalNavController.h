@@ -66,6 +66,20 @@ public:
     std::optional<std::string> tabUrlStringForTabId(const std::string& tabId) override;
     std::optional<std::string> defaultTabUrlString() { return tabUrl(_defaultTabId, nullptr); }
 
+    // The social-login callbacks: a sign-in finished elsewhere asks for a page again. Each
+    // page replaces the top of the history; nothing happens without a primary page.
+    /// Shows the primary page afresh.
+    void twitterSessionRequiredPageRefresh();
+    void facebookSessionRequiredPageRefresh() { twitterSessionRequiredPageRefresh(); }
+    /// Drops the URL from the cache and shows it afresh.
+    void twitterSessionRequiredPageRefreshWithUrl(const std::string& url);
+    void facebookSessionRequiredPageRefreshWithUrl(const std::string& url) {
+        twitterSessionRequiredPageRefreshWithUrl(url);
+    }
+    /// Queues the page that follows a sign-in and shows it.
+    void twitterUserLogin(const std::string& url);
+    void facebookUserLogin(const std::string& url) { twitterUserLogin(url); }
+
     /// A notice of a push message: a two-button dialog; "OK" opens the URL on the tab.
     void displayIncomingPushNotice(const std::string& notice, const std::string& url,
                                    const std::optional<std::string>& tabId) override;

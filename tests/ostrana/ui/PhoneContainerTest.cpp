@@ -208,3 +208,31 @@ TEST(PhoneContainer, APushMessageWhileOpenAsksAndOkOpensItsPage) {
     activation.applicationDidReceiveRemoteNotification(note);
     EXPECT_FALSE(phone.noticeDialog());
 }
+
+TEST(PhoneContainer, ASocialSignInShowsItsPageAfreshInPlaceOfTheTopOne) {
+    ContainerFixture f;
+    std::string after = f.servePage("signed_in.ouid", ContainerFixture::rowsJson("Hi", {}));
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto& phone = phoneContainer();
+    ASSERT_TRUE(f.settle([&] { return hasData(phone.primaryPage()); }));
+    std::string splash = f.local.url("lite/splash.ouid");
+    auto fetches = [&] {
+        int n = 0;
+        for (const auto& request : f.local.service().requests())
+            n += request.path == "/lite/splash.ouid";
+        return n;
+    };
+    int before = fetches();
+
+    phone.facebookSessionRequiredPageRefresh();
+    ASSERT_TRUE(f.settle([&] { return fetches() > before; }))
+        << "fetched again, not taken from the cache";
+    ASSERT_TRUE(f.settle([&] { return urlOf(phone.primaryPage()) == splash; }));
+    EXPECT_EQ(phone.urlHistoryCount(), 1u) << "in place of the stale page";
+
+    phone.twitterUserLogin(after);
+    ASSERT_TRUE(f.settle(
+        [&] { return urlOf(phone.primaryPage()) == after && hasData(phone.primaryPage()); }));
+    EXPECT_EQ(phone.urlHistoryCount(), 1u);
+}
