@@ -6,14 +6,7 @@
 #include "menus/HomeViewController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MoviePlayerView.h"
-#include "ostrana/core/OvAsyncPostManager.h"
-#include "ostrana/core/OvDataStore.h"
-#include "ostrana/core/OvFetchManager.h"
-#include "ostrana/core/OvGameCenterSupport.h"
-#include "ostrana/core/OvGameSession.h"
-#include "ostrana/core/OvLoginHandler.h"
-#include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
-#include "ostrana/core/OvPrivateSession.h"
+#include "ostrana/core/OvSharedInstances.h"
 #include "ostrana/ui/OvInterfaceActivation.h"
 #include "ostrana/ui/OvSessionInterfaceControl.h"
 #include "platform/foundation/Clock.h"
@@ -321,14 +314,7 @@ int main(int argc, char** argv) {
     // The social client's queues and caches go while the notification centre and the run
     // loop they deregister from still stand (statics end in no useful order).
     OvSessionInterfaceControl::uninstall();
-    OvGameCenterSupport::releaseSharedInstance();
-    OvGameSession::releaseSharedInstance();
-    OvLoginHandler::releaseSharedInstance();
-    OvAsyncPostManager::resetSharedInstance();
-    OvFetchManager::resetSharedInstance();
-    OvPrivateOstranaTrimwellSession::releaseSharedInstance();
-    OvPrivateSession::releaseSharedInstance();
-    OvDataStore::resetSharedInstance();
+    OvSharedInstances::releaseAll();
     // What they handed to the run loop on their way out goes with it.
     platform::RunLoop::main().reset();
     resetSharedRecords();

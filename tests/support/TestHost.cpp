@@ -4,15 +4,9 @@
 #include "levels/LevelLayout.h"
 
 #include "ostrana/core/OstranaTrimwellSession.h"
-#include "ostrana/core/OvAsyncPostManager.h"
-#include "ostrana/core/OvDataStore.h"
-#include "ostrana/core/OvFetchManager.h"
-#include "ostrana/core/OvGameCenterSupport.h"
-#include "ostrana/core/OvGameSession.h"
-#include "ostrana/core/OvLoginHandler.h"
-#include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvServerDataTransport.h"
+#include "ostrana/core/OvSharedInstances.h"
 #include "platform/animation/AnimationScheduler.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
@@ -70,14 +64,7 @@ void resetProcessState() {
     platform::LocalNotifications::resetShared();
     platform::RatePrompt::resetShared();
     platform::UncaughtException::resetForTesting();
-    OvGameCenterSupport::releaseSharedInstance();
-    OvGameSession::releaseSharedInstance();
-    OvLoginHandler::releaseSharedInstance();
-    OvAsyncPostManager::resetSharedInstance();
-    OvFetchManager::resetSharedInstance();
-    OvPrivateOstranaTrimwellSession::releaseSharedInstance();
-    OvPrivateSession::releaseSharedInstance();
-    OvDataStore::resetSharedInstance();
+    OvSharedInstances::releaseAll();
     OvPrivateSession::setSystemVersionForTesting(std::nullopt);
     OvPrivateSession::adjustHttpClientOptionsForTesting(nullptr);
     OvServerDataTransport::setRedirectedPageHandler(nullptr);
