@@ -1,5 +1,7 @@
 #include "gameplay/RewardLevel.h"
 
+#include "levels/Levels.h"
+
 #include "physics/Animation.h"
 #include "physics/AnimationSheet.h"
 #include "physics/Box2DAdapter.h"
@@ -20,17 +22,15 @@
 
 namespace {
 
-// Shells moving along a path turn back at its ends only in these levels; they are levels
-// of the fourth normal pack, which holds no shells, so in play every moving shell keeps the
-// straight course the layout starts it on. Kept as it was tuned; see moveShellInY.
-constexpr int kVerticalTurnLevels[] = {81, 88, 91};
-constexpr int kHorizontalTurnLevels[] = {82, 83, 87};
+// Moving shells swing between the two ends of their paths in the reward levels: without the
+// turn-back they drift off the screen within seconds (in level 105 two shells rise out of
+// every block's reach during the start zoom). Level 106 keeps the straight course its
+// layout and its recorded way through were tuned to.
+constexpr int kDriftingShellLevel = 106;
 
-template <std::size_t N> bool among(int level, const int (&levels)[N]) {
-    for (int l : levels)
-        if (l == level)
-            return true;
-    return false;
+bool rewardLevelTurnsShells(int level) {
+    return level >= Levels::kFirstRewardLevel && level <= Levels::kLastLevel &&
+           level != kDriftingShellLevel;
 }
 
 // Reverses a shell's velocity along one axis when it lies beyond either end of its path.
@@ -79,12 +79,12 @@ void RewardLevel::cancel() {
 }
 
 void RewardLevel::moveShellInY() {
-    if (among(context.currentLevel(), kVerticalTurnLevels))
+    if (rewardLevelTurnsShells(context.currentLevel()))
         turnBack(ShellMotion::Vertical, true);
 }
 
 void RewardLevel::moveShellInX() {
-    if (among(context.currentLevel(), kHorizontalTurnLevels))
+    if (rewardLevelTurnsShells(context.currentLevel()))
         turnBack(ShellMotion::Horizontal, false);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Label.h"
 #include "shared/CollectedShells.h"
 
+#include <array>
 #include <cmath>
 #include <regex>
 
@@ -231,5 +232,68 @@ TEST(RewardShells, KnockedByTeethCountTowardsSixButPayNothing) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(labels.size(), 4u); // nothing paid twice
 }
+
+} // namespace
+
+namespace {
+
+// A reward level's moving shells on the real gameplay screen: in a level that swings them
+// each stays within its path (give or take a tick of travel) and has turned back at least
+// once in 15 seconds; level 106 keeps its shells' first course.
+struct ShellCourse {
+    int level;
+    ShellMotion mode;
+    bool swings;
+};
+
+class RewardShellCourse : public ::testing::TestWithParam<ShellCourse> {};
+
+TEST_P(RewardShellCourse, MovingShellsTurnBackAtTheEndsOfTheirPathsWhereTheLevelSwingsThem) {
+    const ShellCourse c = GetParam();
+    GameplayStage stage(c.level);
+    const bool vertical = c.mode == ShellMotion::Vertical;
+    auto& s = levelState();
+    std::array<float, kShellCapacity> firstSign{};
+    std::array<bool, kShellCapacity> turned{};
+    std::array<bool, kShellCapacity> strayed{};
+    int moving = 0;
+    for (std::size_t i = 0; i < firstSign.size(); ++i)
+        if (s.shellBody[i] && s.shellMode[i] == static_cast<std::int32_t>(c.mode)) {
+            b2Vec2 v = s.shellBody[i]->GetLinearVelocity();
+            firstSign[i] = (vertical ? v.y : v.x) > 0 ? 1.0f : -1.0f;
+            moving += 1;
+        }
+    ASSERT_GT(moving, 0);
+
+    const float slack = 0.05f; // one tick at 1 m/s, and a little
+    for (int tick = 0; tick < 900; ++tick) {
+        stage.ticks(1);
+        for (std::size_t i = 0; i < firstSign.size(); ++i) {
+            if (firstSign[i] == 0)
+                continue;
+            b2Body* body = s.shellBody[i];
+            b2Vec2 at = body->GetPosition();
+            b2Vec2 v = body->GetLinearVelocity();
+            float pos = vertical ? at.y : at.x;
+            float from = vertical ? s.shellFrom[i].y : s.shellFrom[i].x;
+            float to = vertical ? s.shellTo[i].y : s.shellTo[i].x;
+            if (pos < from - slack || pos > to + slack)
+                strayed[i] = true;
+            if ((vertical ? v.y : v.x) * firstSign[i] < 0)
+                turned[i] = true;
+        }
+    }
+    for (std::size_t i = 0; i < firstSign.size(); ++i) {
+        if (firstSign[i] == 0)
+            continue;
+        EXPECT_EQ(turned[i], c.swings) << "shell " << i;
+        EXPECT_EQ(strayed[i], !c.swings) << "shell " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RewardShellCourse,
+                         ::testing::Values(ShellCourse{105, ShellMotion::Vertical, true},
+                                           ShellCourse{107, ShellMotion::Horizontal, true},
+                                           ShellCourse{106, ShellMotion::Horizontal, false}));
 
 } // namespace
