@@ -223,17 +223,7 @@ std::optional<std::string> OvPadTabController::tabUrlStringForTabId(const std::s
 }
 
 void OvPadTabController::loadUiDescription() {
-    auto& fetch = OvFetchManager::sharedInstance();
-    if (_currentUIDescription) {
-        fetch.queueServerData(_currentUIDescription, 400, 0);
-        return;
-    }
-    auto url = OvPageRecord::liteUrl("globalnav.ouid");
-    if (!url)
-        return;
-    _currentUIDescription = OvPageRecord::forUrl(*url);
-    if (!_currentUIDescription->dataAvailable() || _currentUIDescription->isCacheControlMutable())
-        fetch.queueServerData(_currentUIDescription, 1, 0);
+    OvPageRecord::loadGlobalNavPage(_currentUIDescription);
 }
 
 void OvPadTabController::setBackButtonDisabled(bool disabled, bool lazy) {

@@ -28,6 +28,22 @@ struct OvPageRecord {
             return std::nullopt;
         return *base + path;
     }
+    /// Loads the bar page "globalnav.ouid" of the full-screen containers into `page`: a page
+    /// already held is fetched again at low priority, a new one only when it is not cached or
+    /// may change.
+    static void loadGlobalNavPage(std::shared_ptr<OvUIDescription>& page) {
+        auto& fetch = OvFetchManager::sharedInstance();
+        if (page) {
+            fetch.queueServerData(page, 400, 0);
+            return;
+        }
+        auto url = liteUrl("globalnav.ouid");
+        if (!url)
+            return;
+        page = forUrl(*url);
+        if (!page->dataAvailable() || page->isCacheControlMutable())
+            fetch.queueServerData(page, 1, 0);
+    }
     /// The service host's reachability (0 none, 1 cell, 2 Wi-Fi); 0 without a monitor.
     static int reachabilityStatus() {
         auto* monitor = OvPrivateSession::sharedInstance().getReachability();
