@@ -136,6 +136,19 @@ public:
     /// The query of a tab page: the news feed's sizes and counters, else "inTabbedView".
     platform::Value paramDictionary(const std::string& path);
     bool backButtonPressed() const { return _backButtonPressed; }
+
+    // The social-login callbacks: a sign-in finished elsewhere asks for a page again. Each
+    // page replaces the top of the history (OvPullTabViewControllerSocialLogin.cpp).
+    /// Shows the page on show afresh; nothing without one.
+    void twitterSessionRequiredPageRefresh();
+    void facebookSessionRequiredPageRefresh();
+    /// Drops the URL from the cache and shows it afresh over the page on show; nothing
+    /// without one.
+    void twitterSessionRequiredPageRefreshWithUrl(const std::string& url);
+    void facebookSessionRequiredPageRefreshWithUrl(const std::string& url);
+    /// Queues the page that follows a sign-in and shows it.
+    void twitterUserLogin(const std::string& url);
+    void facebookUserLogin(const std::string& url);
     OvPullTabBannerRotator& banners() { return *_banners; }
 
     // The container protocol.
@@ -180,6 +193,8 @@ private:
     void doEndAnimations();
     std::shared_ptr<platform::View> pageView() const;
     void observeFetches();
+    void socialLoginRefreshWithUrl(const std::string& url, int viewType);
+    void socialLoginShowPage(const std::string& url, int viewType);
 
     int _fromEdge = Bottom;
     int _state = Offscreen;

@@ -328,3 +328,70 @@ TEST(PullTab, ARotationHidesTheTabUntilItEndsAndTheTabKeepsItsPlace) {
     EXPECT_EQ(tab.state(), Tab::News);
     EXPECT_DOUBLE_EQ(f.tabViewLift(), lift);
 }
+
+TEST(PullTab, ASocialSignInShowsItsPageAfreshInPlaceOfTheTopOne) {
+    TabFixture f;
+    f.servePage("newsfeed.ouid", pulltabtest::newsFeed(1));
+    std::string story = f.servePage("story.ouid", R"({"groups": [{"items": [
+        {"type": "list_item", "text": "Sign in to share"}]}]})");
+    std::string after = f.servePage("signed_in.ouid", R"({"groups": [{"items": [
+        {"type": "list_item", "text": "Signed in"}]}]})");
+    auto& tab = f.activateAndShow();
+    platform::NotificationCenter::defaultCenter().post(OvNavControllerBase::kTableLinkNotification,
+                                                       tab.primaryViewController(),
+                                                       pullTabLink(story));
+    auto shownUrl = [&] {
+        auto page = tab.currentDisplayedUiDescription();
+        return page ? page->url().value_or("") : std::string();
+    };
+    auto shownHasData = [&] {
+        auto page = tab.currentDisplayedUiDescription();
+        return page && page->dataAvailable();
+    };
+    ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
+        f.host.advance(0.05);
+        return shownUrl() == story + "?inTabbedView=1" && shownHasData() &&
+               !tab.incomingViewController();
+    }));
+    ASSERT_EQ(tab.urlHistoryCount(), 2u);
+    auto fetches = [&](const std::string& path) {
+        int n = 0;
+        for (const auto& request : f.local.service().requests())
+            n += request.path == path;
+        return n;
+    };
+    // The other network's pages are asked for as tab pages, the first network's as pages.
+    auto lastViewHeader = [&](const std::string& path) {
+        std::optional<std::string> header;
+        for (const auto& request : f.local.service().requests())
+            if (request.path == path)
+                header = request.header("x-ostrana-uiview").value_or("(none)");
+        return header.value_or("(not asked)");
+    };
+    int before = fetches("/lite/story.ouid");
+    auto* stale = tab.primaryViewController();
+
+    tab.facebookSessionRequiredPageRefresh();
+    ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
+        f.host.advance(0.05);
+        return fetches("/lite/story.ouid") > before && tab.primaryViewController() != stale &&
+               shownHasData();
+    })) << "fetched again, not taken from the cache";
+    EXPECT_EQ(shownUrl(), story + "?inTabbedView=1");
+    EXPECT_EQ(lastViewHeader("/lite/story.ouid"), "(none)");
+    EXPECT_EQ(tab.urlHistoryCount(), 2u) << "in place of the stale page";
+
+    tab.twitterUserLogin(after);
+    ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
+        f.host.advance(0.05);
+        return shownUrl() == after && shownHasData();
+    }));
+    EXPECT_EQ(lastViewHeader("/lite/signed_in.ouid"), "ostrana-tab");
+    EXPECT_EQ(tab.urlHistoryCount(), 2u);
+
+    // Back still leads to the tab's first page.
+    tab.genericTableViewControllerGotBackNav();
+    f.host.advance(0.6);
+    EXPECT_EQ(tab.urlHistoryCount(), 1u);
+    EXPECT_NE(shownUrl().find("newsfeed.ouid"), std::string::npos);
+}
