@@ -16,6 +16,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
 
 #include <algorithm>
 #include <array>
@@ -372,21 +373,25 @@ int OvPrivateSession::currentDeviceOrientation() {
 }
 
 void OvPrivateSession::willRotateToInterfaceOrientation(int orientation, double duration) {
-    (void)duration;
     const auto& allowed = _deviceOrientationLockList;
     if (std::find(allowed.begin(), allowed.end(), orientation) == allowed.end() ||
         orientation == currentDeviceOrientation())
         return;
     _currentDeviceOrientation = orientation;
     _consumeNextDidRotate = true;
+    if (auto* container = _mainInterfaceLookup ? _mainInterfaceLookup() : nullptr)
+        container->willRotateToInterfaceOrientation(
+            static_cast<platform::InterfaceOrientation>(orientation), duration);
     platform::NotificationCenter::defaultCenter().post(kOrientationWillChangeNotification, this);
 }
 
 void OvPrivateSession::didRotateFromInterfaceOrientation(int previous) {
-    (void)previous;
     if (!_consumeNextDidRotate)
         return;
     _consumeNextDidRotate = false;
+    if (auto* container = _mainInterfaceLookup ? _mainInterfaceLookup() : nullptr)
+        container->didRotateFromInterfaceOrientation(
+            static_cast<platform::InterfaceOrientation>(previous));
     platform::NotificationCenter::defaultCenter().post(kOrientationDidChangeNotification, this);
 }
 

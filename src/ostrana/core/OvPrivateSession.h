@@ -19,6 +19,7 @@ namespace platform {
 class CookieStore;
 struct HttpRequest;
 class Reachability;
+class ViewController;
 class Window;
 } // namespace platform
 
@@ -170,9 +171,17 @@ public:
     /// (there is no status bar to ask).
     int currentDeviceOrientation();
     /// Followed only to an allowed orientation other than the current one; the matching
-    /// did-rotate is passed on only after such an accepted will-rotate.
+    /// did-rotate is passed on only after such an accepted will-rotate. An accepted
+    /// rotation reaches the open main-interface container first (it lays its bars and
+    /// pages out again), then everyone else through the two notifications.
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void didRotateFromInterfaceOrientation(int previous);
+    /// Finds the open main-interface container, or null when none is open; the interface
+    /// layer sets it when it opens one (the session cannot see that layer itself).
+    using MainInterfaceLookup = std::function<platform::ViewController*()>;
+    void setMainInterfaceLookup(MainInterfaceLookup lookup) {
+        _mainInterfaceLookup = std::move(lookup);
+    }
 
     // Coarse location for the forms the pages post.
     static constexpr double kLocationAccuracyMetres = 1000;
@@ -251,6 +260,7 @@ private:
     std::unique_ptr<platform::LocationManager> _locationManager;
     std::optional<platform::LocationManager::Location> _currentLocation;
     PullTabMaker _pullTabMaker;
+    MainInterfaceLookup _mainInterfaceLookup;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

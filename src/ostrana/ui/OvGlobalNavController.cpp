@@ -521,7 +521,20 @@ void OvGlobalNavController::fetchUpdateNotification(const platform::Notification
             updateurlHistoryForUrl(url, n.userInfo["redirecturl"].stringValue());
 }
 
+void OvGlobalNavController::willRotateToInterfaceOrientation(
+    platform::InterfaceOrientation orientation, double duration) {
+    if (_modalViewController)
+        _modalViewController->willRotateToInterfaceOrientation(orientation, duration);
+}
+
 void OvGlobalNavController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {
+    if (!isViewLoaded())
+        return;
+    std::optional<platform::Point> offset;
+    if (_primaryViewController)
+        offset = _primaryViewController->tableView().contentOffset();
+    // The window of this desktop does not turn under the interface, so the view keeps its
+    // identity transform and only takes the orientation's size.
     bool wide = landscape();
     view()->setFrame(Rect::make(0, 0, wide ? 480 : 320, wide ? 320 : 480));
     if (_landscapeNavBarView && _portraitNavBarView) {
@@ -530,8 +543,8 @@ void OvGlobalNavController::didRotateFromInterfaceOrientation(platform::Interfac
         visibleNavBar()->setNeedsDisplay();
     }
     if (_primaryViewController) {
-        auto offset = _primaryViewController->tableView().contentOffset();
         _primaryViewController->view()->setFrame(pageAreaFrame());
-        _primaryViewController->tableView().setContentOffset(offset);
+        if (offset)
+            _primaryViewController->tableView().setContentOffset(*offset);
     }
 }

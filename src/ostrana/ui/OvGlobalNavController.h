@@ -91,6 +91,12 @@ public:
     /// below, 3 from the left, 4 back; any other as 1).
     static platform::Rect rectForBeforeAnimation(int kind, bool landscape);
     static platform::Rect rectForAfterAnimation(int kind, bool landscape);
+    // Rotation (the session passes its rotations on): the dialog hears the start; at the end
+    // the view takes the orientation's size, the bar of the orientation shows and the page
+    // area moves beside or above it, keeping the page's scroll offset and the short area
+    // while the keyboard is out.
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation,
+                                          double duration) override;
     void didRotateFromInterfaceOrientation(platform::InterfaceOrientation previous) override;
 
     // Delegates.

@@ -72,6 +72,12 @@ std::optional<std::string> activationValidate(OvPrivateSession& session) {
     return std::nullopt;
 }
 
+// The open main-interface container, found without making the instance.
+platform::ViewController* activationOpenContainer() {
+    auto& instance = activationInstance();
+    return instance ? instance->rootViewController() : nullptr;
+}
+
 } // namespace
 
 OvInterfaceActivation& OvInterfaceActivation::sharedInstance() {
@@ -124,6 +130,8 @@ void OvInterfaceActivation::activateMainUIOnTabId(const std::string& tabId,
         return;
     }
     _rootViewController = makeContainer(tabId, url, loginRequired);
+    // The session's rotations reach the container through this.
+    session.setMainInterfaceLookup(&activationOpenContainer);
     session.startPostManager();
     if (auto* window = session.getTopApplicationWindow()) {
         auto& view = _rootViewController->view();

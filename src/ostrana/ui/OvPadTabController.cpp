@@ -56,7 +56,6 @@ void OvPadTabController::loadView() {
     platform::NotificationCenter::defaultCenter().addObserver(
         this, "", [this](const platform::Notification& n) { fetchUpdateNotification(n); },
         &OvFetchManager::sharedInstance());
-    observeRotations();
 
     auto& login = OvLoginHandler::sharedInstance();
     bool global = (!login.isFirstUiActivationToday() && login.hasValidLoginCookie()) ||

@@ -72,7 +72,7 @@ public:
     void setPadTabPosition(int position);
     int padTabPosition() const { return _currentPadTabPosition; }
 
-    // Rotation (the session's orientation notifications bring it). The popover is taken
+    // Rotation (the session passes its rotations on). The popover is taken
     // down when a rotation starts and opened again on the same page after it ends.
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation,
                                           double duration) override;
@@ -161,7 +161,6 @@ private:
     platform::Rect collapsedBarFrame();
     bool isBarItem(const std::string& id) const;
     void openLaunchPage(const std::optional<std::string>& url);
-    void observeRotations();
     void socialLoginRefreshWithUrl(const std::string& url);
     void socialLoginShowPage(const std::string& url);
 

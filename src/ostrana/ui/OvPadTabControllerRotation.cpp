@@ -20,26 +20,6 @@ void OvPadTabController::setPadTabPosition(int position) {
         _leftBarView->setHidden(false);
 }
 
-void OvPadTabController::observeRotations() {
-    auto& center = platform::NotificationCenter::defaultCenter();
-    auto* session = &OvPrivateSession::sharedInstance();
-    center.addObserver(
-        this, OvPrivateSession::kOrientationWillChangeNotification,
-        [this, session](const platform::Notification&) {
-            willRotateToInterfaceOrientation(
-                static_cast<platform::InterfaceOrientation>(session->currentDeviceOrientation()),
-                0);
-        },
-        session);
-    center.addObserver(
-        this, OvPrivateSession::kOrientationDidChangeNotification,
-        [this, session](const platform::Notification&) {
-            didRotateFromInterfaceOrientation(
-                static_cast<platform::InterfaceOrientation>(session->currentDeviceOrientation()));
-        },
-        session);
-}
-
 void OvPadTabController::willRotateToInterfaceOrientation(platform::InterfaceOrientation, double) {
     if (_stack.empty())
         return;

@@ -3,8 +3,10 @@
 // and tabs, and the frames of the page animations.
 #include "ContainerTestSupport.h"
 
+#include "ostrana/core/OstranaTrimwellSession.h"
 #include "ostrana/ui/OvGlobalNavController.h"
 #include "ostrana/ui/OvModalViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 
 using containertest::ContainerFixture;
 using containertest::hasData;
@@ -235,4 +237,61 @@ TEST(PhoneContainer, ASocialSignInShowsItsPageAfreshInPlaceOfTheTopOne) {
     ASSERT_TRUE(f.settle(
         [&] { return urlOf(phone.primaryPage()) == after && hasData(phone.primaryPage()); }));
     EXPECT_EQ(phone.urlHistoryCount(), 1u);
+}
+
+TEST(PhoneContainer, TheSessionsRotationsLayTheContainerOutAgain) {
+    ContainerFixture f;
+    f.servePage("splash.ouid", ContainerFixture::rowsJson("Welcome", {{"Ann", ""}, {"Bo", ""}}));
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto& phone = phoneContainer();
+    ASSERT_TRUE(f.settle([&] { return hasData(phone.primaryPage()); }));
+    ASSERT_EQ(OvPrivateSession::sharedInstance().currentDeviceOrientation(), 3);
+    auto* page = phone.primaryPage();
+    page->tableView().setContentOffset({0, 12});
+
+    // Upright: the view stands, the portrait bar shows under the page area.
+    OstranaTrimwellSession::willRotateToInterfaceOrientation(1, 0.3);
+    EXPECT_EQ(phone.view()->frame(), Rect::make(0, 0, 480, 320)) << "nothing moves before the end";
+    f.host.advance(0.3);
+    OstranaTrimwellSession::didRotateFromInterfaceOrientation(3);
+    EXPECT_EQ(phone.view()->frame(), Rect::make(0, 0, 320, 480));
+    EXPECT_TRUE(phone.landscapeNavBar()->isHidden());
+    EXPECT_FALSE(phone.portraitNavBar()->isHidden());
+    EXPECT_EQ(phone.visibleNavBar(), phone.portraitNavBar());
+    EXPECT_EQ(phone.portraitNavBar()->frame(), Rect::make(0, 320, 320, 160));
+    ASSERT_EQ(phone.primaryPage(), page) << "the same page, laid out again";
+    EXPECT_EQ(page->view()->frame(), Rect::make(0, 0, 320, 320));
+    EXPECT_EQ(page->tableView().contentOffset(), (platform::Point{0, 12}));
+
+    // With the keyboard out a rotation keeps the short page area.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(OvSkinnedView::kKeyboardWillAppearNotification, nullptr);
+    EXPECT_EQ(page->view()->frame(), Rect::make(0, 0, 320, 265));
+    OstranaTrimwellSession::willRotateToInterfaceOrientation(3, 0.3);
+    f.host.advance(0.3);
+    OstranaTrimwellSession::didRotateFromInterfaceOrientation(1);
+    EXPECT_EQ(phone.view()->frame(), Rect::make(0, 0, 480, 320));
+    EXPECT_FALSE(phone.landscapeNavBar()->isHidden());
+    EXPECT_TRUE(phone.portraitNavBar()->isHidden());
+    EXPECT_EQ(page->view()->frame(), Rect::make(160, 0, 320, 159));
+    center.post(OvSkinnedView::kKeyboardWillDisappearNotification, nullptr);
+    EXPECT_EQ(page->view()->frame(), Rect::make(160, 0, 320, 320));
+
+    // A rotation the session refuses, and a did-rotate without its will-rotate, reach
+    // nothing.
+    OvPrivateSession::sharedInstance().lockToOrientationList({3, 4});
+    OstranaTrimwellSession::willRotateToInterfaceOrientation(1, 0.3);
+    OstranaTrimwellSession::didRotateFromInterfaceOrientation(3);
+    EXPECT_EQ(phone.view()->frame(), Rect::make(0, 0, 480, 320));
+
+    // Once the interface has closed, rotations go on without it.
+    f.tapItem(*phone.visibleNavBar(), "closebutton");
+    ASSERT_FALSE(activation.isOstranaUIActive());
+    OstranaTrimwellSession::willRotateToInterfaceOrientation(4, 0.3);
+    OstranaTrimwellSession::didRotateFromInterfaceOrientation(3);
+    EXPECT_EQ(OvPrivateSession::sharedInstance().currentDeviceOrientation(), 4);
+    OstranaTrimwellSession::willRotateToInterfaceOrientation(3, 0.3);
+    OstranaTrimwellSession::didRotateFromInterfaceOrientation(4);
+    f.host.advance(0.1);
 }
