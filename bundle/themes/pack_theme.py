@@ -6,6 +6,10 @@ image the theme's images.py draws, all below that root folder.
 Each skin must be a JSON object; a skin that is not stops the build. Entries are written in
 name order with a fixed date, so the same sources always give the same package. The
 package is written beside its destination and then renamed over it.
+
+With --overlay, the skins of a second folder are packed as well, each replacing the theme's
+skin of the same name (the tests make a variant of the theme this way); --name gives the
+root folder another name.
 """
 
 import argparse
@@ -73,10 +77,15 @@ def main():
     parser.add_argument("--theme", required=True, help="the theme's source folder")
     parser.add_argument("--work", required=True, help="a folder for the drawn images")
     parser.add_argument("--out", required=True, help="the package to write")
+    parser.add_argument("--overlay", help="a folder of skins that replace or add to the theme's")
+    parser.add_argument("--name", help="the root folder's name (the theme folder's by default)")
     args = parser.parse_args()
 
-    root = os.path.basename(os.path.normpath(args.theme))
-    files = [(name, check_skin(name, path)) for name, path in skins(args.theme)]
+    root = args.name or os.path.basename(os.path.normpath(args.theme))
+    found = dict(skins(args.theme))
+    if args.overlay:
+        found.update(dict(skins(args.overlay)))
+    files = [(name, check_skin(name, path)) for name, path in sorted(found.items())]
     for name, path in draw_images(args.theme, args.work):
         with open(path, "rb") as f:
             files.append((name, f.read()))

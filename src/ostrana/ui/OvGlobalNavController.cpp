@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewAnimation.h"
 
 using platform::Rect;
@@ -24,7 +25,9 @@ constexpr double kGlobalNavAnimationSeconds = 0.3;
 constexpr double kGlobalNavShortLandscape = 159;
 constexpr double kGlobalNavShortPortrait = 265;
 
-Rect globalNavBarFrame(bool landscape) {
+Rect globalNavBarFrame(bool landscape, bool statusBarTheme) {
+    if (statusBarTheme)
+        return landscape ? Rect::make(435, 0, 45, 320) : Rect::make(0, 435, 320, 45);
     return landscape ? Rect::make(0, 0, 160, 320) : Rect::make(0, 320, 320, 160);
 }
 
@@ -78,7 +81,8 @@ Rect OvGlobalNavController::pageAreaFrame() const {
     bool wide = landscape();
     double height =
         _keyboardIsOut ? (wide ? kGlobalNavShortLandscape : kGlobalNavShortPortrait) : kPageSide;
-    return Rect::make(wide ? kLandscapeBarWidth : 0, 0, kPageSide, height);
+    double left = _statusBarTheme ? kStatusBarWidth : kLandscapeBarWidth;
+    return Rect::make(wide ? left : 0, 0, kPageSide, height);
 }
 
 // The view and its looks ------------------------------------------------------------------
@@ -87,12 +91,23 @@ void OvGlobalNavController::loadView() {
     OvNavControllerBase::loadView();
     bool wide = landscape();
     auto main = platform::View::make(Rect::make(0, 0, wide ? 480 : 320, wide ? 320 : 480));
-    // Behind the pages: the theme's table colour (also in themes with a background image,
-    // which draw no image view of their own here).
-    main->setBackgroundColor(
-        OvTheming::sharedInstance().getMasterConfigTableBackgroundColour().value_or(
-            platform::Color::white()));
     main->setClipsToBounds(true);
+    auto& theme = OvTheming::sharedInstance();
+    _statusBarTheme = theme.statusBarSkinInTheme();
+    _backgroundImage = theme.backgroundImageInTheme();
+    if (_statusBarTheme) {
+        // The background image under a clear view that holds the bars and pages.
+        if (_backgroundImage)
+            setBackgroundImageForView(*main);
+        _containerView = platform::View::make(main->bounds());
+        _containerView->setBackgroundColor(platform::Color::clear());
+        main->addSubview(_containerView);
+    } else {
+        // Behind the pages: the theme's table colour (also in themes with a background
+        // image, which draw no image view of their own here).
+        main->setBackgroundColor(
+            theme.getMasterConfigTableBackgroundColour().value_or(platform::Color::white()));
+    }
     setView(main);
 
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -127,6 +142,9 @@ void OvGlobalNavController::chooseLook() {
     if (global) {
         _uiHasBeenActivated = true;
         useNavBarWithPortraitSkin("globalnav_portrait", "globalnav_landscape");
+        if (_statusBarTheme)
+            showStatusBarLook(true);
+        showBackgroundImage();
         if (auto caps = OvTheming::sharedInstance().themeCapsString())
             OvFetchManager::attemptToPrefetchTabs(*caps);
         if (_launchUrlStringMainNav)
@@ -138,7 +156,11 @@ void OvGlobalNavController::chooseLook() {
         loadUiDescription();
     } else {
         login.setIsFirstUiActivationToday(false);
-        useNavBarWithPortraitSkin("basicnav_portrait", "basicnav_landscape");
+        if (_statusBarTheme)
+            showStatusBarLook(false);
+        else
+            useNavBarWithPortraitSkin("basicnav_portrait", "basicnav_landscape");
+        showBackgroundImage();
         if (_launchUrlStringBasicNav) {
             launch = std::exchange(_launchUrlStringBasicNav, std::nullopt);
         } else {
@@ -168,21 +190,29 @@ void OvGlobalNavController::useNavBarWithPortraitSkin(const std::string& portrai
     for (auto* bar : {_portraitNavBarView.get(), _landscapeNavBarView.get()})
         if (bar)
             bar->removeFromSuperview();
+    removeBasicNavBanners();
+    if (_statusBarTheme) {
+        for (auto* bar : {_portraitStatusBarView.get(), _landscapeStatusBarView.get()})
+            if (bar)
+                bar->removeFromSuperview();
+        _portraitStatusBarView.reset();
+        _landscapeStatusBarView.reset();
+    }
     auto& theme = OvTheming::sharedInstance();
     _navBarPortraitSkin = theme.getSkinDescription(portrait);
     _navBarLandscapeSkin = theme.getSkinDescription(landscapeSkin);
-    _portraitNavBarView = OvSkinnedView::initWithUIElement(element, _navBarPortraitSkin,
-                                                           globalNavBarFrame(false), nullptr, true);
-    _landscapeNavBarView = OvSkinnedView::initWithUIElement(element, _navBarLandscapeSkin,
-                                                            globalNavBarFrame(true), nullptr, true);
+    _portraitNavBarView = OvSkinnedView::initWithUIElement(
+        element, _navBarPortraitSkin, globalNavBarFrame(false, _statusBarTheme), nullptr, true);
+    _landscapeNavBarView = OvSkinnedView::initWithUIElement(
+        element, _navBarLandscapeSkin, globalNavBarFrame(true, _statusBarTheme), nullptr, true);
     bool wide = landscape();
     for (auto* bar : {_portraitNavBarView.get(), _landscapeNavBarView.get()}) {
         bar->set_badgesEnabled(true);
         bar->setDelegate(this);
         bar->setDepressedButton(_defaultTabId);
     }
-    view()->addSubview(_portraitNavBarView);
-    view()->addSubview(_landscapeNavBarView);
+    barsAndPagesParent().addSubview(_portraitNavBarView);
+    barsAndPagesParent().addSubview(_landscapeNavBarView);
     _landscapeNavBarView->setHidden(!wide);
     _portraitNavBarView->setHidden(wide);
 }
@@ -196,12 +226,13 @@ void OvGlobalNavController::loadUiDescription() {
 }
 
 void OvGlobalNavController::setBackButtonDisabled(bool disabled, bool lazy) {
-    if (!_portraitNavBarView || !_landscapeNavBarView)
+    auto [portrait, landscapeBar] = backButtonBars();
+    if (!portrait || !landscapeBar)
         return;
-    bool already = _portraitNavBarView->disabledItem() == std::optional<std::string>("backbutton");
+    bool already = portrait->disabledItem() == std::optional<std::string>("backbutton");
     if (disabled ? (already && lazy) : (!already && lazy))
         return;
-    for (auto* bar : {_portraitNavBarView.get(), _landscapeNavBarView.get()}) {
+    for (auto* bar : {portrait, landscapeBar}) {
         bar->setDisabledItem(std::string(disabled ? "backbutton" : ""));
         bar->setNeedsDisplay();
     }
@@ -225,13 +256,14 @@ std::optional<std::string> OvGlobalNavController::tabUrlStringForTabId(const std
 
 // Pages -----------------------------------------------------------------------------------
 
-Rect OvGlobalNavController::rectForBeforeAnimation(int kind, bool wide) {
-    double left = wide ? kLandscapeBarWidth : 0;
+Rect OvGlobalNavController::rectForBeforeAnimation(int kind, bool wide, bool statusBarTheme) {
+    double left = wide ? (statusBarTheme ? kStatusBarWidth : kLandscapeBarWidth) : 0;
     switch (kind) {
     case NoAnimation:
     case Back:
         return Rect::make(left, 0, kPageSide, kPageSide);
     case TabSwitch:
+        // From below the bar in landscape, whatever the theme.
         return Rect::make(wide ? 160 : 0, 320, kPageSide, kPageSide);
     case 3:
         return Rect::make(wide ? -160 : -320, 0, kPageSide, kPageSide);
@@ -240,10 +272,11 @@ Rect OvGlobalNavController::rectForBeforeAnimation(int kind, bool wide) {
     }
 }
 
-Rect OvGlobalNavController::rectForAfterAnimation(int kind, bool wide) {
+Rect OvGlobalNavController::rectForAfterAnimation(int kind, bool wide, bool statusBarTheme) {
     if (kind == Back)
         return Rect::make(wide ? 480 : 320, 0, kPageSide, kPageSide);
-    return Rect::make(wide ? kLandscapeBarWidth : 0, 0, kPageSide, kPageSide);
+    double left = statusBarTheme ? kStatusBarWidth : kLandscapeBarWidth;
+    return Rect::make(wide ? left : 0, 0, kPageSide, kPageSide);
 }
 
 void OvGlobalNavController::pushView(const std::shared_ptr<OvUIDescription>& page,
@@ -255,7 +288,9 @@ void OvGlobalNavController::pushView(const std::shared_ptr<OvUIDescription>& pag
         view(); // loading the view pushes the launch page first
     }
     _isFirstPageOfSession = false;
-    if (tabId && _navBarPortraitSkin) {
+    // The navigation bars show tabs only where they are the bars: without a status-bar skin,
+    // or in the signed-in look.
+    if (tabId && _navBarPortraitSkin && (!_statusBarTheme || _uiHasBeenActivated)) {
         std::string tab = *tabId;
         auto isItem = [&](const std::string& id) {
             return OvTheming::itemForId(id, _navBarPortraitSkin.get()) != nullptr;
@@ -284,15 +319,20 @@ void OvGlobalNavController::pushView(const std::shared_ptr<OvUIDescription>& pag
         page, formModel, this, std::nullopt, std::nullopt, false);
     bool wide = landscape();
     auto incoming = _incomingViewController->view();
-    incoming->setFrame(rectForBeforeAnimation(animation, wide));
+    incoming->setFrame(rectForBeforeAnimation(animation, wide, _statusBarTheme));
     _incomingViewController->setPrefetchImageUrls(true);
+    auto& parent = barsAndPagesParent();
     if (animation == Back && _primaryViewController)
-        view()->insertSubviewBelow(incoming, _primaryViewController->view().get());
+        parent.insertSubviewBelow(incoming, _primaryViewController->view().get());
     else
-        view()->addSubview(incoming);
-    for (auto* bar : {_portraitNavBarView.get(), _landscapeNavBarView.get()})
+        parent.addSubview(incoming);
+    // In a status-bar theme pages cross-fade as they slide: the page coming back fades in.
+    if (_statusBarTheme && animation == Back)
+        incoming->setAlpha(0);
+    for (auto* bar : {_portraitNavBarView.get(), _landscapeNavBarView.get(),
+                      _portraitStatusBarView.get(), _landscapeStatusBarView.get()})
         if (bar)
-            view()->bringSubviewToFront(bar);
+            parent.bringSubviewToFront(bar);
     _incomingViewController->tableView().reloadData();
 
     if (animation == NoAnimation) {
@@ -306,9 +346,13 @@ void OvGlobalNavController::pushView(const std::shared_ptr<OvUIDescription>& pag
         [&] {
             if (animation == Back) {
                 if (primary)
-                    primary->view()->setFrame(rectForAfterAnimation(Back, wide));
+                    primary->view()->setFrame(rectForAfterAnimation(Back, wide, _statusBarTheme));
+                if (_statusBarTheme)
+                    incoming->setAlpha(1);
             } else {
-                incoming->setFrame(rectForAfterAnimation(animation, wide));
+                incoming->setFrame(rectForAfterAnimation(animation, wide, _statusBarTheme));
+                if (_statusBarTheme && primary)
+                    primary->view()->setAlpha(0);
             }
         },
         [this, alive](bool) {
@@ -324,6 +368,8 @@ void OvGlobalNavController::finishPush() {
     _primaryViewController = std::move(_incomingViewController);
     if (_primaryViewController) {
         _primaryViewController->view()->setFrame(pageAreaFrame());
+        // A page that came back with nothing to fade in over shows all the same.
+        _primaryViewController->view()->setAlpha(1);
         _primaryViewController->flashScrollIndicators();
     }
 }
@@ -388,6 +434,10 @@ void OvGlobalNavController::activateGlobalNavUiAsGuest(bool, const std::string&,
     setPrimaryViewControllerNil();
     removeLastUrlHistoryItem();
     useNavBarWithPortraitSkin("globalnav_portrait", "globalnav_landscape");
+    if (_statusBarTheme)
+        showStatusBarLook(true);
+    if (_imageView)
+        _imageView->setImage(OvTheming::sharedInstance().getBackgroundImageForTheme(true));
     if (_defaultTabId && !OvTheming::itemForId(*_defaultTabId, _navBarPortraitSkin.get()))
         _defaultTabId = "profiletab";
     std::optional<std::string> target;
@@ -411,7 +461,16 @@ void OvGlobalNavController::activateBasicNavUiWithTab(bool, const std::optional<
     auto& fetch = OvFetchManager::sharedInstance();
     fetch.clearDataWithCompleteClean(true);
     fetch.stopFetching();
-    useNavBarWithPortraitSkin("basicnav_portrait", "basicnav_landscape");
+    if (_statusBarTheme) {
+        showStatusBarLook(false);
+        for (auto* bar : {_portraitNavBarView.get(), _landscapeNavBarView.get()})
+            if (bar)
+                bar->setHidden(true);
+    } else {
+        useNavBarWithPortraitSkin("basicnav_portrait", "basicnav_landscape");
+    }
+    if (_imageView)
+        _imageView->setImage(OvTheming::sharedInstance().getBackgroundImageForTheme(false));
     auto target = url ? url : OvPageRecord::liteUrl("logout");
     if (target)
         pushView(OvPageRecord::forUrl(*target), _defaultTabId, NoAnimation);
@@ -464,7 +523,8 @@ void OvGlobalNavController::skinnedViewButtonPressedWithId(
 
 void OvGlobalNavController::openTabPage(const std::string& themeUrl) {
     if (auto url = OvPageRecord::liteUrl(themeUrl))
-        pushView(OvPageRecord::forUrl(*url), std::nullopt, landscape() ? 3 : TabSwitch);
+        pushView(OvPageRecord::forUrl(*url), std::nullopt,
+                 _statusBarTheme ? Link : (landscape() ? 3 : TabSwitch));
     _backgroundThreadRunning = false;
 }
 
@@ -508,7 +568,8 @@ void OvGlobalNavController::fetchUpdateNotification(const platform::Notification
         if (auto page = std::dynamic_pointer_cast<OvUIDescription>(fetch.serverDataForURL(url))) {
             _currentUIDescription = page;
             auto element = std::make_shared<Value>(page->flatUIElement());
-            for (auto* bar : {_portraitNavBarView.get(), _landscapeNavBarView.get()})
+            for (auto* bar : {_portraitNavBarView.get(), _landscapeNavBarView.get(),
+                              _portraitStatusBarView.get(), _landscapeStatusBarView.get()})
                 if (bar) {
                     bar->updateWithUIElement(element, nullptr, true);
                     bar->setNeedsDisplay();
@@ -519,32 +580,4 @@ void OvGlobalNavController::fetchUpdateNotification(const platform::Notification
         if (auto page = std::dynamic_pointer_cast<OvUIDescription>(fetch.serverDataForURL(url));
             page && page->isCacheControlViewStackUseRedirect())
             updateurlHistoryForUrl(url, n.userInfo["redirecturl"].stringValue());
-}
-
-void OvGlobalNavController::willRotateToInterfaceOrientation(
-    platform::InterfaceOrientation orientation, double duration) {
-    if (_modalViewController)
-        _modalViewController->willRotateToInterfaceOrientation(orientation, duration);
-}
-
-void OvGlobalNavController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {
-    if (!isViewLoaded())
-        return;
-    std::optional<platform::Point> offset;
-    if (_primaryViewController)
-        offset = _primaryViewController->tableView().contentOffset();
-    // The window of this desktop does not turn under the interface, so the view keeps its
-    // identity transform and only takes the orientation's size.
-    bool wide = landscape();
-    view()->setFrame(Rect::make(0, 0, wide ? 480 : 320, wide ? 320 : 480));
-    if (_landscapeNavBarView && _portraitNavBarView) {
-        _landscapeNavBarView->setHidden(!wide);
-        _portraitNavBarView->setHidden(wide);
-        visibleNavBar()->setNeedsDisplay();
-    }
-    if (_primaryViewController) {
-        _primaryViewController->view()->setFrame(pageAreaFrame());
-        if (offset)
-            _primaryViewController->tableView().setContentOffset(*offset);
-    }
 }

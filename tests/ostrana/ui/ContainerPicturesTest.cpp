@@ -2,7 +2,8 @@
 // window through the offscreen canvas and written to ostrana-pages/container-<scene>.png in
 // the test's working directory (build/test/tests under ctest): the phone container signed
 // out (the splash) and signed in (a tab's page), the tablet's bar with a page in its
-// popover, and the embedded container in a rectangle over the game.
+// popover, the embedded container in a rectangle over the game, and the phone container
+// signed in with the test variant of our theme that has status-bar skins.
 #include "ContainerTestSupport.h"
 
 #include "ostrana/ui/OvEmbeddedViewController.h"
@@ -112,4 +113,25 @@ TEST(ContainerPictures, TheEmbeddedContainerOverTheGame) {
     ASSERT_TRUE(f.settle([&] { return hasData(embedded->primaryPage()); }));
     f.host.advance(0.5);
     writeContainerPicture("embedded", f.host.window(), 2);
+}
+
+TEST(ContainerPictures, ThePhoneContainerSignedInWithAStatusBarTheme) {
+    ContainerFixture f;
+    containertest::StatusBarTheme theme(f);
+    containerGameBehind(f.host.window());
+    auto& activation = ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto& phone = dynamic_cast<OvGlobalNavController&>(*activation.rootViewController());
+    ASSERT_TRUE(phone.isStatusBarTheme());
+    ASSERT_TRUE(f.settle([&] { return hasData(phone.primaryPage()); }));
+    phone.activateGlobalNavUiAsGuest(false, "profiletab", std::nullopt);
+    auto* status = phone.landscapeStatusBar();
+    ASSERT_TRUE(f.settle([&] { return (*status->uiElement())["profilelabel"].isString(); }));
+    f.tapItem(*phone.landscapeNavBar(), "challengestab");
+    ASSERT_TRUE(f.settle([&] {
+        return urlOf(phone.primaryPage()) == f.local.url("lite/challenges.ouid") &&
+               hasData(phone.primaryPage()) && !phone.incomingPage();
+    }));
+    f.host.advance(0.5);
+    writeContainerPicture("phone-status-bar-theme", f.host.window(), 2);
 }

@@ -4,8 +4,11 @@
 
 #include "ostrana/ui/OvInterfaceActivation.h"
 #include "ostrana/ui/OvSkinnedView.h"
+#include "platform/foundation/Paths.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace containertest {
 
@@ -84,6 +87,26 @@ struct ContainerFixture {
                 return true;
         return false;
     }
+};
+
+/// Selects the test variant of our theme with status-bar skins (packed into the test build
+/// folder) for the life of the object: a bundle folder in the test's home that holds the
+/// real bundle's entries and that package. Make it after the fixture.
+struct StatusBarTheme {
+    std::filesystem::path original = platform::Paths::bundle();
+
+    explicit StatusBarTheme(ContainerFixture& f) {
+        std::filesystem::path folder = f.host.home() / "statusbar-bundle";
+        std::filesystem::create_directories(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(original))
+            std::filesystem::create_symlink(entry.path(), folder / entry.path().filename());
+        std::filesystem::create_symlink(STATUSBAR_THEME_PACKAGE, folder / "ttmr_sb.ostranatheme");
+        platform::Paths::setBundle(folder);
+        OvTheming::sharedInstance().setCurrentTheme(std::string("ttmr_sb"));
+    }
+    ~StatusBarTheme() { platform::Paths::setBundle(original); }
+    StatusBarTheme(const StatusBarTheme&) = delete;
+    StatusBarTheme& operator=(const StatusBarTheme&) = delete;
 };
 
 inline std::string urlOf(OvGenericTableViewController* page) {
