@@ -24,13 +24,9 @@ namespace {
 
 // Moving shells swing between the two ends of their paths in the reward levels: without the
 // turn-back they drift off the screen within seconds (in level 105 two shells rise out of
-// every block's reach during the start zoom). Level 106 keeps the straight course its
-// layout and its recorded way through were tuned to.
-constexpr int kDriftingShellLevel = 106;
-
+// every block's reach during the start zoom).
 bool rewardLevelTurnsShells(int level) {
-    return level >= Levels::kFirstRewardLevel && level <= Levels::kLastLevel &&
-           level != kDriftingShellLevel;
+    return level >= Levels::kFirstRewardLevel && level <= Levels::kLastLevel;
 }
 
 // Reverses a shell's velocity along one axis when it lies beyond either end of its path.

@@ -237,18 +237,16 @@ TEST(RewardShells, KnockedByTeethCountTowardsSixButPayNothing) {
 
 namespace {
 
-// A reward level's moving shells on the real gameplay screen: in a level that swings them
-// each stays within its path (give or take a tick of travel) and has turned back at least
-// once in 15 seconds; level 106 keeps its shells' first course.
+// A reward level's moving shells on the real gameplay screen: each stays within its path
+// (give or take a tick of travel) and has turned back at least once in 15 seconds.
 struct ShellCourse {
     int level;
     ShellMotion mode;
-    bool swings;
 };
 
 class RewardShellCourse : public ::testing::TestWithParam<ShellCourse> {};
 
-TEST_P(RewardShellCourse, MovingShellsTurnBackAtTheEndsOfTheirPathsWhereTheLevelSwingsThem) {
+TEST_P(RewardShellCourse, MovingShellsTurnBackAtTheEndsOfTheirPaths) {
     const ShellCourse c = GetParam();
     GameplayStage stage(c.level);
     const bool vertical = c.mode == ShellMotion::Vertical;
@@ -286,14 +284,14 @@ TEST_P(RewardShellCourse, MovingShellsTurnBackAtTheEndsOfTheirPathsWhereTheLevel
     for (std::size_t i = 0; i < firstSign.size(); ++i) {
         if (firstSign[i] == 0)
             continue;
-        EXPECT_EQ(turned[i], c.swings) << "shell " << i;
-        EXPECT_EQ(strayed[i], !c.swings) << "shell " << i;
+        EXPECT_TRUE(turned[i]) << "shell " << i;
+        EXPECT_FALSE(strayed[i]) << "shell " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RewardShellCourse,
-                         ::testing::Values(ShellCourse{105, ShellMotion::Vertical, true},
-                                           ShellCourse{107, ShellMotion::Horizontal, true},
-                                           ShellCourse{106, ShellMotion::Horizontal, false}));
+                         ::testing::Values(ShellCourse{105, ShellMotion::Vertical},
+                                           ShellCourse{106, ShellMotion::Horizontal},
+                                           ShellCourse{107, ShellMotion::Horizontal}));
 
 } // namespace
