@@ -15,8 +15,8 @@ struct FinalCase {
 
 class PackOneFinal : public ::testing::TestWithParam<FinalCase> {};
 
-// Fixture levels 2 (a draft), 3 (final, with a recorded solution) and 96 (a draft after the
-// designed levels): a block with the jar on it.
+// Fixture levels 2 and 96 (drafts) and 3 (final, with a recorded solution): a block with the
+// jar on it. Every level is designed, so a draft fails wherever it is in the game.
 TEST_P(PackOneFinal, DraftsOfTheFirstPackFailAndTheirPhysicsCounts) {
     testsupport::TestHost host;
     const auto& c = GetParam();
@@ -46,7 +46,7 @@ TEST_P(PackOneFinal, DraftsOfTheFirstPackFailAndTheirPhysicsCounts) {
 INSTANTIATE_TEST_SUITE_P(Table, PackOneFinal,
                          ::testing::Values(FinalCase{2, true, false, true},
                                            FinalCase{3, false, true, true},
-                                           FinalCase{96, true, true, false}));
+                                           FinalCase{96, true, false, true}));
 
 TEST(LevelChecker, AFailedPhysicalCheckOfAFirstPackDraftFailsTheVerdict) {
     LevelReport report;

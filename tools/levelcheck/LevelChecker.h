@@ -59,7 +59,7 @@ public:
     static constexpr float kOverlapTolerance = 0.5f;
     /// Levels up to this one are designed: a draft among them fails, and
     /// their physical checks are required whatever the file says.
-    static constexpr int kLastFinalLevel = 96;
+    static constexpr int kLastFinalLevel = 116;
 
     /// Whether a report's physical checks count for its verdict: `require` is "all", "none" or
     /// "final" (final layouts and every designed level).
