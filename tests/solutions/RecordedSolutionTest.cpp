@@ -7,7 +7,8 @@
 // and of its eight variants (every tick moved by -3, 0 or +3 combined with every flick
 // distance scaled by 0.8, 1.0 or 1.2, the unmodified pair left out) at least five must win,
 // so that no solution is knife-edge. Every play is a fresh game on the test host's manual
-// clock.
+// clock. The variants are played until the rule is decided either way: once five have won,
+// or four have lost, the rest cannot change the verdict.
 #include "GameplayStage.h"
 
 #include <gtest/gtest.h>
@@ -98,18 +99,24 @@ TEST_P(Solution, WinsAndSoDoMostOfItsVariants) {
                                           << "): steps touch elements that are already gone";
 
     int won = 0;
+    int lostCount = 0;
     std::string lost;
     for (const auto& v : LevelScript::variants()) {
+        if (won >= LevelScript::kVariantsToWin ||
+            lostCount > LevelScript::kVariantCount - LevelScript::kVariantsToWin)
+            break;
         auto outcome = playFresh(c, script->varied(v.ticks, v.factor));
-        if (outcome.won)
+        if (outcome.won) {
             ++won;
-        else
+        } else {
+            ++lostCount;
             lost += "\n  " + v.text() + ": " + outcome.how;
+        }
     }
     EXPECT_GE(won, LevelScript::kVariantsToWin)
-        << "level " << c.level << " (" << c.layout.name << "): " << won << " of "
-        << LevelScript::kVariantCount << " variants won, " << LevelScript::kVariantsToWin
-        << " must; these lost:" << lost;
+        << "level " << c.level << " (" << c.layout.name << "): " << lostCount << " of "
+        << LevelScript::kVariantCount << " variants lost, so fewer than "
+        << LevelScript::kVariantsToWin << " can win; these lost:" << lost;
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, Solution, ::testing::ValuesIn(solvedLevels()),
