@@ -180,6 +180,12 @@ void AchievementManager::setLock(bool flag, int ofAchievement) {
 }
 
 void AchievementManager::setCompleteStatus(std::int32_t status, int ofAchievement) {
+    // A restart reports 0 to a dozen records at once, most of them at 0 already: a record
+    // that keeps its status costs one decode and no write.
+    if (ofAchievement >= 0 && ofAchievement < kAchievementCount)
+        if (auto current = getAllDataForAchievement(ofAchievement);
+            current && current->completeStatus == status)
+            return;
     auto list = getAllAchievementsData();
     if (ofAchievement < 0 || static_cast<std::size_t>(ofAchievement) >= list.size()) {
         Log::format("No achievement at index %d to record progress", ofAchievement);

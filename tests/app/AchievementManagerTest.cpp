@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 using platform::UserDefaults;
@@ -268,6 +269,30 @@ TEST(AchievementManager, FiveCleanSlidesThenASpill) {
     EXPECT_TRUE(stored(0).isCompleted());
     for (int id : {2, 8, 9, 18, 28})
         EXPECT_EQ(stored(id).completeStatus, 0) << id;
+}
+
+// Each restart reports 0 to a dozen records: those already at 0 are not written again, so a
+// restart costs no rewrite of the store file, while a change is still written at once.
+TEST(AchievementManager, AReportThatChangesNoRecordLeavesTheStoreFileAsItIs) {
+    Installed app;
+    const auto file = UserDefaults::standard().path();
+    // A second name keeps the file as it is now: the store writes a new file and renames
+    // it into place, so a write leaves the two names on different files.
+    const auto held = std::filesystem::path(file.string() + ".held");
+    std::filesystem::create_hard_link(file, held);
+    app.manager.setCompleteStatus(0, 2);
+    app.manager.checkCompleteStatusForAchievement(stored(8), 0);
+    EXPECT_TRUE(std::filesystem::equivalent(file, held))
+        << "nothing changed, yet the store was written again";
+
+    app.manager.setCompleteStatus(3, 2);
+    EXPECT_FALSE(std::filesystem::equivalent(file, held)) << "a changed record must reach the file";
+    UserDefaults reread(file);
+    auto blobs = reread.object("allachievementdata");
+    ASSERT_EQ(blobs.count(), 40u);
+    const auto* record = blobs.arrayValue()->at(2).dataValue();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(AchievementData::initWithCoder(*record)->completeStatus, 3);
 }
 
 TEST(AchievementManager, RetriesAreLoggedAndClearedByMovingOn) {
