@@ -4,7 +4,7 @@
 # other cores idle; a suite named here is never joined with others. After a run ctest keeps
 # the measured costs in Testing/Temporary/CTestCostData.txt, which take the place of these.
 set(long_tests
-  tools.LevelSolver                 104
+  tools.LevelSolver                 160
   gameplay.LevelStart               57
   menus.HomeScreen                  40
   gameplay.Each/PowerUpButtons      23

@@ -3,6 +3,8 @@
 
 #include "GameplayStage.h"
 
+#include "gameplay/RewardLevel.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,6 +123,113 @@ TEST(LevelSolver, StopsWhereItsBudgetEnds) {
     EXPECT_LE(report.searchPlays, 3);
     EXPECT_TRUE(report.budgetSpent);
     EXPECT_EQ(report.checkPlays, 0);
+}
+
+// The fixture's reward level on the tablet: each of two tall ice pillars holds a block above
+// three shells. Tapping both pillars drops the blocks through all six; a flick throws a block
+// across to the other pillar's shells, which leaves the first three out of reach.
+LevelSolver::Options rewardFixtureSearch() {
+    LevelSolver::Options options;
+    options.level = 97;
+    options.layout = DeviceLayout::Tablet;
+    options.strengths = {80};
+    options.maxActions = 2;
+    options.beam = 1;
+    options.budget = 20;
+    options.checked = 1;
+    // The blocks are through their shells within a second of the tap.
+    options.settleSeconds = 2;
+    return options;
+}
+
+TEST(LevelSolver, KnocksARewardLevelsSixShellsWithBlocksBeforeTheCountdownEnds) {
+    testsupport::TestHost host;
+    LevelLayout::setFolder(testsupport::TestHost::fixture("levels/solver"));
+    auto report = LevelSolver(rewardFixtureSearch()).solve();
+    ASSERT_TRUE(report.error.empty()) << report.error;
+    EXPECT_TRUE(report.reward);
+    // Twenty seconds of countdown from the end of the 150-tick start zoom.
+    EXPECT_EQ(report.countdownEndTick, 150 + RewardLevel::kSeconds * 60);
+    EXPECT_EQ(report.mostShellsPaid, 6);
+    ASSERT_TRUE(report.best());
+    const auto& best = *report.best();
+    EXPECT_EQ(best.actions, 2);
+    ASSERT_EQ(best.script.steps.size(), 2u);
+    // Both pillars tapped, the first after the zoom and the second one interval later.
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(best.script.steps[i].kind, LevelScript::Step::Kind::Tap) << i;
+        EXPECT_EQ(best.script.steps[i].element, static_cast<int>(i) + 2) << i;
+        EXPECT_EQ(best.script.steps[i].tick, 170 + 90 * static_cast<int>(i)) << i;
+    }
+    EXPECT_EQ(best.shellsPaid, 6);
+    ASSERT_EQ(best.verdicts.size(), 1u);
+    EXPECT_EQ(best.verdicts[0].layout, DeviceLayout::Tablet);
+    EXPECT_TRUE(best.passesRule());
+    EXPECT_LE(report.searchPlays, 20);
+    EXPECT_EQ(report.checkPlays, 9);
+    EXPECT_EQ(report.failedPlays, 0);
+    auto lines = LevelSolver::describe(report);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_NE(lines[1].find("ran out of time or lost a shell"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[3].find("6 shells paid"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[3].find("satisfies the rule"), std::string::npos) << lines[3];
+}
+
+TEST(LevelSolver, TellsHowManyShellsARewardLevelGotWhenItsBudgetEnds) {
+    testsupport::TestHost host;
+    LevelLayout::setFolder(testsupport::TestHost::fixture("levels/solver"));
+    auto options = rewardFixtureSearch();
+    // The level as it starts and the two single taps: three shells each, never six.
+    options.budget = 3;
+    auto report = LevelSolver(options).solve();
+    EXPECT_TRUE(report.error.empty()) << report.error;
+    EXPECT_TRUE(report.budgetSpent);
+    EXPECT_EQ(report.searchPlays, 3);
+    EXPECT_EQ(report.best(), nullptr);
+    EXPECT_EQ(report.mostShellsPaid, 3);
+    EXPECT_EQ(report.checkPlays, 0);
+}
+
+TEST(LevelSolver, RefusesAFirstActionThatTheStartZoomWouldIgnore) {
+    testsupport::TestHost host;
+    LevelLayout::setFolder(testsupport::TestHost::fixture("levels/solver"));
+    auto options = fixtureSearch();
+    options.firstTick = 152;
+    auto report = LevelSolver(options).solve();
+    EXPECT_NE(report.error.find("--first-tick must be at least 153"), std::string::npos)
+        << report.error;
+    EXPECT_EQ(report.searchPlays, 1);
+    EXPECT_TRUE(report.solutions.empty());
+    EXPECT_EQ(LevelSolver::earliestFirstTick(150), 153);
+}
+
+TEST(LevelSolver, WaitsUntilTheProbeAndNeverPastTheCountdown) {
+    using Step = LevelScript::Step;
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        double settleSeconds;
+        int probeTick;
+        int countdownEndTick;
+        int ticks;
+    };
+    Step tapAt1300{1300, Step::Kind::Tap, 2};
+    Step flickAt1000{1000, Step::Kind::Flick, 3, 0, 0, 80, 4};
+    Step tapAt300{300, Step::Kind::Tap, 2};
+    const Case cases[] = {
+        {"the level as it starts, looked at after a short settle", {}, 2, 170, -1, 171},
+        {"a jar level's settle after a tap", {tapAt300}, 8, 390, -1, 480},
+        {"a tap late in the countdown", {tapAt1300}, 8, 1390, 1350, 49},
+        {"a flick with time to spare", {flickAt1000}, 2, 1090, 1350, 120},
+    };
+    for (const auto& c : cases) {
+        LevelSolver::Options options;
+        options.settleSeconds = c.settleSeconds;
+        LevelScript script;
+        script.steps = c.steps;
+        double seconds = LevelSolver(options).settleFor(script, c.probeTick, c.countdownEndTick);
+        EXPECT_EQ(static_cast<int>(seconds * 60), c.ticks) << c.what;
+    }
 }
 
 TEST(LevelSolver, SaysWhenTheLevelCannotBeRead) {

@@ -50,9 +50,6 @@ tool_run(levelcheck_refuses_level_117 2 COMMAND $<TARGET_FILE:levelcheck> --leve
 tool_run(levelcheck_refuses_an_unknown_requirement 2
          COMMAND $<TARGET_FILE:levelcheck> --require-physical some
          STDERR "levelcheck: unknown requirement \"some\" \\(final, all, none\\)")
-tool_run(levelsolve_refuses_a_level_without_jar 2
-         COMMAND $<TARGET_FILE:levelsolve> --layout phone --level 97
-         STDERR "levelsolve: --level 97: a reward level has no jar to bring down")
 tool_run(levelsolve_asks_for_the_layout 2 COMMAND $<TARGET_FILE:levelsolve> --level 3
          STDERR "levelsolve: which layout\\?")
 tool_run(levelsolve_refuses_a_budget_that_is_no_number 2
@@ -85,6 +82,12 @@ tool_run(levelcheck_refuses_a_size_of_1e-30 1
 tool_run(levelplay_refuses_a_rope_longer_than_a_rope_may_be 4
          COMMAND $<TARGET_FILE:levelplay> --levels ${hostile_levels} --layout tallphone --level 1
          STDERR "element 6 \\(rope\\) would be [0-9]+ points long; a rope may be at most 3072")
+
+# A reward level the solver cannot solve within its budget: it says how far it got.
+tool_run(levelsolve_a_reward_level_out_of_budget 1
+         COMMAND $<TARGET_FILE:levelsolve> --levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/solver
+                 --layout tablet --level 97 --strengths 80 --budget 3
+         EXPECT "countdown ends at tick 1350.*no script knocked all six shells with blocks before the countdown ended in level 97 tablet \\(at most 3\\)")
 
 # How a play ended: won 0 (levelplay_level1_script), lost 1, neither 3, a script of the wrong
 # shape 2.

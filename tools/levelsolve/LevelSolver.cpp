@@ -4,7 +4,13 @@
 #include "LevelPlaySession.h"
 
 #include "gameplay/GamePlayViewController.h"
+#include "gameplay/RewardLevel.h"
+#include "levels/Levels.h"
+#include "shared/CollectedShells.h"
+#include "shared/ElementKind.h"
 #include "shared/JarScene.h"
+#include "shared/LevelState.h"
+#include "shared/NavigationState.h"
 #include "shared/Units.h"
 
 #include <nlohmann/json.hpp>
@@ -29,6 +35,16 @@ struct LevelSolver::Trial {
     double jarHeight = 0;
     double jarTilt = 0;
     int probeHalfStars = 0;
+    /// Reward levels: the shells paid at the end of the play and at the probe, the shells
+    /// knocked by something other than a block at the probe, and the countdown's ticks left
+    /// at the probe (-1: not running, the zoom still on).
+    int shellsPaid = -1;
+    int probeShellsPaid = 0;
+    int probeShellsLost = 0;
+    int probeCountdownLeft = -1;
+    /// The first tick the level-start zoom was over (touches count from it); 0 when the play
+    /// ended before.
+    int zoomEndTick = 0;
 };
 
 struct LevelSolver::Node {
@@ -40,9 +56,13 @@ struct LevelSolver::Node {
     double jarHeight = 0;
     double jarTilt = 0;
     int halfStars = 0;
+    int shellsPaid = 0;
 };
 
 namespace {
+
+// Ticks before a reward level's countdown ends after which the search starts no action.
+constexpr int kSolverCountdownMargin = 12;
 
 // How the level stands: every element body by number, to 3 points, 0.05 rad and 1 point a
 // tick, so that two scripts that leave the pieces in the same places meet in one state.
@@ -77,8 +97,12 @@ std::string playInFreshGame(DeviceLayout layout, int level, const LevelScript& s
     if (!session || !session->openLevel(level, error))
         return json{{"error", error}}.dump();
     json probe;
+    int zoomEndTick = 0;
     GamePlayViewController& screen = *session->screen();
+    bool reward = LevelSolver::isRewardLevel(level);
     auto outcome = session->play(script, settleSeconds, [&](int tick) {
+        if (zoomEndTick == 0 && !navigationState().zoomInProgress)
+            zoomEndTick = tick;
         if (tick != probeTick)
             return;
         b2Body* jar = jarScene().jarBody;
@@ -86,11 +110,30 @@ std::string playInFreshGame(DeviceLayout layout, int level, const LevelScript& s
                      {"jarHeight", jar ? jar->GetPosition().y * kPointsPerMetre : 0.0},
                      {"jarTilt", jar ? std::fabs(jar->GetAngle()) : 0.0},
                      {"halfStars", screen.progress().starCount}};
+        if (!reward)
+            return;
+        const RewardLevel& countdown = screen.rewardCountdown();
+        const CollectedShells& shells = collectedShells();
+        int lost = 0;
+        for (int i = 0; i < std::min(shells.collectedShellCount, kShellCapacity); ++i)
+            if (shells.collectedShellHitterKind[static_cast<std::size_t>(i)] !=
+                tagOf(ElementKind::Block))
+                ++lost;
+        // The countdown takes a second every 60 ticks after the zoom; it ends as the last one
+        // is taken.
+        int left = -1;
+        if (!navigationState().zoomInProgress && countdown.rewardTimeSec > 0)
+            left = (countdown.rewardTimeSec - 1) * 60 + (60 - countdown.rewardTimeCount);
+        probe["shellsPaid"] = countdown.rewardStarsCollected;
+        probe["shellsLost"] = lost;
+        probe["countdownLeft"] = left;
     });
     json out = {{"won", outcome.won},
                 {"how", outcome.how},
                 {"halfStars", outcome.halfStars},
                 {"seconds", outcome.seconds},
+                {"shellsPaid", outcome.rewardShellsPaid},
+                {"zoomEnd", zoomEndTick},
                 {"probe", probe}};
     return out.dump();
 }
@@ -147,6 +190,34 @@ std::vector<DeviceLayout> LevelSolver::layoutsServedBy(DeviceLayout layout) {
     return {DeviceLayout::Phone, DeviceLayout::TallPhone};
 }
 
+bool LevelSolver::isRewardLevel(int level) {
+    return level >= Levels::kFirstRewardLevel && level <= Levels::kLastLevel;
+}
+
+int LevelSolver::earliestFirstTick(int zoomEndTick) {
+    // The earliest variants touch three ticks before the script does.
+    int earliest = 0;
+    for (const auto& v : LevelScript::variants())
+        earliest = std::max(earliest, -v.ticks);
+    return zoomEndTick + earliest;
+}
+
+double LevelSolver::settleFor(const LevelScript& script, int probeTick,
+                              int countdownEndTick) const {
+    // The player waits from the tick after the last finger is lifted.
+    int lastTouch = 0;
+    if (!script.steps.empty()) {
+        const auto& last = script.steps.back();
+        lastTouch = last.tick + (last.kind == LevelScript::Step::Kind::Flick ? last.moves + 1 : 1);
+    }
+    // At least until the level is looked at, however short the search's settle.
+    int ticks = std::max(static_cast<int>(options.settleSeconds * 60), probeTick - lastTouch + 1);
+    if (countdownEndTick >= 0)
+        ticks = std::min(ticks, std::max(0, countdownEndTick - lastTouch));
+    // A quarter tick over, so that the player's count of whole ticks comes out exact.
+    return (ticks + 0.25) / 60;
+}
+
 std::vector<LevelSolver::Action> LevelSolver::actionsOf(const LevelLayout& layout,
                                                         const std::vector<double>& strengths) {
     using Maker = LevelElement::Maker;
@@ -176,12 +247,13 @@ std::vector<LevelSolver::Action> LevelSolver::actionsOf(const LevelLayout& layou
 
 std::vector<std::optional<LevelSolver::Trial>>
 LevelSolver::play(const std::vector<LevelScript>& scripts, DeviceLayout layout,
-                  const std::vector<int>& probeTicks, double settleSeconds) const {
+                  const std::vector<int>& probeTicks,
+                  const std::vector<double>& settleSeconds) const {
     ForkedRuns runs(options.jobs);
     int level = options.level;
     auto texts = runs.run(scripts.size(), [&](std::size_t i) {
         return playInFreshGame(layout, level, scripts[i], probeTicks.empty() ? -1 : probeTicks[i],
-                               settleSeconds);
+                               settleSeconds.size() == 1 ? settleSeconds[0] : settleSeconds[i]);
     });
     std::vector<std::optional<Trial>> trials;
     for (const auto& text : texts) {
@@ -195,6 +267,8 @@ LevelSolver::play(const std::vector<LevelScript>& scripts, DeviceLayout layout,
         t.how = document.value("how", "");
         t.halfStars = document.value("halfStars", 0);
         t.seconds = document.value("seconds", 0);
+        t.shellsPaid = document.value("shellsPaid", -1);
+        t.zoomEndTick = document.value("zoomEnd", 0);
         const json& probe = document["probe"];
         t.probed = probe.is_object();
         if (t.probed) {
@@ -202,6 +276,9 @@ LevelSolver::play(const std::vector<LevelScript>& scripts, DeviceLayout layout,
             t.jarHeight = probe.value("jarHeight", 0.0);
             t.jarTilt = probe.value("jarTilt", 0.0);
             t.probeHalfStars = probe.value("halfStars", 0);
+            t.probeShellsPaid = probe.value("shellsPaid", 0);
+            t.probeShellsLost = probe.value("shellsLost", 0);
+            t.probeCountdownLeft = probe.value("countdownLeft", -1);
         }
         trials.push_back(t);
     }
@@ -215,7 +292,7 @@ std::vector<LevelSolver::Verdict> LevelSolver::checkWithVariants(const LevelScri
         scripts.push_back(script.varied(v.ticks, v.factor));
     std::vector<Verdict> verdicts;
     for (DeviceLayout layout : layoutsServedBy(options.layout)) {
-        auto trials = play(scripts, layout, {}, 20);
+        auto trials = play(scripts, layout, {}, {20});
         report.checkPlays += static_cast<int>(scripts.size());
         Verdict verdict;
         verdict.layout = layout;
@@ -262,28 +339,57 @@ LevelSolver::Report LevelSolver::solve() {
             progress(line);
     };
 
+    report.reward = isRewardLevel(options.level);
+    // In the search a reward level's goal is met once six shells are paid: the level itself
+    // notices it only at the countdown's next second.
+    auto wins = [&](const Trial& t) {
+        return t.won || (report.reward && t.shellsPaid >= kShellCapacity);
+    };
+    auto solutionOf = [&](const Node& node, const Trial& t) {
+        Solution s{node.script, node.actions, t.halfStars, t.seconds, {}};
+        s.shellsPaid = report.reward ? t.shellsPaid : -1;
+        return s;
+    };
+
     // The level as it starts: does it stand, and how, when the first action would come?
     Node root;
     root.nextTick = options.firstTick;
     {
-        auto trials = play({root.script}, options.layout, {root.nextTick}, options.settleSeconds);
+        auto trials = play({root.script}, options.layout, {root.nextTick},
+                           {settleFor(root.script, root.nextTick, -1)});
         ++report.searchPlays;
         if (!trials[0]) {
             report.error = "the level could not be played";
             return report;
         }
-        if (trials[0]->won)
-            report.solutions.push_back(
-                {root.script, 0, trials[0]->halfStars, trials[0]->seconds, {}});
-        if (!trials[0]->probed) {
-            if (!trials[0]->won)
-                report.error = "the level is over before the first action: " + trials[0]->how;
+        const Trial& t = *trials[0];
+        // Touches during the level-start zoom are ignored, and so would be a variant's.
+        if (t.zoomEndTick > 0 && options.firstTick < earliestFirstTick(t.zoomEndTick)) {
+            report.error = "the first action at tick " + std::to_string(options.firstTick) +
+                           " comes too early: the level-start zoom ignores touches until tick " +
+                           std::to_string(t.zoomEndTick) + ", and the variants touch 3 ticks " +
+                           "earlier; --first-tick must be at least " +
+                           std::to_string(earliestFirstTick(t.zoomEndTick));
             return report;
         }
-        root.signature = trials[0]->signature;
-        root.jarHeight = trials[0]->jarHeight;
-        root.halfStars = trials[0]->probeHalfStars;
+        report.mostShellsPaid = std::max(0, t.shellsPaid);
+        if (wins(t))
+            report.solutions.push_back(solutionOf(root, t));
+        if (!t.probed || (report.reward && t.probeCountdownLeft < 0)) {
+            if (!wins(t))
+                report.error = "the level is over before the first action: " + t.how;
+            return report;
+        }
+        if (report.reward)
+            report.countdownEndTick = root.nextTick + t.probeCountdownLeft;
+        root.signature = t.signature;
+        root.jarHeight = t.jarHeight;
+        root.halfStars = t.probeHalfStars;
+        root.shellsPaid = t.probeShellsPaid;
     }
+    // An action needs time before the countdown ends: a flick's five ticks of finger, the
+    // late variants' three, and a few for the block to get going.
+    const int lastActionTick = report.countdownEndTick - kSolverCountdownMargin;
 
     std::vector<Node> frontier{root};
     std::set<std::string> seen{root.signature};
@@ -291,6 +397,8 @@ LevelSolver::Report LevelSolver::solve() {
         std::vector<Node> children;
         std::vector<const Node*> parents;
         for (const Node& node : frontier) {
+            if (report.reward && node.nextTick > lastActionTick)
+                continue;
             for (const Action& action : actions) {
                 Node child;
                 child.script = node.script;
@@ -334,11 +442,13 @@ LevelSolver::Report LevelSolver::solve() {
 
         std::vector<LevelScript> scripts;
         std::vector<int> probes;
+        std::vector<double> settles;
         for (const Node& c : children) {
             scripts.push_back(c.script);
             probes.push_back(c.nextTick);
+            settles.push_back(settleFor(c.script, c.nextTick, report.countdownEndTick));
         }
-        auto trials = play(scripts, options.layout, probes, options.settleSeconds);
+        auto trials = play(scripts, options.layout, probes, settles);
         report.searchPlays += static_cast<int>(children.size());
         report.explored += static_cast<int>(children.size());
 
@@ -351,14 +461,17 @@ LevelSolver::Report LevelSolver::solve() {
                 ++report.failedPlays;
                 continue;
             }
-            if (trial->won) {
+            report.mostShellsPaid = std::max(report.mostShellsPaid, trial->shellsPaid);
+            if (wins(*trial)) {
                 ++won;
                 if (child.waitsInARow == 0)
-                    report.solutions.push_back(
-                        {child.script, child.actions, trial->halfStars, trial->seconds, {}});
+                    report.solutions.push_back(solutionOf(child, *trial));
                 continue;
             }
-            if (!trial->probed) {
+            // A reward level is lost for the search when its countdown has no time left for
+            // another action, or when a shell went to something other than a block.
+            bool outOfTime = report.reward && child.nextTick > lastActionTick;
+            if (!trial->probed || outOfTime || trial->probeShellsLost > 0) {
                 ++lost;
                 continue;
             }
@@ -374,16 +487,25 @@ LevelSolver::Report LevelSolver::solve() {
             child.jarHeight = trial->jarHeight;
             child.jarTilt = trial->jarTilt;
             child.halfStars = trial->probeHalfStars;
+            child.shellsPaid = trial->probeShellsPaid;
             kept.push_back(std::move(child));
         }
         report.prunedLost += lost;
         report.prunedNoEffect += noEffect;
         report.prunedRepeated += repeated;
-        // The lowest jar first: the whole game is bringing it down; then the spills, the tilt.
-        std::stable_sort(kept.begin(), kept.end(), [](const Node& a, const Node& b) {
-            return std::make_tuple(std::lround(a.jarHeight / 5), -a.halfStars, a.jarTilt) <
-                   std::make_tuple(std::lround(b.jarHeight / 5), -b.halfStars, b.jarTilt);
-        });
+        if (report.reward) {
+            // The most shells paid first: they are the whole goal.
+            std::stable_sort(kept.begin(), kept.end(), [](const Node& a, const Node& b) {
+                return a.shellsPaid > b.shellsPaid;
+            });
+        } else {
+            // The lowest jar first: the whole game is bringing it down; then the spills, the
+            // tilt.
+            std::stable_sort(kept.begin(), kept.end(), [](const Node& a, const Node& b) {
+                return std::make_tuple(std::lround(a.jarHeight / 5), -a.halfStars, a.jarTilt) <
+                       std::make_tuple(std::lround(b.jarHeight / 5), -b.halfStars, b.jarTilt);
+            });
+        }
         int beyond = std::max(0, static_cast<int>(kept.size()) - options.beam);
         report.prunedBeyondBeam += beyond;
         kept.resize(kept.size() - static_cast<std::size_t>(beyond));
@@ -394,7 +516,11 @@ LevelSolver::Report LevelSolver::solve() {
                       "depth %d: %zu scripts played: %d won, %d lost, %d changed nothing, "
                       "%d repeated a state, %zu go on",
                       depth, children.size(), won, lost, noEffect, repeated, frontier.size());
-        say(line);
+        if (report.reward)
+            say(std::string(line) +
+                "; most shells paid so far: " + std::to_string(report.mostShellsPaid));
+        else
+            say(line);
 
         // Check the best new solutions of this depth; a script that wins all its variants
         // everywhere ends the search, since deeper ones only take more actions.
@@ -443,9 +569,9 @@ std::vector<std::string> LevelSolver::describe(const Report& report) {
     lines.push_back(line);
     std::snprintf(
         line, sizeof line,
-        "pruned: %d lost the jar, %d changed nothing, %d repeated a state, %d beyond "
-        "the beam%s",
-        report.prunedLost, report.prunedNoEffect, report.prunedRepeated, report.prunedBeyondBeam,
+        "pruned: %d %s, %d changed nothing, %d repeated a state, %d beyond the beam%s",
+        report.prunedLost, report.reward ? "ran out of time or lost a shell" : "lost the jar",
+        report.prunedNoEffect, report.prunedRepeated, report.prunedBeyondBeam,
         report.failedPlays ? (", " + std::to_string(report.failedPlays) + " plays failed").c_str()
                            : "");
     lines.push_back(line);
@@ -459,7 +585,9 @@ std::vector<std::string> LevelSolver::describe(const Report& report) {
         if (s.verdicts.empty())
             break;
         std::string text = "  #" + std::to_string(++rankNumber) + ": " + std::to_string(s.actions) +
-                           " actions, " + std::to_string(s.halfStars) + " half stars, " +
+                           " actions, " +
+                           (s.shellsPaid >= 0 ? std::to_string(s.shellsPaid) + " shells paid, "
+                                              : std::to_string(s.halfStars) + " half stars, ") +
                            std::to_string(s.seconds) + " s;";
         for (const auto& v : s.verdicts)
             text += std::string(" ") + LevelPlaySession::nameOf(v.layout) + " " +

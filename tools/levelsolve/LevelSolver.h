@@ -18,6 +18,11 @@
 /// that reaches a state already seen is dropped, and of the rest the `beam` with the lowest
 /// jar go on. The best scripts that win are then played with the variants of the solution
 /// rule, in every layout their file serves (the phone file serves the tall phone too).
+///
+/// A reward level has no jar: its goal is all six shells knocked by blocks before the
+/// countdown ends. There the shells paid so far order the scripts, a script whose countdown
+/// has run out or that lost a shell to something other than a block is dropped, no action
+/// comes after the countdown's end and no play waits past it.
 class LevelSolver {
 public:
     struct Options {
@@ -65,15 +70,25 @@ public:
         int seconds = 0;
         /// Empty until the solution was checked with the variants.
         std::vector<Verdict> verdicts;
+        /// A reward level's shells knocked by blocks in the search's play; -1 elsewhere.
+        int shellsPaid = -1;
         bool passesRule() const;
         /// The fewest variants won in any checked layout.
         int variantsWon() const;
     };
 
     struct Report {
+        /// A reward level: six shells to knock before the countdown ends, no jar.
+        bool reward = false;
+        /// The tick a reward level's countdown ends at (-1 elsewhere).
+        int countdownEndTick = -1;
+        /// The most shells a search play of a reward level had knocked with blocks.
+        int mostShellsPaid = 0;
         int searchPlays = 0;
         int checkPlays = 0;
         int explored = 0;
+        /// Jar levels: the jar was lost; reward levels: the countdown ran out before the next
+        /// action, or a shell was knocked by something other than a block.
         int prunedLost = 0;
         int prunedNoEffect = 0;
         int prunedRepeated = 0;
@@ -91,6 +106,10 @@ public:
     explicit LevelSolver(Options options);
 
     Report solve();
+    /// How long a search play of `script` waits after its last touch: the search's settle,
+    /// at least until `probeTick`, and in a reward level no longer than until its countdown
+    /// ends (`countdownEndTick`, -1 elsewhere).
+    double settleFor(const LevelScript& script, int probeTick, int countdownEndTick) const;
     /// Plays `script` and its variants in every layout its file serves.
     std::vector<Verdict> checkWithVariants(const LevelScript& script, Report& report) const;
 
@@ -98,6 +117,10 @@ public:
     static std::vector<Action> actionsOf(const LevelLayout& layout,
                                          const std::vector<double>& strengths);
     static std::vector<double> defaultStrengths(DeviceLayout layout);
+    static bool isRewardLevel(int level);
+    /// The earliest first action every variant of the rule still makes after the level-start
+    /// zoom, which ends (touches count again) at `zoomEndTick`.
+    static int earliestFirstTick(int zoomEndTick);
     /// The layouts a layout's file serves: the tablet's, or both phones.
     static std::vector<DeviceLayout> layoutsServedBy(DeviceLayout layout);
     /// Lines that tell a designer what the search did and what won.
@@ -111,7 +134,7 @@ private:
     struct Trial;
     std::vector<std::optional<Trial>> play(const std::vector<LevelScript>& scripts,
                                            DeviceLayout layout, const std::vector<int>& probeTicks,
-                                           double settleSeconds) const;
+                                           const std::vector<double>& settleSeconds) const;
     void rank(std::vector<Solution>& solutions) const;
 
     Options options;

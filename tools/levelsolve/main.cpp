@@ -31,8 +31,10 @@ void usage(std::FILE* to) {
         "  --levels DIR     the level files are DIR/tablet and DIR/phone instead of the\n"
         "                   bundle's levels folder\n"
         "  --jobs N         plays at a time, each in its own process (4 by default)\n"
-        "  --beam N         states kept at each depth, the lowest jar first (8)\n"
-        "  --first-tick T   the tick of the first action (170; the level-start zoom ends at 150)\n"
+        "  --beam N         states kept at each depth, the lowest jar (or in a reward level the\n"
+        "                   most shells paid) first (8)\n"
+        "  --first-tick T   the tick of the first action (170; the level-start zoom ends at 150\n"
+        "                   and the variants touch 3 ticks early, so at least 153)\n"
         "  --interval T     ticks from one action to the next (90)\n"
         "  --strengths ...  flick distances in points, each tried to both sides\n"
         "                   (80,160,240 on the tablet, 40,80,120 on the phones)\n"
@@ -80,11 +82,6 @@ Arguments read(int argc, char** argv) {
             layoutGiven = true;
         } else if (*option == "--level") {
             options.level = args.level(Levels::kFirstLevel, Levels::kLastLevel);
-            if (options.level >= Levels::kFirstRewardLevel)
-                ToolArguments::fail("--level " + std::to_string(options.level) +
-                                    ": a reward level has no jar to bring down; levelsolve takes "
-                                    "levels 1 to " +
-                                    std::to_string(Levels::kFirstRewardLevel - 1));
         } else if (*option == "--max-actions") {
             options.maxActions = args.whole(1, most);
         } else if (*option == "--budget") {
@@ -147,15 +144,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "levelsolve: %s\n", report.error.c_str());
         return 2;
     }
+    if (report.reward)
+        std::printf("a reward level: six shells to knock with blocks before the countdown ends "
+                    "at tick %d\n",
+                    report.countdownEndTick);
     for (const auto& line : LevelSolver::describe(report))
         std::printf("%s\n", line.c_str());
     const auto* best = report.best();
     if (!best) {
-        std::printf("no script won level %d %s\n", options.level, layoutName);
+        if (report.reward)
+            std::printf("no script knocked all six shells with blocks before the countdown ended "
+                        "in level %d %s (at most %d)\n",
+                        options.level, layoutName, report.mostShellsPaid);
+        else
+            std::printf("no script won level %d %s\n", options.level, layoutName);
         return 1;
     }
-    std::printf("best: %d actions, %d half stars, %d s of play\n", best->actions, best->halfStars,
-                best->seconds);
+    if (report.reward)
+        std::printf("best: %d actions, %d shells paid, %d s of play\n", best->actions,
+                    best->shellsPaid, best->seconds);
+    else
+        std::printf("best: %d actions, %d half stars, %d s of play\n", best->actions,
+                    best->halfStars, best->seconds);
     for (const auto& verdict : best->verdicts)
         for (const auto& lost : verdict.lost)
             std::printf("  %s, %s\n", LevelPlaySession::nameOf(verdict.layout), lost.c_str());
