@@ -99,6 +99,11 @@ tool_run(levelplay_a_reward_level_short_of_six_shells_is_lost 1
          COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 97
                  --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/reward-one-tower-tablet.json
          EXPECT "level 97 tablet: lost: the countdown ended with 3 of 6 shells knocked by blocks")
+# A script that stops early still plays a reward level to the end of its countdown.
+tool_run(levelplay_a_reward_level_without_touches_plays_to_its_countdown_end 1
+         COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 97
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/no-steps.json
+         EXPECT "level 97 tablet: lost: the countdown ended with 0 of 6 shells knocked by blocks")
 tool_run(levelplay_an_unfinished_level_has_its_status 3
          COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
          EXPECT "level 1 phone: the jar did not come down in time")

@@ -7,6 +7,7 @@
 #include "gameplay/GamePlayViewController.h"
 #include "gameplay/LevelCompleteView.h"
 #include "gameplay/LevelScript.h"
+#include "gameplay/RewardLevel.h"
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
 
@@ -175,7 +176,9 @@ int main(int argc, char** argv) {
     }
     LevelScriptPlayer::Outcome outcome;
     if (script) {
-        outcome = session->play(*script);
+        // A reward level ends only with its countdown, however early the script's last step.
+        double settle = a.level >= Levels::kFirstRewardLevel ? RewardLevel::kSeconds + 10 : 20;
+        outcome = session->play(*script, settle);
         report(a.level, a.layout, outcome);
         if (session->windowed()) {
             session->runUntilClosed();
