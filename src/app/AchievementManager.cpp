@@ -180,12 +180,25 @@ void AchievementManager::setLock(bool flag, int ofAchievement) {
 }
 
 void AchievementManager::setCompleteStatus(std::int32_t status, int ofAchievement) {
-    // A restart reports 0 to a dozen records at once, most of them at 0 already: a record
-    // that keeps its status costs one decode and no write.
-    if (ofAchievement >= 0 && ofAchievement < kAchievementCount)
-        if (auto current = getAllDataForAchievement(ofAchievement);
-            current && current->completeStatus == status)
+    // Progress is reported often (every slide, and a dozen records at every restart): only
+    // the one record is decoded and encoded again, the others keep their stored bytes, and
+    // a record that keeps its status is not written at all.
+    auto& defaults = UserDefaults::standard();
+    Value stored = defaults.object(kListKey);
+    if (const auto* blobs = stored.arrayValue();
+        blobs && blobs->size() == static_cast<std::size_t>(kAchievementCount) &&
+        ofAchievement >= 0 && ofAchievement < kAchievementCount) {
+        auto index = static_cast<std::size_t>(ofAchievement);
+        auto record = storedRecord(*blobs, index);
+        if (record.completeStatus == status)
             return;
+        record.completeStatus = status;
+        Value::Array updated = *blobs;
+        updated[index] = Value(record.encodeWithCoder());
+        defaults.set(kListKey, Value(std::move(updated)));
+        defaults.synchronize();
+        return;
+    }
     auto list = getAllAchievementsData();
     if (ofAchievement < 0 || static_cast<std::size_t>(ofAchievement) >= list.size()) {
         Log::format("No achievement at index %d to record progress", ofAchievement);

@@ -285,6 +285,8 @@ TEST(AchievementManager, AReportThatChangesNoRecordLeavesTheStoreFileAsItIs) {
     EXPECT_TRUE(std::filesystem::equivalent(file, held))
         << "nothing changed, yet the store was written again";
 
+    const auto untouched =
+        UserDefaults::standard().object("allachievementdata").arrayValue()->at(5);
     app.manager.setCompleteStatus(3, 2);
     EXPECT_FALSE(std::filesystem::equivalent(file, held)) << "a changed record must reach the file";
     UserDefaults reread(file);
@@ -293,6 +295,8 @@ TEST(AchievementManager, AReportThatChangesNoRecordLeavesTheStoreFileAsItIs) {
     const auto* record = blobs.arrayValue()->at(2).dataValue();
     ASSERT_TRUE(record);
     EXPECT_EQ(AchievementData::initWithCoder(*record)->completeStatus, 3);
+    // The other records keep their stored bytes.
+    EXPECT_EQ(blobs.arrayValue()->at(5), untouched);
 }
 
 TEST(AchievementManager, RetriesAreLoggedAndClearedByMovingOn) {
