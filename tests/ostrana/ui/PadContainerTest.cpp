@@ -30,6 +30,19 @@ OvGenericTableViewController* topPage(OvPadTabController& pad) {
     return pad.currentDisplayedGenericTableViewController();
 }
 
+// Opens the tablet container on a splash whose one row signs in, and signs in: afterwards
+// the signed-in look shows its first page.
+void signInOnTheTablet(ContainerFixture& f) {
+    f.servePage("splash.ouid",
+                ContainerFixture::rowsJson("Welcome", {{"Sign in", "ostrana://activateui"}}));
+    ContainerFixture::activation().activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto& pad = padContainer();
+    ASSERT_TRUE(f.settle([&] { return hasData(topPage(pad)); }));
+    f.host.advance(0.5);
+    f.tapRow(*topPage(pad), 0, 0);
+    ASSERT_TRUE(f.settle([&] { return pad.isGlobalLook() && hasData(topPage(pad)); }));
+}
+
 } // namespace
 
 TEST(PadContainer, ShowsTheSplashInAPopoverAtTheBarFollowsALinkInItGoesBackAndCloses) {
@@ -108,15 +121,8 @@ TEST(PadContainer, ATapOutsideThePopoversClosesThemAndTellsTheHostOnce) {
 
 TEST(PadContainer, SignedInATabPressOpensItsPageAtThatTab) {
     ContainerFixture f(platform::Screen::tablet());
-    f.servePage("splash.ouid",
-                ContainerFixture::rowsJson("Welcome", {{"Sign in", "ostrana://activateui"}}));
-    auto& activation = ContainerFixture::activation();
-    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    ASSERT_NO_FATAL_FAILURE(signInOnTheTablet(f));
     auto& pad = padContainer();
-    ASSERT_TRUE(f.settle([&] { return hasData(topPage(pad)); }));
-    f.host.advance(0.5);
-    f.tapRow(*topPage(pad), 0, 0);
-    ASSERT_TRUE(f.settle([&] { return pad.isGlobalLook() && hasData(topPage(pad)); }));
     EXPECT_EQ(pad.leftBar()->skinDescription(),
               OvTheming::sharedInstance().getSkinDescription("padnav_left"));
     EXPECT_EQ(urlOf(topPage(pad)), f.local.url("lite/player.ouid"));
@@ -296,15 +302,8 @@ TEST(PadContainer, ARotationTakesThePopoverDownAndOpensTheSamePageAfterIt) {
 
 TEST(PadContainer, TheTabPositionShowsOrHidesTheBarAndItsTabPages) {
     ContainerFixture f(platform::Screen::tablet());
-    f.servePage("splash.ouid",
-                ContainerFixture::rowsJson("Welcome", {{"Sign in", "ostrana://activateui"}}));
-    auto& activation = ContainerFixture::activation();
-    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    ASSERT_NO_FATAL_FAILURE(signInOnTheTablet(f));
     auto& pad = padContainer();
-    ASSERT_TRUE(f.settle([&] { return hasData(topPage(pad)); }));
-    f.host.advance(0.5);
-    f.tapRow(*topPage(pad), 0, 0);
-    ASSERT_TRUE(f.settle([&] { return pad.isGlobalLook() && hasData(topPage(pad)); }));
     const auto leaderboard =
         std::optional<std::string>(f.local.url("lite/leaderboard_global.ouid"));
     ASSERT_EQ(pad.tabUrlStringForTabId("leaderboardtab"), leaderboard);
