@@ -283,6 +283,8 @@ def screen_entries():
     # Achievements.
     out.append(Entry("Achievement bar opening.png", 907, 142, U.achievement_bar))
     out.append(Entry("opening bar coin.png", 28, 29, U.coin))
+    # The bar that slides in when Game Center confirms an achievement (440 x 56 everywhere).
+    out.append(Entry("AchievementBanner.png", 440, 56, U.achievement_banner))
     out.append(Entry("Yellow panel for aich.png", 490, 78, U.achievement_tile, done=True))
     out.append(Entry("Green panel for aich.png", 490, 78, U.achievement_tile, done=False))
     # Level complete.
@@ -302,6 +304,17 @@ def screen_entries():
     out.append(Entry("high score@2x.png", 512, 384, U.high_score))
     # Pop-ups, buttons, check box, switches.
     out += pair("Popup", (273, 218), (501, 399), U.popup)
+    # Boards drawn at the size our interface files give them: the pause menu's and the
+    # tablet's results card.
+    out += pair("PausePopup", (310, 170), (600, 440), U.popup)
+    out.append(Entry("CompletePopup@2x.png", 580, 398, U.popup))
+    # The phones' results: the bar of Home and Levels at the bottom, and the square planks of
+    # Replay, Trophies and Next at the sides.
+    out.append(Entry("CompleteBar.png", 480, 32, U.store_strip))
+    out.append(Entry("CompleteBar_i5.png", 568, 32, U.store_strip))
+    out.append(Entry("SideBtn.png", 56, 48, U.plank_button))
+    # The board of the Game Center sheets, at the size they give it.
+    out += pair("SheetBoard", (448, 304), (780, 660), U.popup)
     out += pair("SmallBtn", (69, 36), (148, 78), U.plank_button)
     out.append(Entry("BigBtn@2x.png", 269, 78, U.plank_button))
     for n in (1, 2):

@@ -49,7 +49,9 @@ def publisher_splash(ctx, w, h, name):
 
 def studio_logo(ctx, w, h, name, frame):
     """The studio's logo: a round sleepy face (frame 1), a row of thirteen dots that fill
-    one by one (frames 2 to 14, shown over it) and the face with its eyes open (15)."""
+    one by one (frames 2 to 14, shown under it) and the face with its eyes open (15). The
+    face keeps to the left of the frame and the name to its right, apart from it, so that
+    the developer's name can stand beside the logo once it has slid aside."""
     if 2 <= frame <= 14:
         n = frame - 1
         for k in range(13):
@@ -58,11 +60,12 @@ def studio_logo(ctx, w, h, name, frame):
             if k < n:
                 ctx.set_source(kit.rgrad(x, h * 0.8, h * 0.06, kit.GOLD[0], kit.GOLD[2]))
             else:
-                ctx.set_source_rgba(1, 1, 1, 0.25)
+                ctx.set_source_rgba(0.55, 0.45, 0.3, 0.3)
             ctx.fill()
         return
     s = h / 150
-    cx, cy, r = w * 0.3, h * 0.5, 58 * s
+    r = 52 * s
+    cx, cy = 6 * s + r, h * 0.5
     ctx.arc(cx, cy, r, 0, TAU)
     ctx.set_source(kit.rgrad(cx - r * 0.3, cy - r * 0.3, r * 1.3, rgb("ffd98a"), rgb("f0a030")))
     kit.fill_stroke(ctx, ctx.get_source(), INK, 4 * s)
@@ -81,17 +84,28 @@ def studio_logo(ctx, w, h, name, frame):
     ctx.arc(cx, cy + r * 0.2, r * 0.35, 0.2, math.pi - 0.2)
     ctx.set_line_width(3 * s)
     ctx.stroke()
-    kit.text(ctx, "VEKT", "Cheri", 60 * s, w * 0.72, h * 0.42, fill=rgb("ffffff"),
+    # The name fills the rest of the frame, a gap away from the face.
+    left = cx + r + 12 * s
+    room = w - 6 * s - left
+    big = kit.fit_size(ctx, "VEKT", "Cheri", room * 0.9, h * 0.46)
+    kit.text(ctx, "VEKT", "Cheri", big, left + room / 2, h * 0.42, fill=rgb("ffffff"),
              outline=rgb("1b2a4a"))
-    kit.text(ctx, "studio", "The Great Escape", 24 * s, w * 0.72, h * 0.72, fill=rgb("ffd98a"),
-             outline=rgb("1b2a4a"), outline_width=3 * s)
+    small = kit.fit_size(ctx, "studio", "The Great Escape", room * 0.7, h * 0.17)
+    kit.text(ctx, "studio", "The Great Escape", small, left + room / 2, h * 0.72,
+             fill=rgb("ffd98a"), outline=rgb("1b2a4a"), outline_width=3 * s)
 
 
 def developer_logo(ctx, w, h, name):
+    """The developer's name, shown centred on the screen over the studio's logo that has slid
+    aside: it is drawn in the right part of its frame, where the logo leaves room."""
     s = h / 150
-    kit.text(ctx, "Quorrin", "Cheri", 96 * s, w * 0.5, h * 0.45,
+    cx, room = w * 0.73, w * 0.5
+    big = kit.fit_size(ctx, "Quorrin", "Cheri", room * 0.96, h * 0.62, most=96 * s)
+    kit.text(ctx, "Quorrin", "Cheri", big, cx, h * 0.45,
              fill=kit.vgrad(h * 0.2, h * 0.7, rgb("9fe7ff"), rgb("3fa9e8")), outline=rgb("0f2a4a"))
-    kit.text(ctx, "games for curious fish", "The Great Escape", 24 * s, w * 0.5, h * 0.85,
+    tag = kit.fit_size(ctx, "games for curious fish", "The Great Escape", room * 0.9, h * 0.18,
+                       most=24 * s)
+    kit.text(ctx, "games for curious fish", "The Great Escape", tag, cx, h * 0.85,
              fill=rgb("ffffff"), outline=rgb("0f2a4a"), outline_width=4 * s)
 
 
@@ -193,11 +207,51 @@ def wood_panel(ctx, x, y, w, h, name, tone=kit.WOOD, radius=None):
 
 
 def achievement_bar(ctx, w, h, name):
-    wood_panel(ctx, 4, 4, w - 8, h - 8, name, radius=h * 0.3)
-    lw = h * 0.04
-    kit.rounded_rect(ctx, h * 0.12, h * 0.12, w - h * 0.24, h - h * 0.24, h * 0.22)
-    ctx.set_source_rgba(1, 0.97, 0.85, 0.55)
-    kit.fill_stroke(ctx, ctx.get_source(), rgb("8a5a2a", 0.6), lw)
+    """The level-start bar: a cream board in a thin wooden rim, with the dark-green
+    descriptions and counts on the cream right up to the board's edge (the counts end 7/907
+    of the width from it), and a deep green band down the left behind the coins and the
+    yellow titles, which read poorly on anything light."""
+    s = h / 142
+    rim = 3 * s
+    wood_panel(ctx, 0, 0, w, h, name, radius=24 * s)
+    kit.rounded_rect(ctx, rim, rim, w - 2 * rim, h - 2 * rim, 21 * s)
+    ctx.set_source(kit.vgrad(0, h, rgb("fffaf0"), rgb("f8e9c4")))
+    ctx.fill()
+    # The titles' band: the longest title ends about 241/907 of the way across, the
+    # descriptions start at 250/907.
+    band = w * 247 / 907
+    kit.rounded_rect(ctx, rim, rim, band - rim, h - 2 * rim, 21 * s)
+    ctx.set_source(kit.vgrad(0, h, rgb("3f7a26"), rgb("2a5418")))
+    ctx.fill()
+    ctx.move_to(band, rim + 4 * s)
+    ctx.line_to(band, h - rim - 4 * s)
+    kit.set_colour(ctx, rgb("b0864a"))
+    ctx.set_line_width(2 * s)
+    ctx.stroke()
+
+
+def achievement_banner(ctx, w, h, name):
+    """The bar that slides down when an achievement is confirmed: a cream board in a wooden
+    rim with a gold medal at its left; the game writes the title and the text over the rest."""
+    wood_panel(ctx, 0, 0, w, h, name, radius=h * 0.35)
+    rim = h * 0.08
+    kit.rounded_rect(ctx, rim, rim, w - 2 * rim, h - 2 * rim, h * 0.3)
+    ctx.set_source(kit.vgrad(0, h, rgb("fffaf0"), rgb("f8e9c4")))
+    ctx.fill()
+    cx, cy, r = h * 0.5 + rim, h / 2 + h * 0.06, h * 0.27
+    ctx.move_to(cx - r * 0.6, cy - r * 1.5)
+    ctx.line_to(cx, cy - r * 0.2)
+    ctx.line_to(cx + r * 0.6, cy - r * 1.5)
+    kit.set_colour(ctx, kit.RED[1])
+    ctx.set_line_width(r * 0.45)
+    ctx.stroke()
+    ctx.arc(cx, cy, r, 0, TAU)
+    ctx.set_source(kit.rgrad(cx - r * 0.3, cy - r * 0.3, r * 1.3, kit.GOLD[0], kit.GOLD[1],
+                             kit.GOLD[2]))
+    kit.fill_stroke(ctx, ctx.get_source(), INK, 1.5)
+    kit.star_path(ctx, cx, cy, r * 0.5)
+    ctx.set_source_rgba(1, 1, 1, 0.85)
+    ctx.fill()
 
 
 def coin(ctx, w, h, name):
@@ -483,16 +537,29 @@ def poster(ctx, w, h, name):
         ctx.fill()
     # A fir tree with lights, and the jar in a scarf.
     tx, ty = w * 0.2, h * 0.82
+    ctx.rectangle(tx - 16 * s, ty - 20 * s, 32 * s, 46 * s)
+    kit.fill_stroke(ctx, rgb("7a4a22"), INK, 3 * s)
+    # Three tiers from the bottom up, each a little narrower, its skirt lying over the tier
+    # below: the outline of a lower tier never shows through the one above it.
     for k in range(3):
-        kit.polygon(ctx, [(tx, ty - (260 - k * 70) * s), (tx - (120 - k * 25) * s, ty - k * 70 * s),
-                          (tx + (120 - k * 25) * s, ty - k * 70 * s)])
-        kit.fill_stroke(ctx, kit.LEAF[2], rgb("1f4a18"), 3 * s)
-    kit.star_path(ctx, tx, ty - 270 * s, 22 * s)
+        base, top, half = ty - k * 75 * s, ty - (140 + k * 70) * s, (120 - k * 30) * s
+        ctx.move_to(tx, top)
+        ctx.line_to(tx + half, base)
+        ctx.curve_to(tx + half * 0.4, base + 14 * s, tx - half * 0.4, base + 14 * s,
+                     tx - half, base)
+        ctx.close_path()
+        ctx.set_source(kit.vgrad(top, base, kit.LEAF[1], kit.LEAF[2]))
+        kit.fill_stroke(ctx, ctx.get_source(), rgb("1f4a18"), 3 * s)
+    kit.star_path(ctx, tx, ty - 286 * s, 22 * s)
     kit.fill_stroke(ctx, kit.GOLD[1], INK, 2 * s)
+    # Lights hang on the tiers, inside each tier's slopes.
     for k in range(12):
-        ctx.arc(tx + rng.uniform(-90, 90) * s * (1 - k / 14), ty - rng.uniform(20, 220) * s,
-                6 * s, 0, TAU)
-        kit.set_colour(ctx, [kit.RED[1], kit.GOLD[1], rgb("4fb3e8")][k % 3])
+        tier = k % 3
+        base, top, half = ty - tier * 75 * s, ty - (140 + tier * 70) * s, (120 - tier * 30) * s
+        y = base - rng.uniform(0.15, 0.6) * (base - top)
+        reach = half * (y - top) / (base - top) * 0.75
+        ctx.arc(tx + rng.uniform(-reach, reach), y, 6 * s, 0, TAU)
+        kit.set_colour(ctx, [kit.RED[1], kit.GOLD[1], rgb("4fb3e8")][(k + k // 3) % 3])
         ctx.fill()
     jar_with_fish(ctx, w * 0.7, h * 0.62, 220 * s)
     ctx.save()
