@@ -14,6 +14,8 @@ using platform::Rect;
 namespace {
 
 constexpr double kSlide = 240;
+constexpr double kPhoneListTop = 330;
+constexpr double kPhoneListWidth = 236;
 constexpr double kSlideSeconds = 0.35;
 
 StorePopUps::Context popUpContext(EmbeddedStore::Context& host, StoreBuying** buying) {
@@ -104,7 +106,12 @@ void EmbeddedStore::loadStoreView() {
     auto& scroll = rows.storeScrollView;
     if (scroll && panel) {
         panel->addSubview(scroll);
-        scroll->setFrame(pad ? Rect::make(340, 480, 380, 600) : Rect::make(55, 280, 370, 850));
+        // On phones the list starts below the first screenful, so that at rest the bar of
+        // Home and Levels along the bottom edge lies on the empty shop panel, not on a row;
+        // and it is as wide as its rows and centred, clear of the buttons at both sides.
+        scroll->setFrame(
+            pad ? Rect::make(340, 480, 380, 600)
+                : Rect::make(240 - kPhoneListWidth / 2, kPhoneListTop, kPhoneListWidth, 850));
         scroll->setContentSize(pad ? platform::Size{380, 1450} : platform::Size{235, 850});
     }
 

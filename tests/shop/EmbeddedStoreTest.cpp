@@ -54,7 +54,8 @@ const LayoutCase kLayouts[] = {
     {"Phone",
      &platform::Screen::phone,
      {240, 0},
-     platform::Rect::make(55, 280, 370, 850),
+     // Below the first screenful, as wide as its rows and centred on the panel.
+     platform::Rect::make(122, 330, 236, 850),
      {235, 850},
      platform::Rect::make(-17, 320, 569, 223),
      "withStorePanel2.png",
@@ -62,7 +63,8 @@ const LayoutCase kLayouts[] = {
     {"TallPhone",
      &platform::Screen::tallPhone,
      {284, 0},
-     platform::Rect::make(55, 280, 370, 850),
+     // Below the first screenful, as wide as its rows and centred on the panel.
+     platform::Rect::make(122, 330, 236, 850),
      {235, 850},
      platform::Rect::make(-17, 320, 569, 223),
      "withStorePanel2.png",
