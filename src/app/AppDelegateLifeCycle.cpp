@@ -41,8 +41,8 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
     restartSessionClock();
     appStatus().pausedAnimations.clear();
     achievementsDictionary.clear();
-    // Game Center exists on every platform this game runs on; signing in needs only the
-    // identifier prefix, which `authenticatePlayer` checks.
+    // Game Center exists on every platform this game runs on: the local one signs the
+    // desktop's user in.
     authenticatePlayer();
     for (std::size_t i = 0; i < kProgressRecordCount; ++i)
         progressTables()[static_cast<ProgressRecord>(i)] = platform::Value::dictionary();

@@ -24,6 +24,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Browser.h"
 #include "platform/services/GameCenter.h"
+#include "platform/services/GameCenterSheet.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/services/RatePrompt.h"
@@ -60,6 +61,8 @@ void resetProcessState() {
     AppDelegate::resetShared();
     platform::GameCenter::resetShared();
     platform::AchievementBanner::resetShared();
+    platform::GameCenterSheet::setLook({});
+    platform::AchievementBanner::setLook({});
     platform::Analytics::resetShared();
     platform::LocalNotifications::resetShared();
     platform::RatePrompt::resetShared();
