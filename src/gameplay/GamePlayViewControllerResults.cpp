@@ -4,6 +4,7 @@
 #include "gameplay/GamePlayViewController.h"
 
 #include "gameplay/LevelCompleteView.h"
+#include "gameplay/LevelHints.h"
 #include "gameplay/RewardLevel.h"
 #include "shared/NavigationState.h"
 
@@ -14,6 +15,9 @@ void GamePlayViewController::levelComplete() {
     play.bonusPoints = state.bonusPoints;
     play.waterSpillScore = state.waterSpillScore;
     play.rewardStarsCollected = rewardLevel->rewardStarsCollected;
+    // The hint was about the play, which is over; on phones, where the results do not dim
+    // the scene, it would show cut by the card and the side buttons.
+    hints->removeHint();
     completeView->levelComplete(play);
     const auto& results = completeView->results();
     state.starCount = results.starCount;

@@ -5,6 +5,7 @@
 #include "ResultsStage.h"
 #include "support/ShownViews.h"
 
+#include "gameplay/LevelHints.h"
 #include "platform/ui/ScrollView.h"
 
 #include <functional>
@@ -46,6 +47,9 @@ TEST_P(CompleteLayout, ButtonsLieOnTheCardOrItsBarsApartFromEachOtherAndFromTheS
     }
     level.host.advance(2.5); // in place, the stars filled
     const LevelCompleteView& view = level.screen->resultsView();
+    // Both levels start with a hint, never touched here: it goes with the play.
+    EXPECT_EQ(level.screen->levelHints().instLabel(), nullptr);
+    EXPECT_EQ(level.screen->levelHints().arrow(), nullptr);
     bool pad = level.screen->deviceLayout() == DeviceLayout::Tablet;
     Rect window = level.host.window().bounds();
 
