@@ -15,9 +15,11 @@ void GamePlayViewController::levelComplete() {
     play.bonusPoints = state.bonusPoints;
     play.waterSpillScore = state.waterSpillScore;
     play.rewardStarsCollected = rewardLevel->rewardStarsCollected;
-    // The hint was about the play, which is over; on phones, where the results do not dim
-    // the scene, it would show cut by the card and the side buttons.
+    // The hint and the level-start achievement bar were about the play, which is over; on
+    // phones, where the results do not dim the scene, they would show cut by the card and the
+    // buttons, and on the tablet the bar would lie over the shop's rows.
     hints->removeHint();
+    removeLevelStartBar();
     completeView->levelComplete(play);
     const auto& results = completeView->results();
     state.starCount = results.starCount;

@@ -39,6 +39,7 @@ TEST_P(CompleteLayout, ButtonsLieOnTheCardOrItsBarsApartFromEachOtherAndFromTheS
     const auto& c = GetParam();
     WinStage level(c.level, c.screen);
     if (c.level == 1) {
+        ASSERT_TRUE(level.screen->achievementBar()) << "level 1 opens with its achievement bar";
         level.land();
     } else {
         for (int i = 0; i < 60 * 25 && !level.screen->progress().levelCompleteReached; ++i)
@@ -47,9 +48,11 @@ TEST_P(CompleteLayout, ButtonsLieOnTheCardOrItsBarsApartFromEachOtherAndFromTheS
     }
     level.host.advance(2.5); // in place, the stars filled
     const LevelCompleteView& view = level.screen->resultsView();
-    // Both levels start with a hint, never touched here: it goes with the play.
+    // Both levels start with a hint, never touched here: it goes with the play, and so does
+    // the achievement bar, won here before it slides out by itself.
     EXPECT_EQ(level.screen->levelHints().instLabel(), nullptr);
     EXPECT_EQ(level.screen->levelHints().arrow(), nullptr);
+    EXPECT_EQ(level.screen->achievementBar(), nullptr);
     bool pad = level.screen->deviceLayout() == DeviceLayout::Tablet;
     Rect window = level.host.window().bounds();
 
