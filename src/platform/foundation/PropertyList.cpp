@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListLimits.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <plist/plist.h>
 
@@ -297,17 +298,18 @@ bool PropertyList::writeFile(const fs::path& path, const Value& value, PropertyL
 
 bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& bytes,
                                        unsigned mode) {
-    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
+    auto temporary = TemporaryFiles::create(path);
+    if (!temporary) {
         Log::write("Cannot write " + path.string() + ": " + std::strerror(errno));
         return false;
     }
+    int fd = temporary->fd;
+    const std::string& pattern = temporary->path;
     auto fail = [&](const char* step) {
         int saved = errno;
         ::close(fd);
         ::unlink(pattern.c_str());
+        TemporaryFiles::finished(pattern);
         Log::write("Cannot write " + path.string() + " (" + step + "): " + std::strerror(saved));
         return false;
     };
@@ -323,17 +325,14 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
     }
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0)
         return fail("flush");
-    if (::close(fd) != 0) {
-        ::unlink(pattern.c_str());
-        Log::write("Cannot write " + path.string() + " (close): " + std::strerror(errno));
-        return false;
-    }
+    // The file stays open (and locked) until it is renamed, so no cleaner takes it.
     auto renamer = renameFunction ? renameFunction : &::rename;
-    if (renamer(pattern.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(pattern.c_str());
-        Log::write("Cannot write " + path.string() + " (rename): " + std::strerror(saved));
-        return false;
+    if (renamer(pattern.c_str(), path.c_str()) != 0)
+        return fail("rename");
+    TemporaryFiles::finished(pattern);
+    if (::close(fd) != 0) {
+        // The bytes were flushed before the rename; a late close error loses nothing.
+        Log::write("Closing " + path.string() + " after its write: " + std::strerror(errno));
     }
     return true;
 }
