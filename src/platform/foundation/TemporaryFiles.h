@@ -14,8 +14,9 @@ namespace platform {
 /// launch removes the stale ones of the files it writes.
 ///
 /// A temporary file is in flight from `create` to `finished`: this process keeps a list of
-/// its own, and the file is locked (flock) while it is open, so another process's write in
-/// flight is left alone too. The locks go with the process that held them, however it died.
+/// its own, and the file is locked (flock) while it is open, so another process's write is
+/// left alone too while it writes (its lock lasts until the file is closed, just before the
+/// rename). The locks go with the process that held them, however it died.
 class TemporaryFiles {
 public:
     struct Created {
