@@ -3,10 +3,10 @@
 #include "app/AchievementManager.h"
 #include "app/AppDelegate.h"
 #include "app/AudioPlayerController.h"
-#include "app/ProgressStore.h"
 #include "gameplay/GamePlayViewController.h"
 #include "gameplay/HomeScreenLink.h"
 #include "menus/GameCenterSheets.h"
+#include "menus/HolidayGift.h"
 #include "menus/HomePopUp.h"
 #include "menus/LevelSelect.h"
 #include "menus/MoviePlayerView.h"
@@ -19,7 +19,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -30,26 +29,17 @@
 #include "platform/ui/ViewController.h"
 #include "shared/AppStatus.h"
 #include "shared/NavigationState.h"
-#include "shared/ProgressMirror.h"
-#include "shared/ProgressRecord.h"
 #include "shared/PromoPopupState.h"
 #include "shared/SharedServices.h"
 #include "shop/storeViewController.h"
 
-#include <algorithm>
-#include <limits>
-
 using platform::Rect;
 using platform::Timer;
-using platform::Value;
 
 namespace {
 
 constexpr int kPosterTag = 786;
 constexpr double kPosterSeconds = 8.0;
-// The user-defaults mark of the poster shown and its gift given.
-constexpr const char* kPosterKey = "Xmas_Img";
-constexpr std::int32_t kHolidayGiftShells = 500;
 
 void playHomeClick() {
     if (auto& audio = sharedServices().audioPlayer)
@@ -309,16 +299,8 @@ void HomeViewController::setUp() {
         if (button)
             button->exclusiveTouch = true;
     AppDelegate::shared().removeLoadingScreen();
-    // The poster's gift is marked twice: "Xmas_Img" in user defaults and an entry written
-    // with its shells in the progress file. Either one means given, so neither a lost
-    // user-defaults file nor a kill between the two writes pays it again.
-    auto& defaults = platform::UserDefaults::standard();
-    if (defaults.integer(kPosterKey) == 0) {
-        if (ProgressStore::holidayGiftGiven())
-            defaults.set(kPosterKey, 1);
-        else
-            addChristmasPoster();
-    }
+    if (!HolidayGift::given())
+        addChristmasPoster();
     ostranaBtn->setHidden(true);
 }
 
@@ -531,7 +513,7 @@ void HomeViewController::addChristmasPoster() {
     poster->addSubview(platform::ImageView::make(frame, platform::Image::named(image)));
     addSubview(poster);
 
-    giveHolidayGift();
+    HolidayGift::give();
 
     std::weak_ptr<View> weak = weak_from_this();
     stopTimer(posterTimer);
@@ -539,27 +521,6 @@ void HomeViewController::addChristmasPoster() {
         if (auto self = std::static_pointer_cast<HomeViewController>(weak.lock()))
             self->removeChristmasPoster();
     });
-}
-
-void HomeViewController::giveHolidayGift() {
-    // The shells and the gift's mark in one write; the user-defaults mark only after it.
-    Value root = ProgressStore::loadProgressFile();
-    Value shell = root[progressRecordName(ProgressRecord::Shell)];
-    std::int64_t balance =
-        std::int64_t{ProgressStore::count(shell["Count"]).value_or(0)} + kHolidayGiftShells;
-    shell.set("Count", std::min<std::int64_t>(balance, std::numeric_limits<std::int32_t>::max()));
-    root.set(progressRecordName(ProgressRecord::Shell), shell);
-    root.set(ProgressStore::kHolidayGiftEntry, Value::dictionary().set("done", 1));
-    bool paid = ProgressStore::writeProgressFile(root);
-    auto& delegate = AppDelegate::shared();
-    delegate.checkValueOfAllKeys();
-    progressMirror().shellBalance = progressTables()[ProgressRecord::Shell]["Count"].intValue(0);
-    if (!paid) {
-        platform::Log::write("Holiday poster: its gift could not be saved; it comes again at "
-                             "the next launch");
-        return;
-    }
-    platform::UserDefaults::standard().set(kPosterKey, 1);
 }
 
 void HomeViewController::removeChristmasPoster() {

@@ -91,9 +91,6 @@ public:
     // The holiday poster, shown once per installation.
     void addChristmasPoster();
     void removeChristmasPoster();
-    /// Pays the poster's 500 shells with the progress file's mark of the gift in one write,
-    /// then marks "Xmas_Img"; a write that fails marks nothing, and the next launch gives it.
-    void giveHolidayGift();
 
     // The pop-up.
     void displayPopUp(const std::string& text1, const std::string& text2, const std::string& text3,
