@@ -60,3 +60,58 @@ TEST(LevelChecker, AFailedPhysicalCheckOfAFirstPackDraftFailsTheVerdict) {
 }
 
 } // namespace
+
+namespace {
+
+struct ButtonCase {
+    const char* name;
+    DeviceLayout layout;
+    int level;
+    /// What the check says, or null where it passes.
+    const char* fault;
+};
+
+class UnderAButton : public ::testing::TestWithParam<ButtonCase> {};
+
+// Fixture levels 4 and 5 stand a block on a stone shelf under the pause button (every
+// layout) and under the holy water button (tablet); level 100, a reward level, has the
+// second shelf too, where the power-up buttons never show. The button frames come from the
+// gameplay screen's interface files of the bundle.
+TEST_P(UnderAButton, ATouchablePieceMayNotLieUnderAGameplayButton) {
+    testsupport::TestHost host;
+    const auto& c = GetParam();
+    auto folder = testsupport::TestHost::fixture("levels/checks");
+    LevelLayout::setFolder(folder);
+    std::string error;
+    auto summaries = LevelChecker::loadSummaries((folder / "summaries.json").string(), error);
+    ASSERT_FALSE(summaries.is_null()) << error;
+    LevelChecker checker(summaries);
+
+    LevelReport report = checker.check(c.layout, c.level);
+    ASSERT_TRUE(report.summaryPasses()) << report.structure.detail << report.profile.detail;
+    EXPECT_TRUE(report.overlaps.pass && report.start.pass && report.rest.pass &&
+                report.onScreen.pass)
+        << "the fixture stands still and clear: " << report.overlaps.detail << report.start.detail
+        << report.rest.detail << report.onScreen.detail;
+    EXPECT_EQ(report.buttons.pass, c.fault == nullptr) << report.buttons.detail;
+    if (c.fault)
+        EXPECT_EQ(report.buttons.detail, c.fault);
+    EXPECT_EQ(LevelChecker::passes(report, "final"), c.fault == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnderAButton,
+                         ::testing::Values(ButtonCase{"tablet_pause", DeviceLayout::Tablet, 4,
+                                                      "element 3 lies under the pause button"},
+                                           ButtonCase{"phone_pause", DeviceLayout::Phone, 4,
+                                                      "element 3 lies under the pause button"},
+                                           ButtonCase{"tallphone_pause", DeviceLayout::TallPhone, 4,
+                                                      "element 3 lies under the pause button"},
+                                           ButtonCase{"tablet_holy_water", DeviceLayout::Tablet, 5,
+                                                      "element 3 lies under the holy water button"},
+                                           ButtonCase{"reward_level_without_power_ups",
+                                                      DeviceLayout::Tablet, 100, nullptr},
+                                           ButtonCase{"nothing_under_a_button",
+                                                      DeviceLayout::Tablet, 3, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
