@@ -76,6 +76,8 @@ public:
 
     /// Reads the gameplay screen's button frames from the bundle's interface files.
     explicit LevelChecker(nlohmann::json summaries);
+    /// The summaries of `path`, checked for their shape (see SummaryFile); null with `error`
+    /// set when the file cannot be read or is of the wrong shape.
     static nlohmann::json loadSummaries(const std::string& path, std::string& error);
 
     LevelReport check(DeviceLayout layout, int level) const;
