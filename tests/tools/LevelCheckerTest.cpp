@@ -1,9 +1,15 @@
 #include "LevelChecker.h"
+#include "GameplayButtons.h"
 #include "SummaryFile.h"
 
+#include "platform/foundation/Paths.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -191,5 +197,39 @@ INSTANTIATE_TEST_SUITE_P(Table, UnderAButton,
                                            ButtonCase{"nothing_under_a_button",
                                                       DeviceLayout::Tablet, 3, nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The button frames come from the bundle's interface files; one that is missing, not a
+// regular file (a FIFO would block whoever opens it) or without a button is an error for its
+// layout, and the other layouts keep their frames.
+TEST(GameplayButtonFrames, AnInterfaceFileThatCannotGiveThemIsAnErrorForItsLayoutOnly) {
+    testsupport::TestHost host;
+    auto bundle = host.home() / "bundle";
+    auto folder = bundle / "interface";
+    std::filesystem::create_directories(folder);
+    auto shipped = platform::Paths::bundle() / "interface";
+    std::filesystem::copy_file(shipped / "GamePlayViewController_ipad.json",
+                               folder / "GamePlayViewController_ipad.json");
+    ASSERT_EQ(mkfifo((folder / "GamePlayViewController_iPhone.json").c_str(), 0600), 0);
+    std::ofstream(folder / "GamePlayViewController_iPhone5.json")
+        << R"({"class": "View", "frame": [0, 0, 568, 320], "subviews": [
+              {"class": "Button", "outlet": "resetBtn", "frame": [318, 4, 40, 30]}]})";
+    platform::Paths::setBundle(bundle);
+
+    auto table = GameplayButtons::readAll();
+    ASSERT_EQ(table.frames.count(DeviceLayout::Tablet), 1u);
+    EXPECT_EQ(table.frames[DeviceLayout::Tablet].size(), GameplayButtons::all().size());
+    EXPECT_EQ(table.frames.count(DeviceLayout::Phone), 0u);
+    EXPECT_EQ(table.frames.count(DeviceLayout::TallPhone), 0u);
+    EXPECT_NE(table.errors[DeviceLayout::Phone].find("GamePlayViewController_iPhone.json: cannot "
+                                                     "read"),
+              std::string::npos)
+        << table.errors[DeviceLayout::Phone];
+    EXPECT_EQ(table.errors[DeviceLayout::TallPhone],
+              "GamePlayViewController_iPhone5.json: no outlet \"pauseBtn\" with a frame");
+}
 
 } // namespace

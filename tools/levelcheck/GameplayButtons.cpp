@@ -70,10 +70,16 @@ std::vector<GameplayButtons::Placed> GameplayButtons::read(DeviceLayout layout,
                                                            std::string& error) {
     std::string file = "GamePlayViewController" + std::string(interfaceSuffix(layout)) + ".json";
     auto path = platform::Paths::bundle() / "interface" / file;
+    // Only a regular file of a sane size is opened: a FIFO in its place would block the open.
     std::error_code ignored;
-    auto size = std::filesystem::file_size(path, ignored);
+    if (!std::filesystem::is_regular_file(path, ignored) ||
+        std::filesystem::file_size(path, ignored) > kMaxInterfaceBytes) {
+        error = file + ": cannot read the gameplay screen's interface file in " +
+                path.parent_path().string();
+        return {};
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in || !std::filesystem::is_regular_file(path, ignored) || size > kMaxInterfaceBytes) {
+    if (!in) {
         error = file + ": cannot read the gameplay screen's interface file in " +
                 path.parent_path().string();
         return {};
