@@ -206,7 +206,16 @@ def vertical_bar(ctx, w, h, name):
 
 
 def gun(ctx, w, h, name):
-    """A little cannon on a stand, barrel to the left."""
+    """A little cannon on a stand, its muzzle to the right: the game turns the picture with
+    the gun's body, and a body at angle 0 fires to the right."""
+    ctx.save()
+    ctx.translate(w, 0)
+    ctx.scale(-1, 1)
+    _gun_facing_left(ctx, w, h)
+    ctx.restore()
+
+
+def _gun_facing_left(ctx, w, h):
     lw = kit.line_width(w, h)
     # The stand (the part of the view below the body).
     kit.polygon(ctx, [(w * 0.3, h * 0.45), (w * 0.7, h * 0.45), (w * 0.85, h - lw),

@@ -577,11 +577,12 @@ def poster(ctx, w, h, name):
 # ---------------------------------------------------------------- hints
 
 def arrow(ctx, w, h, name, colour):
-    """A fat arrow pointing right (the game turns it)."""
+    """A fat arrow pointing left: the game turns it by -45, -135 or 180 degrees so that it
+    points down-left, down-right or right, the way its pulse goes."""
     tone = (kit.GOLD if colour == "Yellow" else kit.RED)
-    kit.polygon(ctx, [(w * 0.04, h * 0.32), (w * 0.55, h * 0.32), (w * 0.55, h * 0.08),
-                      (w * 0.96, h * 0.5), (w * 0.55, h * 0.92), (w * 0.55, h * 0.68),
-                      (w * 0.04, h * 0.68)])
+    kit.polygon(ctx, [(w * 0.96, h * 0.32), (w * 0.45, h * 0.32), (w * 0.45, h * 0.08),
+                      (w * 0.04, h * 0.5), (w * 0.45, h * 0.92), (w * 0.45, h * 0.68),
+                      (w * 0.96, h * 0.68)])
     ctx.set_source(kit.vgrad(0, h, tone[0], tone[1], tone[2]))
     kit.fill_stroke(ctx, ctx.get_source(), INK, max(1.0, h * 0.07))
 

@@ -120,6 +120,11 @@ tool_run(levelplay_a_reward_level_without_touches_plays_to_its_countdown_end 1
          COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 97
                  --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/no-steps.json
          EXPECT "level 97 tablet: lost: the countdown ended with 0 of 6 shells knocked by blocks")
+# With no script at all, headless, a reward level is played to the end of its countdown too.
+tool_run(levelplay_a_reward_level_without_a_script_plays_to_its_countdown_end 1
+         COMMAND $<TARGET_FILE:levelplay> --layout phone --level 97
+         EXPECT "level 97 phone: lost: the countdown ended with 0 of 6 shells knocked by blocks"
+         REJECT "did not come down")
 tool_run(levelplay_an_unfinished_level_has_its_status 3
          COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
          EXPECT "level 1 phone: the jar did not come down in time")
