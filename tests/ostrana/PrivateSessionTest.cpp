@@ -1,7 +1,13 @@
+#include "FetchTestSupport.h"
 #include "SocialTestSupport.h"
+#include "support/IndependentPlist.h"
 
 #include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
+#include "ostrana/core/OvRecordArchive.h"
+#include "ostrana/core/OvUIDescription.h"
 #include "ostrana/core/OvUniqueId.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -150,6 +156,78 @@ TEST(PrivateSession, AChangedIdentityGetsANewSignatureAndLosesTheLoginCookiesOfT
     EXPECT_EQ(seen[1].signature, RecordedRequest::Signature::Valid);
     EXPECT_EQ(seen[1].header("Cookie"), "theme=dark");
     EXPECT_EQ(storedSessionFields()["spoofuserid"], Value("tester-7"));
+}
+
+TEST(PrivateSession, EveryIdentityResetDropsTheOldPagesAndStartsTheDayAfresh) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    auto& fetch = OvFetchManager::sharedInstance();
+    auto& login = OvLoginHandler::sharedInstance();
+    // A page kept in the permanent cache and its file, as the player's own start page is.
+    const std::string page = "/lite/mine.ouid";
+    local.service().script(
+        {.path = page, .body = socialtest::pageEnvelope(R"({"cache": "basedata", "t": 1})")});
+    const std::string url = local.url(page.substr(1));
+    // A page the service refuses stays queued, waiting for the network to change.
+    const std::string waiting = local.url("lite/refused.ouid");
+    local.service().script({.path = "/lite/refused.ouid", .status = 500});
+    const std::string cacheFile = fetch.file().string();
+
+    struct Case {
+        int setting;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {{OvPrivateSession::SpoofUdid, "udid-1"},
+                          {OvPrivateSession::SpoofUuid, "uuid-1"},
+                          {OvPrivateSession::UdidEnabled, "YES"},
+                          {OvPrivateSession::UuidEnabled, std::nullopt},
+                          {OvPrivateSession::SpoofUserId, "tester-8"}};
+    // What the next launch would find in the cache file.
+    auto pagesOnFile = [&] {
+        std::vector<std::string> urls;
+        for (const auto& record : OvRecordArchive::readFile(cacheFile, "Fetch cache").records)
+            urls.push_back(record->url().value_or(""));
+        return urls;
+    };
+    std::size_t asked = 0;
+    for (const auto& c : cases) {
+        fetch.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+        ASSERT_TRUE(LocalService::waitUntil([&] { return fetch.statusForURL(url) == 1; }));
+        EXPECT_EQ(socialtest::requestsFor(local, page), ++asked);
+        test.advance(OvFetchManager::kWriteDelay + 0.1);
+        fetch.waitForBackgroundWrite();
+        ASSERT_EQ(pagesOnFile(), std::vector<std::string>{url}) << c.setting;
+        if (asked == 1) // and as a reader that shares nothing with the client sees it
+            ASSERT_NE(dumpIndependently(cacheFile).find(url), std::string::npos);
+        fetch.queueServerData(std::make_shared<OvUIDescription>(waiting, 0, 0), 10, 0);
+        ASSERT_TRUE(LocalService::waitUntil([&] {
+            auto queued = fetch.serverDataForURL(waiting);
+            return queued && queued->networkOpAttemptCount() == 2 && !queued->networkOpInProgress();
+        }));
+        login.setIsFirstUiActivationToday(false);
+        ASSERT_FALSE(login.isFirstUiActivationToday());
+
+        session.activateOstranaSetting(c.setting, c.value);
+        EXPECT_FALSE(fetch.serverDataForURL(url)) << c.setting;
+        EXPECT_TRUE(fetch.permanentCache().empty()) << c.setting;
+        EXPECT_TRUE(fetch.fetchQueue().empty()) << "fetching stopped, " << c.setting;
+        EXPECT_TRUE(login.isFirstUiActivationToday()) << c.setting;
+        // The emptied cache reaches the file: the next launch does not bring the page back.
+        test.advance(OvFetchManager::kWriteDelay + 0.1);
+        fetch.waitForBackgroundWrite();
+        EXPECT_TRUE(pagesOnFile().empty()) << c.setting;
+    }
+    EXPECT_EQ(dumpIndependently(cacheFile).find(url), std::string::npos);
+    // The page is asked for again, for the identity now in use.
+    fetch.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+    ASSERT_TRUE(LocalService::waitUntil([&] { return fetch.statusForURL(url) == 1; }));
+    auto seen = local.service().requests();
+    ASSERT_EQ(socialtest::requestsFor(local, page), asked + 1);
+    EXPECT_EQ(seen.back().header("x-ostrana-userid"), "tester-8");
+    EXPECT_EQ(seen.back().signature, RecordedRequest::Signature::Valid);
 }
 
 TEST(PrivateSession, TheIdentifierSettingsTurnTheSharedIdentifierOnAndOff) {
