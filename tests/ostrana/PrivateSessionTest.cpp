@@ -7,8 +7,10 @@
 #include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/core/OvRecordArchive.h"
+#include "ostrana/core/OvSharedInstances.h"
 #include "ostrana/core/OvUIDescription.h"
 #include "ostrana/core/OvUniqueId.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -20,6 +22,13 @@
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::Log;
 using platform::Value;
@@ -228,6 +237,88 @@ TEST(PrivateSession, EveryIdentityResetDropsTheOldPagesAndStartsTheDayAfresh) {
     ASSERT_EQ(socialtest::requestsFor(local, page), asked + 1);
     EXPECT_EQ(seen.back().header("x-ostrana-userid"), "tester-8");
     EXPECT_EQ(seen.back().signature, RecordedRequest::Signature::Valid);
+}
+
+// A process ended at each durable step of an identity change: the next start finishes the
+// clearing, so the old player's page neither comes back from the cache file nor keeps its
+// login cookie, and the page is asked for again for the new player.
+TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
+    using Step = OvPrivateSession::IdentityResetStep;
+    for (Step step : {Step::Marked, Step::CacheFileEmptied, Step::CookiesDeleted}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        testsupport::TestHost test;
+        LocalService local(test);
+        socialtest::Host host;
+        socialtest::startSession(host, local);
+        auto& fetch = OvFetchManager::sharedInstance();
+        const std::string page = "/lite/mine.ouid";
+        local.service().script(
+            {.path = page, .body = socialtest::pageEnvelope(R"({"cache": "basedata", "t": 1})")});
+        const std::string url = local.url(page.substr(1));
+        fetch.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+        ASSERT_TRUE(LocalService::waitUntil([&] { return fetch.statusForURL(url) == 1; }));
+        test.advance(OvFetchManager::kWriteDelay + 0.1);
+        fetch.waitForBackgroundWrite();
+        const std::filesystem::path cacheFile = fetch.file();
+        // What a start would find in the cache file.
+        auto pagesOnFile = [&] {
+            std::vector<std::string> urls;
+            for (const auto& record : OvRecordArchive::readFile(cacheFile, "Fetch cache").records)
+                urls.push_back(record->url().value_or(""));
+            return urls;
+        };
+        ASSERT_EQ(pagesOnFile(), std::vector<std::string>{url});
+        OvPrivateSession::sharedInstance().cookieStore()->setCookie(
+            {.name = "REMEMBER_ME",
+             .value = "r",
+             .domain = "127.0.0.1",
+             .expires = platform::Clock::current().absoluteTime() + 86400});
+        OvLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+
+        // The change, in a process that ends right after the step.
+        pid_t child = ::fork();
+        if (child == 0) {
+            auto& session = OvPrivateSession::sharedInstance();
+            session.afterIdentityResetStep = [step](Step done) {
+                if (done == step)
+                    ::kill(::getpid(), SIGKILL);
+            };
+            session.activateOstranaSetting(OvPrivateSession::SpoofUserId, "tester-9");
+            std::_Exit(3); // the step never came
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        for (int waited = 0; waited < 2000 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the changing process did not end";
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        Value left = storedSessionFields();
+        EXPECT_EQ(left["spoofuserid"], Value("tester-9")) << "the change itself is on file";
+        EXPECT_EQ(left["identityresetpending"], Value(true)) << "and so is what it still owes";
+
+        // The next start.
+        OvSharedInstances::releaseAll();
+        socialtest::startSession(host, local);
+        Value fields = storedSessionFields();
+        EXPECT_FALSE(fields.contains("identityresetpending"));
+        EXPECT_TRUE(pagesOnFile().empty());
+        if (step == Step::CookiesDeleted) // as a reader that shares nothing with the client sees it
+            EXPECT_EQ(dumpIndependently(cacheFile).find(url), std::string::npos);
+        EXPECT_TRUE(OvLoginHandler::sharedInstance().isFirstUiActivationToday());
+        platform::CookieStore reread(platform::Paths::documents() / "Cookies");
+        EXPECT_TRUE(reread.cookies().empty()) << "the login cookie is gone from the file";
+        auto& restarted = OvFetchManager::sharedInstance();
+        EXPECT_FALSE(restarted.serverDataForURL(url));
+        restarted.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+        ASSERT_TRUE(LocalService::waitUntil([&] { return restarted.statusForURL(url) == 1; }));
+        auto seen = local.service().requests();
+        ASSERT_EQ(socialtest::requestsFor(local, page), 2u);
+        EXPECT_EQ(seen.back().header("x-ostrana-userid"), "tester-9");
+    }
 }
 
 TEST(PrivateSession, TheIdentifierSettingsTurnTheSharedIdentifierOnAndOff) {

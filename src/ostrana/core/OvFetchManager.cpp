@@ -491,6 +491,15 @@ void OvFetchManager::waitForBackgroundWrite() {
     _writePending = false;
 }
 
+bool OvFetchManager::writeToFileNow() {
+    cancelWriteToFileTimer();
+    // A running write holds an older snapshot: it lands first, then this one over it.
+    waitForBackgroundWrite();
+    if (_fileStuck)
+        return false;
+    return _writtenGeneration == _generation || writeNow();
+}
+
 void OvFetchManager::cancelWriteToFileTimer() {
     if (!_writeToFileTimer)
         return;

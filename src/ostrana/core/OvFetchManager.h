@@ -135,6 +135,9 @@ public:
     bool isWritePending() const { return _writePending; }
     /// Waits for a running background write and takes its result (tests, shutdown).
     void waitForBackgroundWrite();
+    /// Writes the permanent cache to its file before returning, in place of any scheduled
+    /// or running write; true when the file now holds it.
+    bool writeToFileNow();
     const std::filesystem::path& file() const { return _file; }
 
     void serverDataFinishedNetworkOpWithStatus(OvAbstractServerData& record, int status) override;

@@ -34,6 +34,9 @@ namespace {
 
 constexpr const char* kErrorPrefix = "Ostrana Error: ";
 constexpr const char* kNewsTabActivationDate = "newstabactivationdate";
+// Set, with the identity change it follows, until everything kept for the old identity is
+// gone; true when the service host's login cookies go too.
+constexpr const char* kIdentityResetPending = "identityresetpending";
 constexpr std::array<const char*, 3> kLoginCookies = {"JSESSIONID", "REMEMBER_ME",
                                                       "SPRING_SECURITY_REMEMBER_ME_COOKIE"};
 
@@ -163,6 +166,9 @@ void OvPrivateSession::sessionActivatedWithAppID(std::optional<std::string> appI
                 version, theme ? theme->c_str() : "(null)", OvRequestIdentity::kSdkName,
                 OvRequestIdentity::kLibraryVersion);
     _shouldClearFetchManagerOnStartup = true;
+    // An identity change cut short by the end of the process is finished before anything
+    // reads what it leaves.
+    finishIdentityReset();
     // The theme store answers the name it then holds as current; without one (the core
     // alone, in tests) the name stands as given.
     _currentTheme = _themeStore.select ? _themeStore.select(theme) : std::move(theme);
@@ -237,11 +243,15 @@ void OvPrivateSession::activateOstranaSetting(int setting, std::optional<std::st
         if (value)
             OstranaTrimwellSession::setVerboseLogEnabled(*value == "YES" ? 0 : 1);
         break;
+    // The overrides reach the file in the same write as the mark of the clearing they
+    // bring, which the next start finishes when this process does not.
     case SpoofUdid:
+        markIdentityReset(true);
         store.setSpoofUdid(value);
         clearDataForUniqueIDChangeAndClearCloudStores(true);
         break;
     case SpoofUuid:
+        markIdentityReset(true);
         store.setSpoofUUID(value);
         clearDataForUniqueIDChangeAndClearCloudStores(true);
         break;
@@ -254,6 +264,7 @@ void OvPrivateSession::activateOstranaSetting(int setting, std::optional<std::st
         clearDataForUniqueIDChangeAndClearCloudStores(false);
         break;
     case SpoofUserId:
+        markIdentityReset(true);
         store.setSpoofUserId(value);
         clearDataForUniqueIDChangeAndClearCloudStores(true);
         break;
@@ -305,24 +316,56 @@ std::string OvPrivateSession::signatureForValue(std::string_view value) {
 void OvPrivateSession::clearDataForUniqueIDChangeAndClearCloudStores(bool clearCookies) {
     _identity.clearSecret();
     OvGameCenterSupport::sharedInstance().updateSecretForGameCenterPlayerId();
+    // The mark reaches the file first: a process ended from here on leaves the rest to the
+    // next start.
+    if (markIdentityReset(clearCookies))
+        OvDataStore::sharedInstance().writeToFile();
+    if (afterIdentityResetStep)
+        afterIdentityResetStep(IdentityResetStep::Marked);
+    finishIdentityReset();
+}
+
+bool OvPrivateSession::markIdentityReset(bool clearCookies) {
+    auto& fields = OvDataStore::sharedInstance().dictionary();
+    // A reset still pending that deletes the cookies keeps deleting them.
+    bool cookies = clearCookies || fields[kIdentityResetPending].boolValue();
+    if (fields.contains(kIdentityResetPending) && fields[kIdentityResetPending] == Value(cookies))
+        return false;
+    fields.set(kIdentityResetPending, cookies);
+    return true;
+}
+
+void OvPrivateSession::finishIdentityReset() {
+    auto& store = OvDataStore::sharedInstance();
+    if (!store.dictionary().contains(kIdentityResetPending))
+        return;
+    bool clearCookies = store.dictionary()[kIdentityResetPending].boolValue();
     // Nothing fetched for the old identity may be shown to the new one, nor come back from
-    // the cache file at the next launch.
+    // the cache file at the next start.
     auto& fetch = OvFetchManager::sharedInstance();
     fetch.stopFetching();
     fetch.clearDataWithCompleteClean(true);
-    fetch.writeToFile();
+    if (!fetch.writeToFileNow()) {
+        Log::write("Ostrana: the fetch cache file could not be emptied for the new identity; "
+                   "the next start tries again");
+        return;
+    }
+    if (afterIdentityResetStep)
+        afterIdentityResetStep(IdentityResetStep::CacheFileEmptied);
     OvLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
-    if (!clearCookies)
-        return;
     std::string host = OvServiceSettings::serviceHost();
-    if (host.empty())
-        return;
-    cookieStore()->deleteCookies([&](const platform::Cookie& cookie) {
-        return sameHost(cookie.domain, host) &&
-               std::find_if(kLoginCookies.begin(), kLoginCookies.end(), [&](const char* name) {
-                   return cookie.name == name;
-               }) != kLoginCookies.end();
-    });
+    if (clearCookies && !host.empty()) {
+        cookieStore()->deleteCookies([&](const platform::Cookie& cookie) {
+            return sameHost(cookie.domain, host) &&
+                   std::find_if(kLoginCookies.begin(), kLoginCookies.end(), [&](const char* name) {
+                       return cookie.name == name;
+                   }) != kLoginCookies.end();
+        });
+        if (afterIdentityResetStep)
+            afterIdentityResetStep(IdentityResetStep::CookiesDeleted);
+    }
+    store.dictionary().erase(kIdentityResetPending);
+    store.writeToFile();
 }
 
 // Network -------------------------------------------------------------------------------

@@ -138,11 +138,15 @@ public:
     std::string signatureForValue(std::string_view value);
     const OvRequestIdentity& identity() const { return _identity; }
     /// The identity changed: forgets the kept signature (and the Game Center one), stops the
-    /// fetch manager and empties both its caches (the old user's pages are fetched afresh,
-    /// and the emptied cache reaches its file at the next write), marks the next interface
-    /// activation as the first of the day and, with `clearCookies`, deletes the service
-    /// host's three login cookies (other cookies stay).
+    /// fetch manager and empties both its caches and its file (the old user's pages are
+    /// fetched afresh), marks the next interface activation as the first of the day and,
+    /// with `clearCookies`, deletes the service host's three login cookies (other cookies
+    /// stay). A mark in the DataStore, written before the rest, makes the next start finish
+    /// a clearing that the end of the process cut short.
     void clearDataForUniqueIDChangeAndClearCloudStores(bool clearCookies);
+    /// The durable steps of that clearing after its mark (tests end the process at each).
+    enum class IdentityResetStep { Marked, CacheFileEmptied, CookiesDeleted };
+    std::function<void(IdentityResetStep)> afterIdentityResetStep;
 
     // Network.
 
@@ -268,6 +272,11 @@ private:
     void setupReachability();
     OvRequestIdentity::Application application() const;
     bool majorVersionIs(std::string_view major) const;
+    /// Sets the DataStore's mark of a pending identity clearing (not written); false when
+    /// it already stood so.
+    bool markIdentityReset(bool clearCookies);
+    /// Carries out a clearing the DataStore marks as pending and removes the mark.
+    void finishIdentityReset();
 
     OvPrivateSessionDelegate* _delegate = nullptr; // not owned
     std::optional<std::string> _appId;
