@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include <sys/wait.h>
@@ -239,9 +241,71 @@ TEST(PrivateSession, EveryIdentityResetDropsTheOldPagesAndStartsTheDayAfresh) {
     EXPECT_EQ(seen.back().signature, RecordedRequest::Signature::Valid);
 }
 
+namespace {
+
+// The pages a start would find in the fetch manager's cache file.
+std::vector<std::string> pagesOnCacheFile() {
+    std::vector<std::string> urls;
+    auto file = platform::Paths::documents() / "FetchManager";
+    for (const auto& record : OvRecordArchive::readFile(file, "Fetch cache").records)
+        urls.push_back(record->url().value_or(""));
+    return urls;
+}
+
+// What a player leaves for the next one: their start page in the cache and its file, a
+// lasting login cookie, and the day's first activation behind them. Answers the page's URL.
+std::string oldPlayersTraces(testsupport::TestHost& test, LocalService& local) {
+    auto& fetch = OvFetchManager::sharedInstance();
+    local.service().script({.path = "/lite/mine.ouid",
+                            .body = socialtest::pageEnvelope(R"({"cache": "basedata", "t": 1})")});
+    const std::string url = local.url("lite/mine.ouid");
+    fetch.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+    EXPECT_TRUE(LocalService::waitUntil([&] { return fetch.statusForURL(url) == 1; }));
+    test.advance(OvFetchManager::kWriteDelay + 0.1);
+    fetch.waitForBackgroundWrite();
+    EXPECT_EQ(pagesOnCacheFile(), std::vector<std::string>{url});
+    OvPrivateSession::sharedInstance().cookieStore()->setCookie(
+        {.name = "REMEMBER_ME",
+         .value = "r",
+         .domain = "127.0.0.1",
+         .expires = platform::Clock::current().absoluteTime() + 86400});
+    OvLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+    return url;
+}
+
+// The next start finds none of the old player's traces, and the page is asked for again for
+// the new player.
+void expectNoTracesAfterTheNextStart(socialtest::Host& host, LocalService& local,
+                                     const std::string& url) {
+    OvSharedInstances::releaseAll();
+    socialtest::startSession(host, local);
+    EXPECT_FALSE(storedSessionFields().contains("identityresetpending"));
+    EXPECT_TRUE(pagesOnCacheFile().empty());
+    EXPECT_TRUE(OvLoginHandler::sharedInstance().isFirstUiActivationToday());
+    platform::CookieStore reread(platform::Paths::documents() / "Cookies");
+    EXPECT_TRUE(reread.cookies().empty()) << "the login cookie is gone from the file";
+    auto& fetch = OvFetchManager::sharedInstance();
+    EXPECT_FALSE(fetch.serverDataForURL(url));
+    std::size_t before = socialtest::requestsFor(local, "/lite/mine.ouid");
+    fetch.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+    ASSERT_TRUE(LocalService::waitUntil([&] { return fetch.statusForURL(url) == 1; }));
+    ASSERT_EQ(socialtest::requestsFor(local, "/lite/mine.ouid"), before + 1);
+    EXPECT_EQ(local.service().requests().back().header("x-ostrana-userid"), "tester-9");
+}
+
+int failingCacheFileRename(const char* from, const char* to) {
+    if (std::filesystem::path(to).filename() == "FetchManager") {
+        errno = EACCES;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+} // namespace
+
 // A process ended at each durable step of an identity change: the next start finishes the
 // clearing, so the old player's page neither comes back from the cache file nor keeps its
-// login cookie, and the page is asked for again for the new player.
+// login cookie.
 TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
     using Step = OvPrivateSession::IdentityResetStep;
     for (Step step : {Step::Marked, Step::CacheFileEmptied, Step::CookiesDeleted}) {
@@ -250,30 +314,7 @@ TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
         LocalService local(test);
         socialtest::Host host;
         socialtest::startSession(host, local);
-        auto& fetch = OvFetchManager::sharedInstance();
-        const std::string page = "/lite/mine.ouid";
-        local.service().script(
-            {.path = page, .body = socialtest::pageEnvelope(R"({"cache": "basedata", "t": 1})")});
-        const std::string url = local.url(page.substr(1));
-        fetch.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
-        ASSERT_TRUE(LocalService::waitUntil([&] { return fetch.statusForURL(url) == 1; }));
-        test.advance(OvFetchManager::kWriteDelay + 0.1);
-        fetch.waitForBackgroundWrite();
-        const std::filesystem::path cacheFile = fetch.file();
-        // What a start would find in the cache file.
-        auto pagesOnFile = [&] {
-            std::vector<std::string> urls;
-            for (const auto& record : OvRecordArchive::readFile(cacheFile, "Fetch cache").records)
-                urls.push_back(record->url().value_or(""));
-            return urls;
-        };
-        ASSERT_EQ(pagesOnFile(), std::vector<std::string>{url});
-        OvPrivateSession::sharedInstance().cookieStore()->setCookie(
-            {.name = "REMEMBER_ME",
-             .value = "r",
-             .domain = "127.0.0.1",
-             .expires = platform::Clock::current().absoluteTime() + 86400});
-        OvLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+        std::string url = oldPlayersTraces(test, local);
 
         // The change, in a process that ends right after the step.
         pid_t child = ::fork();
@@ -299,26 +340,36 @@ TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
         Value left = storedSessionFields();
         EXPECT_EQ(left["spoofuserid"], Value("tester-9")) << "the change itself is on file";
         EXPECT_EQ(left["identityresetpending"], Value(true)) << "and so is what it still owes";
+        if (step == Step::CookiesDeleted) // as a reader that shares nothing with the client
+            ASSERT_NE(dumpIndependently(platform::Paths::documents() / "DataStore")
+                          .find("identityresetpending"),
+                      std::string::npos);
 
-        // The next start.
-        OvSharedInstances::releaseAll();
-        socialtest::startSession(host, local);
-        Value fields = storedSessionFields();
-        EXPECT_FALSE(fields.contains("identityresetpending"));
-        EXPECT_TRUE(pagesOnFile().empty());
-        if (step == Step::CookiesDeleted) // as a reader that shares nothing with the client sees it
-            EXPECT_EQ(dumpIndependently(cacheFile).find(url), std::string::npos);
-        EXPECT_TRUE(OvLoginHandler::sharedInstance().isFirstUiActivationToday());
-        platform::CookieStore reread(platform::Paths::documents() / "Cookies");
-        EXPECT_TRUE(reread.cookies().empty()) << "the login cookie is gone from the file";
-        auto& restarted = OvFetchManager::sharedInstance();
-        EXPECT_FALSE(restarted.serverDataForURL(url));
-        restarted.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
-        ASSERT_TRUE(LocalService::waitUntil([&] { return restarted.statusForURL(url) == 1; }));
-        auto seen = local.service().requests();
-        ASSERT_EQ(socialtest::requestsFor(local, page), 2u);
-        EXPECT_EQ(seen.back().header("x-ostrana-userid"), "tester-9");
+        expectNoTracesAfterTheNextStart(host, local, url);
     }
+}
+
+// A cache file that cannot be written keeps the mark: the rest of the clearing is done at
+// once, and the next start empties the file.
+TEST(PrivateSession, AnIdentityChangeWhoseCacheFileFailsIsFinishedByTheNextStart) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    std::string url = oldPlayersTraces(test, local);
+    Log::Capture log;
+    platform::PropertyList::setRenameFunctionForTesting(failingCacheFileRename);
+    OvPrivateSession::sharedInstance().activateOstranaSetting(OvPrivateSession::SpoofUserId,
+                                                              std::string("tester-9"));
+    platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    EXPECT_TRUE(log.contains("the fetch cache file could not be emptied"));
+    EXPECT_EQ(pagesOnCacheFile(), std::vector<std::string>{url}) << "the old file stays";
+    EXPECT_FALSE(OvFetchManager::sharedInstance().serverDataForURL(url)) << "but not in memory";
+    EXPECT_EQ(storedSessionFields()["identityresetpending"], Value(true));
+    EXPECT_TRUE(OvLoginHandler::sharedInstance().isFirstUiActivationToday());
+    EXPECT_TRUE(platform::CookieStore(platform::Paths::documents() / "Cookies").cookies().empty());
+
+    expectNoTracesAfterTheNextStart(host, local, url);
 }
 
 TEST(PrivateSession, TheIdentifierSettingsTurnTheSharedIdentifierOnAndOff) {

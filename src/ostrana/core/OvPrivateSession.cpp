@@ -345,12 +345,11 @@ void OvPrivateSession::finishIdentityReset() {
     auto& fetch = OvFetchManager::sharedInstance();
     fetch.stopFetching();
     fetch.clearDataWithCompleteClean(true);
-    if (!fetch.writeToFileNow()) {
+    bool cacheFileEmptied = fetch.writeToFileNow();
+    if (!cacheFileEmptied)
         Log::write("Ostrana: the fetch cache file could not be emptied for the new identity; "
                    "the next start tries again");
-        return;
-    }
-    if (afterIdentityResetStep)
+    else if (afterIdentityResetStep)
         afterIdentityResetStep(IdentityResetStep::CacheFileEmptied);
     OvLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
     std::string host = OvServiceSettings::serviceHost();
@@ -364,6 +363,8 @@ void OvPrivateSession::finishIdentityReset() {
         if (afterIdentityResetStep)
             afterIdentityResetStep(IdentityResetStep::CookiesDeleted);
     }
+    if (!cacheFileEmptied)
+        return;
     store.dictionary().erase(kIdentityResetPending);
     store.writeToFile();
 }
