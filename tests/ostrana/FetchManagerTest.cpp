@@ -246,8 +246,8 @@ TEST(FetchManager, GoneDropsEveryRecordUnderItsUrlAndSaysNothing) {
     ASSERT_TRUE(LocalService::waitUntil([&] { return !f.manager().serverDataForURL(base); }));
     EXPECT_FALSE(f.manager().serverDataForURL(under));
     EXPECT_FALSE(f.manager().serverDataForURL(f.local.url("lite/shop/queued.ouid")));
-    // "shopping.ouid" begins with "shop" too: a 410 drops everything under its URL.
-    EXPECT_FALSE(f.manager().serverDataForURL(other));
+    // "shopping.ouid" only begins with the same letters: it is no page under "shop".
+    EXPECT_TRUE(f.manager().serverDataForURL(other));
     EXPECT_TRUE(f.manager().fetchQueue().empty());
     EXPECT_EQ(heard.heard.size(), 3u);
 }
@@ -282,19 +282,21 @@ TEST(FetchManager, ABadRequestIsAnnouncedAsFailedAndStaysQueued) {
     f.manager().stopFetching();
 }
 
-TEST(FetchManager, ClearingAUrlMatchesItExactlyOrFollowedByAQuery) {
+TEST(FetchManager, ClearingAUrlTakesItsQueriesAndThePagesUnderItButNoNamesakes) {
     FetchFixture f;
     Announcements heard(&f.manager());
     std::string a = f.servePage("a", R"({"t": "a"})");
     std::string ab = f.servePage("ab.ouid", R"({"t": "ab"})");
+    std::string aUnder = f.servePage("a/b.ouid", R"({"t": "a/b"})");
     f.local.service().script({.path = "/lite/a", .body = pageEnvelope(R"({"t": "q"})")});
     std::string aQuery = f.local.url("lite/a?page=2");
-    for (const auto& url : {a, ab, aQuery})
+    for (const auto& url : {a, ab, aQuery, aUnder})
         f.manager().queueServerData(page(url), 10, 0);
-    ASSERT_TRUE(heard.waitFor(3));
+    ASSERT_TRUE(heard.waitFor(4));
     f.manager().clearUrlFromCache(a);
     EXPECT_FALSE(f.manager().serverDataForURL(a));
     EXPECT_FALSE(f.manager().serverDataForURL(aQuery));
+    EXPECT_FALSE(f.manager().serverDataForURL(aUnder));
     EXPECT_TRUE(f.manager().serverDataForURL(ab));
 }
 

@@ -137,6 +137,25 @@ TEST(GameCenterPostQueue, RefusedReportsWaitForANetworkChange) {
     EXPECT_TRUE(f.queue->queue().empty());
 }
 
+TEST(GameCenterPostQueue, TheBackgroundSettingHoldsItAndItsNoStartsPostingAtOnce) {
+    QueueFixture f;
+    auto& session = OvPrivateSession::sharedInstance();
+    auto& support = OvGameCenterSupport::sharedInstance();
+    session.activateOstranaSetting(OvPrivateSession::AvoidBackgroundActivity, "YES");
+    session.startPostManager();
+    Queue* queue = support.gameCenterPostManager();
+    ASSERT_NE(queue, nullptr);
+    queue->scheduleDataForPost(Queue::score("held", 5), "G:local");
+    queue->processOutstandingData();
+    f.test.advance(1);
+    EXPECT_TRUE(f.handedOver().empty()) << "no posting while background activity is avoided";
+
+    session.activateOstranaSetting(OvPrivateSession::AvoidBackgroundActivity, "NO");
+    EXPECT_EQ(f.handedOver(), std::vector<std::string>{"held"}) << "at once, with no other pass";
+    f.test.advance(0.01);
+    EXPECT_TRUE(queue->queue().empty());
+}
+
 TEST(GameCenterPostQueue, AFileOfOneListIsReadAsTheReportsWithoutAPlayer) {
     testsupport::TestHost test;
     Value list = Value::array();

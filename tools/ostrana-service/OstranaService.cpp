@@ -8,6 +8,8 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +30,19 @@ std::string contentTypeFor(const fs::path& file) {
     return "application/octet-stream";
 }
 
+// The signed links the service knows, by the last segment of their path, with the
+// parameter whose value each one's "sig" signs.
+constexpr std::pair<std::string_view, std::string_view> kSignedLinks[] = {
+    {"challenge_result", "result"},
+};
+
+std::optional<std::string> paramOf(const RecordedRequest& request, std::string_view name) {
+    for (const auto& [key, value] : request.params)
+        if (key == name)
+            return value;
+    return std::nullopt;
+}
+
 // The header fields of a raw request head, in order (the request line skipped).
 std::vector<std::pair<std::string, std::string>> headerFields(const std::string& head) {
     std::vector<std::pair<std::string, std::string>> fields;
@@ -46,6 +61,16 @@ std::vector<std::pair<std::string, std::string>> headerFields(const std::string&
         fields.emplace_back(line.substr(0, colon), line.substr(start));
     }
     return fields;
+}
+
+// The parameter that the "sig" of a link to `path` signs; none when the link is not one
+// the service knows as signed.
+std::optional<std::string_view> signedParamOf(std::string_view path) {
+    std::string_view last = path.substr(path.rfind('/') + 1);
+    for (const auto& [link, param] : kSignedLinks)
+        if (last == link)
+            return param;
+    return std::nullopt;
 }
 
 } // namespace
@@ -171,6 +196,15 @@ RecordedRequest OstranaService::record(const httplib::Request& request) {
                                  : RecordedRequest::Signature::Invalid;
     }
 
+    auto signedParam = signedParamOf(recorded.path);
+    if (auto sig = paramOf(recorded, "sig"); signedParam && sig) {
+        std::string expected = ServiceSignature::expected(
+            paramOf(recorded, *signedParam).value_or(""), _options.applicationId,
+            _options.applicationSecret, _options.salt1, _options.salt2);
+        recorded.linkSignature = *sig == expected ? RecordedRequest::Signature::Valid
+                                                  : RecordedRequest::Signature::Invalid;
+    }
+
     std::lock_guard lock(_mutex);
     if (_injection.rate > 0 &&
         std::uniform_real_distribution<double>(0, 1)(_failureRandom) < _injection.rate) {
@@ -221,6 +255,15 @@ void OstranaService::handle(const httplib::Request& request, httplib::Response& 
         response.status = 401;
         response.set_content(std::string("signature ") +
                                  RecordedRequest::describe(recorded.signature) + "\n",
+                             "text/plain");
+        return;
+    }
+    if (_options.requireSignature && signedParamOf(recorded.path) &&
+        recorded.linkSignature != RecordedRequest::Signature::Valid &&
+        !(behaviour && behaviour->open)) {
+        response.status = 401;
+        response.set_content(std::string("link signature ") +
+                                 RecordedRequest::describe(recorded.linkSignature) + "\n",
                              "text/plain");
         return;
     }

@@ -33,7 +33,9 @@ struct Response;
 /// The signature of a request is checked the way the service does it (`ServiceSignature`)
 /// with the application id, secret and salts it was given; with `requireSignature`, a
 /// request whose signature is absent or wrong is answered 401 unless its behaviour is
-/// `open`.
+/// `open`. Signed links are checked the same way: a "challenge_result" link's "sig" must
+/// sign its "result" parameter (`RecordedRequest::linkSignature`), else it is answered 401
+/// too.
 ///
 /// The server runs on threads of its own; every operation is safe from any thread.
 class OstranaService {

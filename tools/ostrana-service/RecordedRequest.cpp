@@ -67,5 +67,6 @@ platform::Value RecordedRequest::toValue() const {
         .set("headers", pairs(headers, true))
         .set("body", body)
         .set("params", pairs(params, false))
-        .set("signature", describe(signature));
+        .set("signature", describe(signature))
+        .set("linkSignature", describe(linkSignature));
 }

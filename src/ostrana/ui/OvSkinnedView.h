@@ -102,6 +102,7 @@ public:
     void setModelData(platform::Value value);
     /// The first item of the skin with that id (items without an id are skipped).
     const platform::Value* skinItemForId(const std::string& itemId) const;
+    const Skin& skin() const { return _skinDescription; }
 
     /// The view itself when it is exactly a platform button, else the first one found
     /// depth-first among its subviews.

@@ -207,6 +207,13 @@ OvTheming::Skin OvTheming::getSkinDescription(std::string_view name, bool /*repo
     return skin;
 }
 
+void OvTheming::setSkinDescription(std::string_view name, platform::Value skin) {
+    if (!_currentTheme)
+        return;
+    _skinDescriptionCache.insert_or_assign(std::string(name),
+                                           std::make_shared<const Value>(std::move(skin)));
+}
+
 OvTheming::Skin OvTheming::getMasterDictionary() {
     if (!_masterDictionary)
         _masterDictionary = getSkinDescription("master");
