@@ -1,13 +1,13 @@
 #include "ostrana/core/KeychainWrapper.h"
 
 #include "ostrana/core/OvArchiveFile.h"
+#include "platform/foundation/BoundedFile.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Settings.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -128,7 +128,22 @@ void KeychainWrapper::logFailure() const {
                           "Ostrana Error: ");
 }
 
+void KeychainWrapper::setAsideUnreadableItem() {
+    if (!groupFolder() || !isPlainName(_service) || !isPlainName(_account))
+        return;
+    auto found = platform::BoundedFile::read(itemPath(), kMaxItemBytes);
+    if (found.status == platform::BoundedFile::Status::Missing ||
+        found.status == platform::BoundedFile::Status::Read)
+        return;
+    std::error_code error;
+    fs::path aside = platform::FileAside::move(itemPath(), "unreadable", error);
+    platform::Log::write("Keychain item " + itemPath().string() + " unreadable (" + found.why +
+                         "); moved aside to " + aside.string() +
+                         (error ? " (failed: " + error.message() + ")" : ""));
+}
+
 bool KeychainWrapper::canAccessKeychain() {
+    setAsideUnreadableItem();
     auto data = searchKeychainCopyMatching();
     if (!data) {
         if (writeDictionaryToKeychain() != kSuccess)
@@ -195,14 +210,10 @@ int KeychainWrapper::writeToKeychain(const Value::Data& data) {
 std::optional<Value::Data> KeychainWrapper::searchKeychainCopyMatching() const {
     if (!groupFolder() || !isPlainName(_service) || !isPlainName(_account))
         return std::nullopt;
-    std::error_code error;
-    if (!fs::is_regular_file(itemPath(), error))
+    auto found = platform::BoundedFile::read(itemPath(), kMaxItemBytes);
+    if (found.status != platform::BoundedFile::Status::Read)
         return std::nullopt;
-    std::ifstream in(itemPath(), std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    Value::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes;
+    return std::move(found.bytes);
 }
 
 int KeychainWrapper::createKeychainValue(const Value::Data& data) {
@@ -217,15 +228,23 @@ int KeychainWrapper::createKeychainValue(const Value::Data& data) {
         return kNotAvailable;
     fs::permissions(keychainFolder(), fs::perms::owner_all, error);
     fs::permissions(*folder, fs::perms::owner_all, error);
-    return platform::PropertyList::writeFileAtomically(itemPath(), data, kItemMode)
-               ? kSuccess
-               : kInteractionNotAllowed;
+    return writeItem(data);
 }
 
 int KeychainWrapper::updateKeychainValue(const Value::Data& data) {
     std::error_code error;
     if (!groupFolder() || !fs::is_regular_file(itemPath(), error))
         return kItemNotFound;
+    return writeItem(data);
+}
+
+int KeychainWrapper::writeItem(const Value::Data& data) {
+    // An item that could not be read back is never written.
+    if (auto problem = OvArchiveFile::unwritable(data, kMaxItemBytes); !problem.empty()) {
+        platform::Log::write("Keychain item " + itemPath().string() + " not written (" + problem +
+                             ")");
+        return kParam;
+    }
     return platform::PropertyList::writeFileAtomically(itemPath(), data, kItemMode)
                ? kSuccess
                : kInteractionNotAllowed;

@@ -1,11 +1,10 @@
 #include "ostrana/core/OvArchiveFile.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/BoundedFile.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
-
-#include <fstream>
-#include <iterator>
+#include "platform/foundation/PropertyListLimits.h"
 
 namespace fs = std::filesystem;
 using platform::Archive;
@@ -101,35 +100,49 @@ std::optional<Archive> OvArchiveFile::decode(const Value::Data& bytes, std::stri
 }
 
 OvArchiveFile::Reading OvArchiveFile::read(const fs::path& file, std::string_view className,
-                                           std::string_view what) {
-    std::error_code error;
-    if (!fs::exists(file, error) && !error)
+                                           std::string_view what, std::uintmax_t maxBytes) {
+    auto found = platform::BoundedFile::read(file, maxBytes);
+    std::string why;
+    switch (found.status) {
+    case platform::BoundedFile::Status::Missing:
         return {Status::Missing, std::nullopt};
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        Value::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.bad()) {
-            if (auto root = decode(bytes, className))
-                return {Status::Read, std::move(root)};
-        }
+    case platform::BoundedFile::Status::Read:
+        if (auto root = decode(found.bytes, className))
+            return {Status::Read, std::move(root)};
+        why = "is not an archive of " + std::string(className);
+        break;
+    default:
+        why = found.why;
+        break;
     }
-    return {moveAside(file, what) ? Status::SetAside : Status::Stuck, std::nullopt};
+    return {moveAside(file, what, why) ? Status::SetAside : Status::Stuck, std::nullopt};
 }
 
-bool OvArchiveFile::writeBytes(const fs::path& file, const Value::Data& bytes) {
+std::string OvArchiveFile::unwritable(const Value::Data& bytes, std::uintmax_t maxBytes) {
+    if (bytes.size() > maxBytes)
+        return std::to_string(bytes.size()) + " bytes are more than the file's cap of " +
+               std::to_string(maxBytes);
+    return platform::PropertyListLimits::problem(bytes.data(), bytes.size());
+}
+
+bool OvArchiveFile::writeBytes(const fs::path& file, const Value::Data& bytes,
+                               std::uintmax_t maxBytes) {
+    if (auto problem = unwritable(bytes, maxBytes); !problem.empty()) {
+        Log::write("Not written: " + file.string() + " would not be readable (" + problem +
+                   "); the old file stays");
+        return false;
+    }
     std::error_code error;
     if (file.has_parent_path())
         fs::create_directories(file.parent_path(), error);
     return platform::PropertyList::writeFileAtomically(file, bytes);
 }
 
-bool OvArchiveFile::moveAside(const fs::path& file, std::string_view what) {
-    fs::path aside = file;
-    aside += ".unreadable-" +
-             std::to_string(static_cast<long long>(platform::Clock::current().absoluteTime()));
+bool OvArchiveFile::moveAside(const fs::path& file, std::string_view what, std::string_view why) {
     std::error_code error;
-    fs::rename(file, aside, error);
-    Log::write(std::string(what) + " " + file.string() + " unreadable; moved aside to " +
-               aside.string() + (error ? " (failed: " + error.message() + ")" : ""));
+    fs::path aside = platform::FileAside::move(file, "unreadable", error);
+    Log::write(std::string(what) + " " + file.string() + " unreadable (" + std::string(why) +
+               "); moved aside to " + aside.string() +
+               (error ? " (failed: " + error.message() + ")" : ""));
     return !error;
 }

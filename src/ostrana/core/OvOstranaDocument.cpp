@@ -1,12 +1,12 @@
 #include "ostrana/core/OvOstranaDocument.h"
 
 #include "ostrana/core/OvArchiveFile.h"
+#include "platform/foundation/BoundedFile.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -35,12 +35,14 @@ bool OvOstranaDocument::loadFromContents(const Value::Data& contents) {
 }
 
 bool OvOstranaDocument::openNow() {
-    std::ifstream in(_fileUrl, std::ios::binary);
+    auto file = platform::BoundedFile::read(_fileUrl, kMaxFileBytes);
     bool loaded = false;
-    if (in) {
-        Value::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        loaded = loadFromContents(bytes);
+    if (file.status == platform::BoundedFile::Status::Read) {
+        loaded = loadFromContents(file.bytes);
     } else {
+        if (!file.why.empty())
+            platform::Log::write("Cloud identity document " + _fileUrl.string() + " " + file.why +
+                                 "; not read");
         dataSharingData.reset();
     }
     changeState(currentState());

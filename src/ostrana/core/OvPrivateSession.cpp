@@ -2,6 +2,7 @@
 
 #include "ostrana/core/OstranaTrimwellSession.h"
 #include "ostrana/core/OvAsyncPostManager.h"
+#include "ostrana/core/OvClientFiles.h"
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvGameCenterSupport.h"
 #include "ostrana/core/OvServiceSettings.h"
@@ -85,6 +86,8 @@ void OvPrivateSession::releaseSharedInstance() {
 }
 
 OvPrivateSession::OvPrivateSession() {
+    // Before any of the client's files is read or written in this run.
+    OvClientFiles::removeStaleTemporaries();
     // The analytics clock counts minutes only while the main interface is closed; that
     // interface is not part of this edition, so it never is open.
     _analytics.isMainInterfaceOpen = [] { return false; };
@@ -303,8 +306,9 @@ void OvPrivateSession::clearDataForUniqueIDChangeAndClearCloudStores(bool clearC
 
 std::shared_ptr<platform::CookieStore> OvPrivateSession::cookieStore() {
     if (!_cookieStore)
-        _cookieStore =
-            std::make_shared<platform::CookieStore>(platform::Paths::documents() / kCookiesFile);
+        // The service's own cookies (its login) are the last a full jar gives up.
+        _cookieStore = std::make_shared<platform::CookieStore>(
+            platform::Paths::documents() / kCookiesFile, OvServiceSettings::serviceHost());
     return _cookieStore;
 }
 

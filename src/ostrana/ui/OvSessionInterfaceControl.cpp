@@ -54,6 +54,7 @@ std::unique_ptr<OvPopupQueue>& sessionControlPopups() {
 
 void OvSessionInterfaceControl::install() {
     OvPrivateSession::sharedInstance().setPullTabMaker(&makePullTab);
+    OvFetchedImageSource::sharedInstance().forgetFailures();
     OvRemoteImageSource::install(&OvFetchedImageSource::sharedInstance());
     auto& services = OvLinkCommandDispatcher::services();
     services.startChallenge = &notifyStartChallengeWithUrlString;
@@ -244,6 +245,11 @@ OvSessionInterfaceControl::notifyStartChallengeWithUrlString(const std::string& 
     auto config = params->find("gameConfigID");
     auto lite = OvServiceSettings::liteBaseUrl();
     if (challenge == params->end() || config == params->end() || !lite)
+        return std::nullopt;
+    if (!OvDataStore::admits(
+            platform::Value(platform::Value::Array{platform::Value(challenge->second),
+                                                   platform::Value(config->second)}),
+            "a challenge's ids"))
         return std::nullopt;
     // The id goes into a query: only its encoded form may stand there.
     std::string url = *lite + "challenge_start?challengeID=" +

@@ -4,12 +4,12 @@
 #include "ostrana/ui/OZipArchive.h"
 #include "ostrana/ui/OvSkinValue.h"
 #include "ostrana/ui/OvThemeRelativePath.h"
+#include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/StaleTemporaries.h"
 
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -38,6 +38,23 @@ void setError(OvError* error, std::string domain, int code, std::string descript
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+// What an interrupted unpacking (".part-<process>-<n>") or halving of a twin image
+// (".resized-tmp") leaves in the cache.
+bool isUnpackingLeftover(std::string_view name) {
+    if (name.ends_with(".resized-tmp"))
+        return true;
+    std::size_t part = name.rfind(".part-");
+    if (part == std::string_view::npos)
+        return false;
+    std::string_view tail = name.substr(part + 6);
+    std::size_t dash = tail.find('-');
+    auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(tail.substr(0, dash)) &&
+           digits(tail.substr(dash + 1));
 }
 
 } // namespace
@@ -130,6 +147,7 @@ bool OvTheming::openZipTheme(const std::string& themeName, OvError* error) {
         setError(error, "Ostrana", 1, "Unable to find theme file", package.string());
         return false;
     }
+    platform::StaleTemporaries::removeBelow(themeRootPath(), &isUnpackingLeftover);
     _zipArchive = std::make_unique<OZipArchive>();
     if (!_zipArchive->UnzipOpenFile(package)) {
         setError(error, "Ostrana", 1, "Unable to open theme file", package.string());
@@ -143,8 +161,14 @@ bool OvTheming::openZipTheme(const std::string& themeName, OvError* error) {
 bool OvTheming::unzipThemeItemToLocalStore(const std::string& entryName, OvError* error) {
     bool written = _zipArchive && _currentTheme &&
                    _zipArchive->UnzipSpecifiedFile(entryName, themeRootPath() / *_currentTheme);
-    if (!written)
+    if (!written) {
         setError(error, "Ostrana", 1, "Unable to unzip theme file", entryName);
+        // An entry the package lacks says nothing; one it holds but cannot give says why.
+        if (_zipArchive && !_zipArchive->lastError().empty())
+            Log::format("%s Unable to unzip theme file %s - %s", kErrorPrefix,
+                        OvThemeRelativePath::forLog(entryName).c_str(),
+                        _zipArchive->lastError().c_str());
+    }
     return written;
 }
 
@@ -160,14 +184,11 @@ OvTheming::getDataFromThemeForFilePath(std::string_view relativePath, bool autoU
         return std::nullopt;
     fs::path file = themePathWithDirectory(*_currentTheme) / std::string(relativePath);
     auto read = [&file]() -> std::optional<Bytes> {
-        std::error_code error;
-        if (!fs::is_regular_file(file, error))
+        // Nothing larger than an entry may be is ever unpacked here.
+        auto found = platform::BoundedFile::read(file, OZipArchive::kMaxEntryBytes);
+        if (found.status != platform::BoundedFile::Status::Read)
             return std::nullopt;
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        return bytes;
+        return std::move(found.bytes);
     };
     if (auto bytes = read())
         return bytes;
