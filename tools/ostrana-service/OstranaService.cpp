@@ -343,7 +343,7 @@ void OstranaService::answerWithDrip(const ServiceBehaviour& behaviour,
     long total = behaviour.dripBytes;
     double interval = behaviour.dripIntervalSeconds;
     response.set_chunked_content_provider(
-        behaviour.contentType,
+        "application/octet-stream",
         [this, bytes, total, interval](std::size_t offset, httplib::DataSink& sink) {
             if (offset >= static_cast<std::size_t>(total)) {
                 sink.done();

@@ -32,7 +32,9 @@ struct ServiceBehaviour {
     /// end. `body` is not used.
     long long gzipOfZeros = -1;
     /// Send the body a byte at a time, this many seconds apart: an answer that is never
-    /// silent for long and never ends. Up to `dripBytes` bytes, `body` repeated.
+    /// silent for long and never ends. Up to `dripBytes` bytes, `body` repeated, as
+    /// "application/octet-stream" (a type the server's own compression, which would hold
+    /// the bytes back, leaves alone).
     double dripIntervalSeconds = 0;
     long dripBytes = 0;
     /// Answer even when the request's signature does not check out.
