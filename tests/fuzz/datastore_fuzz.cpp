@@ -72,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         requireGettersInRange(store);
         Value usage = OvDataStore::nullUsageArray();
-        store.logUsageData(usage, false);
-        store.logImpressionData(Value(Value::Array{Value(), Value("fuzz")}), "lite_banner", false);
+        // Written at once: a write left for a later turn of the loop would outlive the input.
+        store.logUsageData(usage, true);
+        store.logImpressionData(Value(Value::Array{Value(), Value("fuzz")}), "lite_banner", true);
         store.logGameUsageData("FUZZ", Value());
         requireLogsWithinLimits(store);
         if (store.writeToFile())

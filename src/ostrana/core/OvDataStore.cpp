@@ -145,11 +145,17 @@ void OvDataStore::readFromFile() {
     }
 }
 
-bool OvDataStore::admits(const Value& value, std::string_view what) {
+bool OvDataStore::admits(const Value& value, std::string_view what, std::string_view onceKey) {
     std::string problem = OvEntryLimits::problem(value);
     if (problem.empty())
         return true;
-    Log::write("DataStore: refused " + std::string(what) + " (" + problem + ")");
+    std::string line = "DataStore: refused " + std::string(what) + " (" + problem + ")";
+    if (onceKey.empty())
+        Log::write(line);
+    else
+        Log::once("datastore-refused:" + std::string(what) + ":" + problem + ":" +
+                      std::string(onceKey),
+                  line);
     return false;
 }
 
@@ -232,7 +238,9 @@ void OvDataStore::logImpressionData(const Value& entry, std::string_view type, b
         Value::Array copied(kImpressionCopiedSlots);
         for (std::size_t slot = 0; slot < kImpressionCopiedSlots; ++slot)
             copied[slot] = entry[slot];
-        if (!admits(Value(copied), "an impression entry"))
+        // Views offer their impression at every drawing: one line per banner is enough.
+        std::string banner = key.isString() ? key.stringValue().substr(0, 64) : "(no text)";
+        if (!admits(Value(copied), "an impression entry", banner))
             return;
         Value::Array made(kUsageEntrySlots);
         std::move(copied.begin(), copied.end(), made.begin());

@@ -196,8 +196,10 @@ public:
     platform::Value::Date dateWithAnalyticsOffset() const;
 
     /// True when `value` is within `OvEntryLimits`; otherwise logs that the `what` was
-    /// refused, and why.
-    static bool admits(const platform::Value& value, std::string_view what);
+    /// refused, and why: once per `onceKey` and reason when one is given (for what a view
+    /// offers at every drawing), every time otherwise.
+    static bool admits(const platform::Value& value, std::string_view what,
+                       std::string_view onceKey = {});
 
 private:
     /// The array under `key`, made empty when absent or of another type.
