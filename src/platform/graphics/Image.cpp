@@ -157,7 +157,8 @@ Image::fromPixels(std::string name, Size pixelSize,
     return image;
 }
 
-std::shared_ptr<const Image> Image::fromData(std::string name, std::vector<std::uint8_t> bytes) {
+std::shared_ptr<const Image> Image::fromData(std::string name,
+                                             const std::vector<std::uint8_t>& bytes) {
     Size pixels;
     if (!readPng(bytes, pixels) && !readJpeg(bytes, pixels))
         return nullptr;
@@ -165,7 +166,7 @@ std::shared_ptr<const Image> Image::fromData(std::string name, std::vector<std::
         return nullptr;
     double scale = scaleForName(name);
     auto image = std::make_shared<Image>(std::move(name), fs::path(), pixels, scale);
-    image->encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    image->encoded = std::make_shared<const std::vector<std::uint8_t>>(bytes);
     return image;
 }
 

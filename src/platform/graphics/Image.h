@@ -51,7 +51,9 @@ public:
     /// pixels. Null when the bytes are neither kind of image, or its size is beyond the caps
     /// (logged once per name). Not cached, and it has no
     /// file, so `isMissing` is true: the presenter decodes and draws it from its bytes.
-    static std::shared_ptr<const Image> fromData(std::string name, std::vector<std::uint8_t> bytes);
+    /// The bytes are measured before they are copied, so a refusal costs no copy.
+    static std::shared_ptr<const Image> fromData(std::string name,
+                                                 const std::vector<std::uint8_t>& bytes);
     /// Drops the cache (the test host, between tests).
     static void clearCache();
     /// Every name asked for since the cache was last dropped, found or not, in order of
