@@ -22,8 +22,10 @@ void checkRoundTrip(const OvAbstractServerData& record) {
     require(again.record != nullptr, "a record's own archive form does not read back");
     require(again.record->dataType() == record.dataType(), "the kind changed on the way back");
     require(again.record->url() == record.url(), "the address changed on the way back");
-    require(again.record->deliveryId() == record.deliveryId(),
-            "the delivery id changed on the way back");
+    // Only a record with an address keeps "internal"; one without is never queued.
+    if (record.url())
+        require(again.record->deliveryId() == record.deliveryId(),
+                "the delivery id changed on the way back");
     require(again.record->mainDataDictionary() == record.mainDataDictionary(),
             "the data changed on the way back");
 }

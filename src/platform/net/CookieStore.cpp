@@ -5,6 +5,7 @@
 #include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListLimits.h"
 #include "platform/net/Url.h"
 
 #include <algorithm>
@@ -84,10 +85,26 @@ std::optional<long long> wholeNumber(const std::string& text) {
     return start ? -value : value;
 }
 
-bool withinSizes(const Cookie& cookie) {
-    return cookie.name.size() + cookie.value.size() <= CookieStore::kMaxCookieBytes &&
-           cookie.path.size() <= CookieStore::kMaxPathBytes &&
-           cookie.domain.size() <= CookieStore::kMaxDomainBytes;
+bool holdsControlCharacters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+// Empty when the jar may keep the cookie; else why not. A control character (a NUL above
+// all) has no place in a cookie, and would make the jar's file one that is not read back.
+std::string unacceptable(const Cookie& cookie) {
+    if (cookie.name.size() + cookie.value.size() > CookieStore::kMaxCookieBytes ||
+        cookie.path.size() > CookieStore::kMaxPathBytes ||
+        cookie.domain.size() > CookieStore::kMaxDomainBytes)
+        return "larger than a cookie may be (" + std::to_string(CookieStore::kMaxCookieBytes) +
+               " bytes)";
+    for (std::string_view part : {std::string_view(cookie.name), std::string_view(cookie.value),
+                                  std::string_view(cookie.domain), std::string_view(cookie.path)})
+        if (holdsControlCharacters(part))
+            return "holding control characters";
+    return {};
 }
 
 Value toValue(const Cookie& cookie) {
@@ -153,7 +170,8 @@ void CookieStore::load() {
     }
     double at = now();
     for (const Value& value : *root->arrayValue())
-        if (auto cookie = fromValue(value); cookie && !expired(*cookie, at) && withinSizes(*cookie))
+        if (auto cookie = fromValue(value);
+            cookie && !expired(*cookie, at) && unacceptable(*cookie).empty())
             _entries.push_back({std::move(*cookie), _nextOrder++});
     if (trimLocked()) {
         Log::write("Cookie jar " + _file->string() +
@@ -178,10 +196,12 @@ void CookieStore::save() {
     std::error_code error;
     fs::create_directories(_file->parent_path(), error);
     auto bytes = PropertyList::serialize(list, PropertyListFormat::Binary);
-    if (bytes.size() > kMaxFileBytes) {
-        // The caps keep a full jar far below this; never write what would not be read.
-        Log::write("Cookie jar " + _file->string() + " not written: " +
-                   std::to_string(bytes.size()) + " bytes are more than it reads");
+    // The caps keep a full jar far below its size; never write what would not be read.
+    std::string problem = bytes.size() > kMaxFileBytes
+                              ? std::to_string(bytes.size()) + " bytes are more than it reads"
+                              : PropertyListLimits::problem(bytes.data(), bytes.size());
+    if (!problem.empty()) {
+        Log::write("Cookie jar " + _file->string() + " not written: " + problem);
         return;
     }
     PropertyList::writeFileAtomically(*_file, bytes, 0600);
@@ -246,7 +266,7 @@ void CookieStore::setCookie(Cookie cookie) {
     cookie.domain = lower(cookie.domain);
     if (cookie.path.empty() || cookie.path[0] != '/')
         cookie.path = "/";
-    if (!withinSizes(cookie))
+    if (!unacceptable(cookie).empty())
         return;
     std::lock_guard lock(_mutex);
     bool lastingChanged = false;
@@ -323,10 +343,8 @@ void CookieStore::setCookiesFromHeaders(std::string_view urlText,
         if (cookie.secure && !url->isHttps())
             continue;
         cookie.path = !path.empty() && path[0] == '/' ? path : defaultPath(url->path());
-        if (!withinSizes(cookie)) {
-            Log::once("cookie-size:" + host, "Refused a cookie from " + host +
-                                                 " larger than a cookie may be (" +
-                                                 std::to_string(kMaxCookieBytes) + " bytes)");
+        if (auto why = unacceptable(cookie); !why.empty()) {
+            Log::once("cookie-refused:" + host + why, "Refused a cookie from " + host + " " + why);
             continue;
         }
         accepted.push_back(std::move(cookie));

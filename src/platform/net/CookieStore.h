@@ -25,7 +25,7 @@ namespace platform {
 ///
 /// The jar is bounded as browsers bound theirs: a cookie's name and value together take at
 /// most `kMaxCookieBytes` (its path `kMaxPathBytes`, its domain `kMaxDomainBytes`), and a
-/// longer one is refused; a domain keeps at most `kMaxCookiesPerDomain` cookies and the jar
+/// longer one is refused, as is one holding a control character; a domain keeps at most `kMaxCookiesPerDomain` cookies and the jar
 /// `kMaxCookies`, the oldest going first. The jar's own host (`keptHost`, the service the
 /// client talks to) keeps its cookies first: while the jar is full, other hosts' cookies go
 /// before any of it, so no other host can push out its login.

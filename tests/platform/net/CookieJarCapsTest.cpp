@@ -74,7 +74,7 @@ TEST(CookieJarCaps, AFloodFromOtherHostsKeepsTheServicesLoginAndAReadableFile) {
     EXPECT_TRUE(platform::PropertyList::readFile(jarFile(), CookieStore::kMaxFileBytes));
 }
 
-TEST(CookieJarCaps, ACookieLargerThanACookieMayBeIsRefused) {
+TEST(CookieJarCaps, ACookieTooLargeOrHoldingControlCharactersIsRefused) {
     struct Case {
         const char* what;
         std::string field;
@@ -83,15 +83,21 @@ TEST(CookieJarCaps, ACookieLargerThanACookieMayBeIsRefused) {
     const Case cases[] = {
         {"name and value of 4096 bytes", field("big", CookieStore::kMaxCookieBytes), true},
         {"name and value of 4097 bytes", field("big", CookieStore::kMaxCookieBytes + 1), false},
-        {"a path of 1024 bytes", "p=1; Path=/" + std::string(1023, 'p'), true},
-        {"a path of 1025 bytes", "p=1; Path=/" + std::string(1024, 'p'), false},
+        {"a path of 1024 bytes", "p=1; Max-Age=60; Path=/" + std::string(1023, 'p'), true},
+        {"a path of 1025 bytes", "p=1; Max-Age=60; Path=/" + std::string(1024, 'p'), false},
+        // A NUL kept in the jar's file made the whole file unreadable at the next start.
+        {"a NUL in the name", std::string("a\0b=1; Max-Age=60", 17), false},
+        {"a control character in the value", "a=\x01; Max-Age=60", false},
+        {"bytes above ASCII in the value", "a=\xc3\xa9; Max-Age=60", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TestHost host;
-        CookieStore jar;
+        CookieStore jar(jarFile());
         jar.setCookiesFromHeaders("https://a.test/", {c.field});
         EXPECT_EQ(jar.cookies().size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(CookieStore(jarFile()).cookies().size(), jar.cookies().size())
+            << "the next start reads what was kept";
     }
 }
 
