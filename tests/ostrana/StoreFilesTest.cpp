@@ -35,15 +35,15 @@ enum class Stand { Folder, Pipe, Gigabyte, Garbage };
 const char* describe(Stand stand) {
     switch (stand) {
     case Stand::Folder:
-        return "is a folder, not a file";
+        return "a folder, not a regular file";
     case Stand::Pipe:
-        return "is a pipe, not a file";
+        return "a FIFO, not a regular file";
     case Stand::Gigabyte:
-        return "holds 1073741824 bytes, more than its cap";
+        return "larger than ";
     case Stand::Garbage:
         break;
     }
-    return "is not an archive";
+    return "not an archive";
 }
 
 void standIn(const fs::path& file, Stand stand) {

@@ -1,11 +1,11 @@
 #include "ostrana/core/KeychainWrapper.h"
 
 #include "ostrana/core/OvArchiveFile.h"
-#include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
 
 #include <system_error>
@@ -131,9 +131,8 @@ void KeychainWrapper::logFailure() const {
 void KeychainWrapper::setAsideUnreadableItem() {
     if (!groupFolder() || !isPlainName(_service) || !isPlainName(_account))
         return;
-    auto found = platform::BoundedFile::read(itemPath(), kMaxItemBytes);
-    if (found.status == platform::BoundedFile::Status::Missing ||
-        found.status == platform::BoundedFile::Status::Read)
+    auto found = platform::RegularFile::read(itemPath(), kMaxItemBytes);
+    if (found || found.outcome == platform::RegularFile::Outcome::Missing)
         return;
     std::error_code error;
     fs::path aside = platform::FileAside::move(itemPath(), "unreadable", error);
@@ -210,10 +209,10 @@ int KeychainWrapper::writeToKeychain(const Value::Data& data) {
 std::optional<Value::Data> KeychainWrapper::searchKeychainCopyMatching() const {
     if (!groupFolder() || !isPlainName(_service) || !isPlainName(_account))
         return std::nullopt;
-    auto found = platform::BoundedFile::read(itemPath(), kMaxItemBytes);
-    if (found.status != platform::BoundedFile::Status::Read)
+    auto reading = platform::RegularFile::read(itemPath(), kMaxItemBytes);
+    if (!reading)
         return std::nullopt;
-    return std::move(found.bytes);
+    return Value::Data(reading.bytes.begin(), reading.bytes.end());
 }
 
 int KeychainWrapper::createKeychainValue(const Value::Data& data) {

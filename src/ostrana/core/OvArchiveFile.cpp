@@ -1,10 +1,10 @@
 #include "ostrana/core/OvArchiveFile.h"
 
-#include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/PropertyListLimits.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace fs = std::filesystem;
 using platform::Archive;
@@ -101,19 +101,15 @@ std::optional<Archive> OvArchiveFile::decode(const Value::Data& bytes, std::stri
 
 OvArchiveFile::Reading OvArchiveFile::read(const fs::path& file, std::string_view className,
                                            std::string_view what, std::uintmax_t maxBytes) {
-    auto found = platform::BoundedFile::read(file, maxBytes);
-    std::string why;
-    switch (found.status) {
-    case platform::BoundedFile::Status::Missing:
+    auto reading = platform::RegularFile::read(file, maxBytes);
+    if (reading.outcome == platform::RegularFile::Outcome::Missing)
         return {Status::Missing, std::nullopt};
-    case platform::BoundedFile::Status::Read:
-        if (auto root = decode(found.bytes, className))
+    std::string why = reading.why;
+    if (reading) {
+        Value::Data bytes(reading.bytes.begin(), reading.bytes.end());
+        if (auto root = decode(bytes, className))
             return {Status::Read, std::move(root)};
-        why = "is not an archive of " + std::string(className);
-        break;
-    default:
-        why = found.why;
-        break;
+        why = "not an archive of " + std::string(className);
     }
     return {moveAside(file, what, why) ? Status::SetAside : Status::Stuck, std::nullopt};
 }

@@ -1,10 +1,10 @@
 #include "ostrana/core/OvOstranaDocument.h"
 
 #include "ostrana/core/OvArchiveFile.h"
-#include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <system_error>
@@ -35,14 +35,15 @@ bool OvOstranaDocument::loadFromContents(const Value::Data& contents) {
 }
 
 bool OvOstranaDocument::openNow() {
-    auto file = platform::BoundedFile::read(_fileUrl, kMaxFileBytes);
+    // The folder is shared with whatever syncs it: only a regular file of a record's size.
+    auto file = platform::RegularFile::read(_fileUrl, kMaxFileBytes);
     bool loaded = false;
-    if (file.status == platform::BoundedFile::Status::Read) {
-        loaded = loadFromContents(file.bytes);
+    if (file) {
+        loaded = loadFromContents(Value::Data(file.bytes.begin(), file.bytes.end()));
     } else {
-        if (!file.why.empty())
-            platform::Log::write("Cloud identity document " + _fileUrl.string() + " " + file.why +
-                                 "; not read");
+        if (file.outcome != platform::RegularFile::Outcome::Missing)
+            platform::Log::write("Cloud identity document " + _fileUrl.string() + " not read: " +
+                                 file.why);
         dataSharingData.reset();
     }
     changeState(currentState());

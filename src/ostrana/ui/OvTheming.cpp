@@ -4,10 +4,10 @@
 #include "ostrana/ui/OZipArchive.h"
 #include "ostrana/ui/OvSkinValue.h"
 #include "ostrana/ui/OvThemeRelativePath.h"
-#include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/StaleTemporaries.h"
 
 #include <limits>
@@ -185,10 +185,10 @@ OvTheming::getDataFromThemeForFilePath(std::string_view relativePath, bool autoU
     fs::path file = themePathWithDirectory(*_currentTheme) / std::string(relativePath);
     auto read = [&file]() -> std::optional<Bytes> {
         // Nothing larger than an entry may be is ever unpacked here.
-        auto found = platform::BoundedFile::read(file, OZipArchive::kMaxEntryBytes);
-        if (found.status != platform::BoundedFile::Status::Read)
+        auto found = platform::RegularFile::read(file, OZipArchive::kMaxEntryBytes);
+        if (!found)
             return std::nullopt;
-        return std::move(found.bytes);
+        return Bytes(found.bytes.begin(), found.bytes.end());
     };
     if (auto bytes = read())
         return bytes;

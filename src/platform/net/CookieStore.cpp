@@ -1,11 +1,11 @@
 #include "platform/net/CookieStore.h"
 
-#include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/PropertyListLimits.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/net/Url.h"
 
 #include <algorithm>
@@ -148,12 +148,12 @@ CookieStore::CookieStore(std::optional<fs::path> file, std::string keptHost)
 void CookieStore::load() {
     if (!_file)
         return;
-    auto found = BoundedFile::read(*_file, kMaxFileBytes);
-    if (found.status == BoundedFile::Status::Missing)
+    auto found = RegularFile::read(*_file, kMaxFileBytes);
+    if (found.outcome == RegularFile::Outcome::Missing)
         return;
     std::optional<Value> root;
     std::string why = found.why;
-    if (found.status == BoundedFile::Status::Read) {
+    if (found) {
         root = PropertyList::parse(found.bytes.data(), found.bytes.size(), &why);
         if (root && !root->isArray()) {
             why = "holds no list of cookies";
