@@ -430,7 +430,7 @@ TEST(DataStore, AnUnreadableFileIsSetAsideAndTheStoreStartsEmpty) {
     OvDataStore store(storeFile());
     EXPECT_EQ(store.dictionary().count(), 0u);
     EXPECT_TRUE(log.contains("DataStore " + storeFile().string() +
-                             " unreadable (is not an archive of OvDataStore); moved aside"));
+                             " unreadable (not an archive of OvDataStore); moved aside"));
     fs::path aside = storeFile();
     aside +=
         ".unreadable-" + std::to_string(static_cast<long long>(Clock::current().absoluteTime()));
