@@ -111,25 +111,4 @@ TEST_F(ThemeCapsTest, APackageThatUnpacksToTooMuchIsNotOpened) {
     EXPECT_EQ(OvTheming::sharedInstance().setCurrentTheme(std::string("probe")), "probe");
 }
 
-TEST_F(ThemeCapsTest, ADamagedEntryIsRefusedWithTheZipsOwnReason) {
-    std::string skin = R"({"items": [{"id": "title", "type": "onelinetext"}]})";
-    uLong crc =
-        crc32(0L, reinterpret_cast<const Bytef*>(skin.data()), static_cast<uInt>(skin.size()));
-    writePackage("probe",
-                 {{"master.otd", R"({"accent": "3366CC"})"},
-                  {"bad.otd", skin, static_cast<std::uint32_t>(crc ^ 0x10)}},
-                 "probe");
-    auto& theme = OvTheming::sharedInstance();
-    theme.setCurrentTheme(std::string("probe"));
-    Log::Capture log;
-    EXPECT_EQ(theme.getSkinDescription("bad"), nullptr);
-    EXPECT_TRUE(log.contains("Unable to unzip theme file probe/bad.otd - ")) << "with a reason";
-    EXPECT_TRUE(log.contains("CRC error in zip entry") ||
-                log.contains("Zip entry does not match its record"));
-    // A skin the package does not have is no error.
-    log.clear();
-    EXPECT_EQ(theme.getSkinDescription("absent"), nullptr);
-    EXPECT_FALSE(log.contains("Unable to unzip"));
-}
-
 } // namespace

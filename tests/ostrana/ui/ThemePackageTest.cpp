@@ -250,7 +250,16 @@ TEST_F(PackageTest, ADamagedEntryLeavesNoFileBehind) {
     auto& theme = OvTheming::sharedInstance();
     theme.setCurrentTheme(std::string("probe"));
     EXPECT_NE(theme.getSkinDescription("good"), nullptr);
+    Log::Capture log;
     EXPECT_EQ(theme.getSkinDescription("bad"), nullptr);
+    // The refusal says why, in the zip's own words.
+    EXPECT_TRUE(log.contains("Unable to unzip theme file probe/bad.otd - ")) << "with a reason";
+    EXPECT_TRUE(log.contains("CRC error in zip entry") ||
+                log.contains("Zip entry does not match its record"));
+    // A skin the package does not have is no error.
+    log.clear();
+    EXPECT_EQ(theme.getSkinDescription("absent"), nullptr);
+    EXPECT_FALSE(log.contains("Unable to unzip"));
     OvError error;
     EXPECT_FALSE(theme.unzipThemeItemToLocalStore("probe/bad.otd", &error));
     EXPECT_EQ(error.localizedDescription, "Unable to unzip theme file");
