@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::Log;
@@ -205,38 +207,47 @@ TEST(StoreFiles, AKeychainItemThatCannotBeReadIsSetAsideAndMadeAnew) {
 }
 
 // A kill between writing a temporary file and renaming it leaves ".<name>.XXXXXX" behind.
-// The next start removes the client's own, once they are old enough not to be a write in
-// progress, and nothing else.
+// The next start removes the client's own, unless a writer still holds it (another process
+// using the same home holds its lock until the rename), and nothing else.
 TEST(StoreFiles, TheTemporaryFilesOfInterruptedWritesAreRemovedAtStart) {
     testsupport::TestHost test;
     testsupport::LocalService local(test);
     fs::path keychainGroup = KeychainWrapper::keychainFolder() / "private";
     fs::create_directories(keychainGroup);
-    auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     struct Left {
         fs::path file;
-        bool old;
+        bool held; // locked as a writer of another process holds it
         bool removed;
     };
     const Left left[] = {
-        {documents(".DataStore.a1B2c3"), true, true},
-        {documents(".FetchManager.Zz9Yy8"), true, true},
-        {documents(".PostManager.000000"), true, true},
-        {documents(".GCPostManager.qwerty"), true, true},
-        {documents(".Cookies.AbCdEf"), true, true},
-        {keychainGroup / ".datasharing.brackwell.x1y2z3", true, true},
-        {documents(".DataStore.b2C3d4"), false, false},       // a write in progress
-        {documents(".DataStore.toolong1"), true, false},      // not a temporary name
-        {documents(".Tottermere.plist.a1B2c3"), true, false}, // the game's, not the client's
-        {documents("DataStore.a1B2c3"), true, false},
+        {documents(".DataStore.a1B2c3"), false, true},
+        {documents(".FetchManager.Zz9Yy8"), false, true},
+        {documents(".PostManager.000000"), false, true},
+        {documents(".GCPostManager.qwerty"), false, true},
+        {documents(".Cookies.AbCdEf"), false, true},
+        {keychainGroup / ".datasharing.brackwell.x1y2z3", false, true},
+        {keychainGroup / ".other.item.Q1w2E3", false, true},
+        {documents(".DataStore.b2C3d4"), true, false}, // a write in progress
+        {keychainGroup / ".datasharing.brackwell.h0ld3r", true, false},
+        {documents(".DataStore.toolong1"), false, false},      // not a temporary name
+        {documents(".Tottermere.plist.a1B2c3"), false, false}, // the game's, not the client's
+        {documents("DataStore.a1B2c3"), false, false},
+        {keychainGroup / "other.item", false, false}, // an item itself
     };
+    std::vector<int> locks;
     for (const auto& l : left) {
         std::ofstream(l.file) << "partial";
-        if (l.old)
-            fs::last_write_time(l.file, old);
+        if (l.held) {
+            int fd = ::open(l.file.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            locks.push_back(fd);
+        }
     }
     socialtest::Host host;
     socialtest::startSession(host, local);
+    for (int fd : locks)
+        ::close(fd);
     for (const auto& l : left)
         EXPECT_EQ(fs::exists(l.file), !l.removed) << l.file;
 }

@@ -7,7 +7,7 @@
 #include "ostrana/core/OvGameCenterPostManager.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/StaleTemporaries.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <system_error>
 
@@ -19,12 +19,12 @@ std::vector<std::string> OvClientFiles::storeFileNames() {
 }
 
 void OvClientFiles::removeStaleTemporaries() {
-    using platform::StaleTemporaries;
-    StaleTemporaries::remove(platform::Paths::documents(), storeFileNames());
+    using platform::TemporaryFiles;
+    TemporaryFiles::removeStale(platform::Paths::documents(), storeFileNames());
     // Every file of the keychain store's group folders is one of its items.
     std::error_code error;
     for (fs::directory_iterator it(KeychainWrapper::keychainFolder(), error), end;
          !error && it != end; it.increment(error))
         if (it->is_directory(error) && !it->is_symlink(error))
-            StaleTemporaries::remove(it->path(), {});
+            TemporaryFiles::removeStaleOfAnyTarget(it->path());
 }

@@ -11,6 +11,6 @@ public:
     static std::vector<std::string> storeFileNames();
 
     /// Removes what interrupted writes of these files and of the keychain store's items
-    /// left behind (see `platform::StaleTemporaries`); the files themselves are untouched.
+    /// left behind (see `platform::TemporaryFiles`); the files themselves are untouched.
     static void removeStaleTemporaries();
 };

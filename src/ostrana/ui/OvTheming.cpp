@@ -8,8 +8,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RegularFile.h"
-#include "platform/foundation/StaleTemporaries.h"
 
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -55,6 +55,28 @@ bool isUnpackingLeftover(std::string_view name) {
     };
     return dash != std::string_view::npos && digits(tail.substr(0, dash)) &&
            digits(tail.substr(dash + 1));
+}
+
+// Removes the leftovers of interrupted unpackings below `folder`. The unpacker takes no lock,
+// so only those unchanged for a minute go: no unpacking of an entry takes that long.
+void removeUnpackingLeftovers(const fs::path& folder) {
+    constexpr auto kMinimumAge = std::chrono::minutes(1);
+    int removed = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code entryError;
+        if (!isUnpackingLeftover(it->path().filename().string()) ||
+            !it->is_regular_file(entryError) || it->is_symlink(entryError))
+            continue;
+        auto changed = it->last_write_time(entryError);
+        if (!entryError && fs::file_time_type::clock::now() - changed >= kMinimumAge &&
+            fs::remove(it->path(), entryError))
+            ++removed;
+    }
+    if (removed > 0)
+        Log::write("Removed " + std::to_string(removed) +
+                   " temporary files of interrupted unpackings below " + folder.string());
 }
 
 } // namespace
@@ -147,7 +169,7 @@ bool OvTheming::openZipTheme(const std::string& themeName, OvError* error) {
         setError(error, "Ostrana", 1, "Unable to find theme file", package.string());
         return false;
     }
-    platform::StaleTemporaries::removeBelow(themeRootPath(), &isUnpackingLeftover);
+    removeUnpackingLeftovers(themeRootPath());
     _zipArchive = std::make_unique<OZipArchive>();
     if (!_zipArchive->UnzipOpenFile(package)) {
         setError(error, "Ostrana", 1, "Unable to open theme file", package.string());

@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -284,6 +285,39 @@ TEST_F(PackageTest, ATruncatedPackageLeavesNoPartialFile) {
     theme.setCurrentTheme(std::string("probe"));
     EXPECT_FALSE(theme.getDataFromThemeForFilePath("big.otd", true));
     EXPECT_EQ(filesBelow(cacheFolder()), std::vector<std::string>{});
+}
+
+// An unpacking or a halving cut short by a kill leaves its temporary file in the cache; the
+// next opening of the package removes those a minute old, and nothing else.
+TEST_F(PackageTest, LeftoversOfInterruptedUnpackingsGoWhenThePackageIsOpened) {
+    writeMinimalPackage();
+    auto& theme = OvTheming::sharedInstance();
+    ASSERT_EQ(theme.setCurrentTheme(std::string("probe")), "probe");
+    fs::path folder = *theme.currentThemePath();
+    OvTheming::releaseSharedInstance();
+    auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Left {
+        std::string name;
+        bool old;
+        bool removed;
+    };
+    const Left left[] = {
+        {"skin.otd.part-4242-7", true, true},    {"button.png.resized-tmp", true, true},
+        {"skin2.otd.part-4242-8", false, false}, // an unpacking in progress
+        {"skin.otd.part-x-7", true, false},      {"kept.otd", true, false},
+    };
+    fs::create_directories(folder / "images");
+    for (const auto& l : left) {
+        fs::path file = folder / "images" / l.name;
+        themetest::writeFile(file, "partial");
+        if (l.old)
+            fs::last_write_time(file, old);
+    }
+    Log::Capture log;
+    ASSERT_EQ(OvTheming::sharedInstance().setCurrentTheme(std::string("probe")), "probe");
+    for (const auto& l : left)
+        EXPECT_EQ(fs::exists(folder / "images" / l.name), !l.removed) << l.name;
+    EXPECT_TRUE(log.contains("Removed 2 temporary files of interrupted unpackings below"));
 }
 
 TEST_F(PackageTest, SkinsAreParsedOnceAndBadOnesLoggedEachTime) {
