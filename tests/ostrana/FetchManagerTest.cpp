@@ -46,7 +46,8 @@ struct FetchFixture {
     /// URLs of the permanent cache file's records, read by the archive reader.
     std::vector<std::string> urlsOnDisk() const {
         std::vector<std::string> urls;
-        for (const auto& record : OvRecordArchive::readFile(cacheFile(), "test").records)
+        for (const auto& record :
+             OvRecordArchive::readFile(cacheFile(), "test", OvFetchManager::kMaxFileBytes).records)
             urls.push_back(record->url().value_or(""));
         return urls;
     }
@@ -376,7 +377,8 @@ TEST(FetchManager, AReplacedBaseDataPageReachesTheFileThoughTheCountStaysTheSame
     ASSERT_EQ(f.manager().permanentCache().size(), 1u);
     f.test.advance(3.1);
     f.manager().waitForBackgroundWrite();
-    auto onDisk = OvRecordArchive::readFile(f.cacheFile(), "test").records;
+    auto onDisk =
+        OvRecordArchive::readFile(f.cacheFile(), "test", OvFetchManager::kMaxFileBytes).records;
     ASSERT_EQ(onDisk.size(), 1u);
     EXPECT_EQ(onDisk[0]->mainDataDictionary()["title"].stringValue(), "Second");
 }

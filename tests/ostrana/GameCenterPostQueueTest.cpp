@@ -162,7 +162,8 @@ TEST(GameCenterPostQueue, AFileOfOneListIsReadAsTheReportsWithoutAPlayer) {
     list.append(platform::Archive("GKScore").set("category", "board").set("value", 12).toValue());
     list.append(Value("not a report"));
     ASSERT_TRUE(OvArchiveFile::write(platform::Paths::documents() / Queue::kFileName,
-                                     platform::Archive("GCPostManager").set("root", list)));
+                                     platform::Archive("GCPostManager").set("root", list),
+                                     Queue::kMaxFileBytes));
     Queue queue;
     ASSERT_EQ(queue.queue().size(), 1u);
     ASSERT_EQ(queue.queue().at(Queue::kNoPlayer).size(), 1u);

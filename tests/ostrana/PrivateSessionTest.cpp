@@ -199,7 +199,9 @@ TEST(PrivateSession, EveryIdentityResetDropsTheOldPagesAndStartsTheDayAfresh) {
     // What the next launch would find in the cache file.
     auto pagesOnFile = [&] {
         std::vector<std::string> urls;
-        for (const auto& record : OvRecordArchive::readFile(cacheFile, "Fetch cache").records)
+        for (const auto& record :
+             OvRecordArchive::readFile(cacheFile, "Fetch cache", OvFetchManager::kMaxFileBytes)
+                 .records)
             urls.push_back(record->url().value_or(""));
         return urls;
     };
@@ -247,7 +249,8 @@ namespace {
 std::vector<std::string> pagesOnCacheFile() {
     std::vector<std::string> urls;
     auto file = platform::Paths::documents() / "FetchManager";
-    for (const auto& record : OvRecordArchive::readFile(file, "Fetch cache").records)
+    for (const auto& record :
+         OvRecordArchive::readFile(file, "Fetch cache", OvFetchManager::kMaxFileBytes).records)
         urls.push_back(record->url().value_or(""));
     return urls;
 }

@@ -61,6 +61,8 @@ platform::Value RecordedRequest::toValue() const {
     auto value = platform::Value::dictionary();
     if (!injectedFailure.empty())
         value.set("injectedFailure", injectedFailure);
+    if (duplicate)
+        value.set("duplicate", true);
     return value.set("method", method)
         .set("path", path)
         .set("query", query)

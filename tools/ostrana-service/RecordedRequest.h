@@ -29,6 +29,9 @@ struct RecordedRequest {
     /// How the service failed the request on purpose: "drop", "503", "cut" or "garbage";
     /// empty when it did not.
     std::string injectedFailure;
+    /// A post whose "x-ostrana-postid" the service had already taken: answered 200 and not
+    /// taken again.
+    bool duplicate = false;
 
     /// The first value of a header field (names compare without regard to case).
     std::optional<std::string> header(std::string_view name) const;

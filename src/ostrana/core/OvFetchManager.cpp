@@ -451,7 +451,7 @@ void OvFetchManager::writeToFile() {
 
 bool OvFetchManager::writeNow() {
     auto generation = _generation;
-    bool written = OvRecordArchive::writeFile(_file, _permanentDataCache);
+    bool written = OvRecordArchive::writeFile(_file, _permanentDataCache, kMaxFileBytes);
     if (written)
         _writtenGeneration = generation;
     else
@@ -470,7 +470,7 @@ void OvFetchManager::startBackgroundWrite() {
     std::weak_ptr<bool> alive = _alive;
     _writer =
         std::thread([file = _file, bytes = std::move(bytes), ok = _writerSucceeded, alive, this] {
-            ok->store(OvRecordArchive::writeBytes(file, bytes));
+            ok->store(OvRecordArchive::writeBytes(file, bytes, kMaxFileBytes));
             platform::RunLoop::main().perform([alive, this] {
                 if (!alive.expired())
                     waitForBackgroundWrite();
@@ -509,7 +509,7 @@ void OvFetchManager::cancelWriteToFileTimer() {
 }
 
 void OvFetchManager::readFromFile() {
-    auto reading = OvRecordArchive::readFile(_file, "Fetch cache");
+    auto reading = OvRecordArchive::readFile(_file, "Fetch cache", kMaxFileBytes);
     // A file that could be neither read nor moved aside is never written over.
     _fileStuck = reading.status == OvArchiveFile::Status::Stuck;
     Records records;

@@ -53,6 +53,9 @@ public:
     };
 
     static constexpr const char* kFileName = "FetchManager";
+    /// The cache file's cap: a few full pages and the advert image; a cache that outgrows it
+    /// is kept in memory only and the last file written stays.
+    static constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
     static constexpr double kWriteDelay = 3.0;
     static constexpr int kTransferBudget = 6;
     /// Records at or below this priority are never held back by the budget.

@@ -2,6 +2,7 @@
 
 #include "ostrana/core/OstranaTrimwellSession.h"
 #include "ostrana/core/OvAsyncPostManager.h"
+#include "ostrana/core/OvClientFiles.h"
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvFetchManager.h"
 #include "ostrana/core/OvGameCenterPostManager.h"
@@ -92,6 +93,8 @@ void OvPrivateSession::releaseSharedInstance() {
 }
 
 OvPrivateSession::OvPrivateSession() {
+    // Before any of the client's files is read or written in this run.
+    OvClientFiles::removeStaleTemporaries();
     // A minute tick marks no analytics post while the main interface is open.
     _analytics.isMainInterfaceOpen = [this] {
         return _mainInterfaceLookup && _mainInterfaceLookup() != nullptr;
@@ -373,8 +376,9 @@ void OvPrivateSession::finishIdentityReset() {
 
 std::shared_ptr<platform::CookieStore> OvPrivateSession::cookieStore() {
     if (!_cookieStore)
-        _cookieStore =
-            std::make_shared<platform::CookieStore>(platform::Paths::documents() / kCookiesFile);
+        // The service's own cookies (its login) are the last a full jar gives up.
+        _cookieStore = std::make_shared<platform::CookieStore>(
+            platform::Paths::documents() / kCookiesFile, OvServiceSettings::serviceHost());
     return _cookieStore;
 }
 

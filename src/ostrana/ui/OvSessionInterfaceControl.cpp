@@ -47,6 +47,7 @@ void OvSessionInterfaceControl::install() {
     auto& session = OvPrivateSession::sharedInstance();
     session.setThemeStore(sessionControlThemeStore());
     session.setPullTabMaker(&makePullTab);
+    OvFetchedImageSource::sharedInstance().forgetFailures();
     OvRemoteImageSource::install(&OvFetchedImageSource::sharedInstance());
     auto& services = OvLinkCommandDispatcher::services();
     services.startChallenge = &notifyStartChallengeWithUrlString;
@@ -127,6 +128,11 @@ OvSessionInterfaceControl::notifyStartChallengeWithUrlString(const std::string& 
     auto config = params->find("gameConfigID");
     auto lite = OvServiceSettings::liteBaseUrl();
     if (challenge == params->end() || config == params->end() || !lite)
+        return std::nullopt;
+    if (!OvDataStore::admits(
+            platform::Value(platform::Value::Array{platform::Value(challenge->second),
+                                                   platform::Value(config->second)}),
+            "a challenge's ids"))
         return std::nullopt;
     // The id goes into a query: only its encoded form may stand there.
     std::string url = *lite + "challenge_start?challengeID=" +

@@ -165,6 +165,9 @@ std::shared_ptr<const Bitmap> Renderer::decode(const std::vector<std::uint8_t>& 
 }
 
 std::shared_ptr<const Bitmap> Renderer::decode(const std::filesystem::path& file) {
+    Size declared;
+    if (!Image::readPixelSize(file, declared))
+        return nullptr;
     SDL_Surface* surface = IMG_Load(file.c_str());
     if (!surface) {
         Log::once("decode:" + file.string(),
@@ -443,6 +446,12 @@ const Bitmap* Renderer::bitmap(const Image& image) {
         return image.bitmap().get();
     if (image.decodeFailed())
         return nullptr;
+    // Images are measured when they are made; a file is measured again just before it is
+    // decoded, in case it was replaced meanwhile.
+    if (!Image::withinPixelCaps(image.pixelSize())) {
+        image.markDecodeFailed();
+        return nullptr;
+    }
     std::shared_ptr<const Bitmap> decoded;
     if (!image.path().empty())
         decoded = decode(image.path());
