@@ -28,6 +28,10 @@ class Entry:
         self.draw = draw
         self.sheet = sheet
         self.args = args
+        # A framed board in the picture: its rectangle and the width of its frame, in pixels,
+        # (x, y, w, h) and (left, top, right, bottom). Controls laid on it keep inside the
+        # frame (the layout check reads this from the manifest).
+        self.panel = None
 
     def paint(self):
         surface, ctx = kit.surface(self.width, self.height)
@@ -51,11 +55,22 @@ class Entry:
     def manifest(self):
         m = {"name": self.name, "width": self.width, "height": self.height,
              "scale": 2 if "@2x" in self.name else 1}
+        if self.panel:
+            rect, border = self.panel
+            m["panel"] = [round(v, 2) for v in rect]
+            m["border"] = [round(v, 2) for v in border]
         if self.sheet:
             m["cellWidth"] = self.sheet["cellWidth"]
             m["cellHeight"] = self.sheet["cellHeight"]
             m["frames"] = self.sheet["frames"]
         return m
+
+
+def framed(entries, frame_of):
+    """Entries whose pictures hold a framed board that `frame_of(w, h, entry)` measures."""
+    for e in entries:
+        e.panel = frame_of(e.width, e.height, e)
+    return entries
 
 
 def pair(stem, phone, tablet, draw, **args):
@@ -301,7 +316,7 @@ def screen_entries():
         out += pair(stem, phone, tablet[stem], U.praise, words=words)
     out.append(Entry("high score@2x.png", 512, 384, U.high_score))
     # Pop-ups, buttons, check box, switches.
-    out += pair("Popup", (273, 218), (501, 399), U.popup)
+    out += framed(pair("Popup", (273, 218), (501, 399), U.popup), U.popup_frame)
     out += pair("SmallBtn", (69, 36), (148, 78), U.plank_button)
     out.append(Entry("BigBtn@2x.png", 269, 78, U.plank_button))
     for n in (1, 2):
@@ -317,9 +332,10 @@ def screen_entries():
     out += pair("coming soon", (240, 225), (470, 451), U.pack_button, pack=6)
     # Level select.
     for p in range(1, 5):
-        out.append(Entry("LevelScreenPack%d~ipad.png" % p, *TABLET, U.level_screen, pack=p))
-        out.append(Entry("LevelScreenPack%d~iphone.png" % p, *PHONE, U.level_screen, pack=p))
-        out.append(Entry("LevelSelectpack%dIphone5.png" % p, *TALL, U.level_screen, pack=p))
+        out += framed([Entry("LevelScreenPack%d~ipad.png" % p, *TABLET, U.level_screen, pack=p),
+                       Entry("LevelScreenPack%d~iphone.png" % p, *PHONE, U.level_screen, pack=p),
+                       Entry("LevelSelectpack%dIphone5.png" % p, *TALL, U.level_screen, pack=p)],
+                      U.level_screen_frame)
     for stem, tint in (("1st Level Button", 1), ("2nd Level Button", 2),
                        ("3rd Level Button ", 3), ("Level 4", 4)):
         out += pair(stem, (55, 55), (100, 100), U.level_button, tint=tint)

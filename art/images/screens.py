@@ -270,6 +270,12 @@ def popup(ctx, w, h, name):
         ctx.fill()
 
 
+def popup_frame(w, h, entry=None):
+    """The pop-up's board is the whole picture; its wooden frame is 24 units wide."""
+    s = min(w, h) / 400
+    return (0, 0, w, h), (24 * s,) * 4
+
+
 def plank_button(ctx, w, h, name):
     """A plain wooden button: the game writes its title over it."""
     kit.wood(ctx, 1, 1, w - 2, h - 2, kit.seeded(name), radius=h * 0.35, nails=False,
@@ -403,10 +409,22 @@ def padlock(ctx, cx, cy, size):
     ctx.fill()
 
 
+def level_screen_board(w, h):
+    """Where level select's board lies in its picture, and its frame's width."""
+    s = h / 768 if h > 400 else h / 320 * 0.42
+    return (w * 0.07, h * 0.04, w * 0.86, h * 0.78), 18 * s
+
+
+def level_screen_frame(w, h, entry=None):
+    board, border = level_screen_board(w, h)
+    return board, (border,) * 4
+
+
 def level_screen(ctx, w, h, name, pack):
     """Level select's background: the pack's sky and hills behind a big wooden board."""
     scenery.sky(ctx, w, h, name, pack)
-    s = h / 768 if h > 400 else h / 320 * 0.42
+    (bx, by, bw, bh), border = level_screen_board(w, h)
+    s = border / 18
     ctx.save()
     ctx.translate(0, h * 0.55)
     if pack == 1:
@@ -421,7 +439,6 @@ def level_screen(ctx, w, h, name, pack):
     else:
         scenery.sea(ctx, w, h * 0.45, "lssea")
     ctx.restore()
-    bx, by, bw, bh = w * 0.07, h * 0.04, w * 0.86, h * 0.78
     kit.wood(ctx, bx, by, bw, bh, kit.seeded(name), radius=30 * s, nails=False)
     kit.rounded_rect(ctx, bx + 18 * s, by + 18 * s, bw - 36 * s, bh - 36 * s, 20 * s)
     ctx.set_source_rgba(1, 0.96, 0.86, 0.45)

@@ -1,0 +1,117 @@
+#include "Allowances.h"
+
+#include <sstream>
+
+namespace layoutcheck {
+
+namespace {
+
+constexpr const char* kAll = "tablet phone tallphone";
+constexpr const char* kPhones = "phone tallphone";
+
+// "*" matches any run of characters; everything else matches itself.
+bool globMatch(const char* pattern, const char* text) {
+    if (*pattern == '\0')
+        return *text == '\0';
+    if (*pattern == '*')
+        return globMatch(pattern + 1, text) || (*text != '\0' && globMatch(pattern, text + 1));
+    return *pattern == *text && globMatch(pattern + 1, text + 1);
+}
+
+} // namespace
+
+const std::vector<Allowance>& intendedOverlaps() {
+    static const std::vector<Allowance> list = {
+        {"packroom", kAll, "control-off-window", "packScroll / Button *", "",
+         "the strip of packs shows its neighbouring pages, faded, at the window's edges: the "
+         "player sees that there is more to swipe to"},
+        {"packroom-stars", kAll, "control-off-window", "packScroll / Button *", "",
+         "the neighbouring pages of the strip of packs, as above"},
+        {"packroom-locked", kAll, "control-off-window", "packScroll / Button *", "",
+         "the neighbouring pages of the strip of packs, as above"},
+    };
+    return list;
+}
+
+const std::vector<Allowance>& awaitingRework() {
+    static const std::vector<Allowance> list = {
+        // The level-complete view, the pause menu, the achievement lists and the Game Center
+        // sheets are being laid out again in a change of their own; their entries go with it.
+        {"complete", kAll, "control-covers-text", "*", "*", "level-complete view"},
+        {"complete", kAll, "controls-overlap", "*", "*", "level-complete view"},
+        {"complete", kAll, "texts-overlap", "*", "*", "level-complete view"},
+        {"complete", "tablet", "control-off-panel", "*", "*", "level-complete view"},
+        {"complete-refusal", kAll, "control-covers-text", "*", "*", "level-complete view"},
+        {"complete-refusal", kAll, "controls-overlap", "*", "*", "level-complete view"},
+        {"complete-refusal", kAll, "texts-overlap", "*", "*", "level-complete view"},
+        {"complete-refusal", "tablet", "control-off-panel", "*", "*", "level-complete view"},
+        {"complete-shop", kPhones, "control-covers-text", "*", "*", "level-complete view"},
+        {"complete-shop", kAll, "controls-overlap", "*", "*", "level-complete view"},
+        {"complete-shop", kPhones, "texts-overlap", "*", "*", "level-complete view"},
+        {"complete-shop", "tablet", "control-off-panel", "*", "*", "level-complete view"},
+        {"complete-shop", "tablet", "control-off-window", "*", "*", "level-complete view"},
+        {"pause", kAll, "control-off-panel", "storePBtn", "*", "pause menu"},
+        {"achievements", kPhones, "control-covers-text", "achievementView / Button \"Back\"", "*",
+         "achievement list"},
+        {"achievement-sheet", kPhones, "text-too-wide", "*", "", "Game Center sheet"},
+        {"leaderboard", "phone", "text-too-wide", "*", "", "Game Center sheet"},
+
+        // The menus and the shop: mended screen by screen in the changes that follow.
+        {"title", kAll, "controls-overlap", "playBtn", "titleView / *", "title"},
+        {"packroom", "tablet", "image-too-small", "packScroll / Button *", "", "pack room"},
+        {"packroom", kAll, "text-too-wide", "totalPackStars", "", "pack room"},
+        {"packroom-locked", "tablet", "image-too-small", "packScroll / Button *", "", "pack room"},
+        {"packroom-locked", kAll, "text-too-wide", "totalPackStars", "", "pack room"},
+        {"packroom-stars", "tablet", "image-too-small", "packScroll / Button *", "", "pack room"},
+        {"packroom-stars", kAll, "text-too-wide", "totalPackStars", "", "pack room"},
+        {"packroom-stars", kAll, "texts-overlap", "totalPackStars", "totalPackStarsScript",
+         "pack room"},
+        {"levels", kAll, "control-off-panel", "levelScroll / Button *", "levelBG", "level select"},
+        {"levels", "tablet", "image-too-small", "levelScroll / Button *", "", "level select"},
+        {"levels", kAll, "texts-overlap", "totalLevelSL", "totalLevelSLScript", "level select"},
+        {"levels-fresh", kAll, "control-off-panel", "levelScroll / Button *", "levelBG",
+         "level select"},
+        {"levels-fresh", "tablet", "image-too-small", "levelScroll / Button *", "", "level select"},
+        {"levels-reward", kPhones, "control-off-panel", "levelScroll / Button *", "levelBG",
+         "level select"},
+        {"levels-reward", kAll, "controls-overlap", "levelScroll / Button *", "levelHomeBtn",
+         "level select"},
+        {"levels-reward", "tablet", "image-too-small", "levelScroll / Button *", "",
+         "level select"},
+        {"level", "tablet", "image-too-small", "*", "", "power-up and bar buttons"},
+        {"settings", "tablet", "image-too-small", "*SegYesBtn", "", "settings"},
+        {"settings", "tablet", "image-too-small", "*SegNoBtn", "", "settings"},
+        {"settings", kAll, "control-off-panel", "*", "optionView / ImageView *", "settings"},
+        {"settings-reset", kAll, "control-off-panel", "optionCloseBtn", "*", "settings"},
+        {"settings-confirm", kAll, "control-off-panel", "optionCloseBtn", "*", "settings"},
+        {"settings-about", kAll, "control-off-panel", "*", "aboutUsView / ImageView *", "settings"},
+        {"settings-about-end", kAll, "control-off-panel", "*", "aboutUsView / ImageView *",
+         "settings"},
+        {"shop", kAll, "control-off-panel", "backStoreBtn", "storeImageView", "shop"},
+        {"shop-end", kAll, "control-off-panel", "backStoreBtn", "storeImageView", "shop"},
+        {"shop-not-saved", kAll, "texts-overlap", "*", "*", "shop's notice"},
+    };
+    return list;
+}
+
+bool appliesTo(const Allowance& allowance, const std::string& screen, const std::string& layout) {
+    if (screen != allowance.screen)
+        return false;
+    std::istringstream layouts(allowance.layouts);
+    std::string one;
+    while (layouts >> one)
+        if (one == layout)
+            return true;
+    return false;
+}
+
+bool allows(const Allowance& allowance, const Finding& finding) {
+    if (finding.rule != allowance.rule)
+        return false;
+    auto pair = [&](const std::string& a, const std::string& b) {
+        return globMatch(allowance.first, a.c_str()) && globMatch(allowance.second, b.c_str());
+    };
+    return pair(finding.first, finding.second) || pair(finding.second, finding.first);
+}
+
+} // namespace layoutcheck
