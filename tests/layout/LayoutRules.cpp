@@ -236,8 +236,9 @@ private:
     std::map<const View*, std::string> outlets;
 };
 
-// A text as drawn: its view, the text, its font, its lines, the box its picture is centred
-// in, and where its glyphs put ink, in window coordinates.
+// A text as drawn: its view, the text, its font, its lines, and where its glyphs put ink:
+// one rectangle a word (what lies between spaces is not ink), and all of it, in the view's
+// coordinates.
 struct Text {
     const Element* element = nullptr;
     std::string text;
@@ -245,8 +246,8 @@ struct Text {
     int allowedLines = 1;
     std::vector<std::string> lines;
     double width = 0;
+    std::vector<Rect> words;
     Rect ink;
-    bool hasInk = false;
 };
 
 std::optional<Text> textOf(const Element& e) {
@@ -284,19 +285,26 @@ std::optional<Text> textOf(const Element& e) {
         static_cast<double>(t.lines.size() - 1) * step + platform::TextMetrics::glyphHeight(t.font);
     double top = box.midY() - block / 2;
     for (std::size_t i = 0; i < t.lines.size(); ++i) {
-        double width = platform::TextMetrics::width(t.lines[i], t.font);
+        const std::string& line = t.lines[i];
+        double width = platform::TextMetrics::width(line, t.font);
         t.width = std::max(t.width, width);
-        Rect glyphs = platform::TextMetrics::inkBounds(t.lines[i], t.font);
-        if (glyphs.isEmpty())
-            continue;
         double x = alignment == 0   ? box.minX()
                    : alignment == 1 ? box.midX() - width / 2
                                     : box.maxX() - width;
-        Rect line = glyphs.offsetBy(x, top + static_cast<double>(i) * step);
-        t.ink = t.hasInk ? t.ink.unionWith(line) : line;
-        t.hasInk = true;
+        double y = top + static_cast<double>(i) * step;
+        for (std::size_t start = line.find_first_not_of(' '); start != std::string::npos;) {
+            std::size_t end = std::min(line.find(' ', start), line.size());
+            Rect glyphs = platform::TextMetrics::inkBounds(line.substr(start, end - start), t.font);
+            if (!glyphs.isEmpty()) {
+                double before = platform::TextMetrics::width(line.substr(0, start), t.font);
+                Rect word = glyphs.offsetBy(x + before, y);
+                t.ink = t.words.empty() ? word : t.ink.unionWith(word);
+                t.words.push_back(word);
+            }
+            start = line.find_first_not_of(' ', end);
+        }
     }
-    if (!t.hasInk)
+    if (t.words.empty())
         return std::nullopt;
     // In the view's own coordinates until the checks of its box are done.
     return t;
@@ -406,12 +414,19 @@ private:
         if (a.text == b.text && a.font.size == b.font.size &&
             std::fabs(inkA.minX() - inkB.minX()) <= 3 && std::fabs(inkA.minY() - inkB.minY()) <= 3)
             return;
-        auto seenA = intersection(inkA, *a.element->shown);
-        auto seenB = intersection(inkB, *b.element->shown);
-        if (seenA && seenB && meet(*seenA, *seenB))
-            add("texts-overlap", *a.element, b.element,
-                "\"" + shortText(a.text) + "\" " + describe(*seenA) + " and \"" +
-                    shortText(b.text) + "\" " + describe(*seenB));
+        for (const Rect& wordA : a.words)
+            for (const Rect& wordB : b.words) {
+                auto seenA =
+                    intersection(a.element->view->convertRectTo(wordA, nullptr), *a.element->shown);
+                auto seenB =
+                    intersection(b.element->view->convertRectTo(wordB, nullptr), *b.element->shown);
+                if (seenA && seenB && meet(*seenA, *seenB)) {
+                    add("texts-overlap", *a.element, b.element,
+                        "\"" + shortText(a.text) + "\" " + describe(*seenA) + " and \"" +
+                            shortText(b.text) + "\" " + describe(*seenB));
+                    return;
+                }
+            }
     }
 
     void onWindow(const Element& c) {
@@ -473,13 +488,17 @@ private:
         if (isControl(e))
             return; // another control: the controls' own rule says it
         auto seen = intersection(inWindow(t), *e.shown);
-        if (!seen || !meet(*seen, *c.shown))
-            return;
         // A text wholly on a button is the button's caption (a row's labels on the row).
-        if (!isTarget(c) && within(*seen, *c.shown))
+        if (!seen || (!isTarget(c) && within(*seen, *c.shown)))
             return;
-        add("control-covers-text", c, &e,
-            describe(*c.shown) + " over \"" + shortText(t.text) + "\" " + describe(*seen));
+        for (const Rect& word : t.words) {
+            auto part = intersection(e.view->convertRectTo(word, nullptr), *e.shown);
+            if (part && meet(*part, *c.shown)) {
+                add("control-covers-text", c, &e,
+                    describe(*c.shown) + " over \"" + shortText(t.text) + "\" " + describe(*part));
+                return;
+            }
+        }
     }
 
     void pictureSize(const Element& c) {
