@@ -55,11 +55,6 @@ const std::vector<Allowance>& awaitingRework() {
          "achievement list"},
         {"achievement-sheet", kPhones, "text-too-wide", "*", "", "Game Center sheet"},
         {"leaderboard", "phone", "text-too-wide", "*", "", "Game Center sheet"},
-
-        // The menus and the shop: mended screen by screen in the changes that follow.
-        {"shop", kAll, "control-off-panel", "backStoreBtn", "storeImageView", "shop"},
-        {"shop-end", kAll, "control-off-panel", "backStoreBtn", "storeImageView", "shop"},
-        {"shop-not-saved", kAll, "texts-overlap", "*", "*", "shop's notice"},
     };
     return list;
 }
