@@ -329,7 +329,8 @@ def screen_entries():
     # The pack room's unlock badge shows it as its image, 269 × 78 points.
     out.append(Entry("BigBtn@2x.png", *button_image((269, 78)), U.plank_button))
     for n in (1, 2):
-        out += pair("Check Box %d" % n, (20, 20), (40, 40), U.check_box, ticked=n == 2)
+        out += pair("Check Box %d" % n, (20, 20), button_image((40, 40)), U.check_box,
+                    ticked=n == 2)
         out += pair("ON Button %d" % n, (40, 25), button_image((80, 50)), U.switch, label="ON",
                     chosen=n == 2)
         out += pair("Off Button %d" % n, (40, 25), button_image((80, 50)), U.switch,

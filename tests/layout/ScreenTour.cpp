@@ -2,6 +2,7 @@
 
 #include "NavigationStage.h"
 
+#include "app/AchievementManager.h"
 #include "app/AppDelegate.h"
 #include "app/ProgressStore.h"
 #include "app/ViewController.h"
@@ -23,6 +24,7 @@
 #include "shared/ElementKind.h"
 #include "shared/NavigationState.h"
 #include "shared/ProgressRecord.h"
+#include "shared/SharedServices.h"
 #include "shop/EmbeddedStore.h"
 #include "shop/StoreBuying.h"
 #include "shop/storeViewController.h"
@@ -347,7 +349,24 @@ std::vector<Stop> makeStops() {
         v.stage.openPause();
         v.host().advance(1.0);
     }));
+    stops.push_back(level("promo", 1, [](LevelVisit& v) {
+        // The fifth restart in a row offers the shop.
+        for (int i = 0; i < 5; ++i)
+            v.stage.tapButton(v.stage.screen->retryButton());
+        v.host().advance(1.0);
+    }));
     stops.push_back(level("complete", 1, win));
+    stops.push_back(level("complete-reveal", 1, [](LevelVisit& v) {
+        // Two achievements completed in the level (five slides in a row, a third win in a
+        // row) fly off when Next is tapped.
+        auto& manager = *sharedServices().achievementManager;
+        manager.checkReplayAchievementWithLevelID(50);
+        manager.checkReplayAchievementWithLevelID(51);
+        for (int slide = 0; slide < 5; ++slide)
+            manager.checkSliderAchievement();
+        win(v);
+        v.tap(v.stage.screen->completeButtons().next, 0.5);
+    }));
     stops.push_back(level("complete-shop", 1, [](LevelVisit& v) {
         win(v);
         auto& store = v.stage.screen->embeddedStore();
