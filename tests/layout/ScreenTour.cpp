@@ -3,6 +3,7 @@
 #include "NavigationStage.h"
 
 #include "app/AchievementManager.h"
+#include "app/AchievementViewer.h"
 #include "app/AppDelegate.h"
 #include "app/ProgressStore.h"
 #include "app/ViewController.h"
@@ -225,8 +226,16 @@ Stop level(std::string name, int number, LevelStep step) {
             }};
 }
 
-/// Level 1 won: the level-complete view with the shop below it.
+/// Level 1 won once the level-start achievement bar has slid away: the level-complete view
+/// with the shop below it.
 void win(LevelVisit& v) {
+    v.stage.host.advance(AchievementViewer::kStayDuration + 2 * AchievementViewer::kSlideDuration);
+    v.stage.land();
+    v.stage.host.advance(2.0);
+}
+
+/// Level 1 won at once, while the level-start achievement bar still shows.
+void winAtOnce(LevelVisit& v) {
     v.stage.land();
     v.stage.host.advance(2.0);
 }
@@ -356,6 +365,7 @@ std::vector<Stop> makeStops() {
         v.host().advance(1.0);
     }));
     stops.push_back(level("complete", 1, win));
+    stops.push_back(level("complete-early", 1, winAtOnce));
     stops.push_back(level("complete-reveal", 1, [](LevelVisit& v) {
         // Two achievements completed in the level (five slides in a row, a third win in a
         // row) fly off when Next is tapped.
