@@ -324,6 +324,12 @@ def popup(ctx, w, h, name):
         ctx.fill()
 
 
+def popup_frame(w, h, entry=None):
+    """The pop-up's board is the whole picture; its wooden frame is 24 units wide."""
+    s = min(w, h) / 400
+    return (0, 0, w, h), (24 * s,) * 4
+
+
 def plank_button(ctx, w, h, name):
     """A plain wooden button: the game writes its title over it."""
     kit.wood(ctx, 1, 1, w - 2, h - 2, kit.seeded(name), radius=h * 0.35, nails=False,
@@ -420,9 +426,12 @@ def pack_button(ctx, w, h, name, pack, locked=False):
     size = kit.fit_size(ctx, title, "Cheri", w * 0.8, h * 0.14, most=56 * s)
     kit.text(ctx, title, "Cheri", size, w / 2 - 4 * s, h * 0.8, fill=kit.TEXT_YELLOW, outline=INK)
     if locked:
-        ctx.rectangle(0, 0, w, h)
+        # The shade lies on the card alone: the picture's corners stay clear.
+        ctx.save()
+        kit.rounded_rect(ctx, 6 * s, 6 * s, w - 20 * s, h - 24 * s, 40 * s)
+        ctx.clip()
         ctx.set_source_rgba(0.1, 0.1, 0.15, 0.45)
-        ctx.fill()
+        ctx.paint()
         for a in (0.55, -0.55):
             ctx.save()
             ctx.translate(w / 2, h * 0.42)
@@ -437,6 +446,7 @@ def pack_button(ctx, w, h, name, pack, locked=False):
                 ctx.set_line_width(6 * s)
                 ctx.stroke()
             ctx.restore()
+        ctx.restore()
         padlock(ctx, w / 2, h * 0.42, 70 * s)
 
 
@@ -457,10 +467,26 @@ def padlock(ctx, cx, cy, size):
     ctx.fill()
 
 
+def level_screen_board(w, h):
+    """Where level select's board lies in its picture, and its frame's width: around the
+    scrolling list of level buttons (66 to 578 points on the tablet, 12 to 260 on phones),
+    above the star total and the Back button."""
+    if h > 400:
+        return (w * 0.07, 44, w * 0.86, 556), 18
+    s = h / 320 * 0.42
+    return (w * 0.07, 6, w * 0.86, 262), 18 * s
+
+
+def level_screen_frame(w, h, entry=None):
+    board, border = level_screen_board(w, h)
+    return board, (border,) * 4
+
+
 def level_screen(ctx, w, h, name, pack):
     """Level select's background: the pack's sky and hills behind a big wooden board."""
     scenery.sky(ctx, w, h, name, pack)
-    s = h / 768 if h > 400 else h / 320 * 0.42
+    (bx, by, bw, bh), border = level_screen_board(w, h)
+    s = border / 18
     ctx.save()
     ctx.translate(0, h * 0.55)
     if pack == 1:
@@ -475,7 +501,6 @@ def level_screen(ctx, w, h, name, pack):
     else:
         scenery.sea(ctx, w, h * 0.45, "lssea")
     ctx.restore()
-    bx, by, bw, bh = w * 0.07, h * 0.04, w * 0.86, h * 0.78
     kit.wood(ctx, bx, by, bw, bh, kit.seeded(name), radius=30 * s, nails=False)
     kit.rounded_rect(ctx, bx + 18 * s, by + 18 * s, bw - 36 * s, bh - 36 * s, 20 * s)
     ctx.set_source_rgba(1, 0.96, 0.86, 0.45)
@@ -713,6 +738,48 @@ def stamp(ctx, w, h, name, number):
     ctx.stroke()
     kit.text(ctx, "Tottermere  %d" % number, "The Great Escape", 26 * s, w / 2, h - 28 * s,
              fill=kit.RED[2], outline_width=0, shadow=False)
+
+
+def stamp_locked(ctx, w, h, name, number):
+    """A stamp not bought yet, as the shop's row shows it: the stamp behind a misty veil with
+    a padlock, so that the player sees what the shells buy."""
+    stamp(ctx, w, h, name, number)
+    ctx.save()
+    ctx.set_operator(5)  # atop: the veil lies on the stamp alone
+    ctx.set_source_rgba(0.93, 0.9, 0.84, 0.55)
+    ctx.paint()
+    ctx.restore()
+    padlock(ctx, w * 0.72, h * 0.68, min(w, h) * 0.36)
+
+
+def movie_stamp(ctx, w, h, name):
+    """The movie's picture in the shop: a strip of film with the fish on its frames."""
+    s = min(w, h)
+    kit.rounded_rect(ctx, s * 0.04, h * 0.1, w - s * 0.08, h * 0.8, s * 0.08)
+    kit.fill_stroke(ctx, rgb("2e2a2a"), INK, max(1.0, s * 0.03))
+    holes = 4
+    for k in range(holes):
+        x = w * (0.14 + 0.24 * k)
+        for y in (h * 0.15, h * 0.79):
+            kit.rounded_rect(ctx, x, y, w * 0.1, h * 0.06, s * 0.01)
+            ctx.set_source_rgb(0.95, 0.93, 0.86)
+            ctx.fill()
+    fx, fy, fw, fh = w * 0.16, h * 0.26, w * 0.68, h * 0.48
+    ctx.save()
+    ctx.rectangle(fx, fy, fw, fh)
+    ctx.clip()
+    scenery.sky(ctx, w, h, "moviesky", 1)
+    ctx.save()
+    ctx.translate(fx, fy + fh * 0.6)
+    scenery.hills(ctx, fw, fh * 0.4, "moviehills", 2)
+    ctx.restore()
+    sheets.fish(ctx, w / 2, fy + fh * 0.45, fw * 0.5, facing=1, tail=0.6, eyes="happy", blush=1,
+                fins=1)
+    ctx.restore()
+    ctx.rectangle(fx, fy, fw, fh)
+    kit.set_colour(ctx, rgb("f2ede0"))
+    ctx.set_line_width(max(1.0, s * 0.02))
+    ctx.stroke()
 
 
 def unlocked_badge(ctx, w, h, name, pack):

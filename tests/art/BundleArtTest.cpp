@@ -191,7 +191,9 @@ TEST(BundleArt, EveryPictureOfTheManifestIsAFileOfItsSizeAndNothingElseIsThere) 
 }
 
 // Sizes the game lays these pictures out at: the tablet's frame for "@2x" (drawn 1:1 there),
-// the phone's for the plain name, the screen's for a layout's backdrop.
+// the phone's for the plain name, the screen's for a layout's backdrop. A button draws its
+// image at the image's own size in points, so a tablet button's image holds twice its
+// frame's pixels (the pack cards, level buttons and the unlock badge's plank).
 struct GivenSize {
     const char* name;
     double width, height;
@@ -221,15 +223,15 @@ const GivenSize kGivenSizes[] = {
     {"SheetBoard.png", 448, 304},
     {"SmallBtn@2x.png", 148, 78},
     {"SmallBtn.png", 69, 36},
-    {"BigBtn@2x.png", 269, 78},
-    {"PackBtn1@2x.png", 470, 451},
+    {"BigBtn@2x.png", 538, 156},
+    {"PackBtn1@2x.png", 940, 902},
     {"PackBtn1.png", 240, 225},
-    {"LockPackBtn4@2x.png", 470, 451},
+    {"LockPackBtn4@2x.png", 940, 902},
     {"RewardBtn.png", 240, 225},
-    {"coming soon@2x.png", 470, 451},
-    {"1st Level Button@2x.png", 100, 100},
+    {"coming soon@2x.png", 940, 902},
+    {"1st Level Button@2x.png", 200, 200},
     {"3rd Level Button lock .png", 55, 55},
-    {"Level 4@2x.png", 100, 100},
+    {"Level 4@2x.png", 200, 200},
     {"Header@2x.png", 804, 40},
     {"Header.png", 402, 20},
     {"Level Star@2x.png", 40, 40},
@@ -251,6 +253,9 @@ const GivenSize kGivenSizes[] = {
     {"pack04.jpg", 1024, 768},
     {"Pack Poster03.jpg", 1024, 768},
     {"zoomImage.jpg", 1024, 768},
+    {"HolyWaterBtn@2x.png", 180, 180},
+    {"PauseBtn@2x.png", 160, 120},
+    {"ON Button 2@2x.png", 160, 100},
     {"Hand@2x.png", 63, 100},
     {"Hand.png", 31, 50},
     {"Arrow Red@2x.png", 60, 40},

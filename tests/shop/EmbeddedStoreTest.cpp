@@ -149,6 +149,34 @@ TEST(EmbeddedStore, BuyingUpdatesTheProgressFileAndThePanelsBalance) {
     EXPECT_EQ(leaf(file, "Achievement.Holywater"), 1);
 }
 
+// On the tablet the level-complete view lies on the dark backdrop; a pop-up of its shop takes
+// the backdrop and, closed, lays it back just under the view, however many pop-ups came.
+TEST(EmbeddedStore, APopUpGivesTheLevelCompleteViewItsBackdropBack) {
+    WonLevel level(platform::Screen::tablet(), 0);
+    auto& backdrop = sharedServices().popupBackdrop;
+    ASSERT_TRUE(backdrop);
+    platform::View* screen = level.screen.get();
+    auto below = [&]() {
+        const auto& views = screen->subviews();
+        auto at = std::find(views.begin(), views.end(), backdrop);
+        return at != views.end() && at + 1 != views.end() &&
+               (at + 1)->get() == level.results().view();
+    };
+    ASSERT_TRUE(below()) << "the won level lies on the backdrop";
+    auto& popUps = level.store().storePopUps();
+    for (int round = 0; round < 2; ++round) {
+        level.store().storeBuying().buy(StoreItem::Shield); // 75 shells: too few
+        ASSERT_TRUE(popUps.isShown());
+        EXPECT_EQ(backdrop->superview(), screen);
+        level.ticks(30); // the pop-up's bounce
+        level.host.tap(testsupport::TestHost::centerInWindow(*popUps.NOBtn));
+        level.ticks(6);
+        EXPECT_FALSE(popUps.isShown());
+        EXPECT_EQ(backdrop->superview(), screen) << "round " << round;
+        EXPECT_TRUE(below()) << "round " << round;
+    }
+}
+
 TEST(EmbeddedStore, SlidingUpAndDownTwiceEndsWhereItStarted) {
     WonLevel level;
     platform::View* panel = level.results().panel();
