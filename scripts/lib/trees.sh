@@ -52,21 +52,44 @@ configure_tree() {
   printf '%s' "${args[*]}" >"$stamp"
 }
 
-# build_targets DIR WHAT TARGET...: brings the targets of a configured tree up to date. When
-# there is nothing to do it says nothing; otherwise it names WHAT it builds (and that a first
-# build, one without the first target's program in bin/ yet, takes a few minutes) and shows
-# the build's own progress: one line that counts the steps in a terminal, a line per step
-# elsewhere. All of it goes to stderr, so a program started afterwards has stdout to itself.
+# first_build_note DIR PROGRAM WHAT: says, before anything else happens, that WHAT is built
+# for the first time in DIR and that this takes a few minutes, when DIR has no PROGRAM yet.
+first_build_note() {
+  if [[ ! -e "$1/bin/$2" ]]; then
+    echo "$script: the first build of $3 in ${1#"$root"/} takes a few minutes" >&2
+  fi
+}
+
+# build_targets DIR WHAT TARGET...: brings the targets of a configured tree up to date. With
+# nothing to do it says nothing (the check of the source folders and ninja's "no work to do"
+# are dropped); otherwise it names WHAT it builds and shows the build's progress: in a
+# terminal one line that counts the steps, as ninja's own, elsewhere a line per step, and the
+# compiler's messages in full. All of it goes to stderr, so a program started afterwards has
+# stdout to itself. (ninja's dry run cannot tell: it always expects to re-run CMake first.)
 build_targets() {
-  local dir=$1 what=$2
+  local dir=$1 what=$2 tty=0 columns=80
   shift 2
-  if ninja -C "$dir" -n "$@" 2>/dev/null | grep -qx 'ninja: no work to do.'; then
-    return 0
+  if [[ -t 2 ]]; then
+    tty=1
+    columns=$(tput cols 2>/dev/null || echo 80)
   fi
-  if [[ ! -e "$dir/bin/$1" ]]; then
-    echo "$script: building $what in ${dir#"$root"/}; the first build takes a few minutes" >&2
-  else
-    echo "$script: building $what in ${dir#"$root"/}" >&2
-  fi
-  cmake --build "$dir" --target "$@" -j "$jobs" >&2
+  cmake --build "$dir" --target "$@" -j "$jobs" 2>&1 |
+    awk -v heading="$script: building $what in ${dir#"$root"/}" -v tty="$tty" \
+        -v columns="$columns" '
+      /^\[[0-9]+\/[0-9]+\] Re-checking globbed directories\.\.\.$/ { next }
+      /^ninja: no work to do\.$/ { next }
+      !said { print heading; said = 1 }
+      tty && /^\[[0-9]+\/[0-9]+\] / {
+        printf "\r\033[K%s", substr($0, 1, columns - 1)
+        status = 1
+        fflush()
+        next
+      }
+      {
+        if (status) printf "\n"
+        status = 0
+        print
+        fflush()
+      }
+      END { if (status) printf "\n" }' >&2
 }
