@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UncaughtException.h"
@@ -48,8 +49,10 @@ void printUsage() {
         "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
         "  --home DIR      keep every file the game writes under DIR\n"
         "  --headless      run without a window, on the clock\n"
-        "  --seconds N     run for N seconds, then quit (headless default: 2)\n"
-        "  --snapshot FILE write a PNG of the screen to FILE when the run ends\n"
+        "  --seconds N     run for N seconds, then quit (headless default: 2; at most\n"
+        "                  86400, a day)\n"
+        "  --snapshot FILE write a PNG of the screen to FILE when the run ends (a new file\n"
+        "                  or a regular one, which it replaces)\n"
         "  --snapshot-at T also write one at T seconds, to FILE with \"-T\" before its\n"
         "                  extension (out.png, T 0.5: out-0.5.png); may be repeated\n"
         "  --open shop     developer: skip the intro movie and open the shell shop over the\n"
@@ -60,12 +63,16 @@ void printUsage() {
         "                  tablet's; either sets the layout) or its embedded container (in\n"
         "                  the middle of the screen) over the home screen, against the\n"
         "                  configured service (ostrana.serviceUrl and the application id)\n"
-        "  --input SCRIPT  play the timed touches of a JSON script: taps on a named outlet\n"
+        "  --input SCRIPT  play the timed touches of a JSON script (a file of at most\n"
+        "                  256 KB): taps on a named outlet\n"
         "                  of the screen on top ({\"at\": 4.0, \"tap\": \"playBtn\"}), taps at\n"
         "                  a point ({\"at\": 5.2, \"tapAt\": [512, 400]}) and drags\n"
         "                  ({\"at\": 9.0, \"drag\": [[400, 600], [700, 600]], \"seconds\": 0.3});\n"
         "                  headless, the run goes by the clock as fast as it can");
 }
+
+// The longest run --seconds and --snapshot-at take: a day, as a script's steps.
+constexpr double kMaxSeconds = TouchScript::kMaxSeconds;
 
 // out.png and 0.5 make out-0.5.png.
 std::filesystem::path timedName(const std::filesystem::path& file, double seconds) {
@@ -160,9 +167,12 @@ int main(int argc, char** argv) {
             const char* text = next();
             char* end = nullptr;
             double value = std::strtod(text, &end);
-            if (end == text || *end != '\0' || !std::isfinite(value) || value < 0) {
-                std::fprintf(stderr, "tottermere: %s needs a number of seconds, not \"%s\"\n",
-                             option, text);
+            if (end == text || *end != '\0' || !std::isfinite(value) || value < 0 ||
+                value > kMaxSeconds) {
+                std::fprintf(stderr,
+                             "tottermere: %s needs a number of seconds from 0 to %g, not "
+                             "\"%s\"\n",
+                             option, kMaxSeconds, text);
                 std::exit(2);
             }
             return value;
@@ -171,7 +181,12 @@ int main(int argc, char** argv) {
             printUsage();
             return 0;
         } else if (arg == "--home") {
-            Paths::setHome(std::filesystem::path(next()));
+            std::filesystem::path home = next();
+            if (std::string why = Paths::refusalAsHome(home); !why.empty()) {
+                std::fprintf(stderr, "tottermere: --home %s\n", why.c_str());
+                return 2;
+            }
+            Paths::setHome(home);
         } else if (arg == "--seconds") {
             seconds = number("--seconds");
         } else if (arg == "--layout") {
@@ -185,6 +200,15 @@ int main(int argc, char** argv) {
             headless = true;
         } else if (arg == "--snapshot") {
             snapshot = std::filesystem::path(next());
+            if (snapshot->empty()) {
+                std::fprintf(stderr, "tottermere: --snapshot needs a file name\n");
+                return 2;
+            }
+            if (std::string why = RegularFile::refusalToWrite(*snapshot); !why.empty()) {
+                std::fprintf(stderr, "tottermere: --snapshot %s: %s\n", snapshot->c_str(),
+                             why.c_str());
+                return 2;
+            }
         } else if (arg == "--input") {
             std::string error;
             script = TouchScript::read(next(), error);
@@ -249,10 +273,14 @@ int main(int argc, char** argv) {
         OvSessionInterfaceControl::install();
         Window& window = *AppDelegate::shared().window;
         auto take = [&](const std::filesystem::path& file) {
-            if (Snapshot::write(window, file))
+            std::string why;
+            if (Snapshot::write(window, file, 1, &why)) {
                 std::printf("tottermere: wrote %s\n", file.string().c_str());
-            else
+            } else {
+                std::fprintf(stderr, "tottermere: cannot write %s: %s\n", file.string().c_str(),
+                             why.c_str());
                 ++failures;
+            }
         };
         if (openShop)
             openShopWhenHomeShows(window);

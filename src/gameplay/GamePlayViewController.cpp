@@ -407,11 +407,14 @@ void GamePlayViewController::setGameScreen() {
         restView->bringSubviewToFront(waterBaseAnim.get());
 
     // The level's counters start over.
-    // The count of starts and the last loss outlive the level they describe.
+    // The count of starts, the last loss and the ended attempt's counters outlive the level
+    // they describe.
     Progress previous = std::move(state);
     state = Progress{};
     state.levelStarts = previous.levelStarts;
     state.lastLoss = std::move(previous.lastLoss);
+    state.previousAttempt = {previous.starCount, previous.countTime, previous.bonusPoints,
+                             previous.waterSpillScore};
     fish.spillCounter = 0;
     fish.spillAnimFlag = 0;
     ambienceSoundCounter = 0;

@@ -247,6 +247,14 @@ public:
         /// the retry button"); empty while none was. Every end of an attempt short of a win
         /// sets it.
         std::string lastLoss;
+        /// The attempt before this one as it ended (a lost one's half stars, seconds, bonus
+        /// and spill penalty), kept when the level starts over; zero before the first.
+        struct EndedAttempt {
+            int starCount = 0;
+            int countTime = 0;
+            int bonusPoints = 0;
+            int waterSpillScore = 0;
+        } previousAttempt;
     };
     const Progress& progress() const { return state; }
     /// Why the level in play could not be built (its file is missing or wrong); empty when

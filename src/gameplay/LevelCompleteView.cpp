@@ -372,7 +372,8 @@ void LevelCompleteView::choosePraise(bool reward, bool earned) {
     if (!praise)
         return;
     bool pad = tablet();
-    result.praise = std::string(praise->stem) + (pad ? "@2x.png" : ".png");
+    result.praiseName = praise->stem;
+    result.praise = result.praiseName + (pad ? "@2x.png" : ".png");
     if (!lclevelCompImage)
         return;
     lclevelCompImage->setImage(platform::Image::named(result.praise));

@@ -57,8 +57,10 @@ public:
         /// Shells added to the balance.
         int shellsPaid = 0;
         bool highScoreFlag = false;
-        /// The praise picture's name.
+        /// The praise picture's name ("Excellent@2x.png").
         std::string praise;
+        /// The praise it shows ("Excellent").
+        std::string praiseName;
         /// The count-up's running value and its phase (0 once it has ended or never ran).
         int scoreCount = 0;
         int countUpPhase = 0;

@@ -4,14 +4,15 @@
 #include "gameplay/RewardLevel.h"
 #include "levels/LevelLayout.h"
 #include "physics/Box2DAdapter.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/ui/Window.h"
 #include "shared/LevelState.h"
 #include "shared/NavigationState.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace {
 // The pack index of the reward levels, whose goal is six shells rather than a jar.
@@ -30,6 +31,11 @@ std::string shown(const nlohmann::json& value) {
         return "an object";
     std::string text = value.dump();
     return text.size() > 40 ? text.substr(0, 37) + "..." : text;
+}
+
+std::string tooLarge(const std::string& source) {
+    return source + " is larger than a script or level file may be (" +
+           std::to_string(LevelScript::kMaxFileBytes / 1024) + " KB)";
 }
 
 std::string rangeText(double least, double most) {
@@ -73,6 +79,39 @@ struct StepReader {
     }
 };
 
+/// One action a step, and only the keys that action takes: a key the step does not use is a
+/// typing mistake or a step of another kind, and is refused rather than ignored.
+void checkKeys(const nlohmann::json& s) {
+    struct Action {
+        const char* key;
+        std::array<const char*, 3> takes; // besides "tick" and its own key
+    };
+    static constexpr Action actions[] = {
+        {"tap", {}}, {"tapAt", {}}, {"flick", {"dx", "moves", "at"}}, {"flickAt", {"dx", "moves"}}};
+    const Action* action = nullptr;
+    int count = 0;
+    for (const Action& a : actions)
+        if (s.contains(a.key)) {
+            action = &a;
+            ++count;
+        }
+    if (count == 0)
+        throw BadStep{"neither a tap nor a flick"};
+    if (count > 1)
+        throw BadStep{R"(give exactly one of "tap", "tapAt", "flick" and "flickAt")"};
+    for (auto item = s.begin(); item != s.end(); ++item) {
+        const std::string& key = item.key();
+        auto is = [&key](const char* name) { return name && key == name; };
+        if (is("tick") || is(action->key) ||
+            std::any_of(action->takes.begin(), action->takes.end(), is))
+            continue;
+        if (is("dx") || is("moves") || is("at"))
+            throw BadStep{"\"" + key + "\" does not belong to a \"" + action->key + "\" step"};
+        std::string name = key.size() > 40 ? key.substr(0, 37) + "..." : key;
+        throw BadStep{"unknown key \"" + name + "\""};
+    }
+}
+
 LevelScript::Step readStep(const nlohmann::json& s) {
     using Step = LevelScript::Step;
     if (!s.is_object())
@@ -82,6 +121,7 @@ LevelScript::Step readStep(const nlohmann::json& s) {
         throw BadStep{"no \"tick\""};
     Step step;
     step.tick = r.whole("tick", 0, LevelScript::kMaxTick);
+    checkKeys(s);
     constexpr int lastElement = LevelLayout::kMaxElements;
     if (r.has("tap")) {
         step.kind = Step::Kind::Tap;
@@ -138,22 +178,22 @@ std::optional<LevelScript> LevelScript::parse(const nlohmann::json& steps, std::
 }
 
 std::optional<LevelScript> LevelScript::load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "Cannot read " + path;
+    auto reading = platform::RegularFile::read(path, kMaxFileBytes);
+    if (reading.outcome == platform::RegularFile::Outcome::TooLarge) {
+        error = tooLarge(path);
         return std::nullopt;
     }
-    std::string text(kMaxFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return parseText(text, path, error);
+    if (!reading) {
+        error = "Cannot read " + path + ": " + reading.why;
+        return std::nullopt;
+    }
+    return parseText(reading.bytes, path, error);
 }
 
 std::optional<LevelScript> LevelScript::parseText(const std::string& text,
                                                   const std::string& source, std::string& error) {
     if (text.size() > kMaxFileBytes) {
-        error = source + " is larger than a script or level file may be (" +
-                std::to_string(kMaxFileBytes / 1024) + " KB)";
+        error = tooLarge(source);
         return std::nullopt;
     }
     auto document = nlohmann::json::parse(text, nullptr, false);
@@ -344,10 +384,13 @@ LevelScriptPlayer::Outcome LevelScriptPlayer::outcomeOf(const GamePlayViewContro
             "lost: " + (p.lastLoss.empty() ? std::string("no reason recorded") : p.lastLoss);
     else if (!outcome.won)
         outcome.how = unfinished;
-    outcome.halfStars = p.starCount;
-    outcome.seconds = p.countTime;
-    outcome.bonusPoints = p.bonusPoints;
-    outcome.spillPenalty = p.waterSpillScore;
-    outcome.timeScore = std::max(0, 8000 - 100 * p.countTime);
+    // A lost attempt has started over by now: its counters are the ones the restart kept,
+    // not the fresh attempt's.
+    bool restarted = p.levelStarts > startsAtBegin;
+    outcome.halfStars = restarted ? p.previousAttempt.starCount : p.starCount;
+    outcome.seconds = restarted ? p.previousAttempt.countTime : p.countTime;
+    outcome.bonusPoints = restarted ? p.previousAttempt.bonusPoints : p.bonusPoints;
+    outcome.spillPenalty = restarted ? p.previousAttempt.waterSpillScore : p.waterSpillScore;
+    outcome.timeScore = std::max(0, 8000 - 100 * outcome.seconds);
     return outcome;
 }

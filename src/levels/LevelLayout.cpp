@@ -1,14 +1,16 @@
 #include "levels/LevelLayout.h"
 
+#include "levels/Levels.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RegularFile.h"
 #include "shared/LevelState.h"
 #include "shared/Units.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -45,6 +47,48 @@ const std::map<std::string, Maker>& makerNames() {
 struct Problem {
     std::string message;
 };
+
+// The fields each maker takes besides "maker", as bundle/levels/README.md lists them; any
+// element may also carry "absoluteY" and "duplicateOf". Any other field is refused.
+const std::map<Maker, std::vector<std::string>>& fieldsOfMakers() {
+    static const std::vector<std::string> box = {"x", "y", "halfWidth", "halfHeight"};
+    auto with = [](std::vector<std::string> fields, std::initializer_list<const char*> more) {
+        fields.insert(fields.end(), more.begin(), more.end());
+        return fields;
+    };
+    static const std::map<Maker, std::vector<std::string>> fields = {
+        {Maker::GroundBox, {}},
+        {Maker::Block, with(box, {"kind"})},
+        {Maker::Ice, box},
+        {Maker::FixedBlock, box},
+        {Maker::Teeth, with(box, {"angle"})},
+        {Maker::FlipTeeth, with(box, {"phase", "startFlipped"})},
+        {Maker::TeleportExit, with(box, {"image"})},
+        {Maker::TeleportEntry, with(box, {"image"})},
+        {Maker::Rocket, with(box, {"goesRight"})},
+        {Maker::Bomb, box},
+        {Maker::VerticalBar, box},
+        {Maker::Gun, with(box, {"gunAngle", "shift"})},
+        {Maker::Clamp, with(box, {"side"})},
+        {Maker::MovingTeeth, with(box, {"speed"})},
+        {Maker::GlueBlock, box},
+        {Maker::Jar, {"x", "y"}},
+        {Maker::WineBottle, {"x", "y", "radius"}},
+        {Maker::Shell, {"x", "y", "radius", "motion"}},
+        {Maker::Rope, {"bodyA", "bodyB", "sag"}},
+    };
+    return fields;
+}
+
+// A field's name as a message shows it: a hostile one is cut short.
+std::string fieldName(const std::string& key) {
+    return "\"" + (key.size() > 40 ? key.substr(0, 37) + "..." : key) + "\"";
+}
+
+std::string tooLarge(const std::string& source) {
+    return source + " is larger than a level file may be (" +
+           std::to_string(LevelLayout::kMaxFileBytes / 1024) + " KB)";
+}
 
 std::string numberText(double value) {
     char text[32];
@@ -128,6 +172,12 @@ LevelElement ElementReader::read(const json& e, int elementNumber) {
         fail("the unknown maker \"" + el.makerName + "\"");
     el.maker = found->second;
     where = " (" + el.makerName + ")";
+    const auto& fields = fieldsOfMakers().at(el.maker);
+    for (const auto& [key, value] : e.items())
+        if (key != "maker" && key != "absoluteY" && key != "duplicateOf" &&
+            std::find(fields.begin(), fields.end(), key) == fields.end())
+            fail("the unknown field " + fieldName(key) + "; a " + el.makerName +
+                 " takes no such field");
     switch (el.maker) {
     case Maker::GroundBox:
         return el;
@@ -192,6 +242,9 @@ void ElementReader::readMotion(const json& m, LevelElement& el) const {
         motion.mode = LevelElement::ShellMotionData::Mode::Horizontal;
     else if (mode != "fixed")
         fail("the unknown motion \"" + mode + "\"");
+    for (const auto& [key, value] : m.items())
+        if (key != "mode" && key != "a" && key != "b" && key != "velocity")
+            fail("\"motion\" has the unknown field " + fieldName(key));
     bool moves = mode != "fixed";
     // Bounds in whole metres around the shell, within the box positions may take.
     int farthest = static_cast<int>(3 * width / kPointsPerMetre);
@@ -200,6 +253,41 @@ void ElementReader::readMotion(const json& m, LevelElement& el) const {
     constexpr double fastest = LevelLayout::kMaxShellVelocity;
     motion.velocity = static_cast<float>(number(m, "velocity", -fastest, fastest, moves));
     el.motion = motion;
+}
+
+/// The pairs and the jar as the builder needs them: each teleport exit followed by its entry
+/// with the same picture, and one jar in a jar level, none in a reward level.
+void checkStructure(const std::vector<LevelElement>& elements, int level) {
+    auto named = [&](std::size_t i) {
+        return "element " + std::to_string(i + 1) + " (" + elements[i].makerName + ")";
+    };
+    int jars = 0;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const LevelElement& e = elements[i];
+        bool exitBefore = i > 0 && elements[i - 1].maker == Maker::TeleportExit;
+        bool entryAfter = i + 1 < elements.size() && elements[i + 1].maker == Maker::TeleportEntry;
+        if (e.maker == Maker::TeleportExit && !entryAfter)
+            throw Problem{named(i) + ": no teleport entry right after it; an exit is followed "
+                                     "by its entry"};
+        if (e.maker == Maker::TeleportEntry && !exitBefore)
+            throw Problem{named(i) + ": no teleport exit right before it; an entry follows "
+                                     "its exit"};
+        if (e.maker == Maker::TeleportEntry && e.image != elements[i - 1].image)
+            throw Problem{named(i) + ": \"image\" is " + std::to_string(e.image) +
+                          ", its exit's (element " + std::to_string(i) + ") is " +
+                          std::to_string(elements[i - 1].image)};
+        if (e.maker != Maker::Jar)
+            continue;
+        if (level >= Levels::kFirstRewardLevel)
+            throw Problem{named(i) + ": reward levels (" +
+                          std::to_string(Levels::kFirstRewardLevel) + " to " +
+                          std::to_string(Levels::kLastLevel) + ") have no jar"};
+        if (++jars > 1)
+            throw Problem{named(i) + ": a second jar; a level has one"};
+    }
+    if (jars == 0 && level < Levels::kFirstRewardLevel)
+        throw Problem{"no jar; levels " + std::to_string(Levels::kFirstLevel) + " to " +
+                      std::to_string(Levels::kFirstRewardLevel - 1) + " have one"};
 }
 
 /// How many machines of each group a level may register, and shells.
@@ -267,20 +355,16 @@ double LevelLayout::screenHeightOf(const std::string& layout) {
 std::optional<LevelLayout> LevelLayout::load(const std::string& layoutFolder, int level,
                                              std::string& error) {
     std::string path = fileName(layoutFolder, level);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "Cannot read the level file " + path;
+    auto reading = platform::RegularFile::read(path, kMaxFileBytes);
+    if (reading.outcome == platform::RegularFile::Outcome::TooLarge) {
+        error = tooLarge(path);
         return std::nullopt;
     }
-    std::string text(kMaxFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxFileBytes) {
-        error = path + " is larger than a level file may be (" +
-                std::to_string(kMaxFileBytes / 1024) + " KB)";
+    if (!reading) {
+        error = "Cannot read the level file " + path + ": " + reading.why;
         return std::nullopt;
     }
-    auto layout = parse(text, path, error);
+    auto layout = parse(reading.bytes, path, error);
     if (layout && (layout->level != level || layout->layout != layoutFolder)) {
         error = path + " describes level " + std::to_string(layout->level) + " (" + layout->layout +
                 ")";
@@ -292,8 +376,7 @@ std::optional<LevelLayout> LevelLayout::load(const std::string& layoutFolder, in
 std::optional<LevelLayout> LevelLayout::parse(const std::string& text, const std::string& source,
                                               std::string& error) {
     if (text.size() > kMaxFileBytes) {
-        error = source + " is larger than a level file may be (" +
-                std::to_string(kMaxFileBytes / 1024) + " KB)";
+        error = tooLarge(source);
         return std::nullopt;
     }
     json document = json::parse(text, nullptr, false);
@@ -303,6 +386,14 @@ std::optional<LevelLayout> LevelLayout::parse(const std::string& text, const std
     }
     try {
         LevelLayout layout;
+        for (const auto& [key, value] : document.items())
+            if (key != "level" && key != "layout" && key != "draft" && key != "elements" &&
+                key != "solution" && key != "notes")
+                throw Problem{"the unknown field " + fieldName(key) +
+                              "; a level file holds \"level\", \"layout\", \"draft\", "
+                              "\"elements\", \"solution\" and \"notes\""};
+        if (document.contains("notes") && !document["notes"].is_string())
+            throw Problem{"\"notes\" is not text"};
         const json& level = document["level"];
         if (!level.is_number_integer() || level.get<double>() < 1 || level.get<double>() > 116)
             throw Problem{"\"level\" must be a level number from 1 to 116"};
@@ -337,6 +428,7 @@ std::optional<LevelLayout> LevelLayout::parse(const std::string& text, const std
         if (layout.elements.empty() || layout.elements.front().maker != Maker::GroundBox)
             throw Problem{"the first element is not the ground box"};
         checkGroups(layout.elements);
+        checkStructure(layout.elements, layout.level);
         return layout;
     } catch (const Problem& problem) {
         error = source + ": " + problem.message;

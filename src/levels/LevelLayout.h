@@ -65,9 +65,11 @@ struct LevelElement {
     int duplicateOf = 0;
 };
 
-/// A level file, read and checked: every maker known, every field of the right type and in
-/// its range, ropes joining two different earlier elements. Other top-level keys (the
-/// recorded "solution") are the tools' and are left alone.
+/// A level file, read and checked: every maker known, every field one its maker takes, of
+/// the right type and in its range, ropes joining two different earlier elements, each
+/// teleport exit followed by its entry, one jar in a jar level and none in a reward level.
+/// The recorded "solution" is the tools' and is left alone, as are a designer's "notes";
+/// any other top-level field is refused.
 ///
 /// The ranges keep the physics engine within what it can take and every build short: a file
 /// of absurd numbers is an error naming the element and the field, never a level.

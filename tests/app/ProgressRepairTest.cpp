@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/ProgressStore.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "shared/SharedRecords.h"
 #include "support/BinaryListBuilder.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sys/stat.h>
 
 using platform::Value;
 namespace fs = std::filesystem;
@@ -177,6 +179,50 @@ TEST(ProgressRepairHostile, APackFileIsMovedAsideWholeAndReadsNeverCompleted) {
         auto aside = apptest::asideFiles(file, "unreadable");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_TRUE(apptest::bytesOf(aside[0]) == hostile.bytes) << "moved aside byte for byte";
+    }
+}
+
+// A FIFO, or a link to /dev/zero, in a saved file's place: the launch opens neither (the FIFO
+// would hold it for ever, /dev/zero would be read without end), sets it aside as it is and
+// goes on with the defaults.
+TEST(ProgressRepairHostile, AFifoOrADeviceInASavesPlaceIsSetAsideAndTheLaunchGoesOn) {
+    struct Save {
+        const char* what;
+        fs::path (*file)();
+    };
+    const Save saves[] = {
+        {"progress", [] { return ProgressStore::progressFilePath(); }},
+        {"pack 1", [] { return ProgressStore::packFilePath(0); }},
+        {"user defaults", [] { return platform::Paths::preferences() / "tottermere.plist"; }},
+        {"Game Center", [] { return platform::Paths::preferences() / "GameCenter.plist"; }},
+        {"notifications",
+         [] { return platform::Paths::preferences() / "LocalNotifications.plist"; }},
+    };
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFOs" : "links to /dev/zero");
+        testsupport::TestHost host;
+        apptest::useGameCenterPrefix(); // Game Center reads its store only when it is on
+        for (const auto& save : saves) {
+            fs::path file = save.file();
+            fs::create_directories(file.parent_path());
+            if (fifo)
+                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            else
+                fs::create_symlink("/dev/zero", file);
+        }
+        platform::Log::Capture log;
+        host.launch();
+        host.advance(5);
+        for (const auto& save : saves) {
+            SCOPED_TRACE(save.what);
+            auto aside = apptest::asideFiles(save.file(), "unreadable");
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(fs::symlink_status(aside[0]).type(),
+                      fifo ? fs::file_type::fifo : fs::file_type::symlink);
+            EXPECT_TRUE(log.contains(
+                save.file().string() + ": " +
+                (fifo ? "a FIFO, not a regular file" : "a device, not a regular file")));
+        }
     }
 }
 

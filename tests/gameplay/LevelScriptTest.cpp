@@ -61,6 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(step 1: "at" must be [x, y])"},
         BadStep{R"([{"tick": 200, "flick": 2, "dx": 3, "moves": 0}])", R"("moves" must be)"},
         BadStep{R"([{"tick": 200}])", "step 1: neither a tap nor a flick"},
+        // Keys the step does not use are refused, as the game's own scripts refuse them.
+        BadStep{R"([{"tick": 200, "flick": 2, "dx": 3, "dy": 4}])", R"(step 1: unknown key "dy")"},
+        BadStep{R"([{"tick": 200, "tap": 2, "dx": 30}])",
+                R"(step 1: "dx" does not belong to a "tap" step)"},
+        BadStep{R"([{"tick": 200, "flickAt": [5, 5], "dx": 30, "at": [1, 1]}])",
+                R"(step 1: "at" does not belong to a "flickAt" step)"},
+        BadStep{R"([{"tick": 200, "tap": 2, "flick": 3, "dx": 30}])",
+                R"(step 1: give exactly one of "tap", "tapAt", "flick" and "flickAt")"},
         BadStep{R"([{"tap": 2}])", R"(step 1: no "tick")"},
         BadStep{R"([7])", "step 1: a step is an object"},
         BadStep{R"({"tick": 200, "tap": 2})", "a script is an array of steps"}));

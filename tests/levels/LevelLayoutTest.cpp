@@ -164,7 +164,56 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"level": 7, "layout": "tablet", "draft": "no", "elements": [{"maker": "groundBox"}]})",
             R"("draft" is not true or false)"},
         Refusal{"secondGround", tabletLevel(R"({"maker": "groundBox"})"),
-                "2 ground boxes; a level holds at most 1"}),
+                "2 ground boxes; a level holds at most 1"},
+        // Fields the format does not list for a maker, in a motion or in the file itself.
+        Refusal{"fieldNoBlockTakes", tabletLevel(block + R"("halfHeight": 20, "speed": 1})"),
+                R"(element 4 (block): the unknown field "speed"; a block takes no such field)"},
+        Refusal{"angleOfABlock", tabletLevel(block + R"("halfHeight": 20, "angle": 1.57})"),
+                R"(element 4 (block): the unknown field "angle")"},
+        Refusal{"misspeltField",
+                tabletLevel(R"({"maker": "jar", "x": 1, "y": 1, "halfwidth": 50})"),
+                R"(element 4 (jar): the unknown field "halfwidth")"},
+        Refusal{
+            "motionField",
+            tabletLevel(
+                R"({"maker": "shell", "x": 1, "y": 1, "radius": 20, "motion": {"mode": "fixed", "speed": 3}})"),
+            R"(element 4 (shell): "motion" has the unknown field "speed")"},
+        Refusal{
+            "topLevelField",
+            R"({"level": 7, "layout": "tablet", "colour": 3, "elements": [{"maker": "groundBox"}]})",
+            R"(the unknown field "colour"; a level file holds "level", "layout")"},
+        Refusal{
+            "notesAsNumber",
+            R"({"level": 7, "layout": "tablet", "notes": 3, "elements": [{"maker": "groundBox"}]})",
+            R"("notes" is not text)"},
+        // The structure the builder relies on: teleport pairs and the jar.
+        Refusal{
+            "entryWithoutExit",
+            tabletLevel(
+                R"({"maker": "teleportEntry", "x": 1, "y": 1, "halfWidth": 40, "halfHeight": 40, "image": 1})"),
+            R"(element 4 (teleportEntry): no teleport exit right before it)"},
+        Refusal{
+            "exitWithoutEntry",
+            tabletLevel(
+                R"({"maker": "teleportExit", "x": 1, "y": 1, "halfWidth": 40, "halfHeight": 40, "image": 1},
+                   {"maker": "bomb", "x": 100, "y": 1, "halfWidth": 40, "halfHeight": 40})"),
+            R"(element 4 (teleportExit): no teleport entry right after it)"},
+        Refusal{
+            "pairOfTwoPictures",
+            tabletLevel(
+                R"({"maker": "teleportExit", "x": 1, "y": 1, "halfWidth": 40, "halfHeight": 40, "image": 1},
+                   {"maker": "teleportEntry", "x": 100, "y": 1, "halfWidth": 40, "halfHeight": 40, "image": 2})"),
+            R"(element 5 (teleportEntry): "image" is 2, its exit's (element 4) is 1)"},
+        Refusal{"twoJars", tabletLevel(R"({"maker": "jar", "x": 700, "y": 200})"),
+                "element 4 (jar): a second jar; a level has one"},
+        Refusal{"noJar",
+                R"({"level": 7, "layout": "tablet", "elements": [{"maker": "groundBox"},
+                    {"maker": "block", "x": 450, "y": 300, "halfWidth": 40, "halfHeight": 20}]})",
+                "no jar; levels 1 to 96 have one"},
+        Refusal{"jarInARewardLevel",
+                R"({"level": 97, "layout": "tablet", "elements": [{"maker": "groundBox"},
+                    {"maker": "jar", "x": 480, "y": 200}]})",
+                "element 2 (jar): reward levels (97 to 116) have no jar"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 std::string manyOf(const std::string& element, int count) {
@@ -262,7 +311,8 @@ TEST(LevelLayoutCaps, ARopeLongerThanARopeMayBeIsABuildError) {
         LevelLayout::parse(R"({"level": 1, "layout": "phone", "elements": [{"maker": "groundBox"},
         {"maker": "fixedBlock", "x": -400, "y": 100, "halfWidth": 20, "halfHeight": 10},
         {"maker": "fixedBlock", "x": 900, "y": 100, "halfWidth": 20, "halfHeight": 10},
-        {"maker": "rope", "bodyA": 2, "bodyB": 3, "sag": 4}]})",
+        {"maker": "rope", "bodyA": 2, "bodyB": 3, "sag": 4},
+        {"maker": "jar", "x": 200, "y": 100}]})",
                            "far", error);
     ASSERT_TRUE(layout) << error;
     platform::Log::Capture quiet;
@@ -283,6 +333,26 @@ TEST(LevelLayoutCaps, ALayoutIsBuiltOnlyOnItsOwnDevice) {
     LevelScene scene(DeviceLayout::Phone, *layout);
     EXPECT_FALSE(scene.result());
     EXPECT_EQ(scene.result().error, "A tablet layout cannot be built on this device");
+}
+
+} // namespace
+
+namespace {
+
+// A designer's notes and the recorded solution are the only fields beside the level's own,
+// and a reward level has no jar.
+TEST(LevelLayoutFields, NotesAndASolutionAreTakenAndARewardLevelHasNoJar) {
+    std::string error;
+    auto layout = LevelLayout::parse(
+        R"({"level": 7, "layout": "tablet", "notes": "a remark", "elements": [{"maker": "groundBox"},
+            {"maker": "jar", "x": 480, "y": 200}], "solution": [{"tick": 170, "tap": 2}]})",
+        "n", error);
+    EXPECT_TRUE(layout) << error;
+    auto reward = LevelLayout::parse(
+        R"({"level": 97, "layout": "tablet", "elements": [{"maker": "groundBox"},
+            {"maker": "shell", "x": 10, "y": 10, "radius": 20, "motion": {"mode": "fixed"}}]})",
+        "r", error);
+    EXPECT_TRUE(reward) << error;
 }
 
 } // namespace

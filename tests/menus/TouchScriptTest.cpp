@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
 using platform::TouchScript;
 
 TEST(TouchScript, RefusesMalformedStepsNamingTheStep) {
@@ -53,6 +57,40 @@ TEST(TouchScript, RefusesMalformedStepsNamingTheStep) {
     EXPECT_EQ(script->steps[1].from, (platform::Point{512, 400}));
     EXPECT_EQ(script->steps[2].to, (platform::Point{700, 600}));
     EXPECT_EQ(script->steps[2].seconds, 0.5);
+}
+
+// The game's --input: only a regular file of at most 256 KB is read. A FIFO would hold the
+// launch until something wrote to it, and /dev/zero would be read without end.
+TEST(TouchScript, ReadsOnlyARegularFileWithinItsCap) {
+    testsupport::TestHost host;
+    namespace fs = std::filesystem;
+    struct Case {
+        fs::path file;
+        std::string error;
+    };
+    fs::path fifo = host.home() / "script.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::path large = host.home() / "large.json";
+    std::ofstream(large) << "[" << std::string(TouchScript::kMaxFileBytes, ' ') << "]";
+    const Case cases[] = {
+        {fifo, fifo.string() + ": cannot be read: a FIFO, not a regular file"},
+        {"/dev/zero", "/dev/zero: cannot be read: a device, not a regular file"},
+        {host.home(), host.home().string() + ": cannot be read: a folder, not a regular file"},
+        {host.home() / "none.json",
+         (host.home() / "none.json").string() + ": cannot be read: No such file or directory"},
+        {large, large.string() + ": larger than a script may be (256 KB)"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(TouchScript::read(c.file, error)) << c.file;
+        EXPECT_EQ(error, c.error);
+    }
+    fs::path good = host.home() / "good.json";
+    std::ofstream(good) << R"([{"at": 1, "tap": "playBtn"}])";
+    std::string error;
+    auto script = TouchScript::read(good, error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->steps.size(), 1u);
 }
 
 TEST(TouchScript, PlaysTapsOnOutletsPointsAndDragsIntoTheScreenOnTop) {

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +167,36 @@ TEST(RecordArchive, AnUnreadableFileIsSetAsideAndReadsAsNoRecords) {
         EXPECT_EQ(fileBytes(aside[0]), c.bytes) << "kept as it was";
         EXPECT_TRUE(log.contains("Fetch cache " + file.string() + " unreadable; moved aside to " +
                                  aside[0].string()));
+    }
+}
+
+// Whatever stands in the file's place that is not a file is never opened (a FIFO would hold
+// the reader until something wrote to it, /dev/zero would feed it without end): it is set
+// aside as it is, and the log says what it was.
+TEST(RecordArchive, AFifoOrALinkToADeviceInTheFilesPlaceIsSetAsideUnread) {
+    testsupport::TestHost host;
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& file);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"fifo", [](const fs::path& file) { ::mkfifo(file.c_str(), 0600); },
+         "a FIFO, not a regular file"},
+        {"zeros", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+         "a device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path file = platform::Paths::documents() / (std::string("FetchManager-") + c.what);
+        c.make(file);
+        Log::Capture log;
+        auto reading = OvRecordArchive::readFile(file, "Fetch cache");
+        EXPECT_EQ(reading.status, Status::SetAside);
+        EXPECT_TRUE(log.contains("Fetch cache " + file.string() + ": " + c.why)) << c.why;
+        auto aside = setAside(file);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(aside[0])));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
 #include "platform/present/OffscreenCanvas.h"
+#include "platform/present/Snapshot.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "support/TestHost.h"
@@ -11,11 +12,15 @@
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace platform;
@@ -119,6 +124,70 @@ TEST(Snapshot, DrawsTheWindowWithImagesPlaceholdersSpriteCellsAndTransforms) {
     Size pixels;
     ASSERT_TRUE(Image::readPixelSize(file, pixels));
     EXPECT_EQ(pixels, (Size{1024, 768}));
+}
+
+namespace {
+
+// A full disk, as the program sees it: while this lives no file may grow past `bytes`, and a
+// write past that fails with EFBIG rather than ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = SIG_DFL;
+};
+
+std::string pictureBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+// A picture that does not fit is reported as not written, and the one it would have replaced
+// stays whole: no cut file, no temporary file beside it.
+TEST(Snapshot, APictureThatDoesNotFitOnTheDiskIsNotWrittenAndSaysWhy) {
+    testsupport::TestHost host;
+    auto view = View::make(Rect::make(0, 0, 64, 48));
+    auto label = Label::make(Rect::make(0, 0, 64, 48), "Tottermere");
+    label->font = Font::named("The Great Escape", 14);
+    view->setBackgroundColor(Color::white());
+    view->addSubview(label);
+    auto folder = host.home() / "pictures";
+    auto file = folder / "view.png";
+    ASSERT_TRUE(Snapshot::write(*view, file));
+    std::string before = pictureBytes(file);
+    ASSERT_GT(before.size(), 200u);
+
+    std::string why;
+    {
+        FileSizeLimit full(100);
+        EXPECT_FALSE(Snapshot::write(*view, file, 2, &why));
+    }
+    EXPECT_EQ(why, "File too large");
+    EXPECT_EQ(pictureBytes(file), before) << "the earlier picture is left whole";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
+
+    // A device in the picture's place is refused, not replaced.
+    EXPECT_FALSE(Snapshot::write(*view, "/dev/full", 1, &why));
+    EXPECT_EQ(why, "a device, not a regular file");
 }
 
 TEST(Snapshot, AnImageReceivedAsBytesIsDrawnFromThem) {

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
 using namespace platform;
 
 namespace {
@@ -260,7 +264,8 @@ TEST_F(InterfaceLoaderTest, ViewsNestedTooDeepAreRefusedWithTheFilesName) {
             text += "]}";
         return text;
     };
-    auto deepest = InterfaceLoader::loadFromText("Deep_ipad", nested(50000));
+    // 20,000 levels: far past the limit, still within the size an interface file may have.
+    auto deepest = InterfaceLoader::loadFromText("Deep_ipad", nested(20000));
     EXPECT_FALSE(deepest.ok());
     EXPECT_EQ(deepest.error, "Deep_ipad.json: views nested deeper than 64 levels");
 
@@ -276,4 +281,23 @@ TEST_F(InterfaceLoaderTest, ViewsNestedTooDeepAreRefusedWithTheFilesName) {
     EXPECT_EQ(depth, 64);
     ASSERT_NE(dynamic_cast<const Label*>(view), nullptr);
     EXPECT_EQ(dynamic_cast<const Label*>(view)->text, "innermost");
+}
+
+// A file far larger than ours is refused before it is parsed (a huge one would take gigabytes
+// as a JSON tree), and a FIFO in a file's place is not opened.
+TEST_F(InterfaceLoaderTest, AFileOverTheCapOrNotAFileIsRefusedUnread) {
+    std::string huge = R"({"class": "View"})" + std::string(InterfaceLoader::kMaxFileBytes, ' ');
+    const std::string tooLarge = "Huge_ipad.json: larger than an interface file may be (1024 KB)";
+    EXPECT_EQ(InterfaceLoader::loadFromText("Huge_ipad", huge).error, tooLarge);
+
+    auto folder = host.home() / "bundle" / "interface";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Huge_ipad.json") << huge;
+    ASSERT_EQ(::mkfifo((folder / "Pipe_ipad.json").c_str(), 0600), 0);
+    Paths::setBundle(host.home() / "bundle");
+    EXPECT_EQ(InterfaceLoader::load("Huge_ipad").error, tooLarge);
+    EXPECT_EQ(InterfaceLoader::load("Pipe_ipad").error,
+              "Pipe_ipad.json: cannot be read: a FIFO, not a regular file");
+    EXPECT_NE(InterfaceLoader::load("None_ipad").error.find("interface file not found"),
+              std::string::npos);
 }

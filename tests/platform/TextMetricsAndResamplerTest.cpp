@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 using namespace platform;
@@ -125,7 +127,8 @@ TEST_F(ImageResamplerTest, HalvingAveragesEachBlockAndIgnoresTheColourOfClearPix
     // The clear pixel's blue does not tint the red; it only lowers the alpha.
     EXPECT_EQ(pixels[1], (Pixel{255, 0, 0, 128}));
     EXPECT_EQ(pixels[2], blue);
-    EXPECT_FALSE(fs::exists(to.string() + ".resized-tmp"));
+    // Nothing but the picture is left in its folder: no temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(to.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(ImageResamplerTest, AnUnreadableSourceOrAnEmptySizeWritesNothing) {

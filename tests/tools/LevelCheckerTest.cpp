@@ -1,4 +1,5 @@
 #include "LevelChecker.h"
+#include "SummaryFile.h"
 
 #include "support/TestHost.h"
 
@@ -57,6 +58,83 @@ TEST(LevelChecker, AFailedPhysicalCheckOfAFirstPackDraftFailsTheVerdict) {
     report.level = LevelChecker::kLastFinalLevel + 1;
     EXPECT_TRUE(LevelChecker::passes(report, "final"));
     EXPECT_FALSE(LevelChecker::passes(report, "all"));
+}
+
+// Summaries of the wrong shape are refused before any check reads them, naming the entry and
+// the field; read as they stand they would stop the checker (a type error, or a read past
+// the end of a list).
+struct ShapeCase {
+    const char* name;
+    const char* document;
+    const char* says;
+};
+
+class SummaryShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(SummaryShapes, AreRefusedNamingTheEntryAndTheField) {
+    std::string error;
+    auto summaries =
+        SummaryFile::check(nlohmann::json::parse(GetParam().document), "s.json", error);
+    EXPECT_TRUE(summaries.is_null());
+    EXPECT_EQ(error, GetParam().says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SummaryShapes,
+    ::testing::Values(
+        ShapeCase{"noLevels", R"({"about": "x"})",
+                  R"(s.json is not a summary file: it has no list of "levels")"},
+        ShapeCase{"levelsNotAList", R"({"levels": {"level": 1}})",
+                  R"(s.json is not a summary file: it has no list of "levels")"},
+        ShapeCase{"entryNotAnObject", R"({"levels": [3]})",
+                  "s.json: levels entry 1: must be an object"},
+        ShapeCase{"levelAsText", R"({"levels": [{"level": "1", "layout": "tablet"}]})",
+                  R"(s.json: levels entry 1: "level" must be a whole number)"},
+        ShapeCase{"noLayout", R"({"levels": [{"level": 1}]})",
+                  R"(s.json: levels entry 1: has no "layout")"},
+        ShapeCase{"noProfile", R"({"levels": [{"level": 1, "layout": "tablet"}]})",
+                  R"(s.json: levels entry 1 (level 1 tablet): has no "profile")"},
+        ShapeCase{
+            "profileNotPairs",
+            R"({"levels": [{"level": 1, "layout": "tablet", "profile": [["jar"]]}]})",
+            R"(s.json: levels entry 1 (level 1 tablet): "profile" item 1 must be a [maker, count] pair)"},
+        ShapeCase{"jarOfOneNumber",
+                  R"({"levels": [{"level": 1, "layout": "tablet", "profile": [], "jar": [4]}]})",
+                  R"(s.json: levels entry 1 (level 1 tablet): "jar" must be [x, y] or null)"},
+        ShapeCase{
+            "imagesAsText",
+            R"({"levels": [{"level": 1, "layout": "tablet", "profile": [], "teleportImages": ["1"]}]})",
+            R"(s.json: levels entry 1 (level 1 tablet): "teleportImages" item 1 must be a whole number)"},
+        ShapeCase{
+            "sideBeyondAnInt",
+            R"({"levels": [{"level": 1, "layout": "tablet", "profile": [], "clampSides": [1e300]}]})",
+            R"(s.json: levels entry 1 (level 1 tablet): "clampSides" item 1 must be a whole number)"},
+        ShapeCase{
+            "rocketsNotAList",
+            R"({"levels": [{"level": 1, "layout": "tablet", "profile": [], "rockets": 2}]})",
+            R"(s.json: levels entry 1 (level 1 tablet): "rockets" must be a list of objects)"},
+        ShapeCase{
+            "shellMotionMode",
+            R"({"levels": [{"level": 1, "layout": "tablet", "profile": [], "shells": [{"x": 1, "motion": {"mode": 2}}]}]})",
+            R"(s.json: levels entry 1 (level 1 tablet): "shells" item 1: "motion": "mode" must be text)"},
+        ShapeCase{
+            "ropesBeforeJarAsNumber",
+            R"({"levels": [{"level": 1, "layout": "tablet", "profile": [], "ropesBeforeJar": 1}]})",
+            R"(s.json: levels entry 1 (level 1 tablet): "ropesBeforeJar" must be true or false)"}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+// The fixture's summaries have their shape (the levels' own are read by every levelcheck run
+// of the tests, which would stop with status 2 otherwise); the wrong-shape fixture does not.
+TEST(SummaryShapes, AFileIsReadWholeAndCheckedBeforeUse) {
+    std::string error;
+    auto fixture = testsupport::TestHost::fixture("levels/checks/summaries.json");
+    EXPECT_FALSE(SummaryFile::load(fixture.string(), error).is_null()) << error;
+    auto wrong = testsupport::TestHost::fixture("levels/checks/wrong-shape.json").string();
+    EXPECT_TRUE(SummaryFile::load(wrong, error).is_null());
+    EXPECT_EQ(
+        error,
+        wrong +
+            R"(: levels entry 2 (level 3 tablet): "rockets" item 1: "goesRight" must be true or false)");
 }
 
 } // namespace

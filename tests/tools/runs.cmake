@@ -2,8 +2,10 @@
 # docs/level-tools.md for the exit statuses). Each run is checked by RunTool.cmake.
 set(hostile_levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/hostile)
 
+# tool_run(NAME STATUS COMMAND tool args... [EXPECT re] [STDERR re] [REJECT re]
+#          [ENV VAR=value...] [FIXTURES fixture...])
 function(tool_run name status)
-  cmake_parse_arguments(RUN "" "EXPECT;STDERR;REJECT" "COMMAND" ${ARGN})
+  cmake_parse_arguments(RUN "" "EXPECT;STDERR;REJECT" "COMMAND;ENV;FIXTURES" ${ARGN})
   string(REPLACE ";" "|" command "${RUN_COMMAND}")
   set(defines "-DCOMMAND=${command}" "-DSTATUS=${status}")
   foreach(check EXPECT STDERR REJECT)
@@ -13,8 +15,22 @@ function(tool_run name status)
   endforeach()
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${defines}
                                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/RunTool.cmake)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=dummy")
+  set(environment ALSOFT_DRIVERS=null SDL_VIDEODRIVER=dummy ${RUN_ENV})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  if(RUN_FIXTURES)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${RUN_FIXTURES}")
+  endif()
 endfunction()
+
+# Files that are not files: a FIFO (made fresh before the runs that need it), /dev/zero, which
+# never ends, /dev/full, where every write fails, and a folder. Opened as a file, the FIFO
+# would wait for a writer for ever and /dev/zero would be read without end.
+set(fifo ${CMAKE_CURRENT_BINARY_DIR}/tool-runs.fifo)
+add_test(NAME tool_runs_make_a_fifo COMMAND sh -c "rm -f \"$0\" && mkfifo \"$0\"" ${fifo})
+set_tests_properties(tool_runs_make_a_fifo PROPERTIES FIXTURES_SETUP tool_runs_fifo)
+# A full disk, as far as the program can tell: no file may grow past a few KB (8 of the
+# shell's blocks), and a write past that fails rather than ending the program.
+set(full_disk sh -c "trap '' XFSZ && ulimit -f 8 && exec \"$0\" \"$@\"")
 
 # Arguments: each error says what was wrong, then the usage follows.
 tool_run(levelplay_refuses_level_0 2 COMMAND $<TARGET_FILE:levelplay> --layout phone --level 0
@@ -111,3 +127,152 @@ tool_run(levelplay_names_the_step_and_field_of_a_bad_script 2
          COMMAND $<TARGET_FILE:levelplay> --level 1
                  --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/wrong-types.json
          STDERR "levelplay: .*wrong-types.json: step 2: \"moves\" must be a whole number from 1 to 120, not \"5\"")
+
+# Inputs that are not regular files are refused with a message, never opened and read.
+tool_run(tottermere_refuses_a_fifo_as_its_script 2
+         COMMAND $<TARGET_FILE:tottermere> --headless --input ${fifo} FIXTURES tool_runs_fifo
+         STDERR "tottermere: .*tool-runs.fifo: cannot be read: a FIFO, not a regular file")
+tool_run(tottermere_refuses_dev_zero_as_its_script 2
+         COMMAND $<TARGET_FILE:tottermere> --headless --input /dev/zero
+         STDERR "tottermere: /dev/zero: cannot be read: a device, not a regular file")
+tool_run(tottermere_leaves_a_fifo_of_settings_unread 0
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/fifo-settings-home
+         ENV TOTTERMERE_SETTINGS=${fifo} FIXTURES tool_runs_fifo
+         STDERR "Cannot read the settings file .*tool-runs.fifo: a FIFO, not a regular file")
+tool_run(levelplay_refuses_dev_zero_as_its_script 2
+         COMMAND $<TARGET_FILE:levelplay> --level 1 --script /dev/zero
+         STDERR "levelplay: Cannot read /dev/zero: a device, not a regular file")
+tool_run(levelplay_refuses_a_fifo_as_its_script 2
+         COMMAND $<TARGET_FILE:levelplay> --level 1 --script ${fifo} FIXTURES tool_runs_fifo
+         STDERR "levelplay: Cannot read .*tool-runs.fifo: a FIFO, not a regular file")
+tool_run(levelplay_says_why_a_script_cannot_be_read 2
+         COMMAND $<TARGET_FILE:levelplay> --level 1 --script /nonexistent.json
+         STDERR "levelplay: Cannot read /nonexistent.json: No such file or directory")
+tool_run(levelcheck_refuses_a_fifo_of_summaries 2
+         COMMAND $<TARGET_FILE:levelcheck> --summaries ${fifo} FIXTURES tool_runs_fifo
+         STDERR "levelcheck: Cannot read .*tool-runs.fifo: a FIFO, not a regular file")
+tool_run(levelcheck_refuses_a_folder_of_summaries 2
+         COMMAND $<TARGET_FILE:levelcheck> --summaries ${CMAKE_CURRENT_SOURCE_DIR}
+         STDERR "levelcheck: Cannot read .*: a folder, not a regular file")
+tool_run(levelcheck_refuses_summaries_of_the_wrong_shape 2
+         COMMAND $<TARGET_FILE:levelcheck>
+                 --summaries ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/checks/wrong-shape.json
+         STDERR "levelcheck: .*wrong-shape.json: levels entry 2 \\(level 3 tablet\\): \"rockets\" item 1: \"goesRight\" must be true or false"
+         REJECT "layouts checked")
+# A levels folder that is not there is one error, before any table.
+tool_run(levelcheck_says_once_that_the_levels_folder_is_missing 2
+         COMMAND $<TARGET_FILE:levelcheck> --levels /nonexistent
+         STDERR "^levelcheck: --levels /nonexistent: No such file or directory\n\nusage: levelcheck"
+         REJECT "layouts checked")
+# The checker's fixture levels have no phone folder: one error for the layout.
+tool_run(levelcheck_says_once_that_a_layouts_folder_is_missing 1
+         COMMAND $<TARGET_FILE:levelcheck> --levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/checks
+                 --summaries ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/checks/summaries.json
+                 --layout phone
+         STDERR "^levelcheck: no phone levels: .*checks/phone: No such file or directory\n$"
+         EXPECT "116 layouts checked, 116 failed")
+
+# The game's own arguments: a home with no name and a run of 1e308 seconds. (The shell passes
+# the empty name, which a list of arguments here would drop.)
+tool_run(tottermere_refuses_a_home_without_a_name 2
+         COMMAND sh -c "exec \"$0\" --home ''" $<TARGET_FILE:tottermere>
+         STDERR "tottermere: --home needs a folder, not an empty name")
+tool_run(tottermere_refuses_a_run_of_1e308_seconds 2
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 1e308
+         STDERR "tottermere: --seconds needs a number of seconds from 0 to 86400, not \"1e308\"")
+tool_run(levelplay_refuses_a_home_without_a_name 2
+         COMMAND sh -c "exec \"$0\" --level 1 --home ''" $<TARGET_FILE:levelplay>
+         STDERR "levelplay: --home needs a folder, not an empty name")
+tool_run(levelplay_refuses_a_home_that_is_a_file 2
+         COMMAND $<TARGET_FILE:levelplay> --level 1 --home ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt
+         STDERR "levelplay: --home .*CMakeLists.txt: not a folder")
+
+# Pictures: never written over a device, and a write that fails is said and has its status.
+tool_run(tottermere_refuses_to_write_a_picture_over_a_device 2
+         COMMAND $<TARGET_FILE:tottermere> --headless --snapshot /dev/full
+         STDERR "tottermere: --snapshot /dev/full: a device, not a regular file")
+tool_run(levelview_refuses_to_write_a_picture_over_a_device 2
+         COMMAND $<TARGET_FILE:levelview> --level 1 --png /dev/full
+         STDERR "levelview: --png /dev/full: a device, not a regular file")
+tool_run(levelplay_refuses_to_write_a_picture_over_a_device 2
+         COMMAND $<TARGET_FILE:levelplay> --level 1 --png /dev/full
+         STDERR "levelplay: --png /dev/full: a device, not a regular file")
+tool_run(artsheet_refuses_to_write_a_picture_over_a_device 1
+         COMMAND $<TARGET_FILE:artsheet> --only Buckup --png /dev/full
+         STDERR "artsheet: cannot write /dev/full: a device, not a regular file")
+tool_run(levelview_says_a_picture_did_not_fit_on_the_disk 1
+         COMMAND ${full_disk} $<TARGET_FILE:levelview> --layout phone --level 1
+                 --png ${CMAKE_CURRENT_BINARY_DIR}/full-disk/levelview.png
+         STDERR "levelview: cannot write .*levelview.png: File too large" REJECT "wrote")
+tool_run(levelplay_says_a_picture_did_not_fit_on_the_disk 5
+         COMMAND ${full_disk} $<TARGET_FILE:levelplay> --layout phone --level 1
+                 --png ${CMAKE_CURRENT_BINARY_DIR}/full-disk/levelplay.png
+         STDERR "levelplay: cannot write .*levelplay.png: File too large" REJECT "wrote")
+tool_run(tottermere_says_a_picture_did_not_fit_on_the_disk 1
+         COMMAND ${full_disk} $<TARGET_FILE:tottermere> --headless --seconds 0.5
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/full-disk/home
+                 --snapshot ${CMAKE_CURRENT_BINARY_DIR}/full-disk/tottermere.png
+         STDERR "tottermere: cannot write .*tottermere.png: File too large"
+         REJECT "wrote .*tottermere.png")
+
+# Arguments beyond what a script can hold, and steps the game's own scripts would refuse.
+tool_run(levelsolve_refuses_an_interval_beyond_a_script 2
+         COMMAND $<TARGET_FILE:levelsolve> --layout phone --level 3 --interval 1000000
+         STDERR "levelsolve: --interval takes a whole number from 10 to 36000, not \"1000000\"")
+tool_run(levelsolve_refuses_actions_that_would_come_after_a_script_ends 2
+         COMMAND $<TARGET_FILE:levelsolve> --layout phone --level 3 --first-tick 36000
+         STDERR "levelsolve: the last of 8 actions would come at tick 36630, past the end of a script \\(tick 36000\\)")
+tool_run(levelplay_refuses_an_unknown_step_key 2
+         COMMAND $<TARGET_FILE:levelplay> --level 1
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/unknown-key.json
+         STDERR "levelplay: .*unknown-key.json: step 2: unknown key \"dy\"")
+
+# Level files that break the format's structure or carry a field the format does not list.
+tool_run(levelplay_refuses_a_teleport_entry_without_its_exit 4
+         COMMAND $<TARGET_FILE:levelplay> --levels ${hostile_levels} --level 6
+         STDERR "element 3 \\(teleportEntry\\): no teleport exit right before it")
+tool_run(levelview_refuses_a_level_of_two_jars 1
+         COMMAND $<TARGET_FILE:levelview> --levels ${hostile_levels} --level 7 --png x.png
+         STDERR "element 4 \\(jar\\): a second jar; a level has one")
+tool_run(levelcheck_refuses_a_jar_level_without_a_jar 1
+         COMMAND $<TARGET_FILE:levelcheck> --levels ${hostile_levels} --layout tablet --level 8
+         EXPECT "FAIL.*level-008.json: no jar; levels 1 to 96 have one")
+tool_run(levelplay_refuses_a_field_no_block_takes 4
+         COMMAND $<TARGET_FILE:levelplay> --levels ${hostile_levels} --level 9
+         STDERR "element 2 \\(block\\): the unknown field \"color\"; a block takes no such field")
+
+# What levelplay reports: a lost level's attempt as it ended (level 34 spills six times
+# before the jar breaks), and a win's praise by its name.
+tool_run(levelplay_reports_the_lost_attempt_not_the_restarted_one 1
+         COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 34 --events
+         EXPECT "level 34 tablet: lost: hit too hard, 0 half stars, [1-9][0-9]* s of play, .*spill penalty [1-9]")
+tool_run(levelplay_names_the_praise 0
+         COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+         EXPECT "results: 6 half stars, score [0-9]+, [0-9]+ shells paid, praise (Amazing|Excellent|Awesome)\n"
+         REJECT "\\.png\n")
+
+# The help says what every option does.
+tool_run(levelcheck_help_explains_every_option 0 COMMAND $<TARGET_FILE:levelcheck> --help
+         EXPECT "--require-physical final\\|all\\|none\n +whose.*--bullets on\\|off +build.*--summaries FILE +the summaries.*--levels DIR +read.*--failures-only +print only")
+tool_run(levelview_help_gives_the_default_seconds_and_says_there_is_no_scenery 0
+         COMMAND $<TARGET_FILE:levelview> --help
+         EXPECT "without the pack's scenery.*--seconds S +let the level settle S seconds \\(0 to 600; 0, the default")
+
+# The draft maker: levels out of range, and damaged files, are one line each, never a traceback.
+set(leveldraft ${PROJECT_SOURCE_DIR}/tools/leveldraft/leveldraft.py)
+set(damaged_levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/damaged)
+foreach(level -1 0 117)
+  tool_run(leveldraft_refuses_level_${level} 2 COMMAND python3 ${leveldraft} --level ${level}
+           STDERR "leveldraft: error: argument --level: ${level}: there are levels 1 to 116")
+endforeach()
+tool_run(leveldraft_says_a_level_file_is_damaged 1
+         COMMAND python3 ${leveldraft} --levels ${damaged_levels} --level 5 --layout tablet
+         STDERR "^leveldraft: the level file .*level-005.json is not JSON: [^\n]*\n$")
+tool_run(leveldraft_says_the_summaries_are_damaged 2
+         COMMAND python3 ${leveldraft} --summaries ${damaged_levels}/summaries-cut.json
+         STDERR "^leveldraft: the summary file .*summaries-cut.json is not JSON: [^\n]*\n$")
+tool_run(leveldraft_refuses_summaries_that_are_no_file 2
+         COMMAND python3 ${leveldraft} --summaries /dev/zero
+         STDERR "leveldraft: cannot read the summary file /dev/zero: not a regular file")

@@ -149,8 +149,9 @@ int main(int argc, char** argv) {
                                      sizeText(e.cellWidth, e.cellHeight) + ", " +
                                      std::to_string(e.frames) + " frames"));
     }
-    if (!platform::Snapshot::write(*root, png)) {
-        std::fprintf(stderr, "artsheet: cannot write %s\n", png.c_str());
+    std::string why;
+    if (!platform::Snapshot::write(*root, png, 1, &why)) {
+        std::fprintf(stderr, "artsheet: cannot write %s: %s\n", png.c_str(), why.c_str());
         return 1;
     }
     std::printf("artsheet: %zu pictures and %zu sprite sheets in %s\n", stills.size(),

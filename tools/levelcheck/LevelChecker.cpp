@@ -1,4 +1,5 @@
 #include "LevelChecker.h"
+#include "SummaryFile.h"
 
 #include "levels/LevelScene.h"
 #include "physics/Box2DAdapter.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -177,17 +177,7 @@ LevelChecker::LevelChecker(json summaries) : summaries(std::move(summaries)) {
 }
 
 json LevelChecker::loadSummaries(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "Cannot read " + path;
-        return {};
-    }
-    json document = json::parse(in, nullptr, false);
-    if (document.is_discarded() || !document.contains("levels")) {
-        error = path + " is not a summary file";
-        return {};
-    }
-    return document;
+    return SummaryFile::load(path, error);
 }
 
 bool LevelChecker::physicalRequired(const LevelReport& report, const std::string& require) {

@@ -68,6 +68,8 @@ public:
     static bool passes(const LevelReport& report, const std::string& require);
 
     explicit LevelChecker(nlohmann::json summaries);
+    /// The summaries of `path`, checked for their shape (see SummaryFile); null with `error`
+    /// set when the file cannot be read or is of the wrong shape.
     static nlohmann::json loadSummaries(const std::string& path, std::string& error);
 
     LevelReport check(DeviceLayout layout, int level) const;

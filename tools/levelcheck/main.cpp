@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -22,11 +23,29 @@ void usage(std::FILE* to) {
         "                  [--require-physical final|all|none] [--bullets on|off]\n"
         "                  [--summaries FILE] [--levels DIR] [--failures-only]\n"
         "\n"
-        "  --layout L   one layout, or all three (the default)\n"
-        "  --level N    one level; --from and --to a range (1 to 116 by default)\n"
+        "Checks each level file against its summary (kinds, counts and order, the jar's\n"
+        "place, machine settings, ropes) and for a still start (no overlaps, the jar clear\n"
+        "of fixed blocks and hazards, bombs loaded, shells clear, nothing moving more than\n"
+        "10 points in the 150 ticks of the zoom, everything on screen), one row per level\n"
+        "and layout.\n"
         "\n"
-        "exit status: 0 every level passes, 1 a level fails or its file is missing,\n"
-        "2 wrong arguments or summaries\n",
+        "  --layout L        one layout, or all three (the default)\n"
+        "  --level N         one level; --from and --to a range (1 to 116 by default)\n"
+        "  --require-physical final|all|none\n"
+        "                    whose still-start checks count for the verdict: final (the\n"
+        "                    default) those of final layouts and of every designed level\n"
+        "                    (1 to 116), all of them, or none; the others are reported\n"
+        "  --bullets on|off  build every element but the jar with continuous collision (on)\n"
+        "                    or without it (off, as the game builds them: the default), to\n"
+        "                    compare the two\n"
+        "  --summaries FILE  the summaries to check against instead of\n"
+        "                    tools/levelcheck/summaries.json\n"
+        "  --levels DIR      read the level files from DIR/tablet and DIR/phone instead of\n"
+        "                    the bundle's levels folder\n"
+        "  --failures-only   print only the rows of levels that fail or have findings\n"
+        "\n"
+        "exit status: 0 every level passes, 1 a level fails or its file (or its layout's\n"
+        "folder) is missing, 2 wrong arguments or summaries\n",
         to);
 }
 
@@ -79,7 +98,7 @@ Arguments read(int argc, char** argv) {
         } else if (*option == "--bullets") {
             PhysicsElements::setElementsAreBullets(oneOf({"on", "off"}, "bullet setting") == "on");
         } else if (*option == "--levels") {
-            LevelLayout::setFolder(std::filesystem::path(args.text()));
+            LevelLayout::setFolder(args.folder());
         } else if (*option == "--summaries") {
             a.summariesPath = args.text();
         } else if (*option == "--failures-only") {
@@ -123,6 +142,18 @@ int main(int argc, char** argv) {
                 "layout", "kind", "struct", "profile", "jar", "machines", "overlap", "start",
                 "rest", "screen", "verdict");
     for (DeviceLayout layout : layouts) {
+        // A layout without its folder is one error, not a missing file per level.
+        std::filesystem::path folder =
+            LevelLayout::folder() / (layout == DeviceLayout::Tablet ? "tablet" : "phone");
+        std::error_code missing;
+        if (!std::filesystem::is_directory(folder, missing)) {
+            failed += to - from + 1;
+            checked += to - from + 1;
+            std::fflush(stdout);
+            std::fprintf(stderr, "levelcheck: no %s levels: %s: %s\n", name(layout), folder.c_str(),
+                         missing ? missing.message().c_str() : "not a folder");
+            continue;
+        }
         for (int level = from; level <= to; ++level) {
             LevelReport r = checker.check(layout, level);
             ++checked;

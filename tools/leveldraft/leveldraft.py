@@ -8,13 +8,17 @@ bodies overlap, nothing touches the jar, and every bomb carries a load. It is a 
 point for the level's design, not a design.
 
     tools/leveldraft/leveldraft.py [--level N]... [--layout tablet|phone]
+                                   [--levels DIR] [--summaries FILE]
 
-Files whose "draft" is false are final and are never overwritten.
+Files whose "draft" is false are final and are never overwritten. A level or summary file
+that cannot be read (missing, not a regular file, too large, not JSON, of the wrong shape) is
+one line of error: exit status 1 for a level file, 2 for the summaries or the arguments.
 """
 import argparse
 import json
 import math
 import os
+import stat
 import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
@@ -26,8 +30,47 @@ KEY_ORDER = ['maker', 'kind', 'x', 'y', 'halfWidth', 'halfHeight', 'radius', 'an
              'bodyA', 'bodyB', 'sag', 'absoluteY', 'duplicateOf']
 
 
+FIRST_LEVEL, LAST_LEVEL = 1, 116
+# Level files are at most 256 KB, as the game reads them; the summaries are about 110 KB.
+MAX_LEVEL_BYTES = 256 * 1024
+MAX_SUMMARY_BYTES = 4 * 1024 * 1024
+
+
+class Refused(Exception):
+    """A file leveldraft cannot use; the message says which and why."""
+
+
 def level_path(level, layout):
     return os.path.join(LEVELS, layout, 'level-%03d.json' % level)
+
+
+def read_json(path, what, cap):
+    """The JSON of a regular file of at most `cap` bytes. A FIFO or a device in its place is
+    never opened: the one would wait for a writer, the other might never end."""
+    try:
+        info = os.stat(path)
+    except OSError as err:
+        raise Refused('cannot read %s %s: %s' % (what, path, err.strerror))
+    if not stat.S_ISREG(info.st_mode):
+        raise Refused('cannot read %s %s: not a regular file' % (what, path))
+    try:
+        with open(path, 'rb') as f:
+            data = f.read(cap + 1)
+    except OSError as err:
+        raise Refused('cannot read %s %s: %s' % (what, path, err.strerror))
+    if len(data) > cap:
+        raise Refused('%s %s is larger than %d KB' % (what, path, cap // 1024))
+    try:
+        return json.loads(data.decode('utf-8'))
+    except (UnicodeDecodeError, ValueError, RecursionError) as err:
+        raise Refused('%s %s is not JSON: %s' % (what, path, err))
+
+
+def read_level(path):
+    doc = read_json(path, 'the level file', MAX_LEVEL_BYTES)
+    if not isinstance(doc, dict):
+        raise Refused('the level file %s is not a level: not an object' % path)
+    return doc
 
 
 def _num(v):
@@ -58,8 +101,7 @@ def write_level(doc, force=False):
     """Writes a level file; refuses to replace a final (non-draft) layout unless forced."""
     path = level_path(doc['level'], doc['layout'])
     if os.path.exists(path) and not force:
-        with open(path, encoding='utf-8') as f:
-            old = json.load(f)
+        old = read_level(path)
         if old.get('draft') is not True:
             raise PermissionError('%s is a final layout; not overwritten' % path)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -690,9 +732,21 @@ class Draft:
 
 # ---------------------------------------------------------------------------------------------
 
-def load_summaries():
-    with open(SUMMARIES, encoding='utf-8') as f:
-        return {(e['level'], e['layout']): e for e in json.load(f)['levels']}
+def load_summaries(path=None):
+    path = path or SUMMARIES
+    doc = read_json(path, 'the summary file', MAX_SUMMARY_BYTES)
+    entries = doc.get('levels') if isinstance(doc, dict) else None
+    if not isinstance(entries, list):
+        raise Refused('the summary file %s has no list of "levels"' % path)
+    summaries = {}
+    for n, e in enumerate(entries, 1):
+        if (not isinstance(e, dict) or not isinstance(e.get('level'), int)
+                or e.get('layout') not in ('tablet', 'phone')
+                or not isinstance(e.get('profile'), list)):
+            raise Refused('the summary file %s: levels entry %d needs a "level" number, a '
+                          '"layout" (tablet or phone) and a "profile" list' % (path, n))
+        summaries[(e['level'], e['layout'])] = e
+    return summaries
 
 
 def make(entry):
@@ -718,13 +772,40 @@ def build_narrowing(entry, cls, prepare=None):
     raise err
 
 
+def level_number(text):
+    try:
+        level = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError('needs a level number, not "%s"' % text)
+    if not FIRST_LEVEL <= level <= LAST_LEVEL:
+        raise argparse.ArgumentTypeError('%s: there are levels %d to %d'
+                                         % (text, FIRST_LEVEL, LAST_LEVEL))
+    return level
+
+
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument('--level', type=int, action='append')
-    ap.add_argument('--layout', choices=('tablet', 'phone'))
+    global LEVELS
+    ap = argparse.ArgumentParser(prog='leveldraft', description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument('--level', type=level_number, action='append',
+                    help='a level to draft (%d to %d; may be repeated); every level by default'
+                    % (FIRST_LEVEL, LAST_LEVEL))
+    ap.add_argument('--layout', choices=('tablet', 'phone'), help='one layout; both by default')
+    ap.add_argument('--levels', metavar='DIR',
+                    help='the level folders (DIR/tablet, DIR/phone) instead of bundle/levels')
+    ap.add_argument('--summaries', metavar='FILE',
+                    help='the summaries instead of tools/levelcheck/summaries.json')
     args = ap.parse_args(argv)
+    if args.levels:
+        if not os.path.isdir(args.levels):
+            ap.error('argument --levels: %s: not a folder' % args.levels)
+        LEVELS = args.levels
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-    summaries = load_summaries()
+    try:
+        summaries = load_summaries(args.summaries)
+    except Refused as err:
+        print('leveldraft: %s' % err, file=sys.stderr)
+        return 2
     failed = 0
     for (level, layout), entry in sorted(summaries.items()):
         if args.level and level not in args.level:
@@ -732,15 +813,17 @@ def main(argv=None):
         if args.layout and layout != args.layout:
             continue
         path = level_path(level, layout)
-        if os.path.exists(path):
-            with open(path, encoding='utf-8') as f:
-                if json.load(f).get('draft') is not True:
-                    continue
         try:
+            if os.path.lexists(path) and read_level(path).get('draft') is not True:
+                continue
             write_level(make(entry))
-        except (ValueError, KeyError, IndexError, StopIteration) as err:
+        except Refused as err:
             failed += 1
-            print('level %d %s: %s' % (level, layout, err), file=sys.stderr)
+            print('leveldraft: %s' % err, file=sys.stderr)
+        except (ValueError, KeyError, IndexError, TypeError, AttributeError,
+                StopIteration) as err:
+            failed += 1
+            print('leveldraft: level %d %s: %s' % (level, layout, err), file=sys.stderr)
     return 1 if failed else 0
 
 

@@ -10,6 +10,7 @@
 #include "gameplay/RewardLevel.h"
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
+#include "platform/foundation/Paths.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,7 @@ enum Status : int {
     kWrongArguments = 2, // or a script that cannot be read
     kUnfinished = 3,     // neither won nor lost when the play or the window ended
     kUnbuildable = 4,    // the level's file is missing or wrong, or the game cannot start
+    kNoPicture = 5,      // the play ended, but its picture could not be written
 };
 
 void usage(std::FILE* to) {
@@ -40,7 +42,8 @@ void usage(std::FILE* to) {
         "  --window       show the level in a window on the real clock (the mouse plays it);\n"
         "                 without it the level runs headless on its own clock\n"
         "  --png FILE     write a picture of the screen at the end (after a win: of the\n"
-        "                 level-complete view once its count-up has ended)\n"
+        "                 level-complete view once its count-up has ended); a new file or\n"
+        "                 a regular one, which it replaces whole\n"
         "  --home DIR     keep the game's files in DIR (a win saves its stars, score and\n"
         "                 shells there); by default a temporary folder is used and removed,\n"
         "                 so a player's progress is never touched\n"
@@ -50,7 +53,7 @@ void usage(std::FILE* to) {
         "                 losses, the win): tick, event, element number and values\n"
         "\n"
         "exit status: 0 won, 1 lost, 2 wrong arguments or script, 3 neither won nor lost,\n"
-        "4 the level cannot be built\n",
+        "4 the level cannot be built, 5 the picture could not be written\n",
         to);
 }
 
@@ -80,13 +83,15 @@ Arguments read(int argc, char** argv) {
         else if (*option == "--script")
             a.scriptPath = args.text();
         else if (*option == "--png")
-            a.png = args.text();
+            a.png = args.fileToWrite();
         else if (*option == "--window")
             a.windowed = true;
-        else if (*option == "--home")
-            a.home = std::filesystem::path(args.text());
-        else if (*option == "--levels")
-            LevelLayout::setFolder(std::filesystem::path(args.text()));
+        else if (*option == "--home") {
+            a.home = args.text();
+            if (std::string why = platform::Paths::refusalAsHome(*a.home); !why.empty())
+                ToolArguments::fail("--home " + why);
+        } else if (*option == "--levels")
+            LevelLayout::setFolder(args.folder());
         else if (*option == "--events")
             a.events = true;
         else if (*option == "--vary") {
@@ -122,11 +127,11 @@ void reportResults(LevelPlaySession& session, int level) {
     session.advance(2.5); // the last star (it starts 1 s in) and the badge settle
     if (level > 96)
         std::printf("results: %d shells collected, %d paid, praise %s\n", results.cellsCount / 50,
-                    results.shellsPaid, results.praise.c_str());
+                    results.shellsPaid, results.praiseName.c_str());
     else
         std::printf("results: %d half stars, score %d, %d shells paid, praise %s%s\n",
                     results.starCount, results.totalScore, results.shellsPaid,
-                    results.praise.c_str(), results.badgeShown ? ", high-score badge" : "");
+                    results.praiseName.c_str(), results.badgeShown ? ", high-score badge" : "");
 }
 
 int statusOf(const LevelScriptPlayer::Outcome& o) {
@@ -196,7 +201,13 @@ int main(int argc, char** argv) {
     }
     if (!session->windowed())
         reportResults(*session, a.level);
-    if (a.png && session->writePicture(*a.png))
+    if (a.png) {
+        std::string why;
+        if (!session->writePicture(*a.png, &why)) {
+            std::fprintf(stderr, "levelplay: cannot write %s: %s\n", a.png->c_str(), why.c_str());
+            return kNoPicture;
+        }
         std::printf("levelplay: wrote %s\n", a.png->c_str());
+    }
     return statusOf(outcome);
 }

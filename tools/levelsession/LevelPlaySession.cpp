@@ -222,6 +222,6 @@ void LevelPlaySession::runUntilClosed() {
         presenter->run(window(), std::nullopt);
 }
 
-bool LevelPlaySession::writePicture(const std::filesystem::path& file) {
-    return Snapshot::write(window(), file);
+bool LevelPlaySession::writePicture(const std::filesystem::path& file, std::string* why) {
+    return Snapshot::write(window(), file, 1, why);
 }

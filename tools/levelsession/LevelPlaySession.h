@@ -63,7 +63,8 @@ public:
     /// How the open level stands now: won (however many attempts came before), lost, or
     /// neither.
     LevelScriptPlayer::Outcome outcomeSoFar() const;
-    bool writePicture(const std::filesystem::path& file);
+    /// A picture of the window; false with the reason in `why` when it cannot be written.
+    bool writePicture(const std::filesystem::path& file, std::string* why = nullptr);
 
     bool windowed() const { return presenter != nullptr; }
     /// Why a window was asked for and not opened; empty otherwise.

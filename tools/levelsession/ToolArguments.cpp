@@ -1,5 +1,7 @@
 #include "ToolArguments.h"
 
+#include "platform/foundation/RegularFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -62,6 +64,28 @@ DeviceLayout ToolArguments::layout() {
     if (!layout)
         fail("unknown layout \"" + value + "\" (tablet, phone or tallphone)");
     return *layout;
+}
+
+std::filesystem::path ToolArguments::folder() {
+    std::string value = text();
+    if (value.empty())
+        fail(option + " needs a folder, not an empty name");
+    std::error_code error;
+    bool isFolder = std::filesystem::is_directory(value, error);
+    if (error)
+        fail(option + " " + value + ": " + error.message());
+    if (!isFolder)
+        fail(option + " " + value + ": not a folder");
+    return value;
+}
+
+std::string ToolArguments::fileToWrite() {
+    std::string value = text();
+    if (value.empty())
+        fail(option + " needs a file name, not an empty one");
+    if (std::string why = platform::RegularFile::refusalToWrite(value); !why.empty())
+        fail(option + " " + value + ": " + why);
+    return value;
 }
 
 void ToolArguments::unknown() const {

@@ -3,6 +3,7 @@
 #include "shared/DeviceLayout.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ public:
     int level(int first, int last);
     /// "tablet", "phone" or "tallphone": "unknown layout "big"".
     DeviceLayout layout();
+    /// A folder that is there: "--levels /nowhere: No such file or directory".
+    std::filesystem::path folder();
+    /// Where a file is to be written: a regular file or none yet, never a device or a FIFO:
+    /// "--png /dev/full: a device, not a regular file".
+    std::string fileToWrite();
 
     /// "unknown option "--big"".
     [[noreturn]] void unknown() const;

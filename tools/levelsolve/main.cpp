@@ -5,6 +5,7 @@
 #include "LevelSolver.h"
 #include "ToolArguments.h"
 
+#include "gameplay/LevelScript.h"
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
 
@@ -35,8 +36,9 @@ void usage(std::FILE* to) {
         "  --beam N         states kept at each depth, the lowest jar (or in a reward level the\n"
         "                   most shells paid) first (8)\n"
         "  --first-tick T   the tick of the first action (170; the level-start zoom ends at 150\n"
-        "                   and the variants touch 3 ticks early, so at least 153)\n"
-        "  --interval T     ticks from one action to the next (90)\n"
+        "                   and the variants touch 3 ticks early, so at least 153; a script's\n"
+        "                   ticks end at 36000)\n"
+        "  --interval T     ticks from one action to the next (90; 10 to 36000)\n"
         "  --strengths ...  flick distances in points, each tried to both sides\n"
         "                   (80,160,240 on the tablet, 40,80,120 on the phones)\n"
         "  --check N        how many of each depth's best winning scripts are played with the\n"
@@ -94,14 +96,15 @@ Arguments read(int argc, char** argv) {
         } else if (*option == "--beam") {
             options.beam = args.whole(1, most);
         } else if (*option == "--first-tick") {
-            options.firstTick = args.whole(0, most);
+            // A script's ticks end at kMaxTick: an action beyond it could never be written.
+            options.firstTick = args.whole(0, LevelScript::kMaxTick);
         } else if (*option == "--interval") {
-            options.interval = args.whole(10, most);
+            options.interval = args.whole(10, LevelScript::kMaxTick);
         } else if (*option == "--strengths") {
             if (!strengths(args.text(), options.strengths))
                 ToolArguments::fail("--strengths takes distances such as 80,160");
         } else if (*option == "--levels") {
-            LevelLayout::setFolder(std::filesystem::path(args.text()));
+            LevelLayout::setFolder(args.folder());
         } else if (*option == "--write") {
             a.write = true;
         } else {
@@ -114,6 +117,14 @@ Arguments read(int argc, char** argv) {
         ToolArguments::fail("which layout? --layout tablet|phone|tallphone is missing");
     if (options.level == 0)
         ToolArguments::fail("which level? --level N is missing");
+    long long lastTick =
+        options.firstTick + static_cast<long long>(options.maxActions - 1) * options.interval;
+    if (lastTick > LevelScript::kMaxTick)
+        ToolArguments::fail("the last of " + std::to_string(options.maxActions) +
+                            " actions would come at tick " + std::to_string(lastTick) +
+                            ", past the end of a script (tick " +
+                            std::to_string(LevelScript::kMaxTick) +
+                            "): lower --first-tick, --interval or --max-actions");
     return a;
 }
 

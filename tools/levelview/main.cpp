@@ -23,8 +23,15 @@ void usage(std::FILE* to) {
     std::fputs("usage: levelview --level N --png out.png [--layout tablet|phone|tallphone]\n"
                "                 [--seconds S] [--levels DIR]\n"
                "\n"
+               "Builds one level headless and draws its elements as they stand: the blocks,\n"
+               "machines and jar on black, without the pack's scenery, the buttons or the\n"
+               "level-start zoom (levelplay --png draws the whole gameplay screen).\n"
+               "\n"
+               "  --png FILE    the picture to write (a new file or a regular one, which it\n"
+               "                replaces whole)\n"
                "  --layout L    tablet (the default), phone or tallphone\n"
-               "  --seconds S   let the level rest S seconds (up to 600) before the picture\n"
+               "  --seconds S   let the level settle S seconds (0 to 600; 0, the default,\n"
+               "                draws it as built, before anything moves)\n"
                "  --levels DIR  read the level files from DIR/tablet and DIR/phone instead of\n"
                "                the bundle's levels folder\n"
                "\n"
@@ -52,11 +59,11 @@ Arguments read(int argc, char** argv) {
         else if (*option == "--level")
             a.level = args.level(Levels::kFirstLevel, Levels::kLastLevel);
         else if (*option == "--png")
-            a.png = args.text();
+            a.png = args.fileToWrite();
         else if (*option == "--seconds")
             a.seconds = args.number(0, 600);
         else if (*option == "--levels")
-            LevelLayout::setFolder(std::filesystem::path(args.text()));
+            LevelLayout::setFolder(args.folder());
         else
             args.unknown();
     }
@@ -100,8 +107,10 @@ int main(int argc, char** argv) {
                 scene.tick();
                 platform::RunLoop::main().runUntil(clock->mediaTime() + 1.0 / 60);
             }
-            if (!platform::Snapshot::write(scene.playView(), a.png)) {
-                std::fprintf(stderr, "levelview: cannot write %s\n", a.png.c_str());
+            std::string why;
+            if (!platform::Snapshot::write(scene.playView(), a.png, 1, &why)) {
+                std::fprintf(stderr, "levelview: cannot write %s: %s\n", a.png.c_str(),
+                             why.c_str());
                 status = 1;
             } else {
                 std::printf("levelview: level %d, %d ticks, wrote %s\n", a.level, ticks,

@@ -4,10 +4,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -16,6 +15,8 @@ using platform::Value;
 namespace {
 
 constexpr unsigned kItemMode = 0600;
+// An item holds one small archive (an identity, the game's configuration), a few KB.
+constexpr std::uintmax_t kMaxItemBytes = 1024 * 1024;
 
 /// A group, service or account that would leave its folder is no name at all.
 bool isPlainName(std::string_view name) {
@@ -195,14 +196,10 @@ int KeychainWrapper::writeToKeychain(const Value::Data& data) {
 std::optional<Value::Data> KeychainWrapper::searchKeychainCopyMatching() const {
     if (!groupFolder() || !isPlainName(_service) || !isPlainName(_account))
         return std::nullopt;
-    std::error_code error;
-    if (!fs::is_regular_file(itemPath(), error))
+    auto reading = platform::RegularFile::read(itemPath(), kMaxItemBytes);
+    if (!reading)
         return std::nullopt;
-    std::ifstream in(itemPath(), std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    Value::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes;
+    return Value::Data(reading.bytes.begin(), reading.bytes.end());
 }
 
 int KeychainWrapper::createKeychainValue(const Value::Data& data) {

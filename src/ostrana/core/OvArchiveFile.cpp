@@ -3,9 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
-
-#include <fstream>
-#include <iterator>
+#include "platform/foundation/RegularFile.h"
 
 namespace fs = std::filesystem;
 using platform::Archive;
@@ -102,16 +100,15 @@ std::optional<Archive> OvArchiveFile::decode(const Value::Data& bytes, std::stri
 
 OvArchiveFile::Reading OvArchiveFile::read(const fs::path& file, std::string_view className,
                                            std::string_view what) {
-    std::error_code error;
-    if (!fs::exists(file, error) && !error)
+    auto reading = platform::RegularFile::read(file, kMaxFileBytes);
+    if (reading.outcome == platform::RegularFile::Outcome::Missing)
         return {Status::Missing, std::nullopt};
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        Value::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.bad()) {
-            if (auto root = decode(bytes, className))
-                return {Status::Read, std::move(root)};
-        }
+    if (reading) {
+        Value::Data bytes(reading.bytes.begin(), reading.bytes.end());
+        if (auto root = decode(bytes, className))
+            return {Status::Read, std::move(root)};
+    } else {
+        Log::write(std::string(what) + " " + file.string() + ": " + reading.why);
     }
     return {moveAside(file, what) ? Status::SetAside : Status::Stuck, std::nullopt};
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -16,8 +17,9 @@
 /// can take a snapshot of its state and a worker thread can write it.
 ///
 /// Reading never overwrites anything: a file that is not an archive of the expected class
-/// (truncated, garbage, another class) is moved aside as `<name>.unreadable-<time>` with a
-/// log line, and the caller starts empty.
+/// (truncated, garbage, another class, larger than `kMaxFileBytes`, or no regular file at
+/// all) is moved aside as `<name>.unreadable-<time>` with a log line, and the caller starts
+/// empty.
 ///
 /// Property lists have no null, but the client keeps nulls (the empty slots of its usage
 /// entries, nulls inside data from the service). Archived values therefore carry a null as
@@ -38,6 +40,10 @@ public:
         Status status = Status::Missing;
         std::optional<platform::Archive> root;
     };
+
+    /// The largest file read. The fetch cache, the largest, keeps the images of the pages it
+    /// caches; a file beyond this is set aside like a damaged one, and the cache starts empty.
+    static constexpr std::uintmax_t kMaxFileBytes = 64 * 1024 * 1024;
 
     /// Reads the file's root archive of class `className`; `what` names the file in logs.
     static Reading read(const std::filesystem::path& file, std::string_view className,

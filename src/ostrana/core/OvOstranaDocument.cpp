@@ -3,10 +3,9 @@
 #include "ostrana/core/OvArchiveFile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -35,11 +34,11 @@ bool OvOstranaDocument::loadFromContents(const Value::Data& contents) {
 }
 
 bool OvOstranaDocument::openNow() {
-    std::ifstream in(_fileUrl, std::ios::binary);
+    // The folder is shared with whatever syncs it: only a regular file of an archive's size.
+    auto reading = platform::RegularFile::read(_fileUrl, OvArchiveFile::kMaxFileBytes);
     bool loaded = false;
-    if (in) {
-        Value::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        loaded = loadFromContents(bytes);
+    if (reading) {
+        loaded = loadFromContents(Value::Data(reading.bytes.begin(), reading.bytes.end()));
     } else {
         dataSharingData.reset();
     }

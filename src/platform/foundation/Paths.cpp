@@ -94,6 +94,18 @@ void Paths::setHome(std::optional<fs::path> home) {
     homeOverride() = std::move(home);
 }
 
+std::string Paths::refusalAsHome(const fs::path& home) {
+    if (home.empty())
+        return "needs a folder, not an empty name";
+    std::error_code error;
+    auto status = fs::status(home, error);
+    if (status.type() == fs::file_type::not_found || fs::is_directory(status))
+        return {};
+    if (error)
+        return home.string() + ": " + error.message();
+    return home.string() + ": not a folder";
+}
+
 void Paths::setBundle(std::optional<fs::path> bundle) {
     std::lock_guard lock(pathsMutex());
     bundleOverride() = std::move(bundle);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -21,6 +22,9 @@ public:
 
     /// Moves every writable folder under `home`; nullopt goes back to the XDG folders.
     static void setHome(std::optional<std::filesystem::path> home);
+    /// Why `home` cannot be a home ("needs a folder, not an empty name", "notes.txt: not a
+    /// folder"); empty when it can: a folder, or a name where one can be made.
+    static std::string refusalAsHome(const std::filesystem::path& home);
     /// The home override, when one is set.
     static std::optional<std::filesystem::path> home();
     static void setBundle(std::optional<std::filesystem::path> bundle);

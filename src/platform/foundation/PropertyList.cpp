@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListLimits.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <plist/plist.h>
 
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,26 +266,23 @@ Value::Data PropertyList::serialize(const Value& value, PropertyListFormat forma
 }
 
 std::optional<Value> PropertyList::readFile(const fs::path& path, std::uintmax_t maxBytes) {
-    std::error_code error;
-    if (!fs::exists(path, error))
+    auto reading = RegularFile::read(path, maxBytes);
+    switch (reading.outcome) {
+    case RegularFile::Outcome::Read:
+        break;
+    case RegularFile::Outcome::Missing:
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::write("Cannot open property list " + path.string() + ": " + std::strerror(errno));
-        return std::nullopt;
-    }
-    // Never more than the cap plus one byte, whatever the file claims to be.
-    std::string bytes;
-    char chunk[16384];
-    while (bytes.size() <= maxBytes && in.read(chunk, sizeof chunk).gcount() > 0)
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > maxBytes) {
+    case RegularFile::Outcome::TooLarge:
         Log::write("Not read: " + path.string() + " is larger than " + std::to_string(maxBytes) +
                    " bytes");
         return std::nullopt;
+    case RegularFile::Outcome::NotRegular:
+    case RegularFile::Outcome::Failed:
+        Log::write("Cannot open property list " + path.string() + ": " + reading.why);
+        return std::nullopt;
     }
     std::string why;
-    auto value = parse(bytes.data(), bytes.size(), &why);
+    auto value = parse(reading.bytes.data(), reading.bytes.size(), &why);
     if (!value)
         Log::write("Not a property list: " + path.string() + " (" + why + ")");
     return value;
@@ -296,20 +293,26 @@ bool PropertyList::writeFile(const fs::path& path, const Value& value, PropertyL
 }
 
 bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& bytes,
-                                       unsigned mode) {
+                                       unsigned mode, std::string* why) {
+    auto failed = [&](const char* step, const std::string& reason) {
+        Log::write("Cannot write " + path.string() + " (" + step + "): " + reason);
+        if (why)
+            *why = reason;
+        return false;
+    };
+    // A temporary file renamed over a device node or a FIFO would replace it.
+    if (std::string refusal = RegularFile::refusalToWrite(path); !refusal.empty())
+        return failed("refused", refusal);
     fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        Log::write("Cannot write " + path.string() + ": " + std::strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return failed("create", std::strerror(errno));
     auto fail = [&](const char* step) {
         int saved = errno;
         ::close(fd);
         ::unlink(pattern.c_str());
-        Log::write("Cannot write " + path.string() + " (" + step + "): " + std::strerror(saved));
-        return false;
+        return failed(step, std::strerror(saved));
     };
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -324,16 +327,15 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0)
         return fail("flush");
     if (::close(fd) != 0) {
+        int saved = errno;
         ::unlink(pattern.c_str());
-        Log::write("Cannot write " + path.string() + " (close): " + std::strerror(errno));
-        return false;
+        return failed("close", std::strerror(saved));
     }
     auto renamer = renameFunction ? renameFunction : &::rename;
     if (renamer(pattern.c_str(), path.c_str()) != 0) {
         int saved = errno;
         ::unlink(pattern.c_str());
-        Log::write("Cannot write " + path.string() + " (rename): " + std::strerror(saved));
-        return false;
+        return failed("rename", std::strerror(saved));
     }
     return true;
 }

@@ -38,9 +38,11 @@ public:
                           PropertyListFormat format = PropertyListFormat::Xml);
 
     /// Writes bytes atomically, as `writeFile` does; the file gets the permission bits
-    /// `mode` (0600 for files that only this user may read).
+    /// `mode` (0600 for files that only this user may read). A path that exists and is not
+    /// a regular file (a device, a FIFO, a folder) is refused: nothing is renamed over it.
+    /// On failure `why`, when given, says why ("No space left on device").
     static bool writeFileAtomically(const std::filesystem::path& path, const Value::Data& bytes,
-                                    unsigned mode = 0644);
+                                    unsigned mode = 0644, std::string* why = nullptr);
 
     /// Replaces the rename step, so tests can make it fail; null restores the real one.
     using RenameFunction = int (*)(const char* from, const char* to);

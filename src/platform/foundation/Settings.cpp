@@ -1,11 +1,12 @@
 #include "platform/foundation/Settings.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 
 namespace platform {
 
@@ -84,11 +85,12 @@ void Settings::reload() {
     const char* file = std::getenv("TOTTERMERE_SETTINGS");
     if (!file || !*file)
         return;
-    std::ifstream in(file);
-    if (!in) {
-        Log::write(std::string("Cannot read the settings file ") + file);
+    auto reading = RegularFile::read(file, kMaxFileBytes);
+    if (!reading) {
+        Log::write(std::string("Cannot read the settings file ") + file + ": " + reading.why);
         return;
     }
+    std::istringstream in(reading.bytes);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

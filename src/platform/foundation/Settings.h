@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,7 +12,8 @@ namespace platform {
 /// Each key (for example "ostrana.applicationSecret") is read from the environment variable
 /// TOTTERMERE_ plus the key in upper snake case (TOTTERMERE_OSTRANA_APPLICATION_SECRET),
 /// else from the file named by TOTTERMERE_SETTINGS, whose lines read `key = value`
-/// (`#` starts a comment). An absent setting leaves its service off.
+/// (`#` starts a comment). An absent setting leaves its service off. The file must be a
+/// regular file of at most `kMaxFileBytes`; any other is logged and left unread.
 ///
 /// Keys whose last part names a secret, key, salt or password are secrets: `describe` and
 /// every log line show only whether they are set.
@@ -36,6 +38,8 @@ public:
     static constexpr const char* kTermsAddress = "legal.termsAddress";
     static constexpr const char* kPrivacyAddress = "legal.privacyAddress";
     static constexpr const char* kLicenceAddress = "legal.licenceAddress";
+    /// A settings file holds a few dozen lines.
+    static constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
     static std::optional<std::string> get(std::string_view key);
     static std::string value(std::string_view key, std::string_view fallback = {});

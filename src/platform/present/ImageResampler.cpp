@@ -1,13 +1,13 @@
 #include "platform/present/ImageResampler.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/present/PngFile.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -94,21 +94,8 @@ bool ImageResampler::writeResizedPng(const std::filesystem::path& from, Size pix
     SDL_UnlockSurface(source);
     SDL_FreeSurface(source);
 
-    std::error_code error;
-    if (to.has_parent_path())
-        std::filesystem::create_directories(to.parent_path(), error);
-    auto temporary = to;
-    temporary += ".resized-tmp";
-    bool written = IMG_SavePNG(target, temporary.c_str()) == 0;
+    bool written = PngFile::write(target, to);
     SDL_FreeSurface(target);
-    if (written) {
-        std::filesystem::rename(temporary, to, error);
-        written = !error;
-    }
-    if (!written) {
-        Log::write("Cannot write image " + to.string());
-        std::filesystem::remove(temporary, error);
-    }
     return written;
 }
 

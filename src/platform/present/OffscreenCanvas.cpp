@@ -1,14 +1,13 @@
 #include "platform/present/OffscreenCanvas.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/present/PngFile.h"
 #include "platform/present/Renderer.h"
 #include "platform/ui/View.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <cmath>
-#include <system_error>
 
 namespace platform {
 
@@ -64,26 +63,8 @@ std::vector<std::uint8_t> OffscreenCanvas::rgba() const {
     return out;
 }
 
-bool OffscreenCanvas::savePng(const std::filesystem::path& file) const {
-    if (!pixels)
-        return false;
-    std::error_code error;
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path(), error);
-    auto temporary = file;
-    temporary += ".tmp";
-    if (IMG_SavePNG(pixels, temporary.c_str()) != 0) {
-        Log::write("Cannot write picture " + file.string() + ": " + IMG_GetError());
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        Log::write("Cannot write picture " + file.string() + ": " + error.message());
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+bool OffscreenCanvas::savePng(const std::filesystem::path& file, std::string* why) const {
+    return PngFile::write(pixels, file, why);
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct SDL_Surface;
@@ -28,8 +29,9 @@ public:
     bool isValid() const { return painter != nullptr; }
     /// Clears to black and draws `root` at the origin.
     void draw(const View& root);
-    /// Writes the picture as PNG (atomically); false, with a log line, on failure.
-    bool savePng(const std::filesystem::path& file) const;
+    /// Writes the picture as PNG, whole or not at all (see PngFile); false, with a log line
+    /// and the reason in `why` when given, on failure.
+    bool savePng(const std::filesystem::path& file, std::string* why = nullptr) const;
     SDL_Surface* surface() const { return pixels; }
     /// Width of the picture in pixels; 0 when the canvas could not be made.
     int pixelWidth() const;

@@ -5,13 +5,17 @@
 
 namespace platform {
 
-bool Snapshot::write(const View& root, const std::filesystem::path& file, double scale) {
+bool Snapshot::write(const View& root, const std::filesystem::path& file, double scale,
+                     std::string* why) {
     Rect frame = root.frame();
     OffscreenCanvas canvas({frame.width(), frame.height()}, scale);
-    if (!canvas.isValid())
+    if (!canvas.isValid()) {
+        if (why)
+            *why = "the picture could not be made";
         return false;
+    }
     canvas.draw(root);
-    return canvas.savePng(file);
+    return canvas.savePng(file, why);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -92,7 +93,16 @@ void Analytics::append(std::string line) {
     line += ",\"session\":" + std::to_string(session) + "}\n";
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Only a regular file is written: opened without O_NONBLOCK, a FIFO in the file's place
+    // would hold the game until something read it.
+    if (std::string refusal = RegularFile::refusalToWrite(file); !refusal.empty()) {
+        if (!failureLogged)
+            Log::write("Analytics line not written to " + file.string() + ": " + refusal);
+        failureLogged = true;
+        return;
+    }
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                    0600);
     bool written = false;
     if (fd >= 0) {
         written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());

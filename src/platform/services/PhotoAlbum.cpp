@@ -2,10 +2,12 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace platform {
@@ -24,6 +26,11 @@ std::optional<std::string>& forcedError() {
     return error;
 }
 
+// The stamps and the movie are a few hundred KB.
+constexpr std::uintmax_t kMaxCopyBytes = 64 * 1024 * 1024;
+// The user-dirs file holds a dozen lines.
+constexpr std::uintmax_t kMaxUserDirsBytes = 64 * 1024;
+
 fs::path userHome() {
     const char* home = std::getenv("HOME");
     return home && *home ? fs::path(home) : fs::temp_directory_path();
@@ -35,7 +42,8 @@ std::optional<fs::path> fromUserDirs() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     fs::path base = config && *config && fs::path(config).is_absolute() ? fs::path(config)
                                                                         : userHome() / ".config";
-    std::ifstream in(base / "user-dirs.dirs");
+    auto reading = RegularFile::read(base / "user-dirs.dirs", kMaxUserDirsBytes);
+    std::istringstream in(reading.bytes);
     std::string line;
     const std::string key = "XDG_PICTURES_DIR=\"";
     while (std::getline(in, line)) {
@@ -58,26 +66,19 @@ std::optional<fs::path> fromUserDirs() {
 }
 
 std::string copyAtomically(const fs::path& source, const fs::path& target) {
-    std::error_code error;
-    if (!fs::is_regular_file(source, error))
+    auto reading = RegularFile::read(source, kMaxCopyBytes);
+    if (!reading)
         return "The file " + source.filename().string() + " is missing from the bundle.";
+    std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error)
         return "The picture folder " + target.parent_path().string() +
                " cannot be made: " + error.message() + ".";
-    fs::path temporary = target;
-    temporary += ".saving";
-    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return "The file cannot be written to " + target.parent_path().string() + ".";
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return "The file cannot be written to " + target.parent_path().string() + ".";
-    }
+    // Written whole through a temporary file, never over anything but a regular file.
+    std::string why;
+    if (!PropertyList::writeFileAtomically(
+            target, Value::Data(reading.bytes.begin(), reading.bytes.end()), 0644, &why))
+        return "The file cannot be written to " + target.parent_path().string() + ": " + why + ".";
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/InterfaceLoader.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -10,10 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -37,6 +36,11 @@ std::map<std::string, InterfaceLoader::Factory, std::less<>>& registry() {
 struct Failure {
     std::string message;
 };
+
+std::string tooLargeMessage(const std::string& file) {
+    return file + ": larger than an interface file may be (" +
+           std::to_string(InterfaceLoader::kMaxFileBytes / 1024) + " KB)";
+}
 
 struct Builder {
     std::string file;
@@ -333,15 +337,21 @@ InterfaceLoadResult InterfaceLoader::load(std::string_view name, OutletOwner* ow
         result.error = "interface file name \"" + std::string(name) + "\" is not a plain name";
         return result;
     }
-    std::ifstream in(pathFor(name), std::ios::binary);
-    if (!in) {
+    auto reading = RegularFile::read(pathFor(name), kMaxFileBytes);
+    if (reading.outcome == RegularFile::Outcome::Missing) {
         result.error =
             file + ": interface file not found in " + (Paths::bundle() / "interface").string();
         return result;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return loadFromText(name, buffer.str(), owner);
+    if (reading.outcome == RegularFile::Outcome::TooLarge) {
+        result.error = tooLargeMessage(file);
+        return result;
+    }
+    if (!reading) {
+        result.error = file + ": cannot be read: " + reading.why;
+        return result;
+    }
+    return loadFromText(name, reading.bytes, owner);
 }
 
 InterfaceLoadResult InterfaceLoader::loadFromText(std::string_view name, std::string_view text,
@@ -349,6 +359,10 @@ InterfaceLoadResult InterfaceLoader::loadFromText(std::string_view name, std::st
     InterfaceLoadResult result;
     Builder builder;
     builder.file = std::string(name) + ".json";
+    if (text.size() > kMaxFileBytes) {
+        result.error = tooLargeMessage(builder.file);
+        return result;
+    }
     json document = json::parse(text, nullptr, false);
     if (document.is_discarded()) {
         result.error = builder.file + ": malformed JSON";

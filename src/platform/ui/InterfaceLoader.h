@@ -3,6 +3,7 @@
 #include "platform/ui/OutletTable.h"
 #include "platform/ui/View.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,11 +44,13 @@ struct InterfaceLoadResult {
 /// outlet they declare must be in the file with a fitting class, and every outlet and action
 /// of the file must be declared by one of them (see `OutletTable`). Without any, outlets are
 /// only named and actions left unwired. Views nest at most `kMaxDepth` deep (ours nest
-/// three), so a broken file cannot exhaust the stack of the loader or of the view tree.
-/// Errors are results; nothing throws.
+/// three), so a broken file cannot exhaust the stack of the loader or of the view tree, and
+/// a file holds at most `kMaxFileBytes` (ours hold under 100 KB), so a huge one is refused
+/// unread. Errors are results; nothing throws.
 class InterfaceLoader {
 public:
     static constexpr int kMaxDepth = 64;
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
     using Factory = std::function<std::shared_ptr<View>()>;
 

@@ -1,5 +1,6 @@
 #include "platform/ui/TouchScript.h"
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/OutletTable.h"
 #include "platform/ui/Window.h"
@@ -7,8 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace platform {
 
@@ -128,14 +127,17 @@ std::optional<TouchScript> TouchScript::parse(const std::string& text, const std
 
 std::optional<TouchScript> TouchScript::read(const std::filesystem::path& file,
                                              std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    auto reading = RegularFile::read(file, kMaxFileBytes);
+    if (reading.outcome == RegularFile::Outcome::TooLarge) {
+        error = file.string() + ": larger than a script may be (" +
+                std::to_string(kMaxFileBytes / 1024) + " KB)";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file.string(), error);
+    if (!reading) {
+        error = file.string() + ": cannot be read: " + reading.why;
+        return std::nullopt;
+    }
+    return parse(reading.bytes, file.string(), error);
 }
 
 View* TouchScript::findOutlet(View& root, const std::string& name) {

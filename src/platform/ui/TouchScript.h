@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Point.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,10 +42,12 @@ public:
     /// Limits that keep a script's run bounded.
     static constexpr std::size_t kMaxSteps = 10000;
     static constexpr double kMaxSeconds = 24 * 3600;
+    static constexpr std::size_t kMaxFileBytes = 256 * 1024;
 
     /// Reads a script; null with `error` naming `source` and, for a step, its number (from 1).
     static std::optional<TouchScript> parse(const std::string& text, const std::string& source,
                                             std::string& error);
+    /// Reads a script file: a regular file of at most `kMaxFileBytes`.
     static std::optional<TouchScript> read(const std::filesystem::path& file, std::string& error);
 
     /// Schedules every step on the main run loop (common modes), counted from now, into

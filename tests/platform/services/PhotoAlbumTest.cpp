@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,7 +52,10 @@ TEST(PhotoAlbum, CopiesTheFileIntoThePictureFolderAndAnswersOnTheNextTurn) {
     EXPECT_EQ(saved.error, "");
     EXPECT_EQ(saved.path, host.home() / "Pictures" / "Tottermere" / "Stamp 1.png");
     EXPECT_EQ(read(saved.path), "picture bytes");
-    EXPECT_FALSE(fs::exists(saved.path.string() + ".saving")) << "no temporary file left";
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(saved.path.parent_path()), fs::directory_iterator()),
+        1)
+        << "no temporary file left";
     ASSERT_EQ(PhotoAlbum::requests().size(), 1u);
     EXPECT_EQ(PhotoAlbum::requests()[0].source, source);
 }
@@ -87,6 +92,22 @@ TEST(PhotoAlbum, AFolderThatCannotBeMadeIsAnError) {
     PhotoAlbum::saveFile(source, into(saved));
     host.advance(0);
     EXPECT_NE(saved.error, "");
+}
+
+// Whatever stands in a picture's place that is not a file stays as it is: a FIFO there is
+// neither opened (which would wait for a reader) nor replaced.
+TEST(PhotoAlbum, AFifoInThePicturesPlaceIsLeftAloneAndTheSaveFails) {
+    testsupport::TestHost host;
+    fs::path source = host.home() / "bundle" / "Stamp 1.png";
+    write(source, "picture");
+    fs::path target = host.home() / "Pictures" / "Tottermere" / "Stamp 1.png";
+    fs::create_directories(target.parent_path());
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    Saved saved;
+    PhotoAlbum::saveFile(source, into(saved));
+    host.advance(0);
+    EXPECT_NE(saved.error.find("a FIFO, not a regular file"), std::string::npos) << saved.error;
+    EXPECT_TRUE(fs::is_fifo(target));
 }
 
 // Without a home override the folder follows the desktop's settings.
