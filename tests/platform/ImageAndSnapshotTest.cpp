@@ -353,8 +353,9 @@ TEST(Image, ReadsThePixelSizeFromTheHeader) {
         Size pixels;
         bool read = Image::readPixelSize(file, pixels);
         EXPECT_EQ(read, c.size.has_value()) << c.name;
-        if (read && c.size)
+        if (read && c.size) {
             EXPECT_EQ(pixels, *c.size) << c.name;
+        }
     }
     Size pixels;
     EXPECT_FALSE(Image::readPixelSize(host.home() / "missing.png", pixels));

@@ -1,5 +1,5 @@
-# The level tools run as a user runs them: what they say and how they exit (see the README's
-# "Level tools" for the exit statuses). Each run is checked by RunTool.cmake.
+# The level tools run as a user runs them: what they say and how they exit (see
+# docs/level-tools.md for the exit statuses). Each run is checked by RunTool.cmake.
 set(hostile_levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/hostile)
 
 # tool_run(NAME STATUS COMMAND tool args... [EXPECT re] [STDERR re] [REJECT re]

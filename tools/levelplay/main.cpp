@@ -19,7 +19,7 @@
 
 namespace {
 
-// The exit statuses, as the README's "Level tools" section lists them.
+// The exit statuses, as docs/level-tools.md lists them.
 enum Status : int {
     kWon = 0,
     kLost = 1,

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -143,6 +144,11 @@ int main(int argc, char** argv) {
     const char* layoutName = LevelPlaySession::nameOf(options.layout);
     std::string folder = options.layout == DeviceLayout::Tablet ? "tablet" : "phone";
     std::string file = LevelLayout::fileName(folder, options.level);
+    // The build's bin/bundle is a link to the repository's bundle/: name the file where it
+    // lies, since that is the file --write edits.
+    std::error_code linkError;
+    if (auto real = std::filesystem::weakly_canonical(file, linkError); !linkError)
+        file = real.string();
     std::printf("levelsolve: level %d %s (%s), first action at tick %d, one every %d ticks\n",
                 options.level, layoutName, file.c_str(), options.firstTick, options.interval);
     LevelSolver solver(options);

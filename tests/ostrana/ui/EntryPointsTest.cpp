@@ -239,11 +239,13 @@ TEST(EntryPoints, ThePushTokenGoesToTheHttpsPushPages) {
                f.requested("/ostrana/apns_off.apns");
     }));
     for (const auto& request : f.local.service().requests()) {
-        if (request.path == "/ostrana/apns_device_token.apns")
+        if (request.path == "/ostrana/apns_device_token.apns") {
             EXPECT_EQ(request.body, "0aff");
-        if (request.path == "/ostrana/apns_off.apns")
+        }
+        if (request.path == "/ostrana/apns_off.apns") {
             EXPECT_EQ(request.body.find("0aff"), std::string::npos)
                 << "no token with the switch-off";
+        }
     }
 }
 
