@@ -5,6 +5,7 @@
 
 #include "gameplay/LevelCompleteView.h"
 #include "gameplay/RewardLevel.h"
+#include "platform/foundation/UserDefaults.h"
 #include "shared/NavigationState.h"
 
 void GamePlayViewController::levelComplete() {
@@ -15,6 +16,8 @@ void GamePlayViewController::levelComplete() {
     play.waterSpillScore = state.waterSpillScore;
     play.rewardStarsCollected = rewardLevel->rewardStarsCollected;
     completeView->levelComplete(play);
+    // The end of the level: what it did to the achievements reaches the file now, at once.
+    platform::UserDefaults::standard().synchronize();
     const auto& results = completeView->results();
     state.starCount = results.starCount;
     state.highScoreFlag = results.highScoreFlag ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "menus/PackRoom.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/Browser.h"
 #include "platform/ui/Button.h"
@@ -347,6 +348,8 @@ void SettingsWindow::resetProgress() {
         if (auto& manager = sharedServices().achievementManager) {
             manager->resetAllAchievements();
             manager->initializeAllAchievements();
+            // A reset is written at once, not at the next synchronising point.
+            platform::UserDefaults::standard().synchronize();
         }
     promoPopupOptOut() = false;
     // The reward pack's unlock went with the file; the room must not open it from memory.
