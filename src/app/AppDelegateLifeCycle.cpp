@@ -9,6 +9,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UncaughtException.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/AchievementBanner.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/RatePrompt.h"
@@ -22,6 +23,7 @@
 
 using platform::Log;
 using platform::Settings;
+using platform::UserDefaults;
 
 namespace {
 
@@ -109,6 +111,8 @@ void AppDelegate::didEnterBackground(platform::Application&) {
     appStatus().appState = AppState::Background;
     hidePullTabForInterruption();
     addLoadingScreen();
+    // A process in the background may be ended without a word: what waits is written now.
+    UserDefaults::standard().synchronize();
 }
 
 void AppDelegate::willEnterForeground(platform::Application&) {
@@ -133,6 +137,7 @@ void AppDelegate::willTerminate(platform::Application&) {
     OstranaTrimwellSession::closeOstranaSession();
     if (viewController)
         viewController->unload();
+    UserDefaults::standard().synchronize();
 }
 
 void AppDelegate::didReceiveLocalNotification(platform::Application&,

@@ -6,6 +6,7 @@
 #include "gameplay/LevelCompleteView.h"
 #include "gameplay/LevelHints.h"
 #include "gameplay/RewardLevel.h"
+#include "platform/foundation/UserDefaults.h"
 #include "shared/NavigationState.h"
 
 void GamePlayViewController::levelComplete() {
@@ -21,6 +22,8 @@ void GamePlayViewController::levelComplete() {
     hints->removeHint();
     removeLevelStartBar();
     completeView->levelComplete(play);
+    // The end of the level: what it did to the achievements reaches the file now, at once.
+    platform::UserDefaults::standard().synchronize();
     const auto& results = completeView->results();
     state.starCount = results.starCount;
     state.highScoreFlag = results.highScoreFlag ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "ostrana/core/OstranaTrimwellSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/ui/Button.h"
@@ -50,7 +51,17 @@ std::filesystem::path movieFile(DeviceLayout l) {
     return bundle / "Video.mp4";
 }
 
+bool skipEveryMovie = false;
+
 } // namespace
+
+void MoviePlayerView::setSkipsMovie(bool skips) {
+    skipEveryMovie = skips;
+}
+
+bool MoviePlayerView::skipsMovie() {
+    return skipEveryMovie;
+}
 
 std::shared_ptr<MoviePlayerView> MoviePlayerView::make(const Rect& frame) {
     return std::make_shared<MoviePlayerView>(frame);
@@ -85,30 +96,10 @@ void MoviePlayerView::setUp() {
     // One phone file serves both phones; the tall phone's screen is wider.
     if (l == DeviceLayout::TallPhone)
         setFrame(Rect::make(0, 0, 568, 320));
-    player = MoviePlayer::make(movieFile(l));
-    if (auto& audio = sharedServices().audioPlayer)
-        player->setSoundEngine(audio->soundMgr);
-    player->controlStyle = platform::MovieControlStyle::None;
-    if (l == DeviceLayout::Tablet)
-        player->scalingMode = platform::MovieScalingMode::None;
-    else if (l == DeviceLayout::Phone)
-        player->scalingMode = platform::MovieScalingMode::Fill;
-    player->view()->setFrame(playerRectangle(l));
-
     stopObserving();
-    auto& center = NotificationCenter::defaultCenter();
     std::weak_ptr<View> weak = weak_from_this();
-    finishObserver = center.addObserver(
-        this, MoviePlayer::kPlaybackDidFinishNotification, [weak](const platform::Notification&) {
-            if (auto self = weak.lock())
-                static_cast<MoviePlayerView&>(*self).moviePlayBackDidFinish();
-        });
-    loadObserver = center.addObserver(this, MoviePlayer::kLoadStateDidChangeNotification,
-                                      [weak](const platform::Notification&) {
-                                          if (auto self = weak.lock())
-                                              static_cast<MoviePlayerView&>(*self).movieLoad();
-                                      });
-    addSubview(player->view());
+    if (!skipEveryMovie)
+        openPlayer(l);
 
     bool pad = l == DeviceLayout::Tablet;
     // SKIP lies on the picture, at its lower right corner: on the tall phone that is 44
@@ -128,7 +119,51 @@ void MoviePlayerView::setUp() {
     });
     addSubview(skip);
     skip->setHidden(true);
-    playMovie();
+    if (skipEveryMovie)
+        skipUnopened();
+    else
+        playMovie();
+}
+
+void MoviePlayerView::openPlayer(DeviceLayout l) {
+    player = MoviePlayer::make(movieFile(l));
+    if (auto& audio = sharedServices().audioPlayer)
+        player->setSoundEngine(audio->soundMgr);
+    player->controlStyle = platform::MovieControlStyle::None;
+    if (l == DeviceLayout::Tablet)
+        player->scalingMode = platform::MovieScalingMode::None;
+    else if (l == DeviceLayout::Phone)
+        player->scalingMode = platform::MovieScalingMode::Fill;
+    player->view()->setFrame(playerRectangle(l));
+
+    auto& center = NotificationCenter::defaultCenter();
+    std::weak_ptr<View> weak = weak_from_this();
+    finishObserver = center.addObserver(
+        this, MoviePlayer::kPlaybackDidFinishNotification, [weak](const platform::Notification&) {
+            if (auto self = weak.lock())
+                static_cast<MoviePlayerView&>(*self).moviePlayBackDidFinish();
+        });
+    loadObserver = center.addObserver(this, MoviePlayer::kLoadStateDidChangeNotification,
+                                      [weak](const platform::Notification&) {
+                                          if (auto self = weak.lock())
+                                              static_cast<MoviePlayerView&>(*self).movieLoad();
+                                      });
+    addSubview(player->view());
+}
+
+void MoviePlayerView::skipUnopened() {
+    // The player's file would load on the next turn and its SKIP be touched on the turn after.
+    std::weak_ptr<View> weak = weak_from_this();
+    platform::RunLoop::main().perform([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        static_cast<MoviePlayerView&>(*self).movieLoad();
+        platform::RunLoop::main().perform([weak] {
+            if (auto self = weak.lock())
+                static_cast<MoviePlayerView&>(*self).backBtnClick();
+        });
+    });
 }
 
 void MoviePlayerView::playMovie() {

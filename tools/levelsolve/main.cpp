@@ -32,7 +32,7 @@ void usage(std::FILE* to) {
         "                   file under \"solution\" (the tall phone's is the phone file)\n"
         "  --levels DIR     the level files are DIR/tablet and DIR/phone instead of the\n"
         "                   bundle's levels folder\n"
-        "  --jobs N         plays at a time, each in its own process (4 by default)\n"
+        "  --jobs N         processes that share the plays (4 by default; 1: all in this one)\n"
         "  --beam N         states kept at each depth, the lowest jar (or in a reward level the\n"
         "                   most shells paid) first (8)\n"
         "  --first-tick T   the tick of the first action (170; the level-start zoom ends at 150\n"
