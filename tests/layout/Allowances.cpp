@@ -7,7 +7,6 @@ namespace layoutcheck {
 namespace {
 
 constexpr const char* kAll = "tablet phone tallphone";
-constexpr const char* kPhones = "phone tallphone";
 
 // "*" matches any run of characters; everything else matches itself.
 bool globMatch(const char* pattern, const char* text) {
@@ -29,39 +28,6 @@ const std::vector<Allowance>& intendedOverlaps() {
          "the neighbouring pages of the strip of packs, as above"},
         {"packroom-locked", kAll, "control-off-window", "packScroll / Button *", "",
          "the neighbouring pages of the strip of packs, as above"},
-    };
-    return list;
-}
-
-const std::vector<Allowance>& awaitingRework() {
-    static const std::vector<Allowance> list = {
-        // The level-complete view, the pause menu, the achievement lists and the Game Center
-        // sheets are being laid out again in a change of their own; their entries go with it.
-        {"complete", kAll, "control-covers-text", "*", "*", "level-complete view"},
-        {"complete", kAll, "controls-overlap", "*", "*", "level-complete view"},
-        {"complete", "tablet", "control-off-panel", "*", "*", "level-complete view"},
-        {"complete-refusal", kAll, "control-covers-text", "*", "*", "level-complete view"},
-        {"complete-refusal", kAll, "controls-overlap", "*", "*", "level-complete view"},
-        {"complete-refusal", "tablet", "control-off-panel", "*", "*", "level-complete view"},
-        {"complete-shop", kPhones, "control-covers-text", "*", "*", "level-complete view"},
-        {"complete-shop", kAll, "controls-overlap", "*", "*", "level-complete view"},
-        {"complete-shop", "tablet", "control-off-panel", "*", "*", "level-complete view"},
-        {"complete-shop", "tablet", "control-off-window", "*", "*", "level-complete view"},
-        {"complete-early", kAll, "control-covers-text", "*", "*",
-         "level-complete view under the level's achievement bar"},
-        {"complete-early", kAll, "controls-overlap", "*", "*",
-         "level-complete view under the level's achievement bar"},
-        {"complete-early", kAll, "texts-overlap", "*", "*",
-         "level-complete view under the level's achievement bar"},
-        {"complete-early", "tablet", "control-off-panel", "*", "*",
-         "level-complete view under the level's achievement bar"},
-        {"complete-reveal", "phone", "control-covers-text", "achievementNextBtn", "*",
-         "level-complete view's achievements"},
-        {"pause", kAll, "control-off-panel", "storePBtn", "*", "pause menu"},
-        {"achievements", kPhones, "control-covers-text", "achievementView / Button \"Back\"", "*",
-         "achievement list"},
-        {"achievement-sheet", kPhones, "text-too-wide", "*", "", "Game Center sheet"},
-        {"leaderboard", "phone", "text-too-wide", "*", "", "Game Center sheet"},
     };
     return list;
 }

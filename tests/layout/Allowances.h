@@ -21,8 +21,6 @@ struct Allowance {
 
 /// Overlaps meant to be there, for good.
 const std::vector<Allowance>& intendedOverlaps();
-/// Faults known and not mended yet: each entry goes as its screen is laid out again.
-const std::vector<Allowance>& awaitingRework();
 
 bool appliesTo(const Allowance& allowance, const std::string& screen, const std::string& layout);
 bool allows(const Allowance& allowance, const Finding& finding);

@@ -61,10 +61,9 @@ TEST_P(Screens, NothingIsCoveredCutOffOrTooSmall) {
     auto findings = layoutcheck::check(visit->window(), frames, visit->touchTargets);
 
     std::vector<const layoutcheck::Allowance*> allowances;
-    for (const auto* list : {&layoutcheck::intendedOverlaps(), &layoutcheck::awaitingRework()})
-        for (const auto& allowance : *list)
-            if (layoutcheck::appliesTo(allowance, stop.name, layout))
-                allowances.push_back(&allowance);
+    for (const auto& allowance : layoutcheck::intendedOverlaps())
+        if (layoutcheck::appliesTo(allowance, stop.name, layout))
+            allowances.push_back(&allowance);
     std::vector<bool> used(allowances.size(), false);
     for (const auto& f : findings) {
         bool allowed = false;

@@ -170,12 +170,13 @@ tool_run(levelcheck_says_once_that_the_levels_folder_is_missing 2
          COMMAND $<TARGET_FILE:levelcheck> --levels /nonexistent
          STDERR "^levelcheck: --levels /nonexistent: No such file or directory\n\nusage: levelcheck"
          REJECT "layouts checked")
-# The checker's fixture levels have no phone folder: one error for the layout.
+# A levels folder without a phone folder (the checker's tablet fixtures): one error for the
+# layout.
 tool_run(levelcheck_says_once_that_a_layouts_folder_is_missing 1
-         COMMAND $<TARGET_FILE:levelcheck> --levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/checks
+         COMMAND $<TARGET_FILE:levelcheck> --levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/checks/tablet
                  --summaries ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/checks/summaries.json
                  --layout phone
-         STDERR "^levelcheck: no phone levels: .*checks/phone: No such file or directory\n$"
+         STDERR "^levelcheck: no phone levels: .*checks/tablet/phone: No such file or directory\n$"
          EXPECT "116 layouts checked, 116 failed")
 
 # The game's own arguments: a home with no name and a run of 1e308 seconds. (The shell passes
