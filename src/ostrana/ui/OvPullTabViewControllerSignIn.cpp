@@ -5,6 +5,7 @@
 #include "ostrana/core/OvFetchManager.h"
 #include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvServiceSettings.h"
+#include "ostrana/core/OvUIDescription.h"
 #include "ostrana/core/OvUrlString.h"
 #include "ostrana/ui/OvGenericTableViewController.h"
 #include "ostrana/ui/OvPullTabViewController.h"
