@@ -194,8 +194,9 @@ TEST_P(Rules, FindWhatAPlayerWouldSee) {
         all += f.rule + ": " + f.first + " / " + f.second + ": " + f.detail + "\n";
     }
     EXPECT_EQ(rules, GetParam().broken) << all;
-    if (*GetParam().names)
+    if (*GetParam().names) {
         EXPECT_NE(all.find(GetParam().names), std::string::npos) << all;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Rules, ::testing::ValuesIn(kRuleCases), [](const auto& info) {

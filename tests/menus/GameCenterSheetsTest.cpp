@@ -206,11 +206,13 @@ TEST(GameCenterSheets, OnPhonesTheListsButtonsSitAboveItsRowsAndTakeAFinger) {
                 << layout.name << ": " << onscreen::describe(*child);
             EXPECT_TRUE(window.contains(*rect))
                 << layout.name << ": " << onscreen::describe(*child);
-            if (auto* b = dynamic_cast<platform::Button*>(child.get()))
+            if (auto* b = dynamic_cast<platform::Button*>(child.get())) {
                 EXPECT_TRUE(onscreen::titleFits(*b))
                     << layout.name << ": " << onscreen::describe(*b);
-            if (auto* label = dynamic_cast<platform::Label*>(child.get()))
+            }
+            if (auto* label = dynamic_cast<platform::Label*>(child.get())) {
                 EXPECT_TRUE(rect->contains(onscreen::textRect(*label))) << layout.name;
+            }
         }
         ASSERT_NE(button("Game Center"), nullptr);
         stage.tap(*button("Game Center"));
@@ -254,8 +256,9 @@ TEST(GameCenterSheets, TheSheetsShowTheSignedInPlayersProgressOnTheGamesBoard) {
             completed += row.value == "Completed";
             open += row.value == "Not started";
             EXPECT_FALSE(row.detail.empty()) << row.name;
-            if (row.name == "Movie Stuff")
+            if (row.name == "Movie Stuff") {
                 EXPECT_EQ(row.value, "Completed");
+            }
         }
         EXPECT_EQ(completed, 1) << layout.name;
         EXPECT_EQ(open, 39) << layout.name;

@@ -68,9 +68,10 @@ TEST(PostQueueDurability, EachPostIsTakenOnceWhereverTheClientIsKilled) {
         // On disk, with its delivery id, before anything else happens.
         EXPECT_NE(queueOnDisk().find(id), std::string::npos);
 
-        if (moment == KillAt::WhileTheServiceHoldsItsAnswer)
+        if (moment == KillAt::WhileTheServiceHoldsItsAnswer) {
             ASSERT_TRUE(LocalService::waitUntil(
                 [&] { return local.service().takenPostCount("/ostrana/score") == 1; }));
+        }
         if (moment == KillAt::RightAfterTheDelivery) {
             ASSERT_TRUE(heard.waitFor(1));
             EXPECT_EQ(queueOnDisk().find(id), std::string::npos) << "off the disk at once";
@@ -84,9 +85,10 @@ TEST(PostQueueDurability, EachPostIsTakenOnceWhereverTheClientIsKilled) {
         EXPECT_EQ(queueOnDisk().find(id), std::string::npos);
         EXPECT_EQ(local.service().takenPostCount("/ostrana/score"), 1u);
         for (const auto& request : local.service().requests())
-            if (request.path == "/ostrana/score")
+            if (request.path == "/ostrana/score") {
                 EXPECT_EQ(request.header("x-ostrana-postid"), id)
                     << "every attempt is the same post";
+            }
         std::size_t expectedRequests = moment == KillAt::RightAfterTheDelivery ? 1u
                                        : moment == KillAt::BeforeItLeft        ? 1u
                                                                                : 2u;

@@ -213,8 +213,9 @@ TEST(PrivateSession, EveryIdentityResetDropsTheOldPagesAndStartsTheDayAfresh) {
         test.advance(OvFetchManager::kWriteDelay + 0.1);
         fetch.waitForBackgroundWrite();
         ASSERT_EQ(pagesOnFile(), std::vector<std::string>{url}) << c.setting;
-        if (asked == 1) // and as a reader that shares nothing with the client sees it
+        if (asked == 1) { // and as a reader that shares nothing with the client sees it
             ASSERT_NE(dumpIndependently(cacheFile).find(url), std::string::npos);
+        }
         fetch.queueServerData(std::make_shared<OvUIDescription>(waiting, 0, 0), 10, 0);
         ASSERT_TRUE(LocalService::waitUntil([&] {
             auto queued = fetch.serverDataForURL(waiting);
@@ -343,10 +344,11 @@ TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
         Value left = storedSessionFields();
         EXPECT_EQ(left["spoofuserid"], Value("tester-9")) << "the change itself is on file";
         EXPECT_EQ(left["identityresetpending"], Value(true)) << "and so is what it still owes";
-        if (step == Step::CookiesDeleted) // as a reader that shares nothing with the client
+        if (step == Step::CookiesDeleted) { // as a reader that shares nothing with the client
             ASSERT_NE(dumpIndependently(platform::Paths::documents() / "DataStore")
                           .find("identityresetpending"),
                       std::string::npos);
+        }
 
         expectNoTracesAfterTheNextStart(host, local, url);
     }

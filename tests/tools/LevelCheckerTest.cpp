@@ -178,8 +178,9 @@ TEST_P(UnderAButton, ATouchablePieceMayNotLieUnderAGameplayButton) {
         << "the fixture stands still and clear: " << report.overlaps.detail << report.start.detail
         << report.rest.detail << report.onScreen.detail;
     EXPECT_EQ(report.buttons.pass, c.fault == nullptr) << report.buttons.detail;
-    if (c.fault)
+    if (c.fault) {
         EXPECT_EQ(report.buttons.detail, c.fault);
+    }
     EXPECT_EQ(LevelChecker::passes(report, "final"), c.fault == nullptr);
 }
 
