@@ -30,16 +30,24 @@ struct TemporaryHome {
     }
 };
 
+// The stored achievement list in a fresh temporary home; false, with the benchmark skipped,
+// when there is no temporary folder.
+bool listInHome(const TemporaryHome& home, benchmark::State& state) {
+    if (home.folder.empty()) {
+        state.SkipWithError("no temporary folder");
+        return false;
+    }
+    AchievementManager().initializeAllAchievements();
+    return true;
+}
+
 // One bar slid without a spill: six achievements report the new streak. Every fifth call
 // is the spill that resets it, so the streak never completes and every call writes.
 void SlideWithoutSpill(benchmark::State& state) {
     TemporaryHome home;
-    if (home.folder.empty()) {
-        state.SkipWithError("no temporary folder");
+    if (!listInHome(home, state))
         return;
-    }
     AchievementManager manager;
-    manager.initializeAllAchievements();
     int calls = 0;
     for (auto _ : state) {
         if (++calls % 5 == 0)
@@ -53,12 +61,9 @@ BENCHMARK(SlideWithoutSpill)->Unit(benchmark::kMicrosecond);
 // The end of a level: the slides of a level stored, then the file written once.
 void SynchroniseAtTheEndOfALevel(benchmark::State& state) {
     TemporaryHome home;
-    if (home.folder.empty()) {
-        state.SkipWithError("no temporary folder");
+    if (!listInHome(home, state))
         return;
-    }
     AchievementManager manager;
-    manager.initializeAllAchievements();
     for (auto _ : state) {
         manager.checkSliderAchievement();
         manager.removeAllForSliderAchievement();
