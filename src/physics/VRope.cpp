@@ -143,6 +143,12 @@ void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, flo
 void VRope::updateSprites() {
     if (spritesPlaced || spriteSheet.expired() || pointCount < 2)
         return;
+    spritePlacement.ask();
+}
+
+void VRope::placeSprites() {
+    if (spritesPlaced || spriteSheet.expired() || pointCount < 2)
+        return;
     for (std::size_t k = 0; k < vSticks.size() && k < ropeSprites.size(); ++k) {
         ropeSprites[k]->setCenter(midpoint(vSticks[k]));
         ropeSprites[k]->setTransform(

@@ -1,6 +1,8 @@
 #include "PhysicsTestSupport.h"
 
 #include "physics/VRope.h"
+#include "platform/graphics/AffineTransform.h"
+#include "platform/ui/DisplayPass.h"
 #include "platform/ui/ImageView.h"
 
 #include <cmath>
@@ -127,11 +129,14 @@ TEST(VRope, ComesToRestBetweenStillAnchorsAndWakesWhenOneMoves) {
         std::vector<std::pair<float, float>> still;
         for (const auto& p : rope.points())
             still.emplace_back(p->x(), p->y());
+        platform::DisplayPass::run(); // a frame
         platform::Point spriteAt = rope.sprites()[0]->center();
         for (int i = 0; i < 100; ++i) {
             rope.updateWithPoints(c.a, c.b, 0.01f);
             rope.updateSprites();
         }
+        EXPECT_EQ(platform::DisplayPass::pendingCount(), 0u) << "a rope at rest asks for none";
+        platform::DisplayPass::run();
         for (std::size_t i = 0; i < still.size(); ++i) {
             EXPECT_EQ(rope.points()[i]->x(), still[i].first) << i;
             EXPECT_EQ(rope.points()[i]->y(), still[i].second) << i;
@@ -143,6 +148,7 @@ TEST(VRope, ComesToRestBetweenStillAnchorsAndWakesWhenOneMoves) {
         platform::Point moved{c.b.x + 40, c.b.y};
         rope.updateWithPoints(c.a, moved, 0.01f);
         rope.updateSprites();
+        platform::DisplayPass::run();
         EXPECT_FALSE(rope.resting());
         EXPECT_GT(rope.points().back()->x(), still.back().first) << "its end goes along";
         EXPECT_NE(rope.sprites().back()->center().x, lastSpriteAt.x) << "its segments follow";
@@ -151,6 +157,50 @@ TEST(VRope, ComesToRestBetweenStillAnchorsAndWakesWhenOneMoves) {
             followed = followed || rope.points()[i]->x() != still[i].first;
         EXPECT_TRUE(followed) << "the inner points move with the end";
     }
+}
+
+// A tick moves the points and only asks for the segments to be placed: they stay where they
+// were until a frame is drawn, then each lies on its stick, centred on its midpoint and turned
+// to its angle, as if it had been placed at every tick. A rope gone before the frame leaves
+// nothing to place.
+TEST(VRope, ItsSegmentsArePlacedOnTheirSticksWhenAFrameIsDrawn) {
+    AnimationStage stage;
+    auto rope = std::make_unique<VRope>(nullptr, stage.playView);
+    rope->createRope({100, 100}, {300, 140}, 260);
+    std::vector<platform::Point> laid;
+    for (const auto& sprite : rope->sprites())
+        laid.push_back(sprite->center());
+    const float middleWasAt = rope->points()[10]->y();
+    for (double i = 0; i < 40; ++i) {
+        rope->updateWithPoints({100, 100}, {300 - i, 140 + 2 * i}, 0.01f);
+        rope->updateSprites();
+    }
+    EXPECT_GT(rope->points()[10]->y(), middleWasAt + 1) << "the rope has sagged";
+    for (std::size_t k = 0; k < laid.size(); ++k) {
+        EXPECT_EQ(rope->sprites()[k]->center().x, laid[k].x) << k;
+        EXPECT_EQ(rope->sprites()[k]->center().y, laid[k].y) << k;
+    }
+    EXPECT_EQ(platform::DisplayPass::pendingCount(), 1u) << "asked once for forty ticks";
+
+    platform::DisplayPass::run();
+    ASSERT_EQ(rope->sprites().size(), rope->sticks().size());
+    for (std::size_t k = 0; k < rope->sticks().size(); ++k) {
+        const VPoint& a = *rope->sticks()[k].getPointA();
+        const VPoint& b = *rope->sticks()[k].getPointB();
+        const auto& sprite = *rope->sprites()[k];
+        EXPECT_EQ(sprite.center().x, static_cast<double>((a.x() + b.x()) / 2.0f)) << k;
+        EXPECT_EQ(sprite.center().y, static_cast<double>((a.y() + b.y()) / 2.0f)) << k;
+        platform::AffineTransform turned =
+            platform::AffineTransform::makeRotation(std::atan2(a.y() - b.y(), a.x() - b.x()));
+        EXPECT_EQ(sprite.transform().a, turned.a) << k;
+        EXPECT_EQ(sprite.transform().b, turned.b) << k;
+    }
+
+    rope->updateWithPoints({100, 100}, {200, 200}, 0.01f);
+    rope->updateSprites();
+    rope.reset();
+    EXPECT_EQ(platform::DisplayPass::pendingCount(), 0u);
+    platform::DisplayPass::run();
 }
 
 TEST(VRope, WithoutASpriteSheetItStepsButDrawsNothing) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/present/FontLibrary.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DisplayPass.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -189,6 +190,8 @@ std::shared_ptr<const Bitmap> Renderer::decode(const std::filesystem::path& file
 }
 
 void Renderer::draw(const View& root, std::optional<Color> background) {
+    // Views whose places were put off until a frame is shown are placed now.
+    DisplayPass::run();
     Rect frame = root.frame();
     AffineTransform base = AffineTransform::makeTranslation(-frame.minX(), -frame.minY());
     base = AffineTransform::concat(base, AffineTransform::makeScale(scale, scale));
@@ -197,6 +200,7 @@ void Renderer::draw(const View& root, std::optional<Color> background) {
 }
 
 void Renderer::drawLayerTree(const Layer& layer, std::optional<Color> background) {
+    DisplayPass::run();
     drawWithCover(layer, AffineTransform::makeScale(scale, scale), background);
 }
 
