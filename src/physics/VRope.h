@@ -61,6 +61,7 @@ public:
 private:
     platform::Point anchorA() const;
     platform::Point anchorB() const;
+    void contractSticks();
 
     int pointCount = 0;
     std::vector<std::unique_ptr<VPoint>> vPoints;

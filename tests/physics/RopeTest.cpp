@@ -104,6 +104,55 @@ TEST(VRope, AnchorsFartherApartThanItsLengthPullItNearlyStraight) {
         EXPECT_NEAR(p->y(), 100.0f, 12.0f); // a stretched rope only dips a little
 }
 
+// The rope's step gives, to the bit, what the plain order gives: both ends pinned, gravity and
+// one integration for each inner point, then four passes of contractions, each over every
+// stick from the first to the last. Ropes short and long, their anchors always moving.
+TEST(VRope, StepsExactlyAsFourPassesOverTheSticksInTurn) {
+    for (float distance : {24.5f, 36.5f, 48.5f, 84.5f, 96.5f, 108.5f, 300.0f, 725.0f}) {
+        SCOPED_TRACE(distance);
+        VRope rope(nullptr, nullptr);
+        rope.createRope({100, 100}, {100 + 0.8 * distance, 130}, distance);
+        const auto count = static_cast<std::size_t>(rope.numPoints());
+        ASSERT_GE(count, 2u);
+        std::vector<VPoint> plain(count);
+        for (std::size_t i = 0; i < count; ++i)
+            plain[i].setPos(rope.points()[i]->x(), rope.points()[i]->y());
+        std::vector<VStick> sticks;
+        for (std::size_t k = 0; k + 1 < count; ++k)
+            sticks.emplace_back(&plain[k], &plain[k + 1]);
+
+        int differing = 0;
+        for (int step = 0; step < 400 && differing == 0; ++step) {
+            platform::Point a{100 + 20 * std::sin(step / 7.0), 100 + 5 * std::cos(step / 3.0)};
+            platform::Point b{100 + 0.7 * distance * std::cos(step / 11.0),
+                              130 + 30 * std::sin(step / 5.0)};
+            rope.updateWithPoints(a, b, 0.01f);
+
+            plain.front().setPos(static_cast<float>(a.x), static_cast<float>(a.y));
+            plain.back().setPos(static_cast<float>(b.x), static_cast<float>(b.y));
+            for (std::size_t i = 1; i + 1 < count; ++i) {
+                plain[i].applyGravity(0.01f);
+                plain[i].update();
+            }
+            for (int pass = 0; pass < 4; ++pass)
+                for (VStick& stick : sticks)
+                    stick.contract();
+
+            for (std::size_t i = 0; i < count; ++i) {
+                const VPoint& p = *rope.points()[i];
+                if (p.x() != plain[i].x() || p.y() != plain[i].y() || p.oldX() != plain[i].oldX() ||
+                    p.oldY() != plain[i].oldY()) {
+                    ADD_FAILURE() << "step " << step << ", point " << i << ": (" << p.x() << ", "
+                                  << p.y() << ") against (" << plain[i].x() << ", " << plain[i].y()
+                                  << ")";
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 // Between anchors that stay put a rope swings out and comes to rest; from then on a step
 // changes nothing and costs nothing, its segments keep their places, and an anchor that
 // moves sets it going again from where it hangs.
