@@ -148,6 +148,22 @@ TEST_F(RunLoopTest, DelayedPerformsRunAfterTheirDelayUnlessCancelledByOwner) {
     EXPECT_EQ(cancelled, 0);
 }
 
+TEST_F(RunLoopTest, ADelayedPerformInTheCommonModesRunsWhileTrackingAndADefaultOneWaits) {
+    int common = 0, waiting = 0;
+    int owner = 0;
+    loop.setMode(RunLoopMode::Tracking);
+    loop.performAfterDelay(
+        &owner, 0, [&] { ++common; }, RunLoopMode::Common);
+    loop.performAfterDelay(&owner, 0, [&] { ++waiting; });
+    host.advance(0.1);
+    EXPECT_EQ(common, 1);
+    EXPECT_EQ(waiting, 0);
+    loop.setMode(RunLoopMode::Default);
+    host.advance(0.001);
+    EXPECT_EQ(common, 1);
+    EXPECT_EQ(waiting, 1);
+}
+
 struct CountingSource : RunLoop::Source {
     std::vector<double> due;
     std::vector<double> firedAt;

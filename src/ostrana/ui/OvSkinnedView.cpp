@@ -124,12 +124,17 @@ void OvSkinnedView::setNeedsDisplay() {
         _displayQueued = false;
         return;
     }
-    platform::RunLoop::main().performAfterDelay(this, 0, [self] {
-        if (auto view = std::static_pointer_cast<OvSkinnedView>(self.lock())) {
-            view->_displayQueued = false;
-            view->displayIfNeeded();
-        }
-    });
+    // In every mode: a row that scrolls into sight while a finger drags the table is drawn
+    // on the next turn, not when the finger lifts.
+    platform::RunLoop::main().performAfterDelay(
+        this, 0,
+        [self] {
+            if (auto view = std::static_pointer_cast<OvSkinnedView>(self.lock())) {
+                view->_displayQueued = false;
+                view->displayIfNeeded();
+            }
+        },
+        platform::RunLoopMode::Common);
 }
 
 void OvSkinnedView::displayIfNeeded() {

@@ -31,7 +31,7 @@ struct OvTableIndexPath {
 /// into delegate calls or "tablelink" notifications, and draws badges on tabs.
 ///
 /// Drawing is lazy: `setNeedsDisplay` marks the view and draws it on the main run loop's
-/// next turn (`displayIfNeeded` draws at once). The drawn pieces live in one canvas view
+/// next turn in any mode, a drag's tracking included (`displayIfNeeded` draws at once). The drawn pieces live in one canvas view
 /// behind the live subviews.
 ///
 /// The element and the form model are shared with the page that owns them: removing a

@@ -70,10 +70,11 @@ void RunLoop::perform(std::function<void()> work) {
     queueSignal.notify_all();
 }
 
-void RunLoop::performAfterDelay(const void* owner, double delay, std::function<void()> work) {
+void RunLoop::performAfterDelay(const void* owner, double delay, std::function<void()> work,
+                                RunLoopMode mode) {
     auto timer = Timer::make(delay, false, [work = std::move(work)](Timer&) { work(); });
     timer->owner = owner;
-    addTimer(timer, RunLoopMode::Default);
+    addTimer(timer, mode);
 }
 
 void RunLoop::cancelPerforms(const void* owner) {

@@ -50,8 +50,10 @@ public:
 
     /// Queues `work` to run on the main thread at the loop's next turn. Safe from any thread.
     void perform(std::function<void()> work);
-    /// Runs `work` after `delay` seconds in the default mode, unless cancelled by owner first.
-    void performAfterDelay(const void* owner, double delay, std::function<void()> work);
+    /// Runs `work` after `delay` seconds in `mode` (by default it waits while a scroll view
+    /// tracks a finger), unless cancelled by owner first.
+    void performAfterDelay(const void* owner, double delay, std::function<void()> work,
+                           RunLoopMode mode = RunLoopMode::Default);
     void cancelPerforms(const void* owner);
 
     void addSource(Source* source);

@@ -1,10 +1,11 @@
 // The page table against the local service: loading, the no-connection dialog, yes/no
 // confirmations, the refresh of mutable pages, the element filter, form selections and
-// redirect elements that wait for the player.
+// redirect elements that wait for the player, and rows drawn while the table is dragged.
 #include "PageTestSupport.h"
 
 #include "ostrana/ui/OvTabLoadingView.h"
 #include "platform/foundation/Json.h"
+#include "platform/present/OffscreenCanvas.h"
 
 using pagetest::PageFixture;
 using platform::Value;
@@ -275,4 +276,49 @@ TEST(PageTable, AnAnsweredFormPostForgetsTheFormUnlessTheAnswerSaysToKeepIt) {
             [&] { return f.container.currentDisplayedUiDescription()->dataAvailable(); }));
         EXPECT_EQ(f.container.existingFormModelForUrl(form) != nullptr, c.kept) << c.cache;
     }
+}
+
+// Rows that come into sight while a finger drags the table are drawn at once, as they will
+// look at rest: the picture in the middle of a drag is the picture of the same offset after
+// it (but for the scroll indicator along the right edge, which shows only while dragging).
+TEST(PageTable, RowsThatScrollIntoSightDuringADragAreDrawnAtOnce) {
+    PageFixture f(platform::Screen::tablet());
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows.push_back(row("Row " + std::to_string(i)));
+    auto& controller = f.open(f.servePage("long.ouid", page("Long", rows)));
+    auto& table = controller.tableView();
+    platform::Size size = f.host.window().bounds().size;
+    auto picture = [&] {
+        platform::OffscreenCanvas canvas(size);
+        canvas.draw(f.host.window());
+        return canvas.rgba();
+    };
+
+    platform::Point from = table.convertPointTo({200, 600}, nullptr);
+    platform::Point to{from.x, from.y - 300};
+    int finger = f.host.drag(from, to, 10, 0.3, false);
+    ASSERT_TRUE(table.isDragging());
+    ASSERT_EQ(table.contentOffset().y, 300);
+    auto midDrag = picture();
+    f.host.window().touchUp(finger, to);
+    f.host.advance(3);
+    table.setContentOffset({0, 300});
+    f.host.advance(1);
+    for (int r = 5; r < 18; ++r)
+        EXPECT_EQ(textOfRow(controller, r), "Row " + std::to_string(r + 1));
+    auto atRest = picture();
+
+    auto width = static_cast<int>(size.width), height = static_cast<int>(size.height);
+    int differing = 0, firstDifferingRow = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width - 10; ++x) {
+            std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
+            if (!std::equal(&midDrag[at], &midDrag[at] + 4, &atRest[at])) {
+                ++differing;
+                if (firstDifferingRow < 0)
+                    firstDifferingRow = y;
+            }
+        }
+    EXPECT_EQ(differing, 0) << "the first differs at y = " << firstDifferingRow;
 }
