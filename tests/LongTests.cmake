@@ -14,6 +14,11 @@ set(long_tests
   menus.PackRoom                    17
   menus.TitleScene                  16
   gameplay.CrashBetweenWrites       16
+  menus.HolidayGift                 30
+  gameplay.Wins/KillAtAnyWrite      25
+  app.ProgressResetKilled           25
+  shop.KillAtAnyWrite               15
+  menus.CoastingList                12
   gameplay.Table/PackUnlocks        15
   shop.Writes/CrashInAPurchase      14
   shop.PowerUps/PowerUpPurchases    14

@@ -48,7 +48,8 @@ public:
     // Launch and life cycle.
 
     /// The launch, in order: session clock, frozen-animation list, Game Center sign-in,
-    /// empty progress tables, the stars-to-shells conversion (before the tables are filled,
+    /// empty progress tables, the repairs of saves a kill cut short (`ProgressRecovery`),
+    /// the stars-to-shells conversion (before the tables are filled,
     /// so they see its result), the tables and their mirrors, the launch sweep of the
     /// achievements, the window, `deviceIsPad`, analytics, the root view controller of the
     /// layout (whose view loads as the window takes it), the social session, the uncaught-

@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AchievementManager.h"
+#include "app/ProgressRecovery.h"
 #include "app/ViewController.h"
 #include "ostrana/core/OstranaTrimwellSession.h"
 #include "physics/Animation.h"
@@ -46,6 +47,8 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
     authenticatePlayer();
     for (std::size_t i = 0; i < kProgressRecordCount; ++i)
         progressTables()[static_cast<ProgressRecord>(i)] = platform::Value::dictionary();
+    // Whatever a kill cut short is finished before anything reads the files.
+    ProgressRecovery::atLaunch();
     checkAndSetLockForShellConversion();
     checkValueOfAllKeys();
     auto& tables = progressTables();

@@ -145,8 +145,17 @@ bool ProgressStore::progressFileExists() {
 }
 
 bool ProgressStore::conversionDone() {
-    auto root = readDictionaryFile(progressFilePath());
+    auto root = readProgressFile();
     return root && count((*root)[kConversionEntry]["done"]).value_or(0) != 0;
+}
+
+bool ProgressStore::holidayGiftGiven() {
+    auto root = readProgressFile();
+    return root && count((*root)[kHolidayGiftEntry]["done"]).value_or(0) != 0;
+}
+
+std::optional<Value> ProgressStore::readProgressFile() {
+    return readDictionaryFile(progressFilePath());
 }
 
 std::optional<std::int32_t> ProgressStore::count(const Value& value) {
@@ -251,6 +260,52 @@ bool ProgressStore::raisePackEntry(int pack, const std::string& key, std::int32_
         return false;
     root->set(key, value);
     return writePackFile(pack, *root);
+}
+
+ProgressStore::Raised ProgressStore::raiseLevel(int pack, int level,
+                                                std::optional<std::int32_t> halfStars,
+                                                std::int32_t score) {
+    Raised raised;
+    if (pack < 0 || pack > 4 || level < 1 || level > 24) {
+        platform::Log::format("No pack entry for level %d of pack %d", level, pack);
+        return raised;
+    }
+    std::string starsKey = levelKey(level);
+    std::string scoreKey = levelScoreKey(level);
+    auto file = readPackFile(pack);
+    bool fresh = !file;
+    Value root = fresh ? defaultPackFile() : std::move(*file);
+    bool changed = fresh;
+    if (halfStars) {
+        std::int32_t stars = clampHalfStars(*halfStars);
+        raised.oldStars = fresh ? -1 : count(root[starsKey]).value_or(0);
+        if (raised.oldStars < stars) {
+            root.set(starsKey, stars);
+            raised.starsRaised = true;
+            changed = true;
+        }
+    }
+    if (count(root[scoreKey]).value_or(0) < score) {
+        root.set(scoreKey, score);
+        changed = true;
+    }
+    if (changed)
+        raised.written = writePackFile(pack, root);
+    return raised;
+}
+
+bool ProgressStore::openLevelsOfPack(int pack) {
+    auto stored = readPackFile(pack);
+    Value root = stored ? *stored : defaultPackFile();
+    bool changed = !stored;
+    for (int level = 1; level <= 24; ++level) {
+        std::string key = levelKey(level);
+        if (count(root[key]).value_or(0) < 0) {
+            root.set(key, 0);
+            changed = true;
+        }
+    }
+    return changed && writePackFile(pack, root);
 }
 
 std::int32_t ProgressStore::clampHalfStars(std::int64_t halfStars) {

@@ -21,8 +21,10 @@
 /// written in its place and the player's old bytes stay on disk. Write failures are logged
 /// by `platform::PropertyList`.
 ///
-/// Beside its fifteen records the progress file keeps `kConversionEntry`, which says that
-/// the stars-to-shells conversion is done (see `conversionDone`).
+/// Beside its fifteen records the progress file keeps the marks that make a save exactly
+/// once across a kill: each is written in the same atomic write as the change it marks, and
+/// a second file that follows is repaired from it at the next launch (`ProgressRecovery`).
+/// Older files without them still load; readers that do not know them keep them.
 class ProgressStore {
 public:
     /// A larger progress or pack file is unreadable; ours are 2 to 3 KB.
@@ -32,6 +34,19 @@ public:
     /// is nothing to convert), and the conversion's result ("done", "Count", "pack2Lock",
     /// "pack3Lock", "stars") written in the same atomic write as the shells it paid.
     static constexpr const char* kConversionEntry = "shellConversion";
+    /// The holiday poster's gift: {"done": 1}, written with the 500 shells it paid. The
+    /// user-defaults mark "Xmas_Img" says the same; either one means given.
+    static constexpr const char* kHolidayGiftEntry = "holidayGift";
+    /// The win the last win's write paid: {"pack", "level", "score"} and, outside the reward
+    /// pack, "halfStars". The pack file's best results are written after it; the launch
+    /// raises them from it when a kill came in between. Nothing is paid from it.
+    static constexpr const char* kLastWinEntry = "lastWin";
+    /// Packs whose levels a purchase opened: {"packs": bit p set for pack p}, written with
+    /// the payment; the launch opens any of their levels that a kill left unopened.
+    static constexpr const char* kBoughtPacksEntry = "boughtPacks";
+    /// A progress reset under way: {"achievements": 1 or 0}, written with the default
+    /// records; it goes once the pack files (and the achievements) have gone too.
+    static constexpr const char* kResetEntry = "resetUnderWay";
 
     static std::filesystem::path progressFilePath();
     static std::filesystem::path packFilePath(int pack);
@@ -46,6 +61,11 @@ public:
     /// Whether the progress file records the conversion as done. A missing file says no; an
     /// unreadable one is moved aside and says no.
     static bool conversionDone();
+    /// Whether the progress file records the holiday gift as given (as `conversionDone`).
+    static bool holidayGiftGiven();
+    /// The progress file as stored, without completing it or writing anything: nothing for
+    /// a missing file, or an unreadable one (moved aside).
+    static std::optional<platform::Value> readProgressFile();
 
     /// A stored count as the game reads it: a number (a real truncated toward zero), or a
     /// string that is plainly a decimal integer ("777", "-1"), clamped to the 32-bit range;
@@ -72,6 +92,22 @@ public:
     /// (an absent entry reads 0); a missing file is made from the defaults with `value` set.
     /// Returns whether the file was written.
     static bool raisePackEntry(int pack, const std::string& key, std::int32_t value);
+
+    /// What `raiseLevel` found and did.
+    struct Raised {
+        /// The stored half stars before, −1 for a pack without a file.
+        std::int32_t oldStars = -1;
+        bool starsRaised = false;
+        bool written = false;
+    };
+    /// Raises level `level`'s best half stars (when given) and best score in the pack's
+    /// file, each only when higher, in one write; a missing file is made from the defaults.
+    /// Nothing is written for a pack outside 0 to 4 or a level outside 1 to 24.
+    static Raised raiseLevel(int pack, int level, std::optional<std::int32_t> halfStars,
+                             std::int32_t score);
+    /// Every level of the pack never completed (−1) becomes completed with no stars, so the
+    /// level select shows it playable; better results stay. One write, only when needed.
+    static bool openLevelsOfPack(int pack);
 
     /// Half stars are −1 (never completed) to 6; anything else read or saved is clamped.
     static std::int32_t clampHalfStars(std::int64_t halfStars);

@@ -11,12 +11,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 using platform::Value;
 
 namespace {
 
-constexpr int kLevelsPerPack = 24;
 constexpr int kFullPackHalfStars = 144;
 // The star totals that open the second, third and fourth pack.
 constexpr int kPackThresholds[] = {60, 125, 200};
@@ -54,6 +54,25 @@ std::int32_t added(std::int32_t a, std::int64_t b) {
         std::clamp<std::int64_t>(std::int64_t{a} + b, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
+// The record of a win that its progress-file write carries.
+Value lastWin(int pack, int levelInPack, std::optional<std::int32_t> halfStars,
+              std::int32_t score) {
+    Value record = Value::dictionary().set("pack", pack).set("level", levelInPack);
+    if (halfStars)
+        record.set("halfStars", *halfStars);
+    record.set("score", score);
+    return record;
+}
+
+// The level's stored half stars, −1 when its pack has no file (none is made here).
+std::int32_t storedHalfStars(int pack, int levelInPack) {
+    auto file = ProgressStore::readPackFile(pack);
+    if (!file)
+        return -1;
+    return ProgressStore::clampHalfStars(
+        ProgressStore::count((*file)[ProgressStore::levelKey(levelInPack)]).value_or(0));
+}
+
 void reportBonusAchievements(std::int32_t lifetimeBonus) {
     auto& app = AppDelegate::shared();
     for (const auto& mark : kBonusMarks)
@@ -77,9 +96,47 @@ bool ResultsSaving::saveNormalLevel(const NormalWin& win) {
     auto& app = AppDelegate::shared();
     int pack = navigationState().currentPack;
     app.checkValueOfAllKeys();
+    std::int32_t halfStars = ProgressStore::clampHalfStars(win.halfStars);
 
-    // The pack file first: a crash after it keeps the stars and has paid nothing.
-    Raised raised = raiseLevel(pack, win.levelInPack, win.halfStars, win.totalScore, true);
+    // The packs that the stars open count this win's stars already: the progress file is
+    // written before the pack file that keeps them.
+    std::int32_t stored = storedHalfStars(pack, win.levelInPack);
+    int wholeStars = 0;
+    for (int p = 0; p < kRewardPack; ++p) {
+        std::int32_t packStars = app.getStarForPack(p);
+        if (p == pack)
+            packStars += std::max({stored, halfStars, 0}) - std::max(stored, 0);
+        wholeStars += packStars / 2;
+    }
+    int opened = packsOpenedBy(wholeStars);
+
+    // The progress file in one write: shells, the packs the stars open, the bonus, and the
+    // win it pays, from which the next launch completes the pack file after a kill.
+    Value root = ProgressStore::loadProgressFile();
+    std::int32_t balance = added(countIn(root, ProgressRecord::Shell, "Count"), win.shells);
+    setField(root, ProgressRecord::Shell, "Count", balance);
+    for (int i = 0; i < opened; ++i)
+        // Only the lock changes: the record's price and anything else in it stay.
+        setField(root, kPackRecords[i], "Lock", 1);
+    std::int32_t bonus =
+        added(countIn(root, ProgressRecord::Achievement, "BonusPoints"), win.bonusPoints);
+    setField(root, ProgressRecord::Achievement, "BonusPoints", bonus);
+    root.set(ProgressStore::kLastWinEntry,
+             lastWin(pack, win.levelInPack, halfStars, win.totalScore));
+    if (!ProgressStore::writeProgressFile(root)) {
+        // Nothing was paid: the stars alone are kept, as a later win pays for itself.
+        platform::Log::format("Level %d of pack %d: the progress file could not be written; "
+                              "no shells paid",
+                              win.levelInPack, pack);
+        root = ProgressStore::loadProgressFile();
+        balance = countIn(root, ProgressRecord::Shell, "Count");
+        bonus = countIn(root, ProgressRecord::Achievement, "BonusPoints");
+    }
+    written(Write::ProgressFile);
+    progressMirror().shellBalance = balance;
+
+    // Then the pack file: best half stars and score, each only when higher.
+    auto raised = ProgressStore::raiseLevel(pack, win.levelInPack, halfStars, win.totalScore);
     written(Write::PackFile);
     bool highScore = raised.starsRaised && raised.oldStars != -1;
     reportPackScore(pack);
@@ -92,25 +149,6 @@ bool ResultsSaving::saveNormalLevel(const NormalWin& win) {
     // would leave its all-stars achievements at half their goal for ever.
     if (auto* manager = achievementManager())
         manager->checkAllStarsAchievementForPackID(pack, packHalfStars);
-
-    int wholeStars = 0;
-    for (int p = 0; p < kRewardPack; ++p)
-        wholeStars += app.getStarForPack(p) / 2;
-    int opened = packsOpenedBy(wholeStars);
-
-    // The progress file in one write: shells, the packs the stars open and the bonus.
-    Value root = ProgressStore::loadProgressFile();
-    std::int32_t balance = added(countIn(root, ProgressRecord::Shell, "Count"), win.shells);
-    setField(root, ProgressRecord::Shell, "Count", balance);
-    for (int i = 0; i < opened; ++i)
-        // Only the lock changes: the record's price and anything else in it stay.
-        setField(root, kPackRecords[i], "Lock", 1);
-    std::int32_t bonus =
-        added(countIn(root, ProgressRecord::Achievement, "BonusPoints"), win.bonusPoints);
-    setField(root, ProgressRecord::Achievement, "BonusPoints", bonus);
-    ProgressStore::writeProgressFile(root);
-    written(Write::ProgressFile);
-    progressMirror().shellBalance = balance;
     app.checkValueOfAllKeys();
 
     if (opened == 3)
@@ -136,6 +174,7 @@ int ResultsSaving::saveRewardLevel(const RewardWin& win) {
     // as paid in full.
     std::int32_t alreadyPaid = (paidLevels & bit) ? std::max(stored, earned) : stored;
     int paid = allSix && earned - alreadyPaid >= 0 ? earned - alreadyPaid : 0;
+    int score = allSix ? earned : 0;
 
     std::int32_t balance = added(countIn(root, ProgressRecord::Shell, "Count"), paid);
     setField(root, ProgressRecord::Shell, "Count", balance);
@@ -146,12 +185,24 @@ int ResultsSaving::saveRewardLevel(const RewardWin& win) {
         bonus = added(bonus, win.bonusPoints);
         setField(root, ProgressRecord::Achievement, "BonusPoints", bonus);
     }
-    ProgressStore::writeProgressFile(root);
+    root.set(ProgressStore::kLastWinEntry,
+             lastWin(kRewardPack, win.levelInPack, std::nullopt, score));
+    if (!ProgressStore::writeProgressFile(root)) {
+        // Its score is not stored either: a replay may then pay what this win could not.
+        platform::Log::format("Reward level %d: the progress file could not be written; "
+                              "no shells paid",
+                              win.levelInPack);
+        paid = 0;
+        score = 0;
+        root = ProgressStore::loadProgressFile();
+        balance = countIn(root, ProgressRecord::Shell, "Count");
+        bonus = countIn(root, ProgressRecord::Achievement, "BonusPoints");
+    }
     written(Write::ProgressFile);
     progressMirror().shellBalance = balance;
     app.checkValueOfAllKeys();
 
-    raiseLevel(kRewardPack, win.levelInPack, 0, allSix ? earned : 0, false);
+    ProgressStore::raiseLevel(kRewardPack, win.levelInPack, std::nullopt, score);
     written(Write::PackFile);
     if (allSix)
         reportBonusAchievements(bonus);
@@ -159,13 +210,14 @@ int ResultsSaving::saveRewardLevel(const RewardWin& win) {
 }
 
 bool ResultsSaving::saveStars(int levelInPack, int halfStars) {
-    Raised raised = raiseLevel(navigationState().currentPack, levelInPack, halfStars, 0, true);
+    auto raised =
+        ProgressStore::raiseLevel(navigationState().currentPack, levelInPack, halfStars, 0);
     return raised.starsRaised && raised.oldStars != -1;
 }
 
 void ResultsSaving::saveScore(int levelInPack, int score) {
     int pack = navigationState().currentPack;
-    raiseLevel(pack, levelInPack, 0, score, false);
+    ProgressStore::raiseLevel(pack, levelInPack, std::nullopt, score);
     if (pack != kRewardPack)
         reportPackScore(pack);
 }
@@ -173,37 +225,6 @@ void ResultsSaving::saveScore(int levelInPack, int score) {
 void ResultsSaving::submitScore(std::int64_t score, const std::string& category) {
     if (score > 0)
         AppDelegate::shared().reportScore(score, category);
-}
-
-ResultsSaving::Raised ResultsSaving::raiseLevel(int pack, int levelInPack, int halfStars, int score,
-                                                bool withStars) {
-    Raised raised;
-    if (pack < 0 || pack > kRewardPack || levelInPack < 1 || levelInPack > kLevelsPerPack) {
-        platform::Log::format("No pack entry for level %d of pack %d", levelInPack, pack);
-        return raised;
-    }
-    std::string starsKey = ProgressStore::levelKey(levelInPack);
-    std::string scoreKey = ProgressStore::levelScoreKey(levelInPack);
-    auto file = ProgressStore::readPackFile(pack);
-    bool fresh = !file;
-    Value root = fresh ? ProgressStore::defaultPackFile() : std::move(*file);
-    bool changed = fresh;
-    if (withStars) {
-        std::int32_t stars = ProgressStore::clampHalfStars(halfStars);
-        raised.oldStars = fresh ? -1 : ProgressStore::count(root[starsKey]).value_or(0);
-        if (raised.oldStars < stars) {
-            root.set(starsKey, stars);
-            raised.starsRaised = true;
-            changed = true;
-        }
-    }
-    if (ProgressStore::count(root[scoreKey]).value_or(0) < score) {
-        root.set(scoreKey, score);
-        changed = true;
-    }
-    if (changed)
-        ProgressStore::writePackFile(pack, root);
-    return raised;
 }
 
 void ResultsSaving::reportPackScore(int pack) {

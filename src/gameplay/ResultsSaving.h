@@ -8,16 +8,14 @@
 /// shells, the lifetime bonus and the pack unlocks in the progress file, and reports the
 /// pack's leaderboard score and the win achievements. Main thread only.
 ///
-/// A win touches two files, each rewritten whole and atomically, in an order that makes a
-/// crash between them harmless:
-/// - a normal level writes the pack file first (best half stars and best score in one
-///   write, both only-if-higher, so a second write of the same win changes nothing), then
-///   the progress file (shells, bonus and unlocks in one write). A crash between them keeps
-///   the stars and pays nothing for that win; it never pays twice.
-/// - a reward level writes the progress file first: the payment together with a mark of
-///   the levels already paid ("PaidLevels" of the "rewardPack" record, bit L − 1), then its
-///   best score. A crash between them keeps the payment, and the mark stops a replayed win
-///   from paying again although its score was not yet stored.
+/// A win touches two files, each rewritten whole and atomically, the progress file first:
+/// its one write carries the payment (shells, bonus, the packs the stars open, and for a
+/// reward level the mark of the levels already paid, "PaidLevels" of the "rewardPack"
+/// record, bit L − 1) together with a record of the win it pays ("lastWin": pack, level,
+/// half stars, score). The pack file's best half stars and score follow, each only when
+/// higher. A kill between the two keeps the payment, and the next launch raises the pack
+/// file from the record without paying again; a kill before the first write keeps
+/// neither, and the win was never paid.
 class ResultsSaving {
 public:
     static constexpr int kRewardPack = 4;
@@ -41,10 +39,11 @@ public:
         int bonusPoints = 0;
     };
 
-    /// Normal level, in order: the pack file (best half stars and score), the pack's
-    /// leaderboard, the all-stars achievements, the progress file (shells, the packs that
-    /// the star total opens, the lifetime bonus), the bonus achievements. Returns whether
-    /// a level completed before got more half stars (the high-score badge).
+    /// Normal level, in order: the progress file (shells, the packs that the star total
+    /// with this win opens, the lifetime bonus, the win's record), the pack file (best half
+    /// stars and score), the pack's leaderboard, the all-stars achievements, the bonus
+    /// achievements. Returns whether a level completed before got more half stars (the
+    /// high-score badge).
     bool saveNormalLevel(const NormalWin& win);
     /// Reward level: pays 300 shells the first time all six are knocked, and stores the
     /// best score (300 or 0); adds the bonus when all six were knocked. Returns the shells
@@ -64,17 +63,12 @@ public:
     /// Packs 1 to 3 (the second to fourth) that `wholeStars` over packs 0 to 3 open.
     static int packsOpenedBy(int wholeStars);
 
-    /// The two durable writes of a win.
-    enum class Write { PackFile, ProgressFile };
+    /// The two durable writes of a win, in order: the progress file, then the pack file.
+    enum class Write { ProgressFile, PackFile };
     /// Called after each durable write; a test stops the process there to stand for a crash.
     std::function<void(Write)> afterWrite;
 
 private:
-    struct Raised {
-        bool starsRaised = false;
-        int oldStars = -1;
-    };
-    Raised raiseLevel(int pack, int levelInPack, int halfStars, int score, bool withStars);
     void reportPackScore(int pack);
     void written(Write write);
 };

@@ -6,6 +6,7 @@
 #include "gameplay/GamePlayViewController.h"
 #include "gameplay/HomeScreenLink.h"
 #include "menus/GameCenterSheets.h"
+#include "menus/HolidayGift.h"
 #include "menus/HomePopUp.h"
 #include "menus/LevelSelect.h"
 #include "menus/MoviePlayerView.h"
@@ -18,7 +19,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -29,8 +29,6 @@
 #include "platform/ui/ViewController.h"
 #include "shared/AppStatus.h"
 #include "shared/NavigationState.h"
-#include "shared/ProgressMirror.h"
-#include "shared/ProgressRecord.h"
 #include "shared/PromoPopupState.h"
 #include "shared/SharedServices.h"
 #include "shop/storeViewController.h"
@@ -301,11 +299,8 @@ void HomeViewController::setUp() {
         if (button)
             button->exclusiveTouch = true;
     AppDelegate::shared().removeLoadingScreen();
-    auto& defaults = platform::UserDefaults::standard();
-    if (defaults.integer("Xmas_Img") == 0) {
-        defaults.set("Xmas_Img", 1);
+    if (!HolidayGift::given())
         addChristmasPoster();
-    }
     ostranaBtn->setHidden(true);
 }
 
@@ -518,12 +513,7 @@ void HomeViewController::addChristmasPoster() {
     poster->addSubview(platform::ImageView::make(frame, platform::Image::named(image)));
     addSubview(poster);
 
-    auto& delegate = AppDelegate::shared();
-    delegate.checkValueOfAllKeys();
-    auto record = progressTables()[ProgressRecord::Shell];
-    progressMirror().shellBalance = record["Count"].intValue(0) + 500;
-    record.set("Count", progressMirror().shellBalance);
-    delegate.saveValueForKey("shell", record);
+    HolidayGift::give();
 
     std::weak_ptr<View> weak = weak_from_this();
     stopTimer(posterTimer);

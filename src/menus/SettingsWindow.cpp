@@ -1,9 +1,7 @@
 #include "menus/SettingsWindow.h"
 
-#include "app/AchievementManager.h"
 #include "app/AudioPlayerController.h"
-#include "app/ProgressStore.h"
-#include "menus/PackRoom.h"
+#include "app/ProgressReset.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/Image.h"
@@ -20,9 +18,6 @@
 #include "shared/ProgressMirror.h"
 #include "shared/SessionClock.h"
 #include "shared/SharedServices.h"
-
-#include <filesystem>
-#include <system_error>
 
 using platform::Button;
 using platform::Color;
@@ -333,21 +328,13 @@ void SettingsWindow::longPressOnResetYes(platform::GestureRecognizer& recognizer
 }
 
 void SettingsWindow::resetProgress() {
-    std::error_code ignored;
-    for (int pack = 0; pack < PackRoom::kPackCount; ++pack)
-        std::filesystem::remove(ProgressStore::packFilePath(pack), ignored);
+    // All or nothing: the default progress and a mark of the reset land in one write, and
+    // the pack files (and on phones the achievements) follow; a kill in between is finished
+    // at the next launch.
+    if (!ProgressReset::run(!pad()))
+        return;
     if (context.clearRoom)
         context.clearRoom();
-    std::filesystem::remove(ProgressStore::progressFilePath(), ignored);
-    // The defaults are written whole in one atomic write, whether or not the old file could
-    // be deleted, so no stale record survives and no empty value is stored over it.
-    if (!ProgressStore::writeProgressFile(ProgressStore::defaultProgressFile()))
-        platform::Log::write("Progress reset: the default progress file could not be written");
-    if (!pad())
-        if (auto& manager = sharedServices().achievementManager) {
-            manager->resetAllAchievements();
-            manager->initializeAllAchievements();
-        }
     promoPopupOptOut() = false;
     // The reward pack's unlock went with the file; the room must not open it from memory.
     progressMirror().rewardPackUnlocked = false;

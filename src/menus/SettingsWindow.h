@@ -77,8 +77,9 @@ public:
 
     /// The recogniser's report: only "began" (three seconds down) resets.
     void longPressOnResetYes(platform::GestureRecognizer& recognizer);
-    /// Deletes the pack files, writes the default progress, clears what the progress held in
-    /// memory and rebuilds the pack room.
+    /// Wipes the saved progress all or nothing (`ProgressReset`; the achievements too on
+    /// phones), clears what the progress held in memory and rebuilds the pack room. When the
+    /// progress file cannot be written nothing changes.
     void resetProgress();
 
     /// Removes the window and its pages from the screen and lets go of them.

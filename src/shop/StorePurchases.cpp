@@ -161,17 +161,7 @@ StorePurchases::Outcome StorePurchases::buy(StoreItem item) {
         return outcome;
     }
 
-    // The pack files first: raising entries to 0 gives nothing that a repeat would not.
-    if (item == StoreItem::AllPacks) {
-        for (int pack = 0; pack <= 3; ++pack)
-            openLevelsOfPack(pack);
-        written(Write::PackFiles);
-    } else if (isPack(item)) {
-        openLevelsOfPack(item == StoreItem::Pack2 ? 1 : item == StoreItem::Pack3 ? 2 : 3);
-        written(Write::PackFiles);
-    }
-
-    // The payment and the item together, in one write.
+    // The payment and the item together, in one write; a pack's levels are opened after it.
     Value root = Value::dictionary();
     for (std::size_t i = 0; i < kProgressRecordCount; ++i) {
         auto each = static_cast<ProgressRecord>(i);
@@ -203,7 +193,8 @@ StorePurchases::Outcome StorePurchases::buy(StoreItem item) {
     else if (isPack(item))
         applyPackRule(root, false, changed);
 
-    if (!writeProgress(root)) {
+    std::uint32_t packs = packsOpenedBy(item);
+    if (!writeProgress(root, packs)) {
         outcome.balance = reload();
         outcome.result = Result::NotSaved;
         return outcome;
@@ -211,6 +202,15 @@ StorePurchases::Outcome StorePurchases::buy(StoreItem item) {
     written(Write::ProgressFile);
     outcome.balance = newBalance;
     outcome.result = Result::Bought;
+
+    // Raising entries to 0 gives nothing that a repeat would not; the launch after a kill
+    // here opens them from the progress file's mark.
+    if (packs != 0) {
+        for (int pack = 0; pack <= 3; ++pack)
+            if (packs & (1u << pack))
+                ProgressStore::openLevelsOfPack(pack);
+        written(Write::PackFiles);
+    }
 
     // What the purchase earns, once it is safely stored.
     AppDelegate& app = AppDelegate::shared();
@@ -277,13 +277,21 @@ void StorePurchases::applyPackRule(Value& root, bool reverse, bool& changed) {
     unlock(ProgressRecord::AllLevelUnlocked);
 }
 
-// Writes the whole progress file, keeping what it holds beside the fifteen records, and
-// mirrors the records in `progressTables` and the balance in `shellBalance`.
-bool StorePurchases::writeProgress(const Value& records) {
+// Writes the whole progress file, keeping what it holds beside the fifteen records and
+// adding `openedPacks` to the mark of the packs whose levels purchases opened, and mirrors
+// the records in `progressTables` and the balance in `shellBalance`.
+bool StorePurchases::writeProgress(const Value& records, std::uint32_t openedPacks) {
     Value root = ProgressStore::loadProgressFile();
     for (std::size_t i = 0; i < kProgressRecordCount; ++i) {
         auto each = static_cast<ProgressRecord>(i);
         root.set(progressRecordName(each), records[progressRecordName(each)]);
+    }
+    if (openedPacks != 0) {
+        const Value& mark = root[ProgressStore::kBoughtPacksEntry];
+        auto before = static_cast<std::uint32_t>(ProgressStore::count(mark["packs"]).value_or(0));
+        Value changed = mark.isDictionary() ? mark : Value::dictionary();
+        changed.set("packs", static_cast<std::int64_t>((before | openedPacks) & 0xF));
+        root.set(ProgressStore::kBoughtPacksEntry, std::move(changed));
     }
     if (!ProgressStore::writeProgressFile(root)) {
         platform::Log::write("The shop could not save the progress file; nothing was bought");
@@ -302,19 +310,17 @@ void StorePurchases::written(Write write) {
         afterWrite(write);
 }
 
-// Every level of the pack that was never completed (−1) becomes completed with no stars,
-// so the level select shows it playable; better results stay. One write per pack file.
-void StorePurchases::openLevelsOfPack(int pack) {
-    auto stored = ProgressStore::readPackFile(pack);
-    Value root = stored ? *stored : ProgressStore::defaultPackFile();
-    bool changed = !stored;
-    for (int level = 1; level <= 24; ++level) {
-        std::string key = ProgressStore::levelKey(level);
-        if (ProgressStore::count(root[key]).value_or(0) < 0) {
-            root.set(key, 0);
-            changed = true;
-        }
+std::uint32_t StorePurchases::packsOpenedBy(StoreItem item) {
+    switch (item) {
+    case StoreItem::AllPacks:
+        return 0xF; // the first pack's levels too
+    case StoreItem::Pack2:
+        return 1u << 1;
+    case StoreItem::Pack3:
+        return 1u << 2;
+    case StoreItem::Pack4:
+        return 1u << 3;
+    default:
+        return 0;
     }
-    if (changed)
-        ProgressStore::writePackFile(pack, root);
 }

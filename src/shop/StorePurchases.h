@@ -30,10 +30,11 @@ enum class StoreItem {
 /// one without the other. The shop screen and the shop inside the level-complete view both
 /// buy through it; it touches no view. Main thread only.
 ///
-/// A pack purchase also opens the pack's levels in its pack file(s), written before the
-/// progress file and only ever raising an entry: a crash between the two leaves the levels
-/// opened at 0 half stars and the purchase unpaid and still locked, and buying again pays
-/// once. `currentPack` is never changed.
+/// A pack purchase also opens the pack's levels in its pack file(s), only ever raising an
+/// entry, after the progress file: the payment's write also marks the packs whose levels
+/// are to open ("boughtPacks"), and the launch after a kill between the two opens them. A
+/// kill before the payment's write leaves neither the payment nor an opened level.
+/// `currentPack` is never changed.
 class StorePurchases {
 public:
     /// How a tap on a row ended.
@@ -63,7 +64,7 @@ public:
     };
 
     /// The two kinds of durable write a purchase makes, in order.
-    enum class Write { PackFiles, ProgressFile };
+    enum class Write { ProgressFile, PackFiles };
     /// Called after each durable write; a test stops the process there to stand for a crash.
     std::function<void(Write)> afterWrite;
 
@@ -101,7 +102,8 @@ public:
 
 private:
     static void applyPackRule(platform::Value& root, bool reverse, bool& changed);
-    bool writeProgress(const platform::Value& root);
+    bool writeProgress(const platform::Value& root, std::uint32_t openedPacks = 0);
     void written(Write write);
-    static void openLevelsOfPack(int pack);
+    /// The packs (bit p for pack p) whose levels the item opens.
+    static std::uint32_t packsOpenedBy(StoreItem item);
 };

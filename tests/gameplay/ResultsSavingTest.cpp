@@ -5,13 +5,16 @@
 #include "app/AchievementManager.h"
 #include "app/AppTestSupport.h"
 #include "gameplay/ResultsSaving.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/GameCenter.h"
 #include "shared/ProgressMirror.h"
 #include "shared/SharedServices.h"
 
 #include "shared/ElementKind.h"
+#include "support/KillAtWrite.h"
 
+#include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,6 +246,38 @@ TEST(RewardPayment, AllSixShellsPayThreeHundredOnceAndFewerPayNothing) {
     }
 }
 
+// A payment that cannot be written (the progress file cannot be replaced) pays nothing,
+// and leaves no best score that would stop a later win from paying.
+TEST(RewardPayment, AWinWhosePaymentCannotBeWrittenStoresNoScoreAndALaterOnePays) {
+    RewardStage level;
+    long long before = shells();
+    platform::PropertyList::setRenameFunctionForTesting([](const char* from, const char* to) {
+        if (std::string_view(to).ends_with("/Tottermere.plist")) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::rename(from, to);
+    });
+    level.knock(6);
+    level.finish();
+    platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    EXPECT_EQ(level.results().shellsPaid, 0);
+    EXPECT_EQ(shells(), before);
+    EXPECT_EQ(leaf(packFile(4), "levelScore1", 0), 0);
+
+    std::string error;
+    level.screen->destroyGameScreen();
+    level.screen->removeFromSuperview();
+    level.screen = GamePlayViewController::openLevel(97, *level.root, error);
+    ASSERT_TRUE(level.screen) << error;
+    level.ticks(160);
+    level.knock(6);
+    level.finish();
+    EXPECT_EQ(level.results().shellsPaid, 300);
+    EXPECT_EQ(shells(), before + 300);
+    EXPECT_EQ(leaf(packFile(4), "levelScore1"), 300);
+}
+
 // ---------------------------------------------------------------------------------------
 // A crash between the two files of a win: a child process launches the game, wins and is
 // killed right after the first durable write; the parent then launches the game on the
@@ -307,21 +342,28 @@ long long defaultShells() {
     return ProgressStore::defaultRecord(ProgressRecord::Shell)["Count"].intValue();
 }
 
-TEST(CrashBetweenWrites, ANormalWinKeepsItsStarsAndTheReplayedWinPaysOnce) {
+TEST(CrashBetweenWrites, ANormalWinPaidBeforeItsStarsGetsThemAtTheNextLaunchAndNoMoreShells) {
     testsupport::TestHost host;
-    ASSERT_TRUE(killedAfter(ResultsSaving::Write::PackFile, [&](const Hook& hook) {
+    ASSERT_TRUE(killedAfter(ResultsSaving::Write::ProgressFile, [&](const Hook& hook) {
         if (auto screen = launchAndOpen(host, 1, hook))
             winNormal(host, *screen);
     }));
-    EXPECT_EQ(leaf(packFile(0), "level1"), 6) << "the stars were lost";
-    EXPECT_EQ(shells(), defaultShells()) << "paid before the stars were kept";
+    EXPECT_EQ(shells(), defaultShells() + 75) << "the payment is in its own write";
+    EXPECT_EQ(leaf(packFile(0), "level1"), -1) << "the stars come in the second write";
+    auto win = progressFile();
+    EXPECT_EQ(leaf(win, "lastWin.pack"), 0);
+    EXPECT_EQ(leaf(win, "lastWin.level"), 1);
+    EXPECT_EQ(leaf(win, "lastWin.halfStars"), 6);
 
     auto screen = launchAndOpen(host, 1, {});
     ASSERT_TRUE(screen);
+    EXPECT_EQ(leaf(packFile(0), "level1"), 6) << "the launch completed the pack file";
+    EXPECT_EQ(shells(), defaultShells() + 75) << "and paid nothing for it";
+    // Playing it again is a win of its own, and pays its own shells once.
     winNormal(host, *screen);
     ASSERT_TRUE(screen->progress().levelCompleteReached);
     EXPECT_EQ(leaf(packFile(0), "level1"), 6);
-    EXPECT_EQ(shells(), defaultShells() + 75);
+    EXPECT_EQ(shells(), defaultShells() + 150);
     EXPECT_FALSE(screen->resultsView().results().highScoreFlag);
 }
 
@@ -336,11 +378,60 @@ TEST(CrashBetweenWrites, ARewardPaidBeforeItsScoreWasStoredIsNotPaidAgain) {
 
     auto screen = launchAndOpen(host, 97, {});
     ASSERT_TRUE(screen);
+    EXPECT_EQ(leaf(packFile(4), "levelScore1"), 300) << "the launch stored the paid score";
     winReward(host, *screen);
     ASSERT_TRUE(screen->progress().levelCompleteReached);
     EXPECT_EQ(screen->resultsView().results().shellsPaid, 0);
     EXPECT_EQ(shells(), defaultShells() + 300);
     EXPECT_EQ(leaf(packFile(4), "levelScore1"), 300);
 }
+
+// A kill at any durable write of a win, before or after its rename: after the next
+// launch the win is paid exactly once together with its stars or score, or not at all, and
+// no temporary file of the cut write is left.
+struct SweepCase {
+    const char* name;
+    int level;
+    bool reward;
+};
+
+class KillAtAnyWrite : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(KillAtAnyWrite, LeavesTheWinPaidWithItsResultOrNotAtAll) {
+    const auto& c = GetParam();
+    testsupport::KillSweep sweep;
+    sweep.counts = testsupport::isProgressOrPackFile;
+    sweep.scenario = [&c](testsupport::TestHost& host, const std::function<void()>& arm) {
+        auto screen = launchAndOpen(host, c.level, {});
+        if (!screen)
+            return;
+        arm();
+        if (c.reward)
+            winReward(host, *screen);
+        else
+            winNormal(host, *screen);
+    };
+    sweep.check = [&c](testsupport::TestHost& host, const std::string&) {
+        platform::UserDefaults::standard().set("Xmas_Img", 1);
+        host.launch(); // the launch's repairs
+        auto files = readAllIndependently(
+            {ProgressStore::progressFilePath(), ProgressStore::packFilePath(c.reward ? 4 : 0)});
+        long long paid = leaf(files, "0/shell.Count") - defaultShells();
+        if (c.reward) {
+            EXPECT_TRUE(paid == 0 || paid == 300) << paid;
+            EXPECT_EQ(leaf(files, "1/levelScore1", 0) == 300, paid == 300);
+        } else {
+            EXPECT_TRUE(paid == 0 || paid == 75) << paid;
+            EXPECT_EQ(leaf(files, "1/level1", -1), paid == 75 ? 6 : -1);
+        }
+        EXPECT_EQ(testsupport::temporaryFilesLeft(), 0);
+    };
+    EXPECT_GE(sweep.run(), 4) << "a kill before and after each of the two writes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wins, KillAtAnyWrite,
+                         ::testing::Values(SweepCase{"Level1", 1, false},
+                                           SweepCase{"RewardLevel1", 97, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

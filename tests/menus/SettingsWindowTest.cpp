@@ -311,6 +311,11 @@ TEST(SettingsWindow, HoldingYesForThreeSecondsResetsTheProgressAndRebuildsThePac
         EXPECT_EQ(root["shell"]["Count"].intValue(-1), 0);
         EXPECT_EQ(root["pack2Unlocked"]["Lock"].intValue(-1), 0);
         EXPECT_EQ(root["rewardPack"]["LockFlag"].intValue(-1), 0);
+        // The holiday gift stays given, as its user-defaults mark does; the reset's own
+        // mark is gone with its end.
+        EXPECT_EQ(root[ProgressStore::kHolidayGiftEntry]["done"].intValue(), 1);
+        defaults.set(ProgressStore::kHolidayGiftEntry,
+                     platform::Value::dictionary().set("done", 1));
         EXPECT_EQ(root, defaults);
         for (int pack = 0; pack < 6; ++pack) {
             auto read = platform::PropertyList::readFile(ProgressStore::packFilePath(pack));

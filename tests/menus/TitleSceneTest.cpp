@@ -44,9 +44,9 @@ TEST(TitleScene, RunsBothTimersAndStepsOnlyOnTheTitle) {
     // While a scroll view tracks a finger only the frame timer fires.
     physics = scene.physicsSteps();
     frames = scene.frameSteps();
-    platform::RunLoop::main().setMode(platform::RunLoopMode::Tracking);
+    platform::RunLoop::main().holdTrackingMode(&stage, [] { return true; });
     stage.host.advance(1.0);
-    platform::RunLoop::main().setMode(platform::RunLoopMode::Default);
+    platform::RunLoop::main().releaseTrackingMode(&stage);
     EXPECT_EQ(scene.physicsSteps(), physics);
     EXPECT_NEAR(scene.frameSteps() - frames, 60, 1);
 

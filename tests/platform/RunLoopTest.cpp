@@ -94,17 +94,42 @@ TEST_F(RunLoopTest, CommonModeTimersFireWhileTrackingAndDefaultOnesWait) {
     auto frameTimer = Timer::schedule(1.0 / 60, true, [&](Timer&) { ++frames; });
     loop.addTimer(frameTimer, RunLoopMode::Common);
 
-    loop.setMode(RunLoopMode::Tracking);
+    int holder = 0;
+    loop.holdTrackingMode(&holder, [] { return true; });
     host.advance(0.5);
     EXPECT_EQ(physics, 0);
     EXPECT_EQ(frames, 30);
 
     // Back in the default mode the waiting timer fires once, late, and goes on.
-    loop.setMode(RunLoopMode::Default);
+    loop.releaseTrackingMode(&holder);
     host.advance(0.001);
     EXPECT_EQ(physics, 1);
     host.advance(0.1);
     EXPECT_EQ(physics, 6);
+}
+
+// Two scroll views may track at once: the loop leaves tracking mode only when both let go,
+// and a hold whose holder no longer tracks is dropped at the next turn, however it went.
+TEST_F(RunLoopTest, TrackingLastsWhileAnyHoldHoldsAndALapsedHoldIsDropped) {
+    int physics = 0;
+    auto physicsTimer = Timer::schedule(0.02, true, [&](Timer&) { ++physics; });
+    int first = 0, second = 0;
+    bool secondTracks = true;
+    loop.holdTrackingMode(&first, [] { return true; });
+    loop.holdTrackingMode(&second, [&] { return secondTracks; });
+    host.advance(0.1);
+    loop.releaseTrackingMode(&first);
+    EXPECT_EQ(loop.currentMode(), RunLoopMode::Tracking) << "the second still holds";
+    host.advance(0.1);
+    EXPECT_EQ(physics, 0);
+
+    secondTracks = false; // its holder went without a word
+    host.advance(0.001);
+    EXPECT_EQ(loop.currentMode(), RunLoopMode::Default);
+    EXPECT_EQ(physics, 1);
+    loop.releaseTrackingMode(&second); // letting go of a dropped hold does nothing
+    loop.releaseTrackingMode(&first);
+    EXPECT_EQ(loop.currentMode(), RunLoopMode::Default);
 }
 
 TEST_F(RunLoopTest, PerformFromAnotherThreadRunsOnTheMainThread) {

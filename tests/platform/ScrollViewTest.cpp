@@ -131,3 +131,89 @@ TEST(ScrollView, WithScrollingOffTheFingerDoesNotMoveItButTapsStillWork) {
     EXPECT_EQ(pager.scroll->contentOffset(), (Point{0, 0}));
     EXPECT_TRUE(pager.calls.empty());
 }
+
+namespace {
+
+// A long list in a panel of the window, flicked so that it coasts for about two seconds.
+struct CoastingList {
+    std::shared_ptr<View> panel = View::make(Rect::make(0, 0, 600, 600));
+    std::shared_ptr<ScrollView> list = ScrollView::make(Rect::make(50, 50, 300, 400));
+    testsupport::TestHost& host;
+
+    explicit CoastingList(testsupport::TestHost& host) : host(host) {
+        list->setContentSize({300, 6000});
+        panel->addSubview(list);
+        host.window().addSubview(panel);
+    }
+    void flick() {
+        host.drag({200, 400}, {200, 150}, 5, 0.1);
+        host.advance(0.05);
+        ASSERT_TRUE(list->isDecelerating());
+        ASSERT_EQ(RunLoop::main().currentMode(), RunLoopMode::Tracking);
+    }
+};
+
+struct GoneCase {
+    const char* name;
+    std::function<void(CoastingList&)> takeAway;
+};
+
+const GoneCase kWaysToGo[] = {
+    {"Freed",
+     [](CoastingList& c) {
+         c.list->removeFromSuperview();
+         c.list.reset();
+     }},
+    {"RemovedFromItsPanel", [](CoastingList& c) { c.list->removeFromSuperview(); }},
+    {"PanelRemovedFromTheWindow", [](CoastingList& c) { c.panel->removeFromSuperview(); }},
+    {"Hidden", [](CoastingList& c) { c.list->setHidden(true); }},
+    {"PanelHidden", [](CoastingList& c) { c.panel->setHidden(true); }},
+};
+
+class CoastingListGoes : public ::testing::TestWithParam<GoneCase> {};
+
+} // namespace
+
+// However a coasting list leaves the screen, the default-mode timers run again at once.
+TEST_P(CoastingListGoes, LetsTheDefaultModeTimersRunAgain) {
+    testsupport::TestHost host;
+    CoastingList coasting(host);
+    int fired = 0;
+    auto timer = platform::Timer::schedule(0.5, true, [&](platform::Timer&) { ++fired; });
+    coasting.flick();
+    double at = coasting.list->contentOffset().y;
+    GetParam().takeAway(coasting);
+    host.advance(1.0 / 60);
+    EXPECT_EQ(RunLoop::main().currentMode(), RunLoopMode::Default);
+    host.advance(1.0);
+    EXPECT_GE(fired, 2) << "the default-mode timer stood still";
+    if (coasting.list) {
+        EXPECT_FALSE(coasting.list->isDecelerating());
+        EXPECT_NEAR(coasting.list->contentOffset().y, at, 40) << "it stopped where it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CoastingListGoes, ::testing::ValuesIn(kWaysToGo),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A finger still dragging a list that leaves the screen: the loop goes back to the default
+// mode, and the finger's lift (after the list was freed) reaches nothing.
+TEST(ScrollView, AListDraggedWhenItIsTakenAwayLetsGoOfTheModeAndIgnoresTheLift) {
+    testsupport::TestHost host;
+    CoastingList dragged(host);
+    // The finger lands on the list's content, which the window keeps while the finger is
+    // down; the list itself is kept by nothing else.
+    dragged.list->addSubview(View::make(Rect::make(0, 0, 300, 6000)));
+    int finger = host.drag({200, 400}, {200, 200}, 5, 0.1, false);
+    ASSERT_TRUE(dragged.list->isDragging());
+    ASSERT_EQ(RunLoop::main().currentMode(), RunLoopMode::Tracking);
+    dragged.panel->removeFromSuperview();
+    host.advance(1.0 / 60);
+    EXPECT_EQ(RunLoop::main().currentMode(), RunLoopMode::Default);
+    dragged.list.reset();
+    dragged.panel.reset();
+    host.window().touchMove(finger, {200, 100});
+    host.window().touchUp(finger, {200, 50});
+    host.advance(0.5);
+    EXPECT_EQ(RunLoop::main().currentMode(), RunLoopMode::Default);
+}

@@ -6,6 +6,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "shared/NavigationState.h"
 #include "shared/ProgressMirror.h"
+#include "support/KillAtWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,17 @@ TEST_P(CrashInAPurchase, LeavesBothOrNeitherAndTheNextTapPaysOnce) {
     EXPECT_EQ(leaf(file, "shell.Count"), c.paid ? 20000 - c.price : 20000);
     EXPECT_EQ(leaf(file, stateField(c.item)), c.paid ? 1 : 0);
 
+    // The next launch opens the levels of a pack that was paid for, and only then.
+    host.launch();
+    if (StorePurchases::isPack(c.item)) {
+        int pack = c.item == StoreItem::Pack3 ? 2 : c.item == StoreItem::Pack4 ? 3 : 1;
+        auto packs = readAllIndependently(
+            {ProgressStore::packFilePath(pack), ProgressStore::packFilePath(0)});
+        EXPECT_EQ(leaf(packs, "0/level24"), c.paid ? 0 : -1);
+        EXPECT_EQ(leaf(packs, "1/level2"), c.paid && c.item == StoreItem::AllPacks ? 0 : -1)
+            << "the first pack's levels open only with all the packs paid for";
+    }
+
     StorePurchases shop;
     auto again = shop.buy(c.item);
     if (StorePurchases::isPowerUp(c.item)) {
@@ -415,12 +427,48 @@ INSTANTIATE_TEST_SUITE_P(
                                 StorePurchases::Write::ProgressFile, 500, true},
                       CrashCase{"StampBeforeItsSave", StoreItem::Stamp3,
                                 StorePurchases::Write::ProgressFile, 2500, true},
-                      CrashCase{"PackBetweenItsLevelsAndThePayment", StoreItem::Pack2,
-                                StorePurchases::Write::PackFiles, 2800, false},
-                      CrashCase{"AllPacksBetweenItsLevelsAndThePayment", StoreItem::AllPacks,
-                                StorePurchases::Write::PackFiles, 15000, false},
-                      CrashCase{"AllPacksAfterThePayment", StoreItem::AllPacks,
-                                StorePurchases::Write::ProgressFile, 15000, true}),
+                      CrashCase{"PackBetweenThePaymentAndItsLevels", StoreItem::Pack2,
+                                StorePurchases::Write::ProgressFile, 2800, true},
+                      CrashCase{"AllPacksBetweenThePaymentAndTheLevels", StoreItem::AllPacks,
+                                StorePurchases::Write::ProgressFile, 15000, true},
+                      CrashCase{"AllPacksAfterTheLevels", StoreItem::AllPacks,
+                                StorePurchases::Write::PackFiles, 15000, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A kill at any durable write of the all-packs purchase, before or after its rename: after
+// the next launch it is paid and applied (every pack open, the first pack's levels too), or
+// neither, and no temporary file of the cut write is left.
+TEST(KillAtAnyWrite, LeavesTheAllPacksPurchasePaidAndAppliedOrNeither) {
+    testsupport::KillSweep sweep;
+    // The payment's write, and the first and the last pack file after it.
+    sweep.counts = [](const std::filesystem::path& file) {
+        return file == ProgressStore::progressFilePath() ||
+               file == ProgressStore::packFilePath(0) || file == ProgressStore::packFilePath(3);
+    };
+    sweep.setUp = [](testsupport::TestHost&) {
+        seedProgress({{"shell.Count", 20000}});
+        apptest::writePack(0, {{1, 6}}); // level 1 won; the others never played
+    };
+    sweep.scenario = [](testsupport::TestHost&, const std::function<void()>& arm) {
+        arm();
+        StorePurchases().buy(StoreItem::AllPacks);
+    };
+    sweep.check = [](testsupport::TestHost& host, const std::string&) {
+        host.launch();
+        auto files =
+            readAllIndependently({ProgressStore::progressFilePath(), ProgressStore::packFilePath(0),
+                                  ProgressStore::packFilePath(3)});
+        bool paid = leaf(files, "0/shell.Count") == 20000 - 15000;
+        EXPECT_TRUE(paid || leaf(files, "0/shell.Count") == 20000);
+        EXPECT_EQ(leaf(files, "0/allLevelUnlocked.Lock"), paid ? 1 : 0);
+        EXPECT_EQ(leaf(files, "0/pack4Unlocked.Lock"), paid ? 1 : 0);
+        EXPECT_EQ(leaf(files, "1/level1"), 6) << "a better result stays";
+        EXPECT_EQ(leaf(files, "1/level2"), paid ? 0 : -1);
+        EXPECT_EQ(leaf(files, "1/level24"), paid ? 0 : -1);
+        EXPECT_EQ(leaf(files, "2/level24", -1), paid ? 0 : -1);
+        EXPECT_EQ(testsupport::temporaryFilesLeft(), 0);
+    };
+    EXPECT_GE(sweep.run(), 4);
+}
 
 } // namespace

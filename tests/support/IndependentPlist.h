@@ -8,12 +8,16 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 /// What the independent reader (Python's plistlib, sharing no code with the game's) prints
 /// for a property list: every leaf as a "path=value" line.
-inline std::string dumpIndependently(const std::filesystem::path& file) {
+inline std::string dumpIndependently(const std::vector<std::filesystem::path>& files) {
     std::filesystem::path script = testsupport::TestHost::fixture("scripts/plistdump.py");
-    std::string command = "python3 '" + script.string() + "' '" + file.string() + "'";
+    std::string command = "python3 '" + script.string() + "'";
+    for (const auto& file : files)
+        command += " '" + file.string() + "'";
+    const std::filesystem::path& file = files.front();
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return {};
@@ -25,10 +29,13 @@ inline std::string dumpIndependently(const std::filesystem::path& file) {
     return text;
 }
 
-/// Every leaf of a property list as "path=value", read by the independent reader.
-inline std::map<std::string, std::string> readIndependently(const std::filesystem::path& file) {
+inline std::string dumpIndependently(const std::filesystem::path& file) {
+    return dumpIndependently(std::vector<std::filesystem::path>{file});
+}
+
+/// The "path=value" lines of a dump as a map.
+inline std::map<std::string, std::string> leavesOf(const std::string& text) {
     std::map<std::string, std::string> leaves;
-    std::string text = dumpIndependently(file);
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -40,6 +47,18 @@ inline std::map<std::string, std::string> readIndependently(const std::filesyste
         at = end + 1;
     }
     return leaves;
+}
+
+/// Every leaf of a property list as "path=value", read by the independent reader.
+inline std::map<std::string, std::string> readIndependently(const std::filesystem::path& file) {
+    return leavesOf(dumpIndependently(file));
+}
+
+/// Several files in one run of the independent reader (it starts slowly): the leaves of
+/// file i as "i/path", and "i" = "missing" for a file that is not there.
+inline std::map<std::string, std::string>
+readAllIndependently(const std::vector<std::filesystem::path>& files) {
+    return leavesOf(dumpIndependently(files));
 }
 
 /// An integer leaf of a file as the independent reader sees it; `fallback` when absent.

@@ -1,6 +1,7 @@
 #include "support/TestHost.h"
 
 #include "app/AppDelegate.h"
+#include "app/ProgressReset.h"
 #include "levels/LevelLayout.h"
 
 #include "ostrana/core/OstranaTrimwellSession.h"
@@ -58,6 +59,7 @@ void resetProcessState() {
     platform::Paths::setBundle(std::nullopt);
     LevelLayout::setFolder(std::nullopt);
     AppDelegate::resetShared();
+    ProgressReset::afterStep() = nullptr;
     platform::GameCenter::resetShared();
     platform::AchievementBanner::resetShared();
     platform::Analytics::resetShared();
@@ -101,6 +103,14 @@ TestHost::~TestHost() {
     platform::Clock::setCurrent(nullptr);
     std::error_code error;
     fs::remove_all(homeFolder, error);
+}
+
+void TestHost::restart() {
+    outlets.clear();
+    if (keyWindow)
+        keyWindow->layer()->removeAllAnimationsInTree();
+    keyWindow.reset();
+    resetProcessState();
 }
 
 void TestHost::advance(double seconds) {

@@ -69,6 +69,11 @@ public:
     AppDelegate& launch(const platform::Screen& screen = platform::Screen::tablet(),
                         Intro intro = Intro::Skip);
 
+    /// Stands for the program started again on the same home, as after a kill: whatever
+    /// the process kept goes back to a fresh process's state (as between tests) while the
+    /// files and the clock stay. `launch` may follow.
+    void restart();
+
     /// Makes the key window of `screen` (which becomes the main screen); its interface is
     /// landscape, 1024 × 768 on the tablet.
     platform::Window& makeWindow(const platform::Screen& screen = platform::Screen::tablet());

@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListLimits.h"
 #include "platform/foundation/RegularFile.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <plist/plist.h>
 
@@ -303,15 +304,16 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
     // A temporary file renamed over a device node or a FIFO would replace it.
     if (std::string refusal = RegularFile::refusalToWrite(path); !refusal.empty())
         return failed("refused", refusal);
-    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
+    auto temporary = TemporaryFiles::create(path);
+    if (!temporary)
         return failed("create", std::strerror(errno));
+    int fd = temporary->fd;
+    const std::string& pattern = temporary->path;
     auto fail = [&](const char* step) {
         int saved = errno;
         ::close(fd);
         ::unlink(pattern.c_str());
+        TemporaryFiles::finished(pattern);
         return failed(step, std::strerror(saved));
     };
     std::size_t written = 0;
@@ -329,14 +331,17 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
     if (::close(fd) != 0) {
         int saved = errno;
         ::unlink(pattern.c_str());
+        TemporaryFiles::finished(pattern);
         return failed("close", std::strerror(saved));
     }
     auto renamer = renameFunction ? renameFunction : &::rename;
     if (renamer(pattern.c_str(), path.c_str()) != 0) {
         int saved = errno;
         ::unlink(pattern.c_str());
+        TemporaryFiles::finished(pattern);
         return failed("rename", std::strerror(saved));
     }
+    TemporaryFiles::finished(pattern);
     return true;
 }
 

@@ -58,8 +58,38 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode newMode)
     timers.push_back(timer);
 }
 
-void RunLoop::setMode(RunLoopMode newMode) {
-    mode = newMode == RunLoopMode::Tracking ? RunLoopMode::Tracking : RunLoopMode::Default;
+void RunLoop::holdTrackingMode(const void* holder, std::function<bool()> stillHolds) {
+    auto it = std::find_if(trackingHolds.begin(), trackingHolds.end(),
+                           [holder](const TrackingHold& h) { return h.holder == holder; });
+    TrackingHold hold{holder, nextSequence++, std::move(stillHolds)};
+    if (it != trackingHolds.end())
+        *it = std::move(hold);
+    else
+        trackingHolds.push_back(std::move(hold));
+    updateMode();
+}
+
+void RunLoop::releaseTrackingMode(const void* holder) {
+    std::erase_if(trackingHolds, [holder](const TrackingHold& h) { return h.holder == holder; });
+    updateMode();
+}
+
+void RunLoop::dropLapsedHolds() {
+    // A question may hold or release again: ask over a copy and drop only the very holds
+    // that answered no.
+    std::vector<std::pair<const void*, std::uint64_t>> lapsed;
+    for (const TrackingHold& hold : std::vector<TrackingHold>(trackingHolds))
+        if (!hold.stillHolds || !hold.stillHolds())
+            lapsed.emplace_back(hold.holder, hold.sequence);
+    for (const auto& gone : lapsed)
+        std::erase_if(trackingHolds, [&gone](const TrackingHold& h) {
+            return h.holder == gone.first && h.sequence == gone.second;
+        });
+    updateMode();
+}
+
+void RunLoop::updateMode() {
+    mode = trackingHolds.empty() ? RunLoopMode::Default : RunLoopMode::Tracking;
 }
 
 void RunLoop::perform(std::function<void()> work) {
@@ -140,6 +170,7 @@ void RunLoop::collectInvalidTimers() {
 }
 
 void RunLoop::turn(double now) {
+    dropLapsedHolds();
     std::deque<std::function<void()>> work;
     {
         std::lock_guard lock(queueMutex);
@@ -181,6 +212,7 @@ void RunLoop::turn(double now) {
             source->fireDue(at);
     }
     collectInvalidTimers();
+    dropLapsedHolds();
 }
 
 void RunLoop::runOnce() {
@@ -253,6 +285,7 @@ void RunLoop::reset() {
         timer->invalidate();
     timers.clear();
     sources.clear();
+    trackingHolds.clear();
     mode = RunLoopMode::Default;
     stopRequested = false;
     std::lock_guard lock(queueMutex);

@@ -44,9 +44,17 @@ public:
     /// adds another mode to one already scheduled.
     void addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode mode);
 
+    /// Tracking while at least one holder holds the tracking mode, Default otherwise.
     RunLoopMode currentMode() const { return mode; }
-    /// Tracking while a scroll view follows a finger, Default otherwise.
-    void setMode(RunLoopMode newMode);
+    /// Puts the loop in tracking mode for `holder` (a scroll view following a finger or
+    /// coasting after one), until `releaseTrackingMode(holder)`. `stillHolds` is asked on the
+    /// main thread at the start and at the end of every turn; a hold that answers false is
+    /// dropped, so a holder that goes away by any path (freed, taken off the screen, hidden)
+    /// never leaves the default-mode timers waiting for good. Holding again replaces the
+    /// holder's question.
+    void holdTrackingMode(const void* holder, std::function<bool()> stillHolds);
+    /// Lets go of `holder`'s hold; nothing when it holds none.
+    void releaseTrackingMode(const void* holder);
 
     /// Queues `work` to run on the main thread at the loop's next turn. Safe from any thread.
     void perform(std::function<void()> work);
@@ -81,11 +89,20 @@ private:
     std::optional<double> nextEventTime() const;
     bool timerActive(const Timer& timer) const;
     void collectInvalidTimers();
+    void dropLapsedHolds();
+    void updateMode();
+
+    struct TrackingHold {
+        const void* holder = nullptr;
+        std::uint64_t sequence = 0;
+        std::function<bool()> stillHolds;
+    };
 
     std::vector<std::shared_ptr<Timer>> timers;
     std::vector<Source*> sources;
     std::uint64_t nextSequence = 1;
     RunLoopMode mode = RunLoopMode::Default;
+    std::vector<TrackingHold> trackingHolds;
     std::atomic<bool> stopRequested{false};
 
     mutable std::mutex queueMutex;

@@ -28,15 +28,18 @@ class ScrollView::PanTracker : public GestureRecognizer {
 public:
     explicit PanTracker(ScrollView* owner) : scroll(owner) { cancelsTouchesInView = true; }
 
+    /// The scroll view is going: touches that are still down reach nothing.
+    void forgetScrollView() { scroll = nullptr; }
+
     void touchesBegan(const TouchSet& set) override {
-        if (touches().size() != 1 || set.empty())
+        if (!scroll || touches().size() != 1 || set.empty())
             return;
         start = where(*set.front());
         if (scroll->motion == Motion::Deceleration)
             scroll->stopMotion(); // a finger catches a moving content
     }
     void touchesMoved(const TouchSet& set) override {
-        if (set.empty() || set.front() != touches().front())
+        if (!scroll || set.empty() || set.front() != touches().front())
             return;
         Point p = where(*set.front());
         if (state() == GestureState::Possible) {
@@ -55,7 +58,7 @@ public:
         scroll->dragTo(p, set.front()->timestamp());
     }
     void touchesEnded(const TouchSet& set) override {
-        if (set.empty() || set.front() != touches().front())
+        if (!scroll || set.empty() || set.front() != touches().front())
             return;
         if (state() == GestureState::Began || state() == GestureState::Changed) {
             setState(GestureState::Ended);
@@ -65,7 +68,7 @@ public:
         }
     }
     void touchesCancelled(const TouchSet& set) override {
-        if (set.empty() || set.front() != touches().front())
+        if (!scroll || set.empty() || set.front() != touches().front())
             return;
         if (state() == GestureState::Began || state() == GestureState::Changed) {
             setState(GestureState::Cancelled);
@@ -90,14 +93,47 @@ std::shared_ptr<ScrollView> ScrollView::make(const Rect& frame) {
 
 ScrollView::ScrollView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
-    addGestureRecognizer(std::make_shared<PanTracker>(this));
+    panTracker = std::make_shared<PanTracker>(this);
+    addGestureRecognizer(panTracker);
 }
 
 ScrollView::~ScrollView() {
+    // A finger still down keeps the recogniser alive in the window after this view goes.
+    panTracker->forgetScrollView();
+    releaseTracking();
     if (auto t = frameTimer.lock())
         t->invalidate();
     if (auto t = endTimer.lock())
         t->invalidate();
+}
+
+void ScrollView::holdTracking() {
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().holdTrackingMode(this, [weak] {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        return self && self->tracksOnScreen();
+    });
+    holdsTracking = true;
+}
+
+void ScrollView::releaseTracking() {
+    if (!holdsTracking)
+        return;
+    holdsTracking = false;
+    RunLoop::main().releaseTrackingMode(this);
+}
+
+bool ScrollView::tracksOnScreen() const {
+    return (dragging || motion == Motion::Deceleration) && onScreen();
+}
+
+bool ScrollView::onScreen() const {
+    if (!window())
+        return false;
+    for (const View* view = this; view; view = view->superview())
+        if (view->isHidden())
+            return false;
+    return true;
 }
 
 bool ScrollView::canScrollHorizontally() const {
@@ -227,7 +263,7 @@ void ScrollView::beginDrag(Point finger) {
     pageAtDragStart = {b.width() > 0 ? std::round(dragStartOffset.x / b.width()) : 0,
                        b.height() > 0 ? std::round(dragStartOffset.y / b.height()) : 0};
     samples.clear();
-    RunLoop::main().setMode(RunLoopMode::Tracking);
+    holdTracking();
     auto self = shared_from_this();
     if (willBeginDragging)
         willBeginDragging(*this);
@@ -305,7 +341,7 @@ void ScrollView::endDrag(Point finger, double time) {
     if (willDecelerate)
         startMotion(Motion::Deceleration, target, duration, exponential);
     else
-        RunLoop::main().setMode(RunLoopMode::Default);
+        releaseTracking();
 }
 
 void ScrollView::startMotion(Motion kind, Point target, double duration, bool exponential) {
@@ -317,7 +353,7 @@ void ScrollView::startMotion(Motion kind, Point target, double duration, bool ex
     motionDuration = duration;
     motionExponential = exponential;
     if (kind == Motion::Deceleration)
-        RunLoop::main().setMode(RunLoopMode::Tracking);
+        holdTracking();
     std::weak_ptr<View> weak = weak_from_this();
     auto step = [weak](bool final) {
         if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
@@ -332,6 +368,12 @@ void ScrollView::startMotion(Motion kind, Point target, double duration, bool ex
 void ScrollView::stepMotion(bool final) {
     if (motion == Motion::None)
         return;
+    if (motion == Motion::Deceleration && !onScreen()) {
+        // Taken off the screen while coasting: it stops where it is. The screen that took
+        // it away is not called back.
+        stopMotion();
+        return;
+    }
     double t = std::clamp((MediaTime::now() - motionStart) / motionDuration, 0.0, 1.0);
     if (final)
         t = 1;
@@ -353,7 +395,6 @@ void ScrollView::stepMotion(bool final) {
     stopMotion();
     auto self = shared_from_this();
     if (ended == Motion::Deceleration) {
-        RunLoop::main().setMode(RunLoopMode::Default);
         if (didEndDecelerating)
             didEndDecelerating(*this);
     } else if (didEndScrollingAnimation) {
@@ -363,7 +404,7 @@ void ScrollView::stepMotion(bool final) {
 
 void ScrollView::stopMotion() {
     if (motion == Motion::Deceleration && !dragging)
-        RunLoop::main().setMode(RunLoopMode::Default);
+        releaseTracking();
     motion = Motion::None;
     if (auto t = frameTimer.lock())
         t->invalidate();

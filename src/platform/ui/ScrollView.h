@@ -17,7 +17,10 @@ class Timer;
 /// finger. Released with speed, the content decelerates (deterministically, on the clock),
 /// with paging it settles on the nearest page in the direction of the fling (one page at
 /// most), and beyond an edge it springs back. While a finger drags it or it decelerates the
-/// main run loop is in tracking mode.
+/// main run loop is in tracking mode, and only while it is on the screen: a scroll view that
+/// is freed, taken out of its window or hidden (itself or a view above it) lets go of the
+/// mode at once (freed) or by the loop's next turn, and a deceleration stops where it is,
+/// without a delegate call.
 ///
 /// Delegate calls: didScroll at every offset change; willBeginDragging and
 /// didEndDragging(willDecelerate) around a drag; didEndDecelerating when a deceleration
@@ -85,9 +88,16 @@ private:
     void startMotion(Motion kind, Point target, double duration, bool exponential);
     void stepMotion(bool final);
     void stopMotion();
+    /// Holds the run loop's tracking mode while dragging or decelerating on the screen.
+    void holdTracking();
+    void releaseTracking();
+    bool tracksOnScreen() const;
+    bool onScreen() const;
     Point releaseVelocity() const;
     void placeIndicators();
 
+    std::shared_ptr<PanTracker> panTracker;
+    bool holdsTracking = false;
     Size content;
     bool dragging = false;
     Point dragStartOffset;

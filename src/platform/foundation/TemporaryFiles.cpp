@@ -1,0 +1,110 @@
+#include "platform/foundation/TemporaryFiles.h"
+
+#include "platform/foundation/Log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// This process's writes in flight. The lock is held from making a file to listing it, and
+// from checking a file to removing it, so a cleaner never takes a file that was just made.
+std::mutex& inFlightMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::string>& inFlight() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
+constexpr std::size_t kSuffixLength = 6; // mkstemp's XXXXXX
+
+bool suffixCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Removes `path` unless another process holds its lock. Called with the in-flight lock held.
+bool removeUnlocked(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool free = regular && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    bool removed = free && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+} // namespace
+
+std::optional<TemporaryFiles::Created> TemporaryFiles::create(const fs::path& target) {
+    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::lock_guard lock(inFlightMutex());
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return std::nullopt;
+    // Only a process that died lets go of this lock without `finished`.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    inFlight().insert(pattern);
+    return Created{fd, pattern};
+}
+
+void TemporaryFiles::finished(const std::string& path) {
+    std::lock_guard lock(inFlightMutex());
+    inFlight().erase(path);
+}
+
+bool TemporaryFiles::isTemporaryOf(std::string_view fileName, std::string_view target) {
+    if (target.empty() || fileName.size() != target.size() + 2 + kSuffixLength)
+        return false;
+    if (fileName.front() != '.' || fileName.substr(1, target.size()) != target ||
+        fileName[1 + target.size()] != '.')
+        return false;
+    std::string_view suffix = fileName.substr(2 + target.size());
+    return std::all_of(suffix.begin(), suffix.end(), suffixCharacter);
+}
+
+int TemporaryFiles::removeStale(const fs::path& folder, const std::vector<std::string>& targets) {
+    std::error_code error;
+    auto it = fs::directory_iterator(folder, error);
+    if (error)
+        return 0; // no folder yet: nothing was written there
+    int removed = 0;
+    int seen = 0;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error || ++seen > kMaxEntries)
+            break;
+        std::string name = it->path().filename().string();
+        bool ours = std::any_of(targets.begin(), targets.end(), [&](const std::string& target) {
+            return isTemporaryOf(name, target);
+        });
+        if (!ours || !it->is_regular_file(error) || it->is_symlink(error))
+            continue;
+        std::lock_guard lock(inFlightMutex());
+        if (inFlight().count(it->path().string()))
+            continue;
+        if (removeUnlocked(it->path())) {
+            ++removed;
+            Log::write("Removed " + it->path().string() +
+                       ", the temporary file of a write that never finished");
+        }
+    }
+    return removed;
+}
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+/// The temporary files of atomic writes: the bytes for "<folder>/<name>" go to
+/// "<folder>/.<name>.XXXXXX" (six letters or digits), which is flushed and renamed over the
+/// target. A process killed before the rename leaves its temporary file behind, so the
+/// launch removes the stale ones of the files it writes.
+///
+/// A temporary file is in flight from `create` to `finished`: this process keeps a list of
+/// its own, and the file is locked (flock) while it is open, so another process's write is
+/// left alone too while it writes (its lock lasts until the file is closed, just before the
+/// rename). The locks go with the process that held them, however it died.
+class TemporaryFiles {
+public:
+    struct Created {
+        int fd = -1;
+        std::string path;
+    };
+
+    /// Makes and opens the temporary file of `target`, locked and in flight. Nothing (with
+    /// errno set) when it cannot be made.
+    static std::optional<Created> create(const std::filesystem::path& target);
+    /// The write of `path` is over (renamed, or removed after a failure).
+    static void finished(const std::string& path);
+
+    /// Whether `fileName` is the name of a temporary file of `target` (a file name).
+    static bool isTemporaryOf(std::string_view fileName, std::string_view target);
+
+    /// Removes from `folder` (not below it) every regular file that is a temporary file of
+    /// one of `targets` and is not in flight, in this process or another. Logs each one and
+    /// returns how many went. Looks at no more than `kMaxEntries` entries of the folder.
+    static int removeStale(const std::filesystem::path& folder,
+                           const std::vector<std::string>& targets);
+    static constexpr int kMaxEntries = 10000;
+};
+
+} // namespace platform
