@@ -49,6 +49,8 @@ void DrawThreeHundredRotatedImageViews(benchmark::State& state) {
         state.SkipWithError("no offscreen canvas");
         return;
     }
+    // The second argument 0: the rasterizer's plain per-pixel path, for comparison.
+    canvas.setFastPaths(state.range(1) != 0);
     for (auto _ : state)
         canvas.draw(*root);
     state.SetLabel(scale == 1 ? "1024x768 pixels" : "2048x1536 pixels");
@@ -59,4 +61,8 @@ void DrawThreeHundredRotatedImageViews(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(DrawThreeHundredRotatedImageViews)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawThreeHundredRotatedImageViews)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);

@@ -38,6 +38,8 @@ void DrawAFrame(benchmark::State& state, Scene scene) {
         state.SkipWithError(error.c_str());
     } else {
         bool isLevel = scene == Scene::RopeLevel || scene == Scene::BusiestLevel;
+        // With the argument 0 the rasterizer's plain per-pixel path draws the same frames.
+        canvas.setFastPaths(state.range(0) != 0);
         canvas.draw(game.window()); // every picture decoded once, before the timing
         reference.draw(*rotated);
         int frames = 0, references = 0;
@@ -78,10 +80,25 @@ void DrawAFrame(benchmark::State& state, Scene scene) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(DrawAFrame, title, Scene::Title)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawAFrame, packRoom, Scene::PackRoom)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawAFrame, levelSelect, Scene::LevelSelect)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawAFrame, shop, Scene::Shop)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawAFrame, ropeLevel, Scene::RopeLevel)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawAFrame, busiestLevel, Scene::BusiestLevel)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawAFrame, pageTable, Scene::PageTable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawAFrame, title, Scene::Title)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawAFrame, packRoom, Scene::PackRoom)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawAFrame, levelSelect, Scene::LevelSelect)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawAFrame, shop, Scene::Shop)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawAFrame, ropeLevel, Scene::RopeLevel)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawAFrame, busiestLevel, Scene::BusiestLevel)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawAFrame, pageTable, Scene::PageTable)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);

@@ -5,7 +5,9 @@
 // and animations), then a drawing of the whole window into 1024 × 768 pixels. Each
 // iteration plays the win once; "longest_frame_ms" is the longest frame seen in any of
 // them, "budget_share" that frame over 1/60 s, and "x_rotated_views" that frame over the
-// drawing of RotatedViews.h in the same run.
+// drawing of RotatedViews.h in the same run. With the argument 0 nothing is decoded ahead
+// (every picture when first drawn), for comparison; "peak_rss_mb" is the process's peak
+// resident memory so far.
 #include "LaunchedGame.h"
 #include "RotatedViews.h"
 
@@ -13,12 +15,14 @@
 #include "gameplay/LevelScript.h"
 #include "platform/foundation/Paths.h"
 #include "platform/present/OffscreenCanvas.h"
+#include "platform/present/PictureCache.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -45,6 +49,7 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     double longest = 0, referenceSeconds = 0;
     int references = 0;
     std::vector<double> frames;
+    const bool ahead = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto game = std::make_unique<LaunchedGame>();
@@ -55,6 +60,8 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         // What the title showed stays decoded; the level's own pictures are new to it.
         platform::OffscreenCanvas canvas({1024, 768});
         canvas.draw(game->window());
+        if (!ahead)
+            platform::Image::setPrefetcher(nullptr);
         state.ResumeTiming();
         auto frame = [&](double seconds) {
             auto start = std::chrono::steady_clock::now();
@@ -86,6 +93,9 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         screen->removeFromSuperview();
         screen.reset();
         game.reset();
+        platform::Image::setPrefetcher([](const std::shared_ptr<const platform::Image>& image) {
+            platform::PictureCache::shared().prefetch(image);
+        });
         state.ResumeTiming();
     }
     if (frames.empty())
@@ -97,7 +107,10 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     state.counters["budget_share"] = longest / kWinFrame;
     if (references > 0 && referenceSeconds > 0)
         state.counters["x_rotated_views"] = longest / (referenceSeconds / references);
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) == 0)
+        state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
-BENCHMARK(PlayAWinFrameByFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PlayAWinFrameByFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -40,6 +40,7 @@ public:
     /// Draws `root` with its top-left corner at the target's origin, over `background`
     /// where the tree leaves the target uncovered (without one, over what the target holds).
     void draw(const View& root, std::optional<Color> background = std::nullopt);
+    void setFastPaths(bool on) { raster.setFastPaths(on); }
     void drawLayerTree(const Layer& layer, std::optional<Color> background = std::nullopt);
 
 private:
