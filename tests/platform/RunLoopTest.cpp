@@ -176,14 +176,15 @@ TEST_F(RunLoopTest, DelayedPerformsRunAfterTheirDelayUnlessCancelledByOwner) {
 TEST_F(RunLoopTest, ADelayedPerformInTheCommonModesRunsWhileTrackingAndADefaultOneWaits) {
     int common = 0, waiting = 0;
     int owner = 0;
-    loop.setMode(RunLoopMode::Tracking);
+    int tracker = 0;
+    loop.holdTrackingMode(&tracker, [] { return true; });
     loop.performAfterDelay(
         &owner, 0, [&] { ++common; }, RunLoopMode::Common);
     loop.performAfterDelay(&owner, 0, [&] { ++waiting; });
     host.advance(0.1);
     EXPECT_EQ(common, 1);
     EXPECT_EQ(waiting, 0);
-    loop.setMode(RunLoopMode::Default);
+    loop.releaseTrackingMode(&tracker);
     host.advance(0.001);
     EXPECT_EQ(common, 1);
     EXPECT_EQ(waiting, 1);

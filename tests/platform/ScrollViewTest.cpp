@@ -1,5 +1,6 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/Button.h"
 #include "support/TestHost.h"
 
