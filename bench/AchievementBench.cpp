@@ -1,6 +1,7 @@
 // The cost of the achievement rules during play. The stored list is the only copy, so
-// each rule reads the 40 archived records from user defaults and writes them back, with
-// the file flushed, for every achievement whose progress changes.
+// each rule reads the 40 archived records from user defaults and stores them back for every
+// achievement whose progress changes; the file is written at the level's end, which
+// `SynchroniseAtTheEndOfALevel` measures.
 #include "app/AchievementManager.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
@@ -29,16 +30,24 @@ struct TemporaryHome {
     }
 };
 
+// The stored achievement list in a fresh temporary home; false, with the benchmark skipped,
+// when there is no temporary folder.
+bool listInHome(const TemporaryHome& home, benchmark::State& state) {
+    if (home.folder.empty()) {
+        state.SkipWithError("no temporary folder");
+        return false;
+    }
+    AchievementManager().initializeAllAchievements();
+    return true;
+}
+
 // One bar slid without a spill: six achievements report the new streak. Every fifth call
 // is the spill that resets it, so the streak never completes and every call writes.
 void SlideWithoutSpill(benchmark::State& state) {
     TemporaryHome home;
-    if (home.folder.empty()) {
-        state.SkipWithError("no temporary folder");
+    if (!listInHome(home, state))
         return;
-    }
     AchievementManager manager;
-    manager.initializeAllAchievements();
     int calls = 0;
     for (auto _ : state) {
         if (++calls % 5 == 0)
@@ -47,7 +56,24 @@ void SlideWithoutSpill(benchmark::State& state) {
             manager.checkSliderAchievement();
     }
 }
-BENCHMARK(SlideWithoutSpill)->Unit(benchmark::kMillisecond);
+BENCHMARK(SlideWithoutSpill)->Unit(benchmark::kMicrosecond);
+
+// The end of a level: the slides of a level stored, then the file written once.
+void SynchroniseAtTheEndOfALevel(benchmark::State& state) {
+    TemporaryHome home;
+    if (!listInHome(home, state))
+        return;
+    AchievementManager manager;
+    for (auto _ : state) {
+        manager.checkSliderAchievement();
+        manager.removeAllForSliderAchievement();
+        if (!platform::UserDefaults::standard().synchronize()) {
+            state.SkipWithError("the defaults file could not be written");
+            break;
+        }
+    }
+}
+BENCHMARK(SynchroniseAtTheEndOfALevel)->Unit(benchmark::kMillisecond);
 
 // The level-start query: read and decode the 40 records, pick up to three.
 void SelectForLevelStart(benchmark::State& state) {

@@ -3,6 +3,7 @@
 // Dropping what a launch of the game leaves in the process, for benchmarks that launch it
 // more than once (the benchmark library calls each benchmark several times).
 #include "app/AppDelegate.h"
+#include "ostrana/core/OvSharedInstances.h"
 #include "platform/animation/AnimationScheduler.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
@@ -24,7 +25,9 @@
 #include <optional>
 #include <string>
 
-// Everything a launch leaves in the process, dropped as when a new process starts.
+// Everything a launch leaves in the process, dropped as when a new process starts. The social
+// client goes too: its data store would otherwise write into a home the caller removes next,
+// bringing the removed folder back.
 inline void freshProcess() {
     ::setenv("ALSOFT_DRIVERS", "null", 0); // benchmarks need no sound card
     auto& app = platform::Application::shared();
@@ -43,6 +46,7 @@ inline void freshProcess() {
     platform::LocalNotifications::resetShared();
     platform::RatePrompt::resetShared();
     platform::UncaughtException::resetForTesting();
+    OvSharedInstances::releaseAll();
     platform::Image::clearCache();
 }
 

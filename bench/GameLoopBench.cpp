@@ -1,4 +1,5 @@
-// One frame of play on the largest level (tablet 72, 28 placements): the gameplay screen's
+// One frame of play on the largest level (tablet 72, 28 placements) and on the rope level with
+// the most ropes (tablet 92, four): the gameplay screen's
 // `gameLoop` and `tick` together, against the same four world steps (one of 1/60 s, three of
 // 1/180 s) on the same level with nothing else. The difference is what the screen adds to
 // the physics: rules, views following bodies, water frames. Both start from a freshly built
@@ -26,9 +27,12 @@
 namespace {
 
 constexpr int kLargestLevel = 72;
+// The rope level with the most ropes (four).
+constexpr int kRopeLevel = 92;
 constexpr int kFramesPerBuild = 600;
 
 void GameLoopAndTick(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
     auto made = useTemporaryHome();
     if (!made) {
         state.SkipWithError("no temporary home");
@@ -57,14 +61,14 @@ void GameLoopAndTick(benchmark::State& state) {
             screen->removeFromSuperview();
         }
         std::string error;
-        screen = GamePlayViewController::openLevel(kLargestLevel, root, error);
+        screen = GamePlayViewController::openLevel(level, root, error);
         if (screen) // past the zoom, as in play
             platform::RunLoop::main().runUntil(clock->mediaTime() + 3.0);
         return screen != nullptr;
     };
     int frames = 0;
     if (!open()) {
-        state.SkipWithError("level 72 does not open");
+        state.SkipWithError("the level does not open");
     } else {
         for (auto _ : state) {
             if (++frames % kFramesPerBuild == 0 ||
@@ -88,13 +92,14 @@ void GameLoopAndTick(benchmark::State& state) {
     platform::Paths::setHome(std::nullopt);
     std::filesystem::remove_all(home);
 }
-BENCHMARK(GameLoopAndTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GameLoopAndTick)->Arg(kLargestLevel)->Arg(kRopeLevel)->Unit(benchmark::kMicrosecond);
 
 void FourWorldStepsAlone(benchmark::State& state) {
     platform::Log::Capture quiet;
     // Built and run for the same 3 s as the screen's zoom, so both measure the same moment.
-    auto build = [] {
-        auto scene = std::make_unique<LevelScene>(DeviceLayout::Tablet, kLargestLevel);
+    const int level = static_cast<int>(state.range(0));
+    auto build = [level] {
+        auto scene = std::make_unique<LevelScene>(DeviceLayout::Tablet, level);
         for (int i = 0; i < 180; ++i)
             scene->tick();
         return scene;
@@ -116,6 +121,6 @@ void FourWorldStepsAlone(benchmark::State& state) {
     if (!scene->result())
         state.SkipWithError(scene->result().error.c_str());
 }
-BENCHMARK(FourWorldStepsAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FourWorldStepsAlone)->Arg(kLargestLevel)->Arg(kRopeLevel)->Unit(benchmark::kMicrosecond);
 
 } // namespace

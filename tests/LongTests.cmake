@@ -32,6 +32,7 @@ set(long_tests
   gameplay.Table/StoredHalfStars    13
   gameplay.LevelCompleteView        13
   ostrana.SocialSoak                12
+  ostrana.DataStoreLimits           10
   gameplay.RewardPayment            12
   gameplay.RewardCountdown          11
   gameplay.Heights/Level59Clamp     11

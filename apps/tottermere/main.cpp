@@ -267,10 +267,10 @@ int main(int argc, char** argv) {
     int status = 0;
     int failures = 0;
     try {
-        app.launch();
-        // The social session started during the launch; its pull tab is drawn by the social
-        // interface, which the menus first ask for once the intro movie has gone.
+        // The social interface first: the launch starts the social session, which selects
+        // and validates its theme through it, and the menus later ask it for the pull tab.
         OvSessionInterfaceControl::install();
+        app.launch();
         Window& window = *AppDelegate::shared().window;
         auto take = [&](const std::filesystem::path& file) {
             std::string why;

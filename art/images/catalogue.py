@@ -2,7 +2,9 @@
 
 Sizes follow the frames the game gives its views. A name with "@2x" is the tablet's
 picture: its pixels match the tablet's frame, so the tablet draws it 1:1; the same stem
-without "@2x" is the phone's, at the phone's frame. Pictures named for one layout
+without "@2x" is the phone's, at the phone's frame. A button draws its image (not its
+background) at the image's own size in points, never larger: the tablet's button images
+therefore hold twice their frame's pixels, as "@2x" says (`button_image`). Pictures named for one layout
 ("~ipad", "~iphone", "Iphone5", "~iPhone5", "_i5") are that layout's screen size or frame.
 Sprite sheets take their cell size and frame count from bundle/images/sheets.json; their
 cells lie in one row.
@@ -28,6 +30,10 @@ class Entry:
         self.draw = draw
         self.sheet = sheet
         self.args = args
+        # A framed board in the picture: its rectangle and the width of its frame, in pixels,
+        # (x, y, w, h) and (left, top, right, bottom). Controls laid on it keep inside the
+        # frame (the layout check reads this from the manifest).
+        self.panel = None
 
     def paint(self):
         surface, ctx = kit.surface(self.width, self.height)
@@ -51,11 +57,22 @@ class Entry:
     def manifest(self):
         m = {"name": self.name, "width": self.width, "height": self.height,
              "scale": 2 if "@2x" in self.name else 1}
+        if self.panel:
+            rect, border = self.panel
+            m["panel"] = [round(v, 2) for v in rect]
+            m["border"] = [round(v, 2) for v in border]
         if self.sheet:
             m["cellWidth"] = self.sheet["cellWidth"]
             m["cellHeight"] = self.sheet["cellHeight"]
             m["frames"] = self.sheet["frames"]
         return m
+
+
+def framed(entries, frame_of):
+    """Entries whose pictures hold a framed board that `frame_of(w, h, entry)` measures."""
+    for e in entries:
+        e.panel = frame_of(e.width, e.height, e)
+    return entries
 
 
 def pair(stem, phone, tablet, draw, **args):
@@ -65,6 +82,11 @@ def pair(stem, phone, tablet, draw, **args):
 
 
 TABLET, PHONE, TALL = (1024, 768), (480, 320), (568, 320)
+
+
+def button_image(frame):
+    """The pixels of a tablet button's "@2x" image that fills a frame of these points."""
+    return (frame[0] * 2, frame[1] * 2)
 
 # The sheet of each slot's file is drawn by the animation's own drawer.
 SHEET_DRAWERS = {
@@ -277,12 +299,15 @@ def screen_entries():
     for stem, icon in (("RetryBtn", "retry"), ("PauseBtn", "pause"), ("HolyWaterBtn", "holy"),
                        ("WingsBtn", "wings"), ("ShieldBtn", "shield")):
         size = (80, 60) if stem in ("RetryBtn", "PauseBtn") else (90, 90)
-        out += pair(stem, (size[0] // 2, size[1] // 2), size, U.hud_button, icon=icon)
+        out += pair(stem, (size[0] // 2, size[1] // 2), button_image(size), U.hud_button,
+                    icon=icon)
     out.append(Entry("Star.png", 60, 60, U.star, style="full"))
     out += pair("star gray", (27, 27), (54, 54), U.star, style="grey")
     # Achievements.
     out.append(Entry("Achievement bar opening.png", 907, 142, U.achievement_bar))
     out.append(Entry("opening bar coin.png", 28, 29, U.coin))
+    # The bar that slides in when Game Center confirms an achievement (440 x 56 everywhere).
+    out.append(Entry("AchievementBanner.png", 440, 56, U.achievement_banner))
     out.append(Entry("Yellow panel for aich.png", 490, 78, U.achievement_tile, done=True))
     out.append(Entry("Green panel for aich.png", 490, 78, U.achievement_tile, done=False))
     # Level complete.
@@ -301,31 +326,50 @@ def screen_entries():
         out += pair(stem, phone, tablet[stem], U.praise, words=words)
     out.append(Entry("high score@2x.png", 512, 384, U.high_score))
     # Pop-ups, buttons, check box, switches.
-    out += pair("Popup", (273, 218), (501, 399), U.popup)
+    out += framed(pair("Popup", (273, 218), (501, 399), U.popup), U.popup_frame)
+    # Boards drawn at the size our interface files give them: the pause menu's and the
+    # tablet's results card.
+    out += pair("PausePopup", (310, 170), (600, 440), U.popup)
+    out.append(Entry("CompletePopup@2x.png", 580, 398, U.popup))
+    # The phones' results: the bar of Home and Levels at the bottom, and the square planks of
+    # Replay, Trophies and Next at the sides.
+    out.append(Entry("CompleteBar.png", 480, 32, U.store_strip))
+    out.append(Entry("CompleteBar_i5.png", 568, 32, U.store_strip))
+    out.append(Entry("SideBtn.png", 56, 48, U.plank_button))
+    # The board of the Game Center sheets, at the size they give it.
+    out += pair("SheetBoard", (448, 304), (780, 660), U.popup)
     out += pair("SmallBtn", (69, 36), (148, 78), U.plank_button)
-    out.append(Entry("BigBtn@2x.png", 269, 78, U.plank_button))
+    # The pack room's unlock badge shows it as its image, 269 × 78 points.
+    out.append(Entry("BigBtn@2x.png", *button_image((269, 78)), U.plank_button))
     for n in (1, 2):
-        out += pair("Check Box %d" % n, (20, 20), (40, 40), U.check_box, ticked=n == 2)
-        out += pair("ON Button %d" % n, (40, 25), (80, 50), U.switch, label="ON", chosen=n == 2)
-        out += pair("Off Button %d" % n, (40, 25), (80, 50), U.switch, label="OFF", chosen=n == 2)
+        out += pair("Check Box %d" % n, (20, 20), button_image((40, 40)), U.check_box,
+                    ticked=n == 2)
+        out += pair("ON Button %d" % n, (40, 25), button_image((80, 50)), U.switch, label="ON",
+                    chosen=n == 2)
+        out += pair("Off Button %d" % n, (40, 25), button_image((80, 50)), U.switch,
+                    label="OFF", chosen=n == 2)
     # Pack room.
+    pack_card = button_image((470, 451))
     for p in range(1, 7):
-        out += pair("PackBtn%d" % p, (240, 225), (470, 451), U.pack_button, pack=p)
+        out += pair("PackBtn%d" % p, (240, 225), pack_card, U.pack_button, pack=p)
     for p in (2, 3, 4):
-        out.append(Entry("LockPackBtn%d@2x.png" % p, 470, 451, U.pack_button, pack=p, locked=True))
-    out += pair("RewardBtn", (240, 225), (470, 451), U.pack_button, pack=5)
-    out += pair("coming soon", (240, 225), (470, 451), U.pack_button, pack=6)
+        out.append(Entry("LockPackBtn%d@2x.png" % p, *pack_card, U.pack_button, pack=p,
+                         locked=True))
+    out += pair("RewardBtn", (240, 225), pack_card, U.pack_button, pack=5)
+    out += pair("coming soon", (240, 225), pack_card, U.pack_button, pack=6)
     # Level select.
     for p in range(1, 5):
-        out.append(Entry("LevelScreenPack%d~ipad.png" % p, *TABLET, U.level_screen, pack=p))
-        out.append(Entry("LevelScreenPack%d~iphone.png" % p, *PHONE, U.level_screen, pack=p))
-        out.append(Entry("LevelSelectpack%dIphone5.png" % p, *TALL, U.level_screen, pack=p))
+        out += framed([Entry("LevelScreenPack%d~ipad.png" % p, *TABLET, U.level_screen, pack=p),
+                       Entry("LevelScreenPack%d~iphone.png" % p, *PHONE, U.level_screen, pack=p),
+                       Entry("LevelSelectpack%dIphone5.png" % p, *TALL, U.level_screen, pack=p)],
+                      U.level_screen_frame)
     for stem, tint in (("1st Level Button", 1), ("2nd Level Button", 2),
                        ("3rd Level Button ", 3), ("Level 4", 4)):
-        out += pair(stem, (55, 55), (100, 100), U.level_button, tint=tint)
+        out += pair(stem, (55, 55), button_image((100, 100)), U.level_button, tint=tint)
     for stem, tint in (("1st Level Button lock", 1), ("2nd Level Button lock ", 2),
                        ("3rd Level Button lock ", 3), ("Level 4 lock", 4)):
-        out += pair(stem, (55, 55), (100, 100), U.level_button, tint=tint, locked=True)
+        out += pair(stem, (55, 55), button_image((100, 100)), U.level_button, tint=tint,
+                    locked=True)
     out += pair("Header", (402, 20), (804, 40), U.header)
     # The holiday poster.
     out.append(Entry("poster_christmas~ipad.png", *TABLET, U.poster))
@@ -343,6 +387,10 @@ def screen_entries():
     # Shop.
     for n in range(1, 5):
         out += pair("Stamp %d" % n, (120, 150), (240, 300), U.stamp, number=n)
+        # The row's picture while the stamp is not bought (48 × 60 points on the tablet,
+        # 37 × 46 on phones).
+        out += pair("Stamp %d locked" % n, (37, 46), (96, 120), U.stamp_locked, number=n)
+    out += pair("Movie stamp", (46, 46), (120, 120), U.movie_stamp)
     out.append(Entry("PacksAllUnlocked@2x.png", 100, 100, U.unlocked_badge, pack=0))
     for p in (2, 3, 4):
         out.append(Entry("Pack%dUnlocked@2x.png" % p, 100, 100, U.unlocked_badge, pack=p))

@@ -206,7 +206,16 @@ def vertical_bar(ctx, w, h, name):
 
 
 def gun(ctx, w, h, name):
-    """A little cannon on a stand, barrel to the left."""
+    """A little cannon on a stand, its muzzle to the right: the game turns the picture with
+    the gun's body, and a body at angle 0 fires to the right."""
+    ctx.save()
+    ctx.translate(w, 0)
+    ctx.scale(-1, 1)
+    _gun_facing_left(ctx, w, h)
+    ctx.restore()
+
+
+def _gun_facing_left(ctx, w, h):
     lw = kit.line_width(w, h)
     # The stand (the part of the view below the body).
     kit.polygon(ctx, [(w * 0.3, h * 0.45), (w * 0.7, h * 0.45), (w * 0.85, h - lw),
@@ -433,10 +442,15 @@ def title_word(ctx, w, h, name, word):
     ctx.restore()
     text = TITLE_WORDS[word]
     if word == 4:
+        # The tagline in two lines, the shorter one on the sign's narrower top, so that it
+        # reads on the phone's small sign too.
         face = "The Great Escape"
-        size = kit.fit_size(ctx, text, face, w * 0.8, h * 0.3)
-        kit.text(ctx, text, face, size, cx, cy + h * 0.04, fill=rgb("ffffff"), outline=rgb("1f5a86"),
-                 outline_width=size * 0.22)
+        words = text.split(" ")
+        lines = (" ".join(words[:3]), " ".join(words[3:]))
+        size = min(kit.fit_size(ctx, line, face, w * 0.74, h * 0.27) for line in lines)
+        for line, dy in zip(lines, (-0.15, 0.18)):
+            kit.text(ctx, line, face, size, cx, cy + h * dy, fill=rgb("ffffff"),
+                     outline=rgb("1f5a86"), outline_width=size * 0.2)
     else:
         face = "Cheri"
         size = kit.fit_size(ctx, text, face, w * 0.8, h * 0.62)

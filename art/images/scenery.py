@@ -59,9 +59,11 @@ def hill_line(ctx, w, h, base, amp, waves, phase, flip=False):
     for k in range(steps + 1):
         x = w * k / steps
         u = (w - x) / w if flip else x / w
-        # The strip's two ends share one height, so a strip and its twin tile.
-        y = base - amp * (0.5 + 0.5 * math.sin(u * TAU * waves + phase) * math.sin(u * math.pi) +
-                          0.25 * math.sin(u * TAU * waves * 2.3 + phase * 2) * math.sin(u * math.pi))
+        # The strip's two ends share one height and run level there, so a strip and its
+        # mirrored twin join without a step or a kink.
+        edge = math.sin(u * math.pi) ** 2
+        y = base - amp * (0.5 + 0.5 * math.sin(u * TAU * waves + phase) * edge +
+                          0.25 * math.sin(u * TAU * waves * 2.3 + phase * 2) * edge)
         pts.append((x, y))
     ctx.move_to(0, h)
     for p in pts:
@@ -96,7 +98,12 @@ def hills(ctx, w, h, name, layer, flip=False):
     else:
         pts = hill_line(ctx, w, h, h * 0.6, h * 0.3, 1.0, 2.1, flip)
         ctx.set_source(kit.vgrad(h * 0.3, h, rgb("9ed86a"), rgb("6fbf44"), rgb("4e9a34")))
-        ctx.fill_preserve()
+        ctx.fill()
+        # Only the hilltop is outlined: a line down the strip's ends would show where it
+        # meets its twin.
+        ctx.move_to(*pts[0])
+        for p in pts[1:]:
+            ctx.line_to(*p)
         kit.set_colour(ctx, rgb("3f7a26", 0.6))
         ctx.set_line_width(2 * s)
         ctx.stroke()

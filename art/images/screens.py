@@ -49,7 +49,9 @@ def publisher_splash(ctx, w, h, name):
 
 def studio_logo(ctx, w, h, name, frame):
     """The studio's logo: a round sleepy face (frame 1), a row of thirteen dots that fill
-    one by one (frames 2 to 14, shown over it) and the face with its eyes open (15)."""
+    one by one (frames 2 to 14, shown under it) and the face with its eyes open (15). The
+    face keeps to the left of the frame and the name to its right, apart from it, so that
+    the developer's name can stand beside the logo once it has slid aside."""
     if 2 <= frame <= 14:
         n = frame - 1
         for k in range(13):
@@ -58,11 +60,12 @@ def studio_logo(ctx, w, h, name, frame):
             if k < n:
                 ctx.set_source(kit.rgrad(x, h * 0.8, h * 0.06, kit.GOLD[0], kit.GOLD[2]))
             else:
-                ctx.set_source_rgba(1, 1, 1, 0.25)
+                ctx.set_source_rgba(0.55, 0.45, 0.3, 0.3)
             ctx.fill()
         return
     s = h / 150
-    cx, cy, r = w * 0.3, h * 0.5, 58 * s
+    r = 52 * s
+    cx, cy = 6 * s + r, h * 0.5
     ctx.arc(cx, cy, r, 0, TAU)
     ctx.set_source(kit.rgrad(cx - r * 0.3, cy - r * 0.3, r * 1.3, rgb("ffd98a"), rgb("f0a030")))
     kit.fill_stroke(ctx, ctx.get_source(), INK, 4 * s)
@@ -81,17 +84,28 @@ def studio_logo(ctx, w, h, name, frame):
     ctx.arc(cx, cy + r * 0.2, r * 0.35, 0.2, math.pi - 0.2)
     ctx.set_line_width(3 * s)
     ctx.stroke()
-    kit.text(ctx, "VEKT", "Cheri", 60 * s, w * 0.72, h * 0.42, fill=rgb("ffffff"),
+    # The name fills the rest of the frame, a gap away from the face.
+    left = cx + r + 12 * s
+    room = w - 6 * s - left
+    big = kit.fit_size(ctx, "VEKT", "Cheri", room * 0.9, h * 0.46)
+    kit.text(ctx, "VEKT", "Cheri", big, left + room / 2, h * 0.42, fill=rgb("ffffff"),
              outline=rgb("1b2a4a"))
-    kit.text(ctx, "studio", "The Great Escape", 24 * s, w * 0.72, h * 0.72, fill=rgb("ffd98a"),
-             outline=rgb("1b2a4a"), outline_width=3 * s)
+    small = kit.fit_size(ctx, "studio", "The Great Escape", room * 0.7, h * 0.17)
+    kit.text(ctx, "studio", "The Great Escape", small, left + room / 2, h * 0.72,
+             fill=rgb("ffd98a"), outline=rgb("1b2a4a"), outline_width=3 * s)
 
 
 def developer_logo(ctx, w, h, name):
+    """The developer's name, shown centred on the screen over the studio's logo that has slid
+    aside: it is drawn in the right part of its frame, where the logo leaves room."""
     s = h / 150
-    kit.text(ctx, "Quorrin", "Cheri", 96 * s, w * 0.5, h * 0.45,
+    cx, room = w * 0.73, w * 0.5
+    big = kit.fit_size(ctx, "Quorrin", "Cheri", room * 0.96, h * 0.62, most=96 * s)
+    kit.text(ctx, "Quorrin", "Cheri", big, cx, h * 0.45,
              fill=kit.vgrad(h * 0.2, h * 0.7, rgb("9fe7ff"), rgb("3fa9e8")), outline=rgb("0f2a4a"))
-    kit.text(ctx, "games for curious fish", "The Great Escape", 24 * s, w * 0.5, h * 0.85,
+    tag = kit.fit_size(ctx, "games for curious fish", "The Great Escape", room * 0.9, h * 0.18,
+                       most=24 * s)
+    kit.text(ctx, "games for curious fish", "The Great Escape", tag, cx, h * 0.85,
              fill=rgb("ffffff"), outline=rgb("0f2a4a"), outline_width=4 * s)
 
 
@@ -193,11 +207,51 @@ def wood_panel(ctx, x, y, w, h, name, tone=kit.WOOD, radius=None):
 
 
 def achievement_bar(ctx, w, h, name):
-    wood_panel(ctx, 4, 4, w - 8, h - 8, name, radius=h * 0.3)
-    lw = h * 0.04
-    kit.rounded_rect(ctx, h * 0.12, h * 0.12, w - h * 0.24, h - h * 0.24, h * 0.22)
-    ctx.set_source_rgba(1, 0.97, 0.85, 0.55)
-    kit.fill_stroke(ctx, ctx.get_source(), rgb("8a5a2a", 0.6), lw)
+    """The level-start bar: a cream board in a thin wooden rim, with the dark-green
+    descriptions and counts on the cream right up to the board's edge (the counts end 7/907
+    of the width from it), and a deep green band down the left behind the coins and the
+    yellow titles, which read poorly on anything light."""
+    s = h / 142
+    rim = 3 * s
+    wood_panel(ctx, 0, 0, w, h, name, radius=24 * s)
+    kit.rounded_rect(ctx, rim, rim, w - 2 * rim, h - 2 * rim, 21 * s)
+    ctx.set_source(kit.vgrad(0, h, rgb("fffaf0"), rgb("f8e9c4")))
+    ctx.fill()
+    # The titles' band: the longest title ends about 241/907 of the way across, the
+    # descriptions start at 250/907.
+    band = w * 247 / 907
+    kit.rounded_rect(ctx, rim, rim, band - rim, h - 2 * rim, 21 * s)
+    ctx.set_source(kit.vgrad(0, h, rgb("3f7a26"), rgb("2a5418")))
+    ctx.fill()
+    ctx.move_to(band, rim + 4 * s)
+    ctx.line_to(band, h - rim - 4 * s)
+    kit.set_colour(ctx, rgb("b0864a"))
+    ctx.set_line_width(2 * s)
+    ctx.stroke()
+
+
+def achievement_banner(ctx, w, h, name):
+    """The bar that slides down when an achievement is confirmed: a cream board in a wooden
+    rim with a gold medal at its left; the game writes the title and the text over the rest."""
+    wood_panel(ctx, 0, 0, w, h, name, radius=h * 0.35)
+    rim = h * 0.08
+    kit.rounded_rect(ctx, rim, rim, w - 2 * rim, h - 2 * rim, h * 0.3)
+    ctx.set_source(kit.vgrad(0, h, rgb("fffaf0"), rgb("f8e9c4")))
+    ctx.fill()
+    cx, cy, r = h * 0.5 + rim, h / 2 + h * 0.06, h * 0.27
+    ctx.move_to(cx - r * 0.6, cy - r * 1.5)
+    ctx.line_to(cx, cy - r * 0.2)
+    ctx.line_to(cx + r * 0.6, cy - r * 1.5)
+    kit.set_colour(ctx, kit.RED[1])
+    ctx.set_line_width(r * 0.45)
+    ctx.stroke()
+    ctx.arc(cx, cy, r, 0, TAU)
+    ctx.set_source(kit.rgrad(cx - r * 0.3, cy - r * 0.3, r * 1.3, kit.GOLD[0], kit.GOLD[1],
+                             kit.GOLD[2]))
+    kit.fill_stroke(ctx, ctx.get_source(), INK, 1.5)
+    kit.star_path(ctx, cx, cy, r * 0.5)
+    ctx.set_source_rgba(1, 1, 1, 0.85)
+    ctx.fill()
 
 
 def coin(ctx, w, h, name):
@@ -268,6 +322,12 @@ def popup(ctx, w, h, name):
         ctx.arc(x * s, y * s, 7 * s, 0, TAU)
         ctx.set_source(kit.rgrad(x * s - 2 * s, y * s - 2 * s, 8 * s, kit.METAL[0], kit.METAL[2]))
         ctx.fill()
+
+
+def popup_frame(w, h, entry=None):
+    """The pop-up's board is the whole picture; its wooden frame is 24 units wide."""
+    s = min(w, h) / 400
+    return (0, 0, w, h), (24 * s,) * 4
 
 
 def plank_button(ctx, w, h, name):
@@ -366,9 +426,12 @@ def pack_button(ctx, w, h, name, pack, locked=False):
     size = kit.fit_size(ctx, title, "Cheri", w * 0.8, h * 0.14, most=56 * s)
     kit.text(ctx, title, "Cheri", size, w / 2 - 4 * s, h * 0.8, fill=kit.TEXT_YELLOW, outline=INK)
     if locked:
-        ctx.rectangle(0, 0, w, h)
+        # The shade lies on the card alone: the picture's corners stay clear.
+        ctx.save()
+        kit.rounded_rect(ctx, 6 * s, 6 * s, w - 20 * s, h - 24 * s, 40 * s)
+        ctx.clip()
         ctx.set_source_rgba(0.1, 0.1, 0.15, 0.45)
-        ctx.fill()
+        ctx.paint()
         for a in (0.55, -0.55):
             ctx.save()
             ctx.translate(w / 2, h * 0.42)
@@ -383,6 +446,7 @@ def pack_button(ctx, w, h, name, pack, locked=False):
                 ctx.set_line_width(6 * s)
                 ctx.stroke()
             ctx.restore()
+        ctx.restore()
         padlock(ctx, w / 2, h * 0.42, 70 * s)
 
 
@@ -403,10 +467,26 @@ def padlock(ctx, cx, cy, size):
     ctx.fill()
 
 
+def level_screen_board(w, h):
+    """Where level select's board lies in its picture, and its frame's width: around the
+    scrolling list of level buttons (66 to 578 points on the tablet, 12 to 260 on phones),
+    above the star total and the Back button."""
+    if h > 400:
+        return (w * 0.07, 44, w * 0.86, 556), 18
+    s = h / 320 * 0.42
+    return (w * 0.07, 6, w * 0.86, 262), 18 * s
+
+
+def level_screen_frame(w, h, entry=None):
+    board, border = level_screen_board(w, h)
+    return board, (border,) * 4
+
+
 def level_screen(ctx, w, h, name, pack):
     """Level select's background: the pack's sky and hills behind a big wooden board."""
     scenery.sky(ctx, w, h, name, pack)
-    s = h / 768 if h > 400 else h / 320 * 0.42
+    (bx, by, bw, bh), border = level_screen_board(w, h)
+    s = border / 18
     ctx.save()
     ctx.translate(0, h * 0.55)
     if pack == 1:
@@ -421,7 +501,6 @@ def level_screen(ctx, w, h, name, pack):
     else:
         scenery.sea(ctx, w, h * 0.45, "lssea")
     ctx.restore()
-    bx, by, bw, bh = w * 0.07, h * 0.04, w * 0.86, h * 0.78
     kit.wood(ctx, bx, by, bw, bh, kit.seeded(name), radius=30 * s, nails=False)
     kit.rounded_rect(ctx, bx + 18 * s, by + 18 * s, bw - 36 * s, bh - 36 * s, 20 * s)
     ctx.set_source_rgba(1, 0.96, 0.86, 0.45)
@@ -483,16 +562,29 @@ def poster(ctx, w, h, name):
         ctx.fill()
     # A fir tree with lights, and the jar in a scarf.
     tx, ty = w * 0.2, h * 0.82
+    ctx.rectangle(tx - 16 * s, ty - 20 * s, 32 * s, 46 * s)
+    kit.fill_stroke(ctx, rgb("7a4a22"), INK, 3 * s)
+    # Three tiers from the bottom up, each a little narrower, its skirt lying over the tier
+    # below: the outline of a lower tier never shows through the one above it.
     for k in range(3):
-        kit.polygon(ctx, [(tx, ty - (260 - k * 70) * s), (tx - (120 - k * 25) * s, ty - k * 70 * s),
-                          (tx + (120 - k * 25) * s, ty - k * 70 * s)])
-        kit.fill_stroke(ctx, kit.LEAF[2], rgb("1f4a18"), 3 * s)
-    kit.star_path(ctx, tx, ty - 270 * s, 22 * s)
+        base, top, half = ty - k * 75 * s, ty - (140 + k * 70) * s, (120 - k * 30) * s
+        ctx.move_to(tx, top)
+        ctx.line_to(tx + half, base)
+        ctx.curve_to(tx + half * 0.4, base + 14 * s, tx - half * 0.4, base + 14 * s,
+                     tx - half, base)
+        ctx.close_path()
+        ctx.set_source(kit.vgrad(top, base, kit.LEAF[1], kit.LEAF[2]))
+        kit.fill_stroke(ctx, ctx.get_source(), rgb("1f4a18"), 3 * s)
+    kit.star_path(ctx, tx, ty - 286 * s, 22 * s)
     kit.fill_stroke(ctx, kit.GOLD[1], INK, 2 * s)
+    # Lights hang on the tiers, inside each tier's slopes.
     for k in range(12):
-        ctx.arc(tx + rng.uniform(-90, 90) * s * (1 - k / 14), ty - rng.uniform(20, 220) * s,
-                6 * s, 0, TAU)
-        kit.set_colour(ctx, [kit.RED[1], kit.GOLD[1], rgb("4fb3e8")][k % 3])
+        tier = k % 3
+        base, top, half = ty - tier * 75 * s, ty - (140 + tier * 70) * s, (120 - tier * 30) * s
+        y = base - rng.uniform(0.15, 0.6) * (base - top)
+        reach = half * (y - top) / (base - top) * 0.75
+        ctx.arc(tx + rng.uniform(-reach, reach), y, 6 * s, 0, TAU)
+        kit.set_colour(ctx, [kit.RED[1], kit.GOLD[1], rgb("4fb3e8")][(k + k // 3) % 3])
         ctx.fill()
     jar_with_fish(ctx, w * 0.7, h * 0.62, 220 * s)
     ctx.save()
@@ -510,11 +602,12 @@ def poster(ctx, w, h, name):
 # ---------------------------------------------------------------- hints
 
 def arrow(ctx, w, h, name, colour):
-    """A fat arrow pointing right (the game turns it)."""
+    """A fat arrow pointing left: the game turns it by -45, -135 or 180 degrees so that it
+    points down-left, down-right or right, the way its pulse goes."""
     tone = (kit.GOLD if colour == "Yellow" else kit.RED)
-    kit.polygon(ctx, [(w * 0.04, h * 0.32), (w * 0.55, h * 0.32), (w * 0.55, h * 0.08),
-                      (w * 0.96, h * 0.5), (w * 0.55, h * 0.92), (w * 0.55, h * 0.68),
-                      (w * 0.04, h * 0.68)])
+    kit.polygon(ctx, [(w * 0.96, h * 0.32), (w * 0.45, h * 0.32), (w * 0.45, h * 0.08),
+                      (w * 0.04, h * 0.5), (w * 0.45, h * 0.92), (w * 0.45, h * 0.68),
+                      (w * 0.96, h * 0.68)])
     ctx.set_source(kit.vgrad(0, h, tone[0], tone[1], tone[2]))
     kit.fill_stroke(ctx, ctx.get_source(), INK, max(1.0, h * 0.07))
 
@@ -645,6 +738,48 @@ def stamp(ctx, w, h, name, number):
     ctx.stroke()
     kit.text(ctx, "Tottermere  %d" % number, "The Great Escape", 26 * s, w / 2, h - 28 * s,
              fill=kit.RED[2], outline_width=0, shadow=False)
+
+
+def stamp_locked(ctx, w, h, name, number):
+    """A stamp not bought yet, as the shop's row shows it: the stamp behind a misty veil with
+    a padlock, so that the player sees what the shells buy."""
+    stamp(ctx, w, h, name, number)
+    ctx.save()
+    ctx.set_operator(5)  # atop: the veil lies on the stamp alone
+    ctx.set_source_rgba(0.93, 0.9, 0.84, 0.55)
+    ctx.paint()
+    ctx.restore()
+    padlock(ctx, w * 0.72, h * 0.68, min(w, h) * 0.36)
+
+
+def movie_stamp(ctx, w, h, name):
+    """The movie's picture in the shop: a strip of film with the fish on its frames."""
+    s = min(w, h)
+    kit.rounded_rect(ctx, s * 0.04, h * 0.1, w - s * 0.08, h * 0.8, s * 0.08)
+    kit.fill_stroke(ctx, rgb("2e2a2a"), INK, max(1.0, s * 0.03))
+    holes = 4
+    for k in range(holes):
+        x = w * (0.14 + 0.24 * k)
+        for y in (h * 0.15, h * 0.79):
+            kit.rounded_rect(ctx, x, y, w * 0.1, h * 0.06, s * 0.01)
+            ctx.set_source_rgb(0.95, 0.93, 0.86)
+            ctx.fill()
+    fx, fy, fw, fh = w * 0.16, h * 0.26, w * 0.68, h * 0.48
+    ctx.save()
+    ctx.rectangle(fx, fy, fw, fh)
+    ctx.clip()
+    scenery.sky(ctx, w, h, "moviesky", 1)
+    ctx.save()
+    ctx.translate(fx, fy + fh * 0.6)
+    scenery.hills(ctx, fw, fh * 0.4, "moviehills", 2)
+    ctx.restore()
+    sheets.fish(ctx, w / 2, fy + fh * 0.45, fw * 0.5, facing=1, tail=0.6, eyes="happy", blush=1,
+                fins=1)
+    ctx.restore()
+    ctx.rectangle(fx, fy, fw, fh)
+    kit.set_colour(ctx, rgb("f2ede0"))
+    ctx.set_line_width(max(1.0, s * 0.02))
+    ctx.stroke()
 
 
 def unlocked_badge(ctx, w, h, name, pack):

@@ -609,19 +609,20 @@ def teleport_stars(ctx, cw, ch, i, n):
 
 
 def gun_fire(ctx, cw, ch, i, n):
-    """The cannon (its picture is cleared while it fires) kicking back with a flash. The
-    cell is shrunk over the gun's view, so the cannon is drawn to fill it."""
+    """The cannon (its picture is cleared while it fires) kicking back with a flash at its
+    muzzle, on the right as in its still picture. The cell is shrunk over the gun's view, so
+    the cannon is drawn to fill it."""
     design(ctx, cw, ch, 85, 64)
     t = i / (n - 1)
     kick = math.sin(t * math.pi) * 4
     ctx.save()
-    ctx.translate(10 + kick, 4)
+    ctx.translate(9 - kick, 4)
     elements.gun(ctx, 66, 70 * 55 / 70, "Blazing Gun@2x.png")
     ctx.restore()
     if t < 0.7:
         r = 10 + 12 * math.sin(t / 0.7 * math.pi)
-        kit.star_path(ctx, 8 + kick, 16, r, r * 0.5, 7)
-        ctx.set_source(kit.rgrad(8, 16, r, (1, 1, 0.9, 1), kit.GOLD[1] + (0.9,), kit.RED[1] + (0.6,)))
+        kit.star_path(ctx, 77 - kick, 16, r, r * 0.5, 7)
+        ctx.set_source(kit.rgrad(77, 16, r, (1, 1, 0.9, 1), kit.GOLD[1] + (0.9,), kit.RED[1] + (0.6,)))
         ctx.fill()
 
 

@@ -19,19 +19,24 @@ PANELS = {
     4: ["pack01.jpg", "pack02.jpg", "pack03.jpg", "pack04.jpg"],
 }
 
+# The captions, each where the comic's pan and zoom hold still long enough to read it, in
+# the tablet's and in the phones' layouts alike (the game fixes the motion; the pictures are
+# laid out for it): its panel, its box in that panel's pixels (x, y, w, h), and its lines.
+# A caption that the last frame shows is whole there and clear of the buttons that slide in.
 CAPTIONS = {
-    2: ["The fish floats up to the Autumn Wood... but the gate is locked!",
-        "Behind it, strange pads glow among the leaves. Jars vanish and pop up elsewhere!",
-        "The old owl keeps the key: \"Bring me 60 stars, little fish.\"",
-        "Win stars to open the gate, then hop from pad to pad!"],
-    3: ["Night falls over the town. Up on the rooftops, something rumbles...",
-        "Rockets on their bars, bombs with short fuses and cannons that never sleep!",
-        "The night watch will lift the bar for 125 stars.",
-        "Keep your head, dodge the cannonballs, land safe and sound!"],
-    4: ["The seaside! But a heavy chain keeps the pier shut.",
-        "Sticky bars that hold on tight, and bars that swing on ropes...",
-        "The lighthouse keeper opens the chain for 200 stars.",
-        "One last jump... and the fish is home in the big blue sea!"],
+    2: [(1, (128, 190, 320, 100), ["The fish floats into", "the Autumn Wood..."]),
+        (1, (680, 300, 320, 130), ["...but the gate", "is locked!"]),
+        (4, (324, 20, 302, 78), ["Glowing pads move", "the jar about!"]),
+        (4, (40, 170, 840, 110), ["Win 60 stars to open the gate,",
+                                  "then hop from pad to pad!"])],
+    3: [(1, (240, 40, 340, 100), ["Night falls. Something", "rumbles on the roofs..."]),
+        (4, (30, 110, 360, 100), ["The night watch lifts", "the bar for 125 stars."]),
+        (2, (400, 560, 500, 100), ["Rockets, bombs and cannons", "that never sleep!"]),
+        (4, (420, 110, 480, 100), ["Keep your head and", "land safe and sound!"])],
+    4: [(1, (300, 400, 380, 100), ["The seaside! But a heavy", "chain keeps the pier shut."]),
+        (1, (560, 560, 350, 110), ["Sticky bars hold on tight,", "bars swing on ropes..."]),
+        (2, (80, 300, 560, 100), ["The lighthouse keeper opens", "the chain for 200 stars."]),
+        (4, (260, 60, 600, 110), ["One last jump... and the fish", "is home in the big blue sea!"])],
 }
 
 
@@ -41,30 +46,32 @@ def panel(ctx, w, h, name, pack, panel):
     scenery.sky(ctx, w, h, name, pack_scene)
     draw = {(2, 1): wood_gate, (2, 2): glowing_pads, (2, 3): owl_with_key, (2, 4): hopping_jar,
             (3, 1): rooftops, (3, 2): night_machines, (3, 3): night_watch, (3, 4): dodging,
-            (4, 1): chained_pier, (4, 2): sticky_and_ropes, (4, 3): keeper, (4, 4): into_sea}
+            (4, 1): chained_pier, (4, 2): keeper, (4, 3): sticky_and_ropes, (4, 4): into_sea}
     draw[(pack, panel)](ctx, w, h, s)
-    # The comic's frame and caption.
+    # The comic's frame, its number and its captions.
     ctx.rectangle(0, 0, w, h)
     kit.set_colour(ctx, INK)
     ctx.set_line_width(16 * s)
     ctx.stroke()
-    caption = CAPTIONS[pack][panel - 1]
-    bx, by, bw, bh = 40 * s, h - 150 * s, w - 80 * s, 110 * s
-    kit.rounded_rect(ctx, bx, by, bw, bh, 20 * s)
-    ctx.set_source(kit.vgrad(by, by + bh, rgb("fffaf0"), rgb("f6e3b8")))
-    kit.fill_stroke(ctx, ctx.get_source(), INK, 5 * s)
-    words = caption.split(" ")
-    half = len(words) // 2
-    lines = [caption] if len(caption) < 46 else [" ".join(words[:half]), " ".join(words[half:])]
-    size = min(44 * s, min(kit.fit_size(ctx, line, "The Great Escape", bw - 60 * s, 44 * s)
-                           for line in lines))
-    for k, line in enumerate(lines):
-        y = by + bh / 2 + (k - (len(lines) - 1) / 2) * size * 1.15
-        kit.text(ctx, line, "The Great Escape", size, w / 2, y, fill=INK, outline_width=0,
-                 shadow=False)
+    for where, (bx, by, bw, bh), lines in CAPTIONS[pack]:
+        if where == panel:
+            caption(ctx, bx * s, by * s, bw * s, bh * s, lines, s)
     kit.rounded_rect(ctx, 30 * s, 26 * s, 70 * s, 56 * s, 12 * s)
     kit.fill_stroke(ctx, kit.GOLD[1], INK, 4 * s)
     kit.text(ctx, str(panel), "Cheri", 44 * s, 65 * s, 54 * s, fill=(1, 1, 1), outline=INK)
+
+
+def caption(ctx, bx, by, bw, bh, lines, s):
+    kit.rounded_rect(ctx, bx, by, bw, bh, 16 * s)
+    ctx.set_source(kit.vgrad(by, by + bh, rgb("fffaf0"), rgb("f6e3b8")))
+    kit.fill_stroke(ctx, ctx.get_source(), INK, 4 * s)
+    step = bh / (len(lines) + 0.3)
+    size = min(kit.fit_size(ctx, line, "The Great Escape", bw - 28 * s, step * 0.8)
+               for line in lines)
+    for k, line in enumerate(lines):
+        y = by + bh / 2 + (k - (len(lines) - 1) / 2) * step
+        kit.text(ctx, line, "The Great Escape", size, bx + bw / 2, y, fill=INK, outline_width=0,
+                 shadow=False)
 
 
 def ground(ctx, w, h, s, pack, top=0.72):
@@ -128,12 +135,12 @@ def wood_gate(ctx, w, h, s):
     kit.wood(ctx, gx - 20 * s, gy + 70 * s, 400 * s, 40 * s, kit.seeded("gatebar"))
     screens.padlock(ctx, gx + 180 * s, gy + 220 * s, 110 * s)
     jar(ctx, w * 0.25, h * 0.55, 220 * s, mood="sad", facing=1)
-    bubble(ctx, 60 * s, 70 * s, 340 * s, 110 * s, "Locked?!", s, (w * 0.27, h * 0.4))
 
 
 def glowing_pads(ctx, w, h, s):
     ground(ctx, w, h, s, 2)
-    for k, (x, y, n) in enumerate(((0.2, 0.6, 1), (0.6, 0.35, 2), (0.75, 0.62, 1))):
+    # Low in the panel: the comic looks at its foot.
+    for k, (x, y, n) in enumerate(((0.36, 0.9, 1), (0.6, 0.9, 2))):
         ctx.save()
         ctx.translate(w * x - 90 * s, h * y)
         elements.teleport_box(ctx, 180 * s, 45 * s, "pad", n)
@@ -143,10 +150,10 @@ def glowing_pads(ctx, w, h, s):
         ctx.fill()
         for j in range(5):
             sparkle(ctx, w * x + (j - 2) * 30 * s, h * y - (40 + 25 * (j % 2)) * s, 12 * s)
-    jar(ctx, w * 0.6, h * 0.35 - 120 * s, 150 * s, mood="wide")
+    jar(ctx, w * 0.6, h * 0.9 - 80 * s, 150 * s, mood="wide")
     ctx.save()
     ctx.push_group()
-    jar(ctx, w * 0.2, h * 0.6 - 120 * s, 150 * s, mood="wide")
+    jar(ctx, w * 0.36, h * 0.9 - 80 * s, 150 * s, mood="wide")
     ctx.pop_group_to_source()
     ctx.paint_with_alpha(0.35)
     ctx.restore()
@@ -225,8 +232,7 @@ def rooftops(ctx, w, h, s):
             kit.set_colour(ctx, rgb("ffe27a") if rng.random() > 0.3 else rgb("3a4a6a"))
             ctx.fill()
         x += bw + 10 * s
-    jar(ctx, w * 0.3, h * 0.3, 170 * s, mood="wide", facing=1)
-    bubble(ctx, w * 0.5, 60 * s, 300 * s, 90 * s, "Rumble...?", s)
+    jar(ctx, w * 0.3, h * 0.45, 170 * s, mood="wide", facing=1)
     for k in range(3):
         ctx.arc(w * 0.8, h * 0.3, (40 + 30 * k) * s, -0.6, 0.6)
         kit.set_colour(ctx, (1, 1, 1, 0.8))
@@ -263,10 +269,11 @@ def night_watch(ctx, w, h, s):
         ctx.rectangle(w * 0.1 + k * w * 0.1, h * 0.45, w * 0.05, 40 * s)
         kit.set_colour(ctx, kit.RED[1])
         ctx.fill()
-    screens.padlock(ctx, w * 0.5, h * 0.38, 120 * s)
+    # On the panel's right, which the comic's last frame shows.
+    screens.padlock(ctx, w * 0.75, h * 0.38, 120 * s)
     for k in range(5):
-        sheets.gold_star(ctx, w * (0.3 + 0.1 * k), h * 0.16, 30 * s, glow=1)
-    kit.text(ctx, "125", "Cheri", 90 * s, w * 0.5, h * 0.62, fill=kit.TEXT_YELLOW, outline=INK)
+        sheets.gold_star(ctx, w * (0.57 + 0.09 * k), h * 0.16, 30 * s, glow=1)
+    kit.text(ctx, "125", "Cheri", 90 * s, w * 0.75, h * 0.62, fill=kit.TEXT_YELLOW, outline=INK)
 
 
 def dodging(ctx, w, h, s):
@@ -333,9 +340,8 @@ def keeper(ctx, w, h, s):
     scenery.lighthouse(ctx, w, h, "storylighthouse")
     ctx.restore()
     for k in range(5):
-        sheets.gold_star(ctx, w * (0.2 + 0.08 * k), h * 0.2 + (k % 2) * 20 * s, 32 * s, glow=1)
-    kit.text(ctx, "200", "Cheri", 110 * s, w * 0.36, h * 0.4, fill=kit.TEXT_YELLOW, outline=INK)
-    bubble(ctx, w * 0.45, 40 * s, 420 * s, 100 * s, "200 stars opens the pier!", s)
+        sheets.gold_star(ctx, w * (0.12 + 0.08 * k), h * 0.58 + (k % 2) * 20 * s, 32 * s, glow=1)
+    kit.text(ctx, "200", "Cheri", 110 * s, w * 0.33, h * 0.76, fill=kit.TEXT_YELLOW, outline=INK)
 
 
 def into_sea(ctx, w, h, s):

@@ -1,6 +1,6 @@
 # Sourced by the scripts: the two build trees they share and how to configure them.
 #
-# build/release  Release (Clang, precompiled headers): the game, the level tools, the
+# build/release  Release (Clang, precompiled headers): the game, the tools, the
 #                benchmarks and the recorded-solution plays of the levels. scripts/play,
 #                scripts/tools and scripts/test build in it. Clang builds it in half the
 #                time GCC takes, and the plays run as fast.
@@ -8,6 +8,8 @@
 #                tables only, precompiled test headers): every test of the code.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# The script that sourced this file, as its messages name it.
+script="scripts/$(basename "$0")"
 release_tree="$root/build/release"
 test_tree="$root/build/test"
 # Parallel jobs: every core, unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (on a shared
@@ -18,7 +20,8 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # (CMake's unity build): the headers of a batch are parsed once, not once a file, which takes
 # about a third of the compiler's time off a first build. Helpers in anonymous namespaces
 # must therefore have names that differ between the files of one folder; a file that cannot
-# share its translation unit sets the SKIP_UNITY_BUILD_INCLUSION source property (README.md).
+# share its translation unit sets the SKIP_UNITY_BUILD_INCLUSION source property
+# (docs/building.md).
 unity_args=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
 
 release_args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DTOTTERMERE_TESTS=levels
@@ -43,7 +46,50 @@ configure_tree() {
   if [[ -f "$dir/CMakeCache.txt" && -f "$stamp" && "$(cat "$stamp")" == "${args[*]}" ]]; then
     return 0
   fi
+  echo "$script: configuring ${dir#"$root"/}" >&2
   rm -rf "$dir/CMakeCache.txt" "$dir"/CMakeFiles/[0-9]*
   cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
   printf '%s' "${args[*]}" >"$stamp"
+}
+
+# first_build_note DIR PROGRAM WHAT: says, before anything else happens, that WHAT is built
+# for the first time in DIR and that this takes a few minutes, when DIR has no PROGRAM yet.
+first_build_note() {
+  if [[ ! -e "$1/bin/$2" ]]; then
+    echo "$script: the first build of $3 in ${1#"$root"/} takes a few minutes" >&2
+  fi
+}
+
+# build_targets DIR WHAT TARGET...: brings the targets of a configured tree up to date. With
+# nothing to do it says nothing (the check of the source folders and ninja's "no work to do"
+# are dropped); otherwise it names WHAT it builds and shows the build's progress: in a
+# terminal one line that counts the steps, as ninja's own, elsewhere a line per step, and the
+# compiler's messages in full. All of it goes to stderr, so a program started afterwards has
+# stdout to itself. (ninja's dry run cannot tell: it always expects to re-run CMake first.)
+build_targets() {
+  local dir=$1 what=$2 tty=0 columns=80
+  shift 2
+  if [[ -t 2 ]]; then
+    tty=1
+    columns=$(tput cols 2>/dev/null || echo 80)
+  fi
+  cmake --build "$dir" --target "$@" -j "$jobs" 2>&1 |
+    awk -v heading="$script: building $what in ${dir#"$root"/}" -v tty="$tty" \
+        -v columns="$columns" '
+      /^\[[0-9]+\/[0-9]+\] Re-checking globbed directories\.\.\.$/ { next }
+      /^ninja: no work to do\.$/ { next }
+      !said { print heading; said = 1 }
+      tty && /^\[[0-9]+\/[0-9]+\] / {
+        printf "\r\033[K%s", substr($0, 1, columns - 1)
+        status = 1
+        fflush()
+        next
+      }
+      {
+        if (status) printf "\n"
+        status = 0
+        print
+        fflush()
+      }
+      END { if (status) printf "\n" }' >&2
 }

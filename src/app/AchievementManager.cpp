@@ -49,8 +49,7 @@ void appendOnce(const char* key, std::int32_t level) {
             seen.push_back(value);
             unique.append(value);
         }
-    defaults.set(key, std::move(unique));
-    defaults.synchronize();
+    defaults.setLater(key, std::move(unique));
 }
 
 } // namespace
@@ -155,8 +154,7 @@ void AchievementManager::updateAchievementData(const std::vector<AchievementData
     for (const auto& record : list)
         blobs.emplace_back(record.encodeWithCoder());
     auto& defaults = UserDefaults::standard();
-    defaults.set(kListKey, Value(std::move(blobs)));
-    defaults.synchronize();
+    defaults.setLater(kListKey, Value(std::move(blobs)));
 }
 
 void AchievementManager::initializeAllAchievements() {
@@ -195,8 +193,7 @@ void AchievementManager::setCompleteStatus(std::int32_t status, int ofAchievemen
         record.completeStatus = status;
         Value::Array updated = *blobs;
         updated[index] = Value(record.encodeWithCoder());
-        defaults.set(kListKey, Value(std::move(updated)));
-        defaults.synchronize();
+        defaults.setLater(kListKey, Value(std::move(updated)));
         return;
     }
     auto list = getAllAchievementsData();
@@ -282,15 +279,13 @@ void AchievementManager::reportValue(std::int32_t value, std::initializer_list<i
 std::int32_t AchievementManager::addToCounter(const char* key, std::int32_t amount) {
     auto& defaults = UserDefaults::standard();
     std::int32_t count = toInt32(defaults.integer(key) + amount);
-    defaults.set(key, count);
-    defaults.synchronize();
+    defaults.setLater(key, count);
     return count;
 }
 
 void AchievementManager::clearCounter(const char* key) {
     auto& defaults = UserDefaults::standard();
-    defaults.set(key, 0);
-    defaults.synchronize();
+    defaults.setLater(key, 0);
 }
 
 void AchievementManager::checkSliderAchievement() {
@@ -344,8 +339,7 @@ void AchievementManager::checkReplayAchievementWithLevelID(std::int32_t level) {
 
 void AchievementManager::removeAllForReplayAchievement() {
     auto& defaults = UserDefaults::standard();
-    defaults.set(kReplayKey, Value::array());
-    defaults.synchronize();
+    defaults.setLater(kReplayKey, Value::array());
     reportValue(0, {1, 3, 12});
 }
 
@@ -373,7 +367,7 @@ void AchievementManager::checkRollingBottleAchievement(std::int32_t /*pack*/, st
         changed = true;
     }
     if (changed)
-        defaults.set(kRollingKey, Value(list));
+        defaults.setLater(kRollingKey, Value(list));
 
     std::int64_t sum = 0;
     for (const auto& entry : list)
@@ -381,7 +375,6 @@ void AchievementManager::checkRollingBottleAchievement(std::int32_t /*pack*/, st
             for (const auto& [position, count] : *dictionary)
                 sum += count.integerValue();
     reportValue(toInt32(sum), {22});
-    defaults.synchronize();
 }
 
 void AchievementManager::checkWithoutPowerAchievementWithLevelID(std::int32_t level,

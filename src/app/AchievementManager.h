@@ -12,8 +12,10 @@
 /// The 40 achievements and the rules that turn game events into their progress. It keeps
 /// nothing in memory: the list stored in user defaults under "allachievementdata" (one
 /// keyed archive per achievement, element i holding ID i) is the only copy, read for every
-/// query and written back whole, and synchronised, after every change. The rules keep
-/// their streaks and totals in user defaults too. Main thread only.
+/// query and written back whole after every change. The rules keep their streaks and totals
+/// in user defaults too. Progress reaches the file at the game's synchronising points (the
+/// end of a level, going to the background, the exit), not at every event; resetting every
+/// achievement is written at once. Main thread only.
 class AchievementManager {
 public:
     /// Builds the catalogue and stores it, keeping each stored record in its place. A stored

@@ -269,15 +269,6 @@ bool AppDelegate::applyConversion() {
 // ---------------------------------------------------------------------------------------
 // Game Center
 
-bool AppDelegate::gameCenterEnabled() {
-    auto prefix = platform::Settings::get(platform::Settings::kGameCenterIdentifierPrefix);
-    if (prefix && !prefix->empty())
-        return true;
-    Log::once("gamecenter-off",
-              "Game Center identifier prefix is not set: Game Center reporting is off");
-    return false;
-}
-
 std::string AppDelegate::gameCenterIdentifier(std::string_view code) {
     std::string prefix = platform::Settings::value(platform::Settings::kGameCenterIdentifierPrefix);
     if (prefix.empty())
@@ -293,8 +284,6 @@ std::optional<std::string> AppDelegate::leaderboardCategoryForPack(std::int32_t 
 }
 
 void AppDelegate::authenticatePlayer() {
-    if (!gameCenterEnabled())
-        return;
     std::weak_ptr<AppDelegate> self = weak_from_this();
     GameCenter::shared().authenticateLocalPlayer([self](auto error) {
         auto delegate = self.lock();
@@ -309,8 +298,6 @@ void AppDelegate::authenticatePlayer() {
 }
 
 void AppDelegate::loadAchievements() {
-    if (!gameCenterEnabled())
-        return;
     std::weak_ptr<AppDelegate> self = weak_from_this();
     GameCenter::shared().loadAchievements([self](auto list, auto error) {
         auto delegate = self.lock();
@@ -342,8 +329,6 @@ AppDelegate::getAchievementForIdentifier(const std::string& identifier) {
 
 void AppDelegate::reportAchievementIdentifier(const std::string& identifier,
                                               double percentComplete) {
-    if (!gameCenterEnabled())
-        return;
     // Records stored while no prefix was set carry the bare code.
     std::string qualified =
         identifier.find('.') == std::string::npos ? gameCenterIdentifier(identifier) : identifier;
@@ -393,8 +378,6 @@ void AppDelegate::reportAchievementIdentifier(const std::string& identifier,
 }
 
 void AppDelegate::reportScore(std::int64_t score, const std::string& category) {
-    if (!gameCenterEnabled())
-        return;
     GameCenter::shared().reportScore(category, score, [](auto error) {
         if (error)
             Log::write("Submit failed");
@@ -406,8 +389,6 @@ void AppDelegate::reportScore(std::int64_t score, const std::string& category) {
 void AppDelegate::resetAchievements() {
     achievementsDictionary.clear();
     pendingReports.clear();
-    if (!gameCenterEnabled())
-        return;
     GameCenter::shared().resetAchievements([](auto error) {
         if (error)
             Log::write(error->description);

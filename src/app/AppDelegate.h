@@ -154,10 +154,9 @@ public:
     /// a crash at that point.
     std::function<void(ConversionStep)> conversionStepHook;
 
-    // Game Center. Reporting is off, logged once, while the identifier prefix setting is
-    // absent; the achievements still work locally.
+    // Game Center: the local one is always there and signs the desktop's user in at launch.
+    // Identifiers carry the prefix setting when there is one.
 
-    static bool gameCenterEnabled();
     /// "<prefix>.<code>", or the bare code while no prefix is set.
     static std::string gameCenterIdentifier(std::string_view code);
     /// The leaderboard of a normal pack ("oym", "hns", "tia", "sns"); none for the reward pack.

@@ -9,6 +9,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UncaughtException.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/AchievementBanner.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/RatePrompt.h"
@@ -22,6 +23,7 @@
 
 using platform::Log;
 using platform::Settings;
+using platform::UserDefaults;
 
 namespace {
 
@@ -42,8 +44,8 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
     restartSessionClock();
     appStatus().pausedAnimations.clear();
     achievementsDictionary.clear();
-    // Game Center exists on every platform this game runs on; signing in needs only the
-    // identifier prefix, which `authenticatePlayer` checks.
+    // Game Center exists on every platform this game runs on: the local one signs the
+    // desktop's user in.
     authenticatePlayer();
     for (std::size_t i = 0; i < kProgressRecordCount; ++i)
         progressTables()[static_cast<ProgressRecord>(i)] = platform::Value::dictionary();
@@ -109,6 +111,8 @@ void AppDelegate::didEnterBackground(platform::Application&) {
     appStatus().appState = AppState::Background;
     hidePullTabForInterruption();
     addLoadingScreen();
+    // A process in the background may be ended without a word: what waits is written now.
+    UserDefaults::standard().synchronize();
 }
 
 void AppDelegate::willEnterForeground(platform::Application&) {
@@ -133,6 +137,7 @@ void AppDelegate::willTerminate(platform::Application&) {
     OstranaTrimwellSession::closeOstranaSession();
     if (viewController)
         viewController->unload();
+    UserDefaults::standard().synchronize();
 }
 
 void AppDelegate::didReceiveLocalNotification(platform::Application&,

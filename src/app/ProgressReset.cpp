@@ -3,6 +3,7 @@
 #include "app/AchievementManager.h"
 #include "app/ProgressStore.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <filesystem>
 #include <system_error>
@@ -72,6 +73,8 @@ bool ProgressReset::finish(bool achievements) {
         AchievementManager manager;
         manager.resetAllAchievements();
         manager.initializeAllAchievements();
+        // Achievement progress waits for the end of a level; a reset is written at once.
+        platform::UserDefaults::standard().synchronize();
         step(Step::AchievementsReset);
     }
     if (!deleted) {

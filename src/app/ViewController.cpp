@@ -11,6 +11,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/AchievementBanner.h"
+#include "platform/services/GameCenterSheet.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
@@ -41,6 +43,41 @@ void play(SoundId sound) {
 platform::Rect fullScreen() {
     DeviceLayout l = layout();
     return platform::Rect::make(0, 0, screenWidth(l), screenHeight(l));
+}
+
+// The Game Center sheets in the game's own look: a parchment board in its wooden frame,
+// the title in the game's script, wooden Done plank, the rows in the game's browns.
+platform::GameCenterSheet::Look gameCenterLook(DeviceLayout l) {
+    bool pad = l == DeviceLayout::Tablet;
+    platform::GameCenterSheet::Look look;
+    look.boardImage = pad ? "SheetBoard@2x.png" : "SheetBoard.png";
+    look.buttonImage = pad ? "SmallBtn@2x.png" : "SmallBtn.png";
+    look.frameInset = 0.06;
+    look.titleFont = platform::Font::named("Cheri", pad ? 40 : 22);
+    look.nameFont = platform::Font::named("Cheri", pad ? 24 : 15);
+    look.detailFont = platform::Font::named("The Great Escape", pad ? 18 : 11);
+    look.valueFont = platform::Font::named("The Great Escape", pad ? 22 : 13);
+    look.buttonFont = platform::Font::named("Cheri", pad ? 28 : 16);
+    look.backdrop = {0, 0, 0, 0.7};
+    look.titleColour = platform::Color::fromRGB255(93, 20, 0);
+    look.textColour = {0.35, 0.18, 0.05, 1};
+    look.detailColour = {0.45, 0.3, 0.15, 1};
+    look.valueColour = platform::Color::fromRGB255(131, 20, 0);
+    look.rowColour = {1, 1, 1, 0.45};
+    look.buttonTitleColour = platform::Color::fromRGB255(131, 20, 0);
+    return look;
+}
+
+// The achievement banner in the same look: a cream strip in a wooden rim with a medal.
+platform::AchievementBanner::Look bannerLook() {
+    platform::AchievementBanner::Look look;
+    look.image = "AchievementBanner.png";
+    look.titleFont = platform::Font::named("Cheri", 18);
+    look.textFont = platform::Font::named("The Great Escape", 13);
+    look.titleColour = platform::Color::fromRGB255(93, 20, 0);
+    look.textColour = {0.35, 0.18, 0.05, 1};
+    look.leftInset = 48;
+    return look;
 }
 
 } // namespace
@@ -99,6 +136,8 @@ void ViewController::viewDidLoad() {
     services.achievementManager->checkTimeIntervalAcheivement();
     services.completedAchievements.clear();
     services.levelShellValue = makeLevelShellValues();
+    platform::GameCenterSheet::setLook(gameCenterLook(layout()));
+    platform::AchievementBanner::setLook(bannerLook());
     after(0.01, &ViewController::startfade);
 }
 

@@ -286,6 +286,7 @@ public:
     const RewardLevel& rewardCountdown() const { return *rewardLevel; }
     const LevelScenery& levelScenery() const { return *scenery; }
     const LevelHints& levelHints() const { return *hints; }
+    LevelHints& levelHints() { return *hints; }
     /// The saving of results; a test hooks its durable writes.
     ResultsSaving& resultsSaving() { return *saving; }
     platform::Label* rewardTimeLabel() const { return timeRewardLabel.get(); }

@@ -4,7 +4,9 @@
 #include "gameplay/GamePlayViewController.h"
 
 #include "gameplay/LevelCompleteView.h"
+#include "gameplay/LevelHints.h"
 #include "gameplay/RewardLevel.h"
+#include "platform/foundation/UserDefaults.h"
 #include "shared/NavigationState.h"
 
 void GamePlayViewController::levelComplete() {
@@ -14,7 +16,14 @@ void GamePlayViewController::levelComplete() {
     play.bonusPoints = state.bonusPoints;
     play.waterSpillScore = state.waterSpillScore;
     play.rewardStarsCollected = rewardLevel->rewardStarsCollected;
+    // The hint and the level-start achievement bar were about the play, which is over; on
+    // phones, where the results do not dim the scene, they would show cut by the card and the
+    // buttons, and on the tablet the bar would lie over the shop's rows.
+    hints->removeHint();
+    removeLevelStartBar();
     completeView->levelComplete(play);
+    // The end of the level: what it did to the achievements reaches the file now, at once.
+    platform::UserDefaults::standard().synchronize();
     const auto& results = completeView->results();
     state.starCount = results.starCount;
     state.highScoreFlag = results.highScoreFlag ? 1 : 0;

@@ -232,7 +232,9 @@ void LevelCompleteView::createLevelCompleteView() {
         }
         if (lcScrollView && lcbgImage) {
             lcScrollView->addSubview(lcbgImage);
-            lcScrollView->setContentSize({260, rewardLevel() ? 1400.0 : 1100.0});
+            // The shop's list ends at 1132 and the bar along the bottom edge covers the
+            // last 32 points of the view: the content reaches past both.
+            lcScrollView->setContentSize({260, rewardLevel() ? 1400.0 : 1180.0});
             if (lcBtnView)
                 lcScrollView->scrollRectToVisible(lcBtnView->frame(), true);
         }
@@ -380,10 +382,10 @@ void LevelCompleteView::choosePraise(bool reward, bool earned) {
     platform::Size size = pad ? praise->tablet : praise->phone;
     platform::Point origin = lclevelCompImage->frame().origin;
     lclevelCompImage->setFrame(platform::Rect::make(origin.x, origin.y, size.width, size.height));
+    // Every praise is centred over the card; on phones "Failed!" keeps the same centre, as a
+    // centre further right would put it past the card's edge.
     platform::Point centre = pad ? platform::Point{537, reward ? 40.0 : 120.0}
                                  : platform::Point{240, reward ? 70.0 : 120.0};
-    if (!pad && reward && !earned)
-        centre = {367, 70};
     lclevelCompImage->setCenter(centre);
 }
 

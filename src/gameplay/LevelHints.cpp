@@ -194,6 +194,23 @@ void LevelHints::removeHint() {
     }
 }
 
+void LevelHints::setCovered(bool cover) {
+    if (!cover) {
+        for (const auto& weak : covered)
+            if (auto view = weak.lock())
+                view->setHidden(false);
+        covered.clear();
+        return;
+    }
+    const std::shared_ptr<platform::View> views[] = {label, firstArrow, secondArrow, line,
+                                                     handView};
+    for (const auto& view : views)
+        if (view && !view->isHidden()) {
+            view->setHidden(true);
+            covered.push_back(view);
+        }
+}
+
 void LevelHints::destroy() {
     removeHint();
     if (danger) {

@@ -3,6 +3,7 @@
 #include "shared/DeviceLayout.h"
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 class ImageView;
@@ -39,6 +40,10 @@ public:
     void removeHint();
     /// Everything goes, the danger strip too (the screen's teardown).
     void destroy();
+    /// The pause menu lies over the play view: while it is open the text, the arrows and the
+    /// hand hide, so that no half of a sentence shows beside the menu; they come back as
+    /// they were when it closes. The danger strip marks the scene and stays.
+    void setCovered(bool covered);
 
     // What is shown now (null when nothing).
     platform::Label* instLabel() const { return label.get(); }
@@ -62,4 +67,6 @@ private:
 
     std::shared_ptr<platform::Label> label;
     std::shared_ptr<platform::ImageView> firstArrow, secondArrow, line, handView, danger;
+    /// The views `setCovered` hid, to be shown again.
+    std::vector<std::weak_ptr<platform::View>> covered;
 };

@@ -41,8 +41,8 @@ const Cloud kFirst[] = {
      {749, 0, 750, 574},
      {374, 0, 375, 287}},
     {"Cloudbg 3",
-     {1500, 220, 750, 574},
-     {750, 110, 375, 287},
+     {1498, 220, 750, 574},
+     {748, 110, 375, 287},
      1,
      "Cloudbg 3Flip",
      {749, 0, 750, 574},
@@ -55,8 +55,8 @@ const Cloud kFirst[] = {
      {760, 0, 761, 430},
      {379, 0, 380, 215}},
     {"Cloudbg 2",
-     {1522, 350, 761, 430},
-     {761, 175, 380, 215},
+     {1520, 350, 761, 430},
+     {758, 175, 380, 215},
      1,
      "Cloudbg 2Flip",
      {760, 0, 761, 430},
@@ -400,11 +400,12 @@ void LevelScenery::leapfrog(int ia, int ib, double step, bool firstScenery) {
     auto& b = *clouds[static_cast<std::size_t>(ib)];
     drift(a, step);
     drift(b, step);
-    // A first-scenery strip spans about twice its width with its mirrored child; the second
-    // scenery's two halves overlap by two points.
+    // A first-scenery strip and its mirrored child span twice its width less the point by
+    // which the child overlaps it; the next strip overlaps that child by the same point, so
+    // the hills never open a seam. The second scenery's two halves overlap by two points.
     auto spacing = [firstScenery](const platform::View& v) {
         double w = v.frame().size.width;
-        return firstScenery ? 2 * w : w - 2;
+        return firstScenery ? 2 * w - 2 : w - 2;
     };
     if (b.center().x < b.frame().size.width / 2)
         setCentreX(a, b.center().x + spacing(b));

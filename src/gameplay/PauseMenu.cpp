@@ -5,6 +5,7 @@
 #include "app/AudioPlayerController.h"
 #include "gameplay/GamePlayViewController.h"
 #include "gameplay/LevelCompleteNavigation.h"
+#include "gameplay/LevelHints.h"
 #include "gameplay/ResultsSaving.h"
 #include "physics/Animation.h"
 #include "platform/foundation/Log.h"
@@ -124,6 +125,7 @@ void PauseMenu::pauseBtnTapped() {
                 showPause1();
         });
     pauseAllAnimations();
+    screen.levelHints().setCovered(true);
     playPauseClick();
 }
 
@@ -142,6 +144,7 @@ void PauseMenu::continueBtnTapped() {
                 showPause();
         });
     resumeAllAnimations();
+    screen.levelHints().setCovered(false);
     playPauseClick();
 }
 

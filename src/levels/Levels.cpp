@@ -4,12 +4,14 @@
 #include "physics/PhysicsElements.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
 #include "shared/AppStatus.h"
 #include "shared/JarScene.h"
 #include "shared/LevelState.h"
 #include "shared/MachinePhases.h"
 #include "shared/Units.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -123,8 +125,40 @@ Levels::BuildResult Levels::buildLayout(LevelLayout layout, bool pad, b2World* w
             return {false, error};
         }
     }
+    drawGroundPiecesBehind(view);
     commonTail(pad);
     return {true, {}};
+}
+
+void Levels::drawGroundPiecesBehind(platform::View* view) {
+    // Each maker puts its view in front of the earlier ones, so a fixed block made after the
+    // pieces resting on it would draw its grass band over them, and a shell made after a
+    // piece it passes would show through it. The pieces the player moves lie in front of
+    // the ground they rest on: fixed blocks and shells go behind every other element, in
+    // their own order.
+    if (!view)
+        return;
+    const auto& views = view->subviews();
+    auto indexOf = [&](const platform::View* v) {
+        auto it = std::find_if(views.begin(), views.end(),
+                               [v](const auto& child) { return child.get() == v; });
+        return static_cast<std::size_t>(it - views.begin());
+    };
+    std::size_t back = views.size();
+    for (b2Body* body : bodies)
+        if (platform::View* v = body ? Box2DAdapter::viewOf(body) : nullptr)
+            back = std::min(back, indexOf(v));
+    for (std::size_t n = 1; n < bodies.size(); ++n) {
+        Maker maker = built.elements[n - 1].maker;
+        platform::View* v = bodies[n] ? Box2DAdapter::viewOf(bodies[n]) : nullptr;
+        if ((maker != Maker::FixedBlock && maker != Maker::Shell) || !v)
+            continue;
+        std::size_t at = indexOf(v);
+        if (at >= views.size())
+            continue;
+        std::shared_ptr<platform::View> keep = views[at];
+        view->insertSubview(keep, back++);
+    }
 }
 
 std::string Levels::place(const LevelElement& e, int number, bool pad, b2World* world,

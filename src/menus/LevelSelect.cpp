@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AudioPlayerController.h"
+#include "menus/HalfStarLabel.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -182,8 +183,9 @@ void LevelSelect::buildNormalPack(int pack) {
                 slots[static_cast<std::size_t>(full)] = Slot::Half;
         }
         for (int k = 0; k < 3; ++k) {
+            // Side by side under the number, inside the button.
             auto starFrame =
-                pad() ? Rect::make(38 + 12 * k, 65, 40, 40) : Rect::make(24 + 6 * k, 37, 20, 20);
+                pad() ? Rect::make(5 + 30 * k, 67, 30, 30) : Rect::make(0.5 + 18 * k, 36, 18, 18);
             Slot slot = slots[static_cast<std::size_t>(k)];
             // A half star is drawn over an empty one.
             if (slot == Slot::Half)
@@ -271,8 +273,12 @@ void LevelSelect::showTotal(int pack) {
         std::snprintf(text, sizeof text, "%.2d  /%d", h / 2, 72);
     if (context.totalLevelSL)
         context.totalLevelSL->text = text;
-    if (context.totalLevelSLScript)
+    if (context.totalLevelSLScript) {
         context.totalLevelSLScript->setHidden(h % 2 == 0);
+        if (h % 2 != 0 && context.totalLevelSL)
+            placeHalfStar(*context.totalLevelSL, *context.totalLevelSLScript,
+                          format("%.2d", h / 2));
+    }
 }
 
 bool LevelSelect::levelBtnTapped(int tag) {

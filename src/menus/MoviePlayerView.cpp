@@ -6,6 +6,7 @@
 #include "ostrana/core/OstranaTrimwellSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/ui/Button.h"
@@ -50,7 +51,17 @@ std::filesystem::path movieFile(DeviceLayout l) {
     return bundle / "Video.mp4";
 }
 
+bool skipEveryMovie = false;
+
 } // namespace
+
+void MoviePlayerView::setSkipsMovie(bool skips) {
+    skipEveryMovie = skips;
+}
+
+bool MoviePlayerView::skipsMovie() {
+    return skipEveryMovie;
+}
 
 std::shared_ptr<MoviePlayerView> MoviePlayerView::make(const Rect& frame) {
     return std::make_shared<MoviePlayerView>(frame);
@@ -85,6 +96,36 @@ void MoviePlayerView::setUp() {
     // One phone file serves both phones; the tall phone's screen is wider.
     if (l == DeviceLayout::TallPhone)
         setFrame(Rect::make(0, 0, 568, 320));
+    stopObserving();
+    std::weak_ptr<View> weak = weak_from_this();
+    if (!skipEveryMovie)
+        openPlayer(l);
+
+    bool pad = l == DeviceLayout::Tablet;
+    // SKIP lies on the picture, at its lower right corner: on the tall phone that is 44
+    // points in from the phone's place, as the picture is; further right it would straddle
+    // the black bar beside the picture.
+    skip = platform::Button::make(pad                            ? Rect::make(840, 680, 148, 78)
+                                  : l == DeviceLayout::TallPhone ? Rect::make(444, 280, 69.2, 32)
+                                                                 : Rect::make(400, 280, 69.2, 32));
+    skip->titleLabel().font = platform::Font::named("Cheri Liney", pad ? 35 : 17);
+    skip->setBackgroundImage(platform::Image::named(pad ? "SmallBtn@2x.png" : "SmallBtn.png"));
+    skip->setTitle(" SKIP ");
+    skip->setTitleColor({131 / 255.0, 20 / 255.0, 0, 1});
+    skip->setAlpha(1);
+    skip->addTarget(platform::ControlEvent::TouchDown, [weak](platform::Button&) {
+        if (auto self = weak.lock())
+            static_cast<MoviePlayerView&>(*self).backBtnClick();
+    });
+    addSubview(skip);
+    skip->setHidden(true);
+    if (skipEveryMovie)
+        skipUnopened();
+    else
+        playMovie();
+}
+
+void MoviePlayerView::openPlayer(DeviceLayout l) {
     player = MoviePlayer::make(movieFile(l));
     if (auto& audio = sharedServices().audioPlayer)
         player->setSoundEngine(audio->soundMgr);
@@ -95,7 +136,6 @@ void MoviePlayerView::setUp() {
         player->scalingMode = platform::MovieScalingMode::Fill;
     player->view()->setFrame(playerRectangle(l));
 
-    stopObserving();
     auto& center = NotificationCenter::defaultCenter();
     std::weak_ptr<View> weak = weak_from_this();
     finishObserver = center.addObserver(
@@ -109,23 +149,21 @@ void MoviePlayerView::setUp() {
                                               static_cast<MoviePlayerView&>(*self).movieLoad();
                                       });
     addSubview(player->view());
+}
 
-    bool pad = l == DeviceLayout::Tablet;
-    skip = platform::Button::make(pad                            ? Rect::make(840, 680, 148, 78)
-                                  : l == DeviceLayout::TallPhone ? Rect::make(488, 280, 69.2, 32)
-                                                                 : Rect::make(400, 280, 69.2, 32));
-    skip->titleLabel().font = platform::Font::named("Cheri Liney", pad ? 35 : 17);
-    skip->setBackgroundImage(platform::Image::named(pad ? "SmallBtn@2x.png" : "SmallBtn.png"));
-    skip->setTitle(" SKIP ");
-    skip->setTitleColor({131 / 255.0, 20 / 255.0, 0, 1});
-    skip->setAlpha(1);
-    skip->addTarget(platform::ControlEvent::TouchDown, [weak](platform::Button&) {
-        if (auto self = weak.lock())
-            static_cast<MoviePlayerView&>(*self).backBtnClick();
+void MoviePlayerView::skipUnopened() {
+    // The player's file would load on the next turn and its SKIP be touched on the turn after.
+    std::weak_ptr<View> weak = weak_from_this();
+    platform::RunLoop::main().perform([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        static_cast<MoviePlayerView&>(*self).movieLoad();
+        platform::RunLoop::main().perform([weak] {
+            if (auto self = weak.lock())
+                static_cast<MoviePlayerView&>(*self).backBtnClick();
+        });
     });
-    addSubview(skip);
-    skip->setHidden(true);
-    playMovie();
 }
 
 void MoviePlayerView::playMovie() {

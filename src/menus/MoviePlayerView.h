@@ -3,6 +3,7 @@
 #include "app/MovieScreen.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/View.h"
+#include "shared/DeviceLayout.h"
 
 #include <memory>
 
@@ -42,6 +43,13 @@ public:
     void moviePlayBackDidFinish();
     void backBtnClick();
 
+    /// For a process whose player always skips the movie the moment SKIP shows (the level
+    /// tools): the screen then never opens the movie file. On the run-loop turn the movie
+    /// would have loaded it runs `movieLoad`, and on the next it ends as that player's touch
+    /// on SKIP would, so the game goes on as it does after the touch.
+    static void setSkipsMovie(bool skips);
+    static bool skipsMovie();
+
     const std::shared_ptr<platform::MoviePlayer>& moviePlayer() const { return player; }
     platform::Button* backButton() const { return skip.get(); }
 
@@ -51,6 +59,8 @@ public:
 private:
     void endMovie();
     void stopObserving();
+    void skipUnopened();
+    void openPlayer(DeviceLayout l);
 
     std::shared_ptr<platform::MoviePlayer> player;
     std::shared_ptr<platform::Button> skip;

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AudioPlayerController.h"
+#include "menus/HalfStarLabel.h"
 #include "menus/PullTab.h"
 #include "platform/animation/BasicAnimation.h"
 #include "platform/animation/Layer.h"
@@ -191,6 +192,9 @@ void PackRoom::showTotal() {
         script->shadowColor = Color::black();
         script->shadowOffset = pad() ? platform::Size{2, 2} : platform::Size{1, 1};
         script->setHidden(!odd);
+        if (odd && context.totalPackStars)
+            placeHalfStar(*context.totalPackStars, *script,
+                          formatted("Total Collected: %d", total / 2));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "shared/Units.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -56,6 +57,8 @@ void VRope::createRope(platform::Point pointA, platform::Point pointB, float dis
     vSticks.clear();
     ropeSprites.clear();
     antiSagHack = 0.1f;
+    atRest = false;
+    spritesPlaced = false;
     pointCount = static_cast<int>(distance / 12.0f);
     if (pointCount < 2) {
         platform::Log::write("A rope of " + std::to_string(distance) +
@@ -105,8 +108,15 @@ void VRope::update(float dt) {
 void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, float dt) {
     if (pointCount < 2)
         return;
-    vPoints.front()->setPos(static_cast<float>(pointA.x), static_cast<float>(pointA.y));
-    vPoints.back()->setPos(static_cast<float>(pointB.x), static_cast<float>(pointB.y));
+    float ax = static_cast<float>(pointA.x), ay = static_cast<float>(pointA.y);
+    float bx = static_cast<float>(pointB.x), by = static_cast<float>(pointB.y);
+    // Bodies at rest keep their anchors to the bit; a rope at rest between them stays put.
+    if (atRest && ax == restA[0] && ay == restA[1] && bx == restB[0] && by == restB[1])
+        return;
+    atRest = false;
+    spritesPlaced = false;
+    vPoints.front()->setPos(ax, ay);
+    vPoints.back()->setPos(bx, by);
     for (int i = 1; i + 1 < pointCount; ++i) {
         VPoint& point = *vPoints[static_cast<std::size_t>(i)];
         point.applyGravity(dt);
@@ -115,14 +125,28 @@ void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, flo
     for (int pass = 0; pass < kContractionPasses; ++pass)
         for (VStick& stick : vSticks)
             stick.contract();
+    // The step's motion of each point: its position now against the one it started from
+    // (its previous position holds the pull of this step too).
+    float motion = 0;
+    const float pull = 10.0f * dt;
+    for (int i = 1; i + 1 < pointCount; ++i) {
+        const VPoint& point = *vPoints[static_cast<std::size_t>(i)];
+        motion = std::max({motion, std::fabs(point.x() - point.oldX()),
+                           std::fabs(point.y() - (point.oldY() - pull))});
+    }
+    if (motion < kRestingMotion) {
+        atRest = true;
+        restA[0] = ax, restA[1] = ay, restB[0] = bx, restB[1] = by;
+    }
 }
 
 void VRope::updateSprites() {
-    if (spriteSheet.expired() || pointCount < 2)
+    if (spritesPlaced || spriteSheet.expired() || pointCount < 2)
         return;
     for (std::size_t k = 0; k < vSticks.size() && k < ropeSprites.size(); ++k) {
         ropeSprites[k]->setCenter(midpoint(vSticks[k]));
         ropeSprites[k]->setTransform(
             platform::AffineTransform::makeRotation(stickAngle(vSticks[k])));
     }
+    spritesPlaced = true;
 }

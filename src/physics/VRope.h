@@ -32,9 +32,17 @@ public:
     /// Pins the ends to the joint's current anchors and advances one step; nothing once the
     /// joint is gone.
     void update(float dt);
+    /// One step with the ends pinned at `pointA` and `pointB`. A rope that has come to rest
+    /// (no point moved more than `kRestingMotion` in a step) with its ends where they were
+    /// when it did stays as it is without stepping, until an end moves.
     void updateWithPoints(platform::Point pointA, platform::Point pointB, float dt);
-    /// Puts every segment view back on its stick.
+    /// Puts every segment view back on its stick; nothing when no point moved since.
     void updateSprites();
+
+    /// Less than a hundredth of a pixel: a rope moving less than this a step looks still.
+    static constexpr float kRestingMotion = 0.002f;
+    /// Whether the rope has come to rest with its ends where they are.
+    bool resting() const { return atRest; }
 
     b2Joint* joint() const { return ropeJoint; }
     /// The joint went with its bodies or its world: the rope stops following it.
@@ -56,4 +64,8 @@ private:
     std::weak_ptr<platform::View> spriteSheet;
     float antiSagHack = 0.1f;
     b2Joint* ropeJoint = nullptr;
+    bool atRest = false;
+    bool spritesPlaced = false;
+    float restA[2] = {0, 0};
+    float restB[2] = {0, 0};
 };

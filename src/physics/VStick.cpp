@@ -11,7 +11,10 @@ VStick::VStick(VPoint* a, VPoint* b)
 void VStick::contract() {
     float dx = pointB->x() - pointA->x();
     float dy = pointB->y() - pointA->y();
-    float h = std::hypot(dx, dy);
+    // The length as the library's hypot gives it (the sum of squares in double, rounded
+    // once), without its slow path for magnitudes a rope never has.
+    float h =
+        static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
     // Two points on top of each other have no direction to correct along.
     if (h == 0.0f)
         return;

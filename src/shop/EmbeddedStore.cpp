@@ -9,12 +9,30 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewAnimation.h"
 
+#include <algorithm>
+
 using platform::Rect;
 
 namespace {
 
 constexpr double kSlide = 240;
+constexpr double kPhoneListTop = 330;
+constexpr double kPhoneListWidth = 236;
 constexpr double kSlideSeconds = 0.35;
+// The tablet's list starts 480 points down the panel and ends where the wooden strip along
+// the window's bottom edge begins, so no row lies (and takes touches) under the strip or its
+// slide button; it grows by the slide while the panel is up.
+constexpr double kTabletListTop = 480;
+constexpr double kTabletStripTop = 659;
+constexpr double kTabletListWidth = 380;
+
+// The rows' extent, with the margin the rows keep between each other.
+double rowsHeight(const platform::ScrollView& list) {
+    double bottom = 0;
+    for (const auto& row : list.subviews())
+        bottom = std::max(bottom, row->frame().maxY());
+    return bottom + 4;
+}
 
 StorePopUps::Context popUpContext(EmbeddedStore::Context& host, StoreBuying** buying) {
     StorePopUps::Context context;
@@ -104,8 +122,14 @@ void EmbeddedStore::loadStoreView() {
     auto& scroll = rows.storeScrollView;
     if (scroll && panel) {
         panel->addSubview(scroll);
-        scroll->setFrame(pad ? Rect::make(340, 480, 380, 600) : Rect::make(55, 280, 370, 850));
-        scroll->setContentSize(pad ? platform::Size{380, 1450} : platform::Size{235, 850});
+        // On phones the list starts below the first screenful, so that at rest the bar of
+        // Home and Levels along the bottom edge lies on the empty shop panel, not on a row;
+        // and it is as wide as its rows and centred, clear of the buttons at both sides.
+        scroll->setFrame(
+            pad ? Rect::make(340, kTabletListTop, kTabletListWidth, tabletListHeight())
+                : Rect::make(240 - kPhoneListWidth / 2, kPhoneListTop, kPhoneListWidth, 850));
+        scroll->setContentSize(pad ? platform::Size{kTabletListWidth, rowsHeight(*scroll)}
+                                   : platform::Size{235, 850});
     }
 
     takeDown(downPanel);
@@ -164,22 +188,33 @@ void EmbeddedStore::storeUpDownBtnTapped() {
 
 void EmbeddedStore::upCall() {
     slid();
-    if (rows.storeScrollView)
-        rows.storeScrollView->setContentSize(tablet() ? platform::Size{380, 1450}
-                                                      : platform::Size{380, 1270});
 }
 
 void EmbeddedStore::downCall() {
     slid();
-    if (rows.storeScrollView)
-        rows.storeScrollView->setContentSize(tablet() ? platform::Size{380, 1850}
-                                                      : platform::Size{380, 1550});
 }
 
 void EmbeddedStore::slid() {
     if (platform::View* panel = context.lcbgImage ? context.lcbgImage() : nullptr)
         panel->userInteractionEnabled = true;
     ++storeUpDownbtnCount;
+    // The list keeps ending at the strip, longer while the panel is up.
+    auto& scroll = rows.storeScrollView;
+    if (scroll && tablet()) {
+        Rect frame = scroll->frame();
+        double height = tabletListHeight();
+        scroll->setFrame(Rect::make(frame.minX(), frame.minY(), frame.width(), height));
+        // Shorter again, it does not stay scrolled past its last row.
+        double furthest = std::max(0.0, scroll->contentSize().height - height);
+        platform::Point offset = scroll->contentOffset();
+        scroll->setContentOffset({offset.x, std::min(offset.y, furthest)}, false);
+    }
+}
+
+double EmbeddedStore::tabletListHeight() const {
+    platform::View* panel = context.lcbgImage ? context.lcbgImage() : nullptr;
+    double panelTop = panel ? panel->frame().minY() : 0;
+    return std::max(0.0, kTabletStripTop - (panelTop + kTabletListTop));
 }
 
 void EmbeddedStore::removeForNextLevel() {

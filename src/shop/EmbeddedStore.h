@@ -74,6 +74,8 @@ private:
     DeviceLayout layout() const;
     bool tablet() const { return layout() == DeviceLayout::Tablet; }
     void slid();
+    /// The tablet's list, from its top on the panel where it stands now to the wooden strip.
+    double tabletListHeight() const;
 
     Context context;
     StoreRows rows;

@@ -52,7 +52,9 @@ void StorePopUps::layBackdrop() {
         return;
     backdropParent.reset();
     backdropAbove.reset();
-    if (platform::View* parent = backdrop->superview(); parent && parent != context.host) {
+    // Where it lay, also when that is the host itself (the tablet's level-complete view lies
+    // on it, in the gameplay screen that hosts the shop's copy): closing puts it back there.
+    if (platform::View* parent = backdrop->superview()) {
         backdropParent = parent->shared_from_this();
         const auto& siblings = parent->subviews();
         auto at = std::find(siblings.begin(), siblings.end(), backdrop);
@@ -145,17 +147,19 @@ void StorePopUps::displayAlertPopUp(const std::string& title, const std::string&
                        context.okTapped);
     popUp->addSubview(OKBtn);
     bool second = layout != 1;
+    // Layout 2's message and footnote lie one under the other, the footnote above the button
+    // (the message's box would otherwise run through the footnote's).
     if (pad) {
         popUPText = popUpLabel(title, Rect::make(40, 103, 440, 50), 1, 35);
-        popUPText1 = second ? popUpLabel(message, Rect::make(40, 153, 440, 130), 3, 25)
+        popUPText1 = second ? popUpLabel(message, Rect::make(40, 150, 440, 78), 3, 25)
                             : popUpLabel(message, Rect::make(40, 153, 440, 70), 1, 45);
-        popUPText2 = second ? popUpLabel(footnote, Rect::make(40, 213, 440, 50), 2, 24)
+        popUPText2 = second ? popUpLabel(footnote, Rect::make(40, 228, 440, 50), 2, 24)
                             : popUpLabel(footnote, Rect::make(40, 223, 440, 50), 1, 35);
     } else {
         popUPText = popUpLabel(title, Rect::make(20, 51, 220, 25), 1, second ? 18 : 17);
-        popUPText1 = second ? popUpLabel(message, Rect::make(20, 76, 220, 65), 3, 15)
+        popUPText1 = second ? popUpLabel(message, Rect::make(20, 74, 220, 46), 3, 15)
                             : popUpLabel(message, Rect::make(20, 76, 220, 35), 1, 22);
-        popUPText2 = second ? popUpLabel(footnote, Rect::make(20, 106, 220, 25), 2, 12)
+        popUPText2 = second ? popUpLabel(footnote, Rect::make(20, 118, 220, 22), 2, 12)
                             : popUpLabel(footnote, Rect::make(20, 111, 220, 25), 1, 17);
     }
     popUp->addSubview(popUPText);

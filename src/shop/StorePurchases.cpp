@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/ProgressStore.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 #include "shared/ProgressMirror.h"
 #include "shared/SharedServices.h"
 
@@ -238,6 +239,8 @@ StorePurchases::Outcome StorePurchases::buy(StoreItem item) {
     } else if (item == StoreItem::AllPacks) {
         app.reportAchievementIdentifier(AppDelegate::gameCenterIdentifier("mk"), 100.0);
     }
+    // A purchase is a synchronising point: its achievement progress is written with it.
+    platform::UserDefaults::standard().synchronize();
     return outcome;
 }
 

@@ -8,6 +8,8 @@
 #include "platform/ui/OutletTable.h"
 #include "platform/ui/ScrollView.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 using platform::Font;
@@ -20,6 +22,9 @@ constexpr std::array<StoreItem, 12> kItems = {
     StoreItem::AllPacks,  StoreItem::Pack2,     StoreItem::Pack3,  StoreItem::Pack4};
 
 constexpr const char* kRowFont = "The Great Escape";
+// The state of a row that can be tapped, on its plank, and of a pack already unlocked.
+const platform::Color kTapColor{131.0 / 255, 20.0 / 255, 0, 1};
+const platform::Color kDoneColor{40.0 / 255, 110.0 / 255, 20.0 / 255, 1};
 constexpr const char* kCheriLiney = "Cheri Liney";
 
 void setFont(const std::shared_ptr<platform::Label>& label, const char* family, double size) {
@@ -35,6 +40,23 @@ void setText(const std::shared_ptr<platform::Label>& label, std::string text) {
 void setImage(const std::shared_ptr<platform::ImageView>& view, const std::string& name) {
     if (view)
         view->setImage(platform::Image::named(name));
+}
+
+// The plank that the interface file lays under a row's state label (the view just before
+// it, of the same frame) makes "BUY", "UNLOCK" and "DOWNLOAD" read as something to tap; an
+// unlocked pack has nothing left to tap and shows its state without one.
+void showStatePlank(const platform::Label& state, bool shown) {
+    platform::View* parent = state.superview();
+    if (!parent)
+        return;
+    const auto& siblings = parent->subviews();
+    auto at = std::find_if(siblings.begin(), siblings.end(),
+                           [&state](const auto& view) { return view.get() == &state; });
+    if (at == siblings.begin() || at == siblings.end())
+        return;
+    auto* plank = dynamic_cast<platform::ImageView*>(std::prev(at)->get());
+    if (plank && plank->frame() == state.frame())
+        plank->setHidden(!shown);
 }
 
 template <typename T> void takeDownRowPart(std::shared_ptr<T>& view) {
@@ -177,6 +199,10 @@ void StoreRows::showState(StoreItem item, DeviceLayout layout) {
     bool unlocked = StorePurchases::isUnlocked(item);
     if (StorePurchases::isPack(item)) {
         setText(r.state, unlocked ? "UNLOCKED" : "UNLOCK");
+        if (r.state) {
+            r.state->textColor = unlocked ? kDoneColor : kTapColor;
+            showStatePlank(*r.state, !unlocked);
+        }
         setImage(r.image, unlocked ? unlockedPackImage(item) : "1st Level Button lock@2x.png");
         return;
     }

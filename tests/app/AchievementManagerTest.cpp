@@ -244,7 +244,8 @@ TEST(AchievementManager, StreakAndTotalCountersReportToTheirLists) {
         for (int id : family.achievements)
             EXPECT_EQ(stored(id).completeStatus, 4) << id;
 
-        // The counter survives a new process.
+        // Written at the end of the level, the counter survives a new process.
+        ASSERT_TRUE(UserDefaults::standard().synchronize());
         UserDefaults::resetStandard();
         (app.manager.*family.check)();
         EXPECT_EQ(UserDefaults::standard().integer(family.key), 5);
@@ -271,10 +272,12 @@ TEST(AchievementManager, FiveCleanSlidesThenASpill) {
         EXPECT_EQ(stored(id).completeStatus, 0) << id;
 }
 
-// Each restart reports 0 to a dozen records: those already at 0 are not written again, so a
-// restart costs no rewrite of the store file, while a change is still written at once.
+// Each restart reports 0 to a dozen records: those already at 0 are not changed, so a restart
+// leaves nothing to write. A change waits in memory for the next synchronising point (the end
+// of the level), where it reaches the file.
 TEST(AchievementManager, AReportThatChangesNoRecordLeavesTheStoreFileAsItIs) {
     Installed app;
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
     const auto file = UserDefaults::standard().path();
     // A second name keeps the file as it is now: the store writes a new file and renames
     // it into place, so a write leaves the two names on different files.
@@ -282,12 +285,17 @@ TEST(AchievementManager, AReportThatChangesNoRecordLeavesTheStoreFileAsItIs) {
     std::filesystem::create_hard_link(file, held);
     app.manager.setCompleteStatus(0, 2);
     app.manager.checkCompleteStatusForAchievement(stored(8), 0);
+    EXPECT_FALSE(UserDefaults::standard().hasUnwrittenChanges());
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
     EXPECT_TRUE(std::filesystem::equivalent(file, held))
         << "nothing changed, yet the store was written again";
 
     const auto untouched =
         UserDefaults::standard().object("allachievementdata").arrayValue()->at(5);
     app.manager.setCompleteStatus(3, 2);
+    EXPECT_TRUE(std::filesystem::equivalent(file, held)) << "written before the level ended";
+    EXPECT_TRUE(UserDefaults::standard().hasUnwrittenChanges());
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
     EXPECT_FALSE(std::filesystem::equivalent(file, held)) << "a changed record must reach the file";
     UserDefaults reread(file);
     auto blobs = reread.object("allachievementdata");

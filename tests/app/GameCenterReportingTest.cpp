@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "shared/SharedRecords.h"
+#include "support/IndependentPlist.h"
 
 #include <gtest/gtest.h>
 
@@ -159,18 +160,29 @@ TEST(GameCenterReporting, AFailedSignInLeavesTheCacheEmpty) {
     EXPECT_TRUE(AppDelegate::shared().achievementsDictionary.empty());
 }
 
-TEST(GameCenterReporting, WithoutAPrefixReportingIsOffButAchievementsWork) {
+TEST(GameCenterReporting, WithoutAPrefixTheDesktopsUserIsSignedInUnderTheBareCodes) {
     testsupport::TestHost host;
-    platform::Log::Capture log;
     AchievementManager manager;
     manager.initializeAllAchievements();
     AppDelegate::shared().authenticatePlayer();
+    host.advance(0);
+    auto& center = GameCenter::shared();
+    ASSERT_TRUE(center.isAuthenticated());
+    EXPECT_EQ(center.localPlayerAlias(), GameCenter::desktopUserName());
     manager.checkMovieAchievement();
     AppDelegate::shared().reportScore(100, "oym");
     host.advance(0);
     EXPECT_TRUE(manager.getAllDataForAchievement(27)->isCompleted());
-    EXPECT_TRUE(GameCenter::shared().requests().empty());
-    EXPECT_EQ(log.count("Game Center reporting is off"), 1u);
+    EXPECT_EQ(center.bestScore("oym"), 100);
+    bool reported = false;
+    for (const auto& entry : center.achievements())
+        reported |= entry.identifier == "mb" && entry.isCompleted();
+    EXPECT_TRUE(reported) << "the movie achievement is kept under its code";
+    // The store on disk says so to a reader of its own.
+    auto stored = readIndependently(host.home() / "Preferences" / "GameCenter.plist");
+    EXPECT_EQ(stored["localPlayer.alias"], GameCenter::desktopUserName());
+    EXPECT_EQ(std::stod(stored["achievements.mb"]), 100.0);
+    EXPECT_EQ(stored["scores.oym.best"], "100");
 }
 
 TEST(GameCenterReporting, ScoresGoToTheLeaderboardOfTheirPack) {

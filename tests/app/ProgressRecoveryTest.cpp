@@ -172,6 +172,8 @@ void seedAPlayer(testsupport::TestHost&) {
     AchievementManager achievements;
     achievements.initializeAllAchievements();
     achievements.setCompleteStatus(3, 5);
+    // Achievement progress reaches the disk at the game's synchronising points.
+    platform::UserDefaults::standard().synchronize();
 }
 
 // The reset (as a phone's settings run it, achievements too) killed at any durable write,

@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/SoundEngine.h"
+#include "platform/present/OffscreenCanvas.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 using platform::Screen;
 
@@ -33,6 +36,29 @@ int effectsPlayed(SoundId sound) {
 
 std::string imageName(const platform::ImageView& view) {
     return view.image() ? view.image()->name() : "(none)";
+}
+
+// The columns of a drawing that are not the splash's white.
+struct Ink {
+    bool found = false;
+    int left = 0, right = 0;
+};
+
+Ink inkOf(const platform::View& root) {
+    platform::OffscreenCanvas canvas(root.bounds().size);
+    canvas.draw(root);
+    std::vector<std::uint8_t> rgba = canvas.rgba();
+    int width = canvas.pixelWidth();
+    Ink ink;
+    for (std::size_t at = 0; at + 3 < rgba.size(); at += 4) {
+        if (std::min({rgba[at], rgba[at + 1], rgba[at + 2]}) >= 235)
+            continue;
+        int x = static_cast<int>(at / 4 % static_cast<std::size_t>(width));
+        ink.left = ink.found ? std::min(ink.left, x) : x;
+        ink.right = ink.found ? std::max(ink.right, x) : x;
+        ink.found = true;
+    }
+    return ink;
 }
 
 // A new process on the same home: nothing survives but the files.
@@ -122,6 +148,20 @@ TEST(Splash, EachLayoutHasItsOwnStillLogoPlaceAndSlide) {
             << c.still;
         EXPECT_EQ(root.vektDot->bounds().size, c.logo) << c.still;
         EXPECT_DOUBLE_EQ(root.vektDot->center().x, c.logoX) << c.still;
+
+        // As drawn: the studio's logo, slid aside, and the developer's name stand side by
+        // side without touching, and the two together are centred on the screen.
+        Ink both = inkOf(*root.view());
+        root.vektDot->setHidden(true);
+        Ink studio = inkOf(*root.view());
+        root.vektDot->setHidden(false);
+        root.vektBG->setHidden(true);
+        Ink developer = inkOf(*root.view());
+        root.vektBG->setHidden(false);
+        ASSERT_TRUE(both.found && studio.found && developer.found) << c.still;
+        EXPECT_LT(studio.right, developer.left) << c.still << ": the names run into each other";
+        double middle = root.view()->bounds().width() / 2;
+        EXPECT_NEAR((both.left + both.right) / 2.0, middle, middle * 0.02) << c.still;
     }
 }
 

@@ -191,7 +191,9 @@ TEST(BundleArt, EveryPictureOfTheManifestIsAFileOfItsSizeAndNothingElseIsThere) 
 }
 
 // Sizes the game lays these pictures out at: the tablet's frame for "@2x" (drawn 1:1 there),
-// the phone's for the plain name, the screen's for a layout's backdrop.
+// the phone's for the plain name, the screen's for a layout's backdrop. A button draws its
+// image at the image's own size in points, so a tablet button's image holds twice its
+// frame's pixels (the pack cards, level buttons and the unlock badge's plank).
 struct GivenSize {
     const char* name;
     double width, height;
@@ -211,17 +213,25 @@ const GivenSize kGivenSizes[] = {
     {"high score@2x.png", 512, 384},
     {"Popup@2x.png", 500.833, 399.167},
     {"Popup.png", 273.182, 217.727},
+    {"PausePopup@2x.png", 600, 440},
+    {"PausePopup.png", 310, 170},
+    {"CompletePopup@2x.png", 580, 398},
+    {"CompleteBar.png", 480, 32},
+    {"CompleteBar_i5.png", 568, 32},
+    {"SideBtn.png", 56, 48},
+    {"SheetBoard@2x.png", 780, 660},
+    {"SheetBoard.png", 448, 304},
     {"SmallBtn@2x.png", 148, 78},
     {"SmallBtn.png", 69, 36},
-    {"BigBtn@2x.png", 269, 78},
-    {"PackBtn1@2x.png", 470, 451},
+    {"BigBtn@2x.png", 538, 156},
+    {"PackBtn1@2x.png", 940, 902},
     {"PackBtn1.png", 240, 225},
-    {"LockPackBtn4@2x.png", 470, 451},
+    {"LockPackBtn4@2x.png", 940, 902},
     {"RewardBtn.png", 240, 225},
-    {"coming soon@2x.png", 470, 451},
-    {"1st Level Button@2x.png", 100, 100},
+    {"coming soon@2x.png", 940, 902},
+    {"1st Level Button@2x.png", 200, 200},
     {"3rd Level Button lock .png", 55, 55},
-    {"Level 4@2x.png", 100, 100},
+    {"Level 4@2x.png", 200, 200},
     {"Header@2x.png", 804, 40},
     {"Header.png", 402, 20},
     {"Level Star@2x.png", 40, 40},
@@ -230,6 +240,7 @@ const GivenSize kGivenSizes[] = {
     {"star gray@2x.png", 54, 54},
     {"Achievement bar opening.png", 907, 142},
     {"opening bar coin.png", 28, 29},
+    {"AchievementBanner.png", 440, 56},
     {"Yellow panel for aich.png", 490, 78},
     {"Quorrin.png", 600, 150},
     {"Brackwell~ipad.png", 1024, 768},
@@ -242,6 +253,9 @@ const GivenSize kGivenSizes[] = {
     {"pack04.jpg", 1024, 768},
     {"Pack Poster03.jpg", 1024, 768},
     {"zoomImage.jpg", 1024, 768},
+    {"HolyWaterBtn@2x.png", 180, 180},
+    {"PauseBtn@2x.png", 160, 120},
+    {"ON Button 2@2x.png", 160, 100},
     {"Hand@2x.png", 63, 100},
     {"Hand.png", 31, 50},
     {"Arrow Red@2x.png", 60, 40},

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The tablet file builds on the tablet, the phone file on either phone (the last byte
     // chooses), as the game builds them.
-    DeviceLayout device = layout->layout == "tablet"  ? DeviceLayout::Tablet
+    DeviceLayout device = layout->layout == "tablet"       ? DeviceLayout::Tablet
                           : size > 0 && data[size - 1] % 2 ? DeviceLayout::TallPhone
                                                            : DeviceLayout::Phone;
     LevelScene scene(device, std::move(*layout));

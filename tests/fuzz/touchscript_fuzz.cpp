@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             LevelScript::parse(nlohmann::json::array({nlohmann::json::parse(line)}), again);
         require(reread.has_value(), "a step written reads again");
         const auto& back = reread->steps.at(0);
-        require(back.tick == step.tick && back.kind == step.kind &&
-                    back.element == step.element && back.moves == step.moves,
+        require(back.tick == step.tick && back.kind == step.kind && back.element == step.element &&
+                    back.moves == step.moves,
                 "a step written reads again as the same step");
     }
     auto varied = script->varied(ticks, factor);

@@ -2,6 +2,7 @@
 // clock: the reveal of those completed in the level before the next level, the list of all
 // achievements and the Game Center sheet, none of which changes the game state.
 #include "NavigationStage.h"
+#include "support/ShownViews.h"
 
 #include "app/AchievementManager.h"
 #include "gameplay/LevelCompleteAchievements.h"
@@ -74,6 +75,11 @@ TEST_P(RevealLayouts, CompletedAchievementsFlyOffOneAfterAnotherBeforeTheNextLev
     auto* list = stage.shown().revealList();
     EXPECT_EQ(list->contentSize().height, pitch * static_cast<double>(tags.size()));
     EXPECT_FALSE(list->scrollEnabled);
+    // Its Next lies beside the rows, not on them.
+    auto next = onscreen::shownRect(*stage.shown().buttons().revealNext);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->intersects(*onscreen::shownRect(*list)));
+    EXPECT_TRUE(onscreen::titleFits(*stage.shown().buttons().revealNext));
 
     // A second of pause, then a second of flight: up, smaller and fading.
     platform::View& first = *list->subviews()[0];
@@ -138,6 +144,18 @@ TEST_P(RevealLayouts, TheListShowsEveryAchievementAndLeavesTheStateAlone) {
         EXPECT_EQ(list->contentSize().height, pad ? 4800 : 2880);
         EXPECT_EQ(stage.tilesTagged(*stage.shown().listView(), 101), 40);
         EXPECT_EQ(navigationState().gameState, GameState::LevelWon);
+        // The list's own buttons lie beside its rows, never over them.
+        auto rows = onscreen::shownRect(*list);
+        ASSERT_TRUE(rows);
+        for (platform::Button* button :
+             {stage.shown().buttons().listBack, stage.shown().buttons().listGameCenter}) {
+            auto rect = onscreen::shownRect(*button);
+            ASSERT_TRUE(rect) << onscreen::describe(*button);
+            EXPECT_FALSE(rect->intersects(*rows)) << onscreen::describe(*button);
+            EXPECT_TRUE(stage.host.window().bounds().contains(*rect))
+                << onscreen::describe(*button);
+            EXPECT_TRUE(onscreen::titleFits(*button)) << onscreen::describe(*button);
+        }
         stage.tapButton(stage.shown().buttons().listBack);
         EXPECT_FALSE(stage.shown().isListShown());
         EXPECT_EQ(stage.tilesTagged(*stage.shown().listView(), 101), 0) << "round " << round;

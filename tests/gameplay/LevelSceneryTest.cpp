@@ -6,7 +6,9 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -156,21 +158,43 @@ INSTANTIATE_TEST_SUITE_P(Table, SceneryWraps,
                                            WrapCase{DeviceLayout::TallPhone, 3, 3, 0.1, true,
                                                     568}));
 
-TEST(Scenery, APairOfStripsNeverOpensAGap) {
-    for (auto [pack, spacingOfWidth, less] : {std::tuple{0, 2.0, 0.0}, std::tuple{1, 1.0, 2.0}}) {
-        SceneryViews v(DeviceLayout::Tablet);
+// A strip's extent in the cloud view: the cloud and its mirrored child, if it has one.
+std::pair<double, double> stripExtent(const platform::View& cloud) {
+    double left = cloud.frame().origin.x;
+    double right = left + cloud.frame().size.width;
+    for (const auto& child : cloud.subviews())
+        right = std::max(right, left + child->frame().origin.x + child->frame().size.width);
+    return {left, right};
+}
+
+TEST(Scenery, APairOfStripsCoversTheScreenWithoutASeam) {
+    struct Pair {
+        int pack;
+        DeviceLayout layout;
+        int a, b;
+    };
+    for (auto [pack, layout, ia, ib] :
+         {Pair{0, DeviceLayout::Tablet, 2, 3}, Pair{0, DeviceLayout::Tablet, 4, 5},
+          Pair{0, DeviceLayout::Phone, 2, 3}, Pair{0, DeviceLayout::Phone, 4, 5},
+          Pair{1, DeviceLayout::Tablet, 2, 3}, Pair{1, DeviceLayout::Tablet, 4, 5},
+          Pair{1, DeviceLayout::Phone, 2, 3}, Pair{1, DeviceLayout::Phone, 4, 5}}) {
+        SceneryViews v(layout);
         LevelScenery scenery;
-        scenery.cloudIntialization(pack, DeviceLayout::Tablet, v.views());
-        auto* a = scenery.cloud(4);
-        auto* b = scenery.cloud(5);
-        for (int tick = 0; tick < 20000; ++tick) {
+        scenery.cloudIntialization(pack, layout, v.views());
+        double screen = v.cloudView->bounds().width();
+        // Long enough for each pair to leapfrog more than once.
+        for (int tick = 0; tick <= 40000; ++tick) {
+            auto first = stripExtent(*scenery.cloud(ia));
+            auto second = stripExtent(*scenery.cloud(ib));
+            if (second.first < first.first)
+                std::swap(first, second);
+            // The trailing strip starts inside the leading one: drawn at a fraction of a
+            // point, the two soft edges still meet on opaque picture.
+            ASSERT_LT(second.first, first.second - 0.5)
+                << "pack " << pack << " clouds " << ia << "/" << ib << " tick " << tick;
+            ASSERT_LE(first.first, 0.0) << "tick " << tick;
+            ASSERT_GE(second.second, screen) << "tick " << tick;
             scenery.cloudMove(1);
-            double w = a->frame().size.width;
-            double gap = std::abs(b->center().x - a->center().x);
-            // Once the leader's left edge is past 0 the follower is at the spacing exactly.
-            if (a->frame().origin.x < 0 || b->frame().origin.x < 0) {
-                ASSERT_NEAR(gap, spacingOfWidth * w - less, 1e-6) << pack << " " << tick;
-            }
         }
     }
 }

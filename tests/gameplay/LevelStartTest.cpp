@@ -1,4 +1,5 @@
 #include "GameplayStage.h"
+#include "support/ShownViews.h"
 
 #include "gameplay/GameEvent.h"
 
@@ -11,6 +12,30 @@
 #include <algorithm>
 
 namespace {
+
+class LevelName : public ::testing::TestWithParam<LayoutCase> {};
+
+// "Level" and the number read as two words: a space or so between them, never a gap.
+TEST_P(LevelName, TheNumberFollowsTheWordLevelAfterASpace) {
+    GameplayStage stage(2, GetParam().screen);
+    const platform::Label *word = nullptr, *number = nullptr;
+    for (const auto& view : stage.screen->hudView()->subviews())
+        if (auto* label = dynamic_cast<const platform::Label*>(view.get())) {
+            if (label->text == "Level")
+                word = label;
+            else if (label->text == "2")
+                number = label;
+        }
+    ASSERT_TRUE(word && number);
+    double gap = onscreen::textRect(*number).minX() - onscreen::textRect(*word).maxX();
+    EXPECT_GT(gap, 0) << GetParam().name;
+    EXPECT_LT(gap, word->font.size * 0.6) << GetParam().name;
+    EXPECT_NEAR(onscreen::textRect(*number).midY(), onscreen::textRect(*word).midY(), 1)
+        << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LevelName, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LevelStart, TheFirstStartZoomsInOnTheJarAndOutAgainBeforeTouchesCount) {
     GameplayStage stage(1);

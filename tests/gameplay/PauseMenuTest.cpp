@@ -1,12 +1,17 @@
 // The pause menu on the real gameplay screen, driven through its buttons: pausing and
 // continuing, the way out to the home screen, skipping a level, the shop over the menu.
 #include "NavigationStage.h"
+#include "support/ShownViews.h"
 
+#include "app/AchievementViewer.h"
 #include "app/ProgressStore.h"
+#include "gameplay/LevelHints.h"
 #include "platform/graphics/Point.h"
 #include "shared/ContactSignals.h"
 
 namespace {
+
+using platform::Rect;
 
 class PauseLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -88,6 +93,47 @@ TEST_P(PauseLayouts, LevelSelectHandsOverToTheLevelSelectWithoutThePullTab) {
     EXPECT_EQ(stage.exits.names(), std::vector<std::string>{"displayLevelSelectView"});
     EXPECT_FALSE(stage.onScreen());
     EXPECT_TRUE(stage.pullTabs.empty());
+}
+
+// Level 2 starts with a hint over the scene and the bar of the achievements it offers.
+TEST_P(PauseLayouts, TheMenuKeepsItsButtonsOnItsBoardClearOfTheBarAndHidesTheHint) {
+    NavigationStage stage(2, GetParam().screen);
+    const LevelHints& hints = stage.screen->levelHints();
+    ASSERT_TRUE(hints.instLabel() && hints.arrow());
+    ASSERT_FALSE(hints.instLabel()->isHidden());
+    auto bar = stage.screen->achievementBar();
+    ASSERT_TRUE(bar && bar->bgView) << "level 2 offers achievements";
+    stage.host.advance(0.5); // the bar in place
+    stage.openPause();
+    stage.host.advance(0.2); // the menu in place
+
+    platform::View* menu = stage.pause().view();
+    auto* board = dynamic_cast<platform::ImageView*>(menu->subviews().at(0).get());
+    ASSERT_TRUE(board && board->image());
+    Rect boardRect = *onscreen::shownRect(*board);
+    double frame = std::min(boardRect.width(), boardRect.height()) * 0.06;
+    Rect inner = boardRect.insetBy(frame, frame);
+    auto buttons = stage.pause().buttons();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        ASSERT_TRUE(buttons[i]);
+        Rect rect = *onscreen::shownRect(*buttons[i]);
+        EXPECT_TRUE(inner.contains(rect)) << onscreen::describe(*buttons[i]) << " leaves the board";
+        EXPECT_TRUE(onscreen::titleFits(*buttons[i])) << onscreen::describe(*buttons[i]);
+        for (std::size_t j = i + 1; j < buttons.size(); ++j)
+            EXPECT_FALSE(rect.intersects(*onscreen::shownRect(*buttons[j])))
+                << onscreen::describe(*buttons[i]) << " and " << onscreen::describe(*buttons[j]);
+    }
+    auto barRect = onscreen::shownRect(*bar->bgView);
+    ASSERT_TRUE(barRect);
+    EXPECT_FALSE(barRect->intersects(boardRect)) << "the achievement bar runs over the menu";
+
+    // The hint waits under the menu, whole, and comes back when the menu has gone.
+    EXPECT_FALSE(onscreen::shownRect(*hints.instLabel()));
+    EXPECT_FALSE(onscreen::shownRect(*hints.arrow()));
+    stage.tapButton(stage.pause().continueButton());
+    stage.host.advance(0.2);
+    EXPECT_TRUE(onscreen::shownRect(*hints.instLabel()));
+    EXPECT_TRUE(onscreen::shownRect(*hints.arrow()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PauseLayouts, ::testing::ValuesIn(kLayouts),

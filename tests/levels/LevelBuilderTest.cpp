@@ -312,4 +312,65 @@ TEST(LevelBuilder, ReadsLevelsFromTheChosenFolderAndLeavesTheSolutionToTheTools)
     EXPECT_EQ(LevelLayout::folder(), platform::Paths::bundle() / "levels");
 }
 
+struct DrawingOrderCase {
+    const char* name;
+    DeviceLayout layout;
+    int level;
+};
+
+class DrawingOrder : public ::testing::TestWithParam<DrawingOrderCase> {};
+
+// The pieces the player moves are drawn over the ground they rest on: every fixed block and
+// shell lies behind every other element, whatever the file's order (tablet 68 makes its
+// fixed blocks after the blocks that rest on them, 113 its shells after the ice they pass).
+// Among themselves the pieces keep the file's order.
+TEST_P(DrawingOrder, GroundPiecesLieBehindTheOtherElements) {
+    testsupport::TestHost host;
+    const auto& c = GetParam();
+    LevelScene scene(c.layout, c.level);
+    ASSERT_TRUE(scene.result()) << scene.result().error;
+    const auto& views = scene.playView().subviews();
+    auto depth = [&](b2Body* body) {
+        const platform::View* v = Box2DAdapter::viewOf(body);
+        auto it = std::find_if(views.begin(), views.end(),
+                               [v](const auto& child) { return child.get() == v; });
+        EXPECT_NE(it, views.end());
+        return it - views.begin();
+    };
+    const auto& bodies = scene.builder().elementBodies();
+    const auto& elements = scene.builder().layout().elements;
+    std::ptrdiff_t deepestOther = -1, shallowestGround = -1;
+    std::ptrdiff_t lastGround = -1, lastOther = -1;
+    bool groundInOrder = true, othersInOrder = true;
+    int grounds = 0;
+    for (std::size_t n = 2; n < bodies.size(); ++n) {
+        if (!bodies[n])
+            continue;
+        auto maker = elements[n - 1].maker;
+        auto d = depth(bodies[n]);
+        if (maker == LevelElement::Maker::FixedBlock || maker == LevelElement::Maker::Shell) {
+            ++grounds;
+            shallowestGround = std::max(shallowestGround, d);
+            groundInOrder = groundInOrder && d > lastGround;
+            lastGround = d;
+        } else {
+            deepestOther = deepestOther < 0 ? d : std::min(deepestOther, d);
+            othersInOrder = othersInOrder && d > lastOther;
+            lastOther = d;
+        }
+    }
+    ASSERT_GT(grounds, 0);
+    EXPECT_LT(shallowestGround, deepestOther)
+        << "a fixed block or shell is drawn over another element";
+    EXPECT_TRUE(groundInOrder);
+    EXPECT_TRUE(othersInOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DrawingOrder,
+                         ::testing::Values(DrawingOrderCase{"tablet68", DeviceLayout::Tablet, 68},
+                                           DrawingOrderCase{"tablet113", DeviceLayout::Tablet, 113},
+                                           DrawingOrderCase{"tallphone102", DeviceLayout::TallPhone,
+                                                            102}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

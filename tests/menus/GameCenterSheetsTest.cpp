@@ -2,13 +2,16 @@
 // scene pauses only while one really shows, closing gives back the right state, and the
 // list is built afresh from the stored records each time.
 #include "HomeStage.h"
+#include "support/ShownViews.h"
 
 #include "app/AchievementManager.h"
 #include "menus/GameCenterSheets.h"
 #include "platform/services/AchievementSheet.h"
+#include "platform/services/GameCenter.h"
 #include "platform/services/GameCenterSheet.h"
 #include "platform/services/LeaderboardSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,43 @@ void finishSheet(HomeStage& stage) {
     ASSERT_NE(sheet, nullptr);
     stage.tap(*sheet->doneButton());
     stage.host.advance(0.5);
+}
+
+// A sheet on the game's board: the board's picture, and the title, Done and the rows on it,
+// every text whole.
+void checkBoard(platform::GameCenterSheet& sheet, HomeStage& stage, const std::string& name) {
+    platform::Rect window = stage.host.window().bounds();
+    auto* board = sheet.board();
+    ASSERT_TRUE(board);
+    auto boardRect = onscreen::shownRect(*board);
+    ASSERT_TRUE(boardRect);
+    EXPECT_TRUE(window.contains(*boardRect)) << name;
+    auto* picture = dynamic_cast<platform::ImageView*>(board->subviews().at(0).get());
+    ASSERT_TRUE(picture && picture->image()) << name;
+    EXPECT_EQ(picture->image()->name().rfind("SheetBoard", 0), 0u) << name;
+    EXPECT_FALSE(picture->image()->isMissing()) << name;
+    double frame = std::min(boardRect->width(), boardRect->height()) * 0.06;
+    platform::Rect inner = boardRect->insetBy(frame, frame);
+    auto* done = sheet.doneButton();
+    EXPECT_TRUE(inner.contains(*onscreen::shownRect(*done))) << name;
+    EXPECT_TRUE(onscreen::titleFits(*done)) << name;
+    auto list = onscreen::shownRect(*sheet.listView());
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(inner.contains(*list)) << name;
+    EXPECT_FALSE(list->intersects(*onscreen::shownRect(*done))) << name;
+    onscreen::forEachShown(*board, [&](const platform::View& v) {
+        auto* label = dynamic_cast<const platform::Label*>(&v);
+        if (!label || label->text.empty() || dynamic_cast<const platform::Button*>(v.superview()))
+            return;
+        // Each text within its own label and on the board.
+        auto text = onscreen::textRect(*label);
+        auto own = label->convertRectTo(label->bounds(), nullptr);
+        EXPECT_LE(text.width(), own.width() + 0.5) << name << ": " << onscreen::describe(v);
+        EXPECT_LE(text.height(), own.height() + 0.5) << name << ": " << onscreen::describe(v);
+        // What shows of it (a row at the list's edge is cut by the list) is on the board.
+        EXPECT_TRUE(inner.contains(*onscreen::shownRect(v)))
+            << name << ": " << onscreen::describe(v);
+    });
 }
 
 int rowsIn(const platform::View& view) {
@@ -140,27 +180,103 @@ TEST(GameCenterSheets, OnPhonesASheetClosedOverTheOpenListKeepsTheTitlePaused) {
     EXPECT_EQ(navigationState().gameState, GameState::Title);
 }
 
-// The phones' list reaches down over its own buttons: a finger on them still finds them.
-TEST(GameCenterSheets, OnPhonesTheListsButtonsTakeAFingerOverTheList) {
-    HomeStage stage(platform::Screen::phone());
-    auto& home = stage.home();
-    stage.tap(*home.GCAchievementBtn);
-    ASSERT_TRUE(home.gameCenter().isListOpen());
-    auto button = [&](const std::string& title) -> platform::Button* {
-        for (const auto& child : home.achievementView->subviews())
-            if (auto* b = dynamic_cast<platform::Button*>(child.get());
-                b && b->currentTitle() == title)
-                return b;
-        return nullptr;
-    };
-    ASSERT_NE(button("Game Center"), nullptr);
-    stage.tap(*button("Game Center"));
-    stage.host.advance(0.5);
-    ASSERT_NE(dynamic_cast<platform::AchievementSheet*>(presentedSheet(stage)), nullptr);
-    finishSheet(stage);
-    ASSERT_NE(button("Back"), nullptr);
-    stage.tap(*button("Back"));
-    EXPECT_FALSE(home.gameCenter().isListOpen());
-    EXPECT_EQ(home.achievementView->superview(), nullptr);
-    EXPECT_EQ(navigationState().gameState, GameState::Title);
+// On phones the list's title and buttons sit above its rows, each whole, and take a finger.
+TEST(GameCenterSheets, OnPhonesTheListsButtonsSitAboveItsRowsAndTakeAFinger) {
+    for (const auto& layout : {kHomeLayouts[1], kHomeLayouts[2]}) {
+        HomeStage stage(layout.screen);
+        auto& home = stage.home();
+        stage.tap(*home.GCAchievementBtn);
+        ASSERT_TRUE(home.gameCenter().isListOpen());
+        auto rows = onscreen::shownRect(*home.gameCenter().list());
+        ASSERT_TRUE(rows);
+        platform::Rect window = stage.host.window().bounds();
+        auto button = [&](const std::string& title) -> platform::Button* {
+            for (const auto& child : home.achievementView->subviews())
+                if (auto* b = dynamic_cast<platform::Button*>(child.get());
+                    b && b->currentTitle() == title)
+                    return b;
+            return nullptr;
+        };
+        for (const auto& child : home.achievementView->subviews()) {
+            if (child.get() == home.gameCenter().list())
+                continue;
+            auto rect = onscreen::shownRect(*child);
+            ASSERT_TRUE(rect) << onscreen::describe(*child);
+            EXPECT_FALSE(rect->intersects(*rows))
+                << layout.name << ": " << onscreen::describe(*child);
+            EXPECT_TRUE(window.contains(*rect))
+                << layout.name << ": " << onscreen::describe(*child);
+            if (auto* b = dynamic_cast<platform::Button*>(child.get())) {
+                EXPECT_TRUE(onscreen::titleFits(*b))
+                    << layout.name << ": " << onscreen::describe(*b);
+            }
+            if (auto* label = dynamic_cast<platform::Label*>(child.get())) {
+                EXPECT_TRUE(rect->contains(onscreen::textRect(*label))) << layout.name;
+            }
+        }
+        ASSERT_NE(button("Game Center"), nullptr);
+        stage.tap(*button("Game Center"));
+        stage.host.advance(0.5);
+        ASSERT_NE(dynamic_cast<platform::AchievementSheet*>(presentedSheet(stage)), nullptr);
+        finishSheet(stage);
+        ASSERT_NE(button("Back"), nullptr);
+        stage.tap(*button("Back"));
+        EXPECT_FALSE(home.gameCenter().isListOpen());
+        EXPECT_EQ(home.achievementView->superview(), nullptr);
+        EXPECT_EQ(navigationState().gameState, GameState::Title);
+    }
+}
+
+// The desktop's user is signed in at launch: the sheets list every achievement with its
+// progress and the best score, on the game's own board.
+TEST(GameCenterSheets, TheSheetsShowTheSignedInPlayersProgressOnTheGamesBoard) {
+    for (const auto& layout : kHomeLayouts) {
+        HomeStage stage(layout.screen);
+        auto& home = stage.home();
+        auto& center = platform::GameCenter::shared();
+        ASSERT_TRUE(center.isAuthenticated()) << layout.name;
+        AppDelegate::shared().reportScore(4200, AppDelegate::gameCenterIdentifier("oym"));
+        sharedServices().achievementManager->checkMovieAchievement();
+        stage.host.advance(0.5);
+
+        bool pad = std::string(layout.name) == "tablet";
+        if (pad) {
+            stage.tap(*home.GCAchievementBtn);
+        } else {
+            stage.tap(*home.GCAchievementBtn);
+            home.achievementGCBtnTapped();
+        }
+        stage.host.advance(0.5);
+        auto* sheet = dynamic_cast<platform::AchievementSheet*>(presentedSheet(stage));
+        ASSERT_NE(sheet, nullptr) << layout.name;
+        EXPECT_TRUE(sheet->message().empty()) << sheet->message();
+        ASSERT_EQ(sheet->rows().size(), 40u);
+        int completed = 0, open = 0;
+        for (const auto& row : sheet->rows()) {
+            completed += row.value == "Completed";
+            open += row.value == "Not started";
+            EXPECT_FALSE(row.detail.empty()) << row.name;
+            if (row.name == "Movie Stuff") {
+                EXPECT_EQ(row.value, "Completed");
+            }
+        }
+        EXPECT_EQ(completed, 1) << layout.name;
+        EXPECT_EQ(open, 39) << layout.name;
+        checkBoard(*sheet, stage, layout.name);
+        finishSheet(stage);
+        if (!pad)
+            home.achievementbackBtnTapped();
+
+        stage.tap(*home.GCLeaderBoardBtn);
+        stage.host.advance(0.5);
+        auto* board = dynamic_cast<platform::LeaderboardSheet*>(presentedSheet(stage));
+        ASSERT_NE(board, nullptr);
+        ASSERT_EQ(board->rows().size(), 1u);
+        EXPECT_NE(board->rows()[0].name.find(platform::GameCenter::desktopUserName()),
+                  std::string::npos);
+        EXPECT_EQ(board->rows()[0].value, "4200");
+        EXPECT_EQ(board->rows()[0].detail, "Best score this week");
+        checkBoard(*board, stage, layout.name);
+        finishSheet(stage);
+    }
 }

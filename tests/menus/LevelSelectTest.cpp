@@ -5,6 +5,7 @@
 #include "app/ProgressStore.h"
 #include "menus/HomePopUp.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/present/TextMetrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -117,6 +118,16 @@ TEST(LevelSelect, ThePackTotalShowsTheHalfStarLabelOnlyForAnOddCount) {
         EXPECT_EQ(home.totalLevelSL->text, c.text);
         EXPECT_EQ(!home.totalLevelSLScript->isHidden(), c.halfShown) << c.text;
         EXPECT_FALSE(home.totalLevelSL->isHidden());
+        if (c.halfShown) {
+            // The half star stands in the two spaces between the whole stars and "/72".
+            const auto& total = *home.totalLevelSL;
+            const auto& half = *home.totalLevelSLScript;
+            double x = total.frame().minX();
+            EXPECT_EQ(half.text, "½");
+            EXPECT_GE(half.frame().minX(), x + platform::TextMetrics::width("17", total.font));
+            EXPECT_LE(half.frame().minX() + platform::TextMetrics::width("½", half.font),
+                      x + platform::TextMetrics::width("17  ", total.font));
+        }
     }
 }
 

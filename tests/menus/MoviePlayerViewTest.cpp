@@ -171,6 +171,47 @@ TEST(MovieScreen, SkipActsAsTheFingerLandsAndTheMovieEndsOnce) {
     EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
 }
 
+// A process whose player always skips (the level tools) never opens the movie: the loading
+// screen goes and SKIP shows on the turn the movie would have loaded, and the home screen
+// takes its place on the next, the turn a touch on SKIP the moment it shows would end it.
+TEST(MovieScreen, AlwaysSkippedItEndsOnTheTurnASkipWouldWithoutOpeningTheMovie) {
+    for (bool unopened : {false, true}) {
+        SCOPED_TRACE(unopened ? "never opened" : "SKIP touched as it shows");
+        testsupport::TestHost host;
+        MoviePlayerView::setSkipsMovie(unopened);
+        struct Restore {
+            ~Restore() { MoviePlayerView::setSkipsMovie(false); }
+        } restore;
+        platform::UserDefaults::standard().set("Xmas_Img", 1);
+        auto& delegate = host.launch(Screen::tablet(), testsupport::TestHost::Intro::Watch);
+        reachTheMovie(host);
+        auto movies = screensOf<MoviePlayerView>(rootView(delegate));
+        ASSERT_EQ(movies.size(), 1u);
+        EXPECT_EQ(movies[0]->moviePlayer() == nullptr, unopened);
+        EXPECT_TRUE(loadingScreenShown());
+
+        platform::RunLoop::main().runOnce(); // the movie's load, or the turn it would take
+        ASSERT_EQ(screensOf<MoviePlayerView>(rootView(delegate)).size(), 1u);
+        EXPECT_FALSE(loadingScreenShown());
+        ASSERT_NE(movies[0]->backButton(), nullptr);
+        EXPECT_FALSE(movies[0]->backButton()->isHidden());
+        if (!unopened) {
+            auto at = testsupport::TestHost::centerInWindow(*movies[0]->backButton());
+            platform::RunLoop::main().perform([&host, at] {
+                int finger = host.newFinger();
+                host.window().touchDown(finger, at);
+                host.window().touchUp(finger, at);
+            });
+        }
+        platform::RunLoop::main().runOnce();
+        EXPECT_TRUE(screensOf<MoviePlayerView>(rootView(delegate)).empty());
+        EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
+        EXPECT_EQ(navigationState().gameState, GameState::Title);
+        EXPECT_EQ(musicRequests(platform::SoundAction::PlayTrack), unopened ? 0 : 1)
+            << "an unopened movie's sound is never decoded or played";
+    }
+}
+
 TEST(MovieScreen, FromTheHomeScreenTheEndUncoversTheTitleAgain) {
     testsupport::TestHost host;
     auto& delegate = host.launch();
@@ -254,7 +295,7 @@ TEST(MovieScreen, LaysOutThePlayerAndSkipPerLayout) {
          platform::MovieScalingMode::AspectFit,
          "Video~iphone.mp4",
          {480, 320},
-         Rect::make(488, 280, 69.2, 32),
+         Rect::make(444, 280, 69.2, 32),
          17,
          "SmallBtn.png",
          "HomeViewController_iPhone5"},
@@ -272,6 +313,7 @@ TEST(MovieScreen, LaysOutThePlayerAndSkipPerLayout) {
         EXPECT_EQ(player->file().filename(), c.movie) << c.home;
         auto* skip = movie->backButton();
         EXPECT_EQ(skip->frame(), c.skip) << c.home;
+        EXPECT_TRUE(c.player.contains(skip->frame())) << c.home << ": SKIP lies on the picture";
         EXPECT_EQ(skip->title(platform::ControlState::Normal), " SKIP ");
         EXPECT_EQ(skip->titleLabel().font, platform::Font::named("Cheri Liney", c.fontSize));
         EXPECT_EQ(skip->backgroundImage(platform::ControlState::Normal)->name(), c.background);

@@ -5,6 +5,7 @@
 #include "app/ProgressStore.h"
 #include "menus/HomePopUp.h"
 #include "platform/animation/Layer.h"
+#include "platform/present/TextMetrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -112,16 +113,25 @@ TEST(PackRoom, ALockedPackStaysInTheRoom) {
     EXPECT_TRUE(home.levelSelectView->isHidden());
 }
 
+// The half star stands in the room the trailing space leaves, after the whole stars.
 TEST(PackRoom, AnOddTotalKeepsItsTrailingSpaceAndShowsTheHalfStar) {
-    HomeStage stage;
-    writePack(0, 24, 6); // 144
-    writePack(1, 1, 1);  // 1
-    openRoom(stage);
-    auto& home = stage.home();
-    EXPECT_EQ(home.totalPackStars->text, "Total Collected: 72 ");
-    EXPECT_FALSE(home.totalPackStarsScript->isHidden());
-    EXPECT_EQ(home.packRoom().roomStarsCount(0), 144);
-    EXPECT_EQ(home.packRoom().roomStarsCount(1), 1);
+    for (const auto& layout : kHomeLayouts) {
+        HomeStage stage(layout.screen);
+        writePack(0, 24, 6); // 144
+        writePack(1, 1, 1);  // 1
+        openRoom(stage);
+        auto& home = stage.home();
+        const auto& total = *home.totalPackStars;
+        const auto& half = *home.totalPackStarsScript;
+        EXPECT_EQ(total.text, "Total Collected: 72 ");
+        EXPECT_FALSE(half.isHidden());
+        EXPECT_EQ(half.text, "½");
+        double wholeStars = platform::TextMetrics::width("Total Collected: 72", total.font);
+        EXPECT_GE(half.frame().minX(), total.frame().minX() + wholeStars) << layout.name;
+        EXPECT_NEAR(half.frame().midY(), total.frame().midY(), 1e-9) << layout.name;
+        EXPECT_EQ(home.packRoom().roomStarsCount(0), 144);
+        EXPECT_EQ(home.packRoom().roomStarsCount(1), 1);
+    }
 }
 
 TEST(PackRoom, NeighbouringPagesFadeByTheirTruncatedDistance) {

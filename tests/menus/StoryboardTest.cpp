@@ -242,9 +242,10 @@ TEST(Storyboard, EachComicMovesAsItsTableSaysAndItsButtonsSlideInAfterTheLastSte
             for (auto [at, index] : samples) {
                 const Row& row = comic.rows[index];
                 stage.host.advance(t0 + at - stage.host.now());
-                if (at < finalEnd)
+                if (at < finalEnd) {
                     EXPECT_EQ(shownTop(*story.SB_unlockBtn), comic.unlockY)
                         << "the buttons wait for the last step";
+                }
                 if (row.kind == 's') {
                     EXPECT_NEAR(scaleOf(*view), row.x, 1e-6) << "row ending at " << at;
                 } else {

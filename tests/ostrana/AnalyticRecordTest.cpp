@@ -82,8 +82,10 @@ TEST(AnalyticRecord, ReadyLogsStayUntilTheRecordIsDelivered) {
     AnalyticFixture f;
     f.readyGameUsage("LEVEL_WON");
     auto first = f.record("down");
-    ASSERT_EQ(first->mainDataDictionary()["gameusage"].count(), 1u);
-    EXPECT_EQ(first->mainDataDictionary()["gameusage"][0][1], Value("LEVEL_WON"));
+    // The launch logged the installation first.
+    ASSERT_EQ(first->mainDataDictionary()["gameusage"].count(), 2u);
+    EXPECT_EQ(first->mainDataDictionary()["gameusage"][0][1], Value("GAME_APP_INSTALL"));
+    EXPECT_EQ(first->mainDataDictionary()["gameusage"][1][1], Value("LEVEL_WON"));
     EXPECT_TRUE(f.store().dictionary().contains("readygameusagedata"));
 
     // A post that fails for good keeps the logs, and the next record carries them again.

@@ -2,10 +2,13 @@
 
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvPrivateSession.h"
+#include "ostrana/core/OvSharedInstances.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "support/IndependentPlist.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -109,10 +112,14 @@ TEST(AnalyticsSession, AMinuteTickMarksAPostOnlyWhenThereIsSomethingNewToSend) {
     struct Case {
         double lastPostMinutesAgo; // negative: never posted
         bool usageLogged;
+        bool interfaceOpen;
         bool posts;
     };
-    const Case cases[] = {{45, false, false}, {45, true, true}, {20, true, false},
-                          {-1, false, true},  {31, true, true}, {29.5, true, false}};
+    const Case cases[] = {{45, false, false, false}, {45, true, false, true},
+                          {20, true, false, false},  {-1, false, false, true},
+                          {31, true, false, true},   {29.5, true, false, false},
+                          {45, true, true, false},   {-1, false, true, false}};
+    auto container = std::make_shared<platform::ViewController>();
     for (const auto& c : cases) {
         testsupport::TestHost test;
         auto& analytics = launched(test);
@@ -120,6 +127,11 @@ TEST(AnalyticsSession, AMinuteTickMarksAPostOnlyWhenThereIsSomethingNewToSend) {
         analytics.analyticsPoster = [&] { ++posts; };
         test.advance(60); // the launch's own post is made at the first tick
         posts = 0;
+        // While the main interface is open, its own visit is what gets posted.
+        OvPrivateSession::sharedInstance().setMainInterfaceLookup(
+            [&]() -> platform::ViewController* {
+                return c.interfaceOpen ? container.get() : nullptr;
+            });
         auto& store = OvDataStore::sharedInstance();
         if (c.lastPostMinutesAgo >= 0)
             store.dictionary().set("lastsessiondatainterval",
@@ -128,7 +140,35 @@ TEST(AnalyticsSession, AMinuteTickMarksAPostOnlyWhenThereIsSomethingNewToSend) {
         if (c.usageLogged)
             store.logUsageDataForUiActivatedWithType("OSTRANATRIMWELL_PULLTAB");
         test.advance(60);
-        EXPECT_EQ(posts, c.posts ? 1 : 0) << c.lastPostMinutesAgo << " " << c.usageLogged;
+        EXPECT_EQ(posts, c.posts ? 1 : 0)
+            << c.lastPostMinutesAgo << " " << c.usageLogged << " " << c.interfaceOpen;
+    }
+}
+
+TEST(AnalyticsSession, OnlyTheFirstLaunchEverLogsTheInstallEvent) {
+    testsupport::TestHost test;
+    std::optional<double> installedAt;
+    for (int launch = 1; launch <= 4; ++launch) {
+        launched(test);
+        if (launch == 1)
+            installedAt = unixNow();
+        Value fields = storedFields();
+        EXPECT_EQ(fields["appinstalled"], Value(true)) << launch;
+        EXPECT_EQ(fields["sessioncountsinceappinstall"].intValue(), launch);
+        const Value& log = fields["gameusagedata"];
+        ASSERT_EQ(log.count(), 1u) << "one entry at launch " << launch;
+        EXPECT_EQ(log[0][1], Value("GAME_APP_INSTALL"));
+        EXPECT_NEAR(log[0][0].realValue(), *installedAt, 0.01);
+        if (launch == 1 || launch == 4) {
+            // As a reader that shares nothing with the game sees the file.
+            auto leaves = readIndependently(platform::Paths::documents() / "DataStore");
+            EXPECT_EQ(leaves["$fields.appinstalled"], "true") << launch;
+            EXPECT_EQ(leaves["$fields.gameusagedata.0.1"], "GAME_APP_INSTALL") << launch;
+            EXPECT_FALSE(leaves.contains("$fields.gameusagedata.1.1")) << launch;
+        }
+        // The process ends; the files stay.
+        OvSharedInstances::releaseAll();
+        test.jump(10 * 60);
     }
 }
 

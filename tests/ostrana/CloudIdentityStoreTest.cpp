@@ -1,6 +1,7 @@
 #include "ostrana/core/OvArchiveFile.h"
 #include "ostrana/core/OvCloudDataSharingStore.h"
 #include "ostrana/core/OvDataSharing.h"
+#include "ostrana/core/OvOstranaDocument.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
@@ -38,7 +39,8 @@ std::optional<std::string> uuidInFile(const fs::path& file) {
 /// A copy of the document that another machine saved, with its own file time.
 void writeVersion(const fs::path& file, const OvDataSharingData& record,
                   fs::file_time_type::duration age) {
-    OvArchiveFile::writeBytes(file, OvArchiveFile::encode(record.encodeWithCoder()));
+    OvArchiveFile::writeBytes(file, OvArchiveFile::encode(record.encodeWithCoder()),
+                              OvOstranaDocument::kMaxFileBytes);
     fs::last_write_time(file, fs::file_time_type::clock::now() - age);
 }
 

@@ -199,7 +199,7 @@ TEST(DataStore, ValuesOfTheWrongTypeInTheFileReadAsAbsent) {
         .set("analytictimeoffset", "1e9")
         .set("currentusagedata", "not a log")
         .set("currentimpressiondata", Value::dictionary());
-    ASSERT_TRUE(OvArchiveFile::write(storeFile(), root));
+    ASSERT_TRUE(OvArchiveFile::write(storeFile(), root, OvDataStore::kMaxFileBytes));
     OvDataStore store(storeFile());
     EXPECT_EQ(store.appSessionCountSinceInstall(), 0);
     EXPECT_EQ(store.minsSinceAppInstallDate(), 0);
@@ -429,7 +429,8 @@ TEST(DataStore, AnUnreadableFileIsSetAsideAndTheStoreStartsEmpty) {
     Log::Capture log;
     OvDataStore store(storeFile());
     EXPECT_EQ(store.dictionary().count(), 0u);
-    EXPECT_TRUE(log.contains("DataStore " + storeFile().string() + " unreadable; moved aside"));
+    EXPECT_TRUE(log.contains("DataStore " + storeFile().string() +
+                             " unreadable (not an archive of OvDataStore); moved aside"));
     fs::path aside = storeFile();
     aside +=
         ".unreadable-" + std::to_string(static_cast<long long>(Clock::current().absoluteTime()));

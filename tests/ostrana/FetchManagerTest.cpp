@@ -46,7 +46,8 @@ struct FetchFixture {
     /// URLs of the permanent cache file's records, read by the archive reader.
     std::vector<std::string> urlsOnDisk() const {
         std::vector<std::string> urls;
-        for (const auto& record : OvRecordArchive::readFile(cacheFile(), "test").records)
+        for (const auto& record :
+             OvRecordArchive::readFile(cacheFile(), "test", OvFetchManager::kMaxFileBytes).records)
             urls.push_back(record->url().value_or(""));
         return urls;
     }
@@ -246,8 +247,8 @@ TEST(FetchManager, GoneDropsEveryRecordUnderItsUrlAndSaysNothing) {
     ASSERT_TRUE(LocalService::waitUntil([&] { return !f.manager().serverDataForURL(base); }));
     EXPECT_FALSE(f.manager().serverDataForURL(under));
     EXPECT_FALSE(f.manager().serverDataForURL(f.local.url("lite/shop/queued.ouid")));
-    // "shopping.ouid" begins with "shop" too: a 410 drops everything under its URL.
-    EXPECT_FALSE(f.manager().serverDataForURL(other));
+    // "shopping.ouid" only begins with the same letters: it is no page under "shop".
+    EXPECT_TRUE(f.manager().serverDataForURL(other));
     EXPECT_TRUE(f.manager().fetchQueue().empty());
     EXPECT_EQ(heard.heard.size(), 3u);
 }
@@ -282,19 +283,21 @@ TEST(FetchManager, ABadRequestIsAnnouncedAsFailedAndStaysQueued) {
     f.manager().stopFetching();
 }
 
-TEST(FetchManager, ClearingAUrlMatchesItExactlyOrFollowedByAQuery) {
+TEST(FetchManager, ClearingAUrlTakesItsQueriesAndThePagesUnderItButNoNamesakes) {
     FetchFixture f;
     Announcements heard(&f.manager());
     std::string a = f.servePage("a", R"({"t": "a"})");
     std::string ab = f.servePage("ab.ouid", R"({"t": "ab"})");
+    std::string aUnder = f.servePage("a/b.ouid", R"({"t": "a/b"})");
     f.local.service().script({.path = "/lite/a", .body = pageEnvelope(R"({"t": "q"})")});
     std::string aQuery = f.local.url("lite/a?page=2");
-    for (const auto& url : {a, ab, aQuery})
+    for (const auto& url : {a, ab, aQuery, aUnder})
         f.manager().queueServerData(page(url), 10, 0);
-    ASSERT_TRUE(heard.waitFor(3));
+    ASSERT_TRUE(heard.waitFor(4));
     f.manager().clearUrlFromCache(a);
     EXPECT_FALSE(f.manager().serverDataForURL(a));
     EXPECT_FALSE(f.manager().serverDataForURL(aQuery));
+    EXPECT_FALSE(f.manager().serverDataForURL(aUnder));
     EXPECT_TRUE(f.manager().serverDataForURL(ab));
 }
 
@@ -374,7 +377,8 @@ TEST(FetchManager, AReplacedBaseDataPageReachesTheFileThoughTheCountStaysTheSame
     ASSERT_EQ(f.manager().permanentCache().size(), 1u);
     f.test.advance(3.1);
     f.manager().waitForBackgroundWrite();
-    auto onDisk = OvRecordArchive::readFile(f.cacheFile(), "test").records;
+    auto onDisk =
+        OvRecordArchive::readFile(f.cacheFile(), "test", OvFetchManager::kMaxFileBytes).records;
     ASSERT_EQ(onDisk.size(), 1u);
     EXPECT_EQ(onDisk[0]->mainDataDictionary()["title"].stringValue(), "Second");
 }

@@ -137,13 +137,33 @@ TEST(GameCenterPostQueue, RefusedReportsWaitForANetworkChange) {
     EXPECT_TRUE(f.queue->queue().empty());
 }
 
+TEST(GameCenterPostQueue, TheBackgroundSettingHoldsItAndItsNoStartsPostingAtOnce) {
+    QueueFixture f;
+    auto& session = OvPrivateSession::sharedInstance();
+    auto& support = OvGameCenterSupport::sharedInstance();
+    session.activateOstranaSetting(OvPrivateSession::AvoidBackgroundActivity, "YES");
+    session.startPostManager();
+    Queue* queue = support.gameCenterPostManager();
+    ASSERT_NE(queue, nullptr);
+    queue->scheduleDataForPost(Queue::score("held", 5), "G:local");
+    queue->processOutstandingData();
+    f.test.advance(1);
+    EXPECT_TRUE(f.handedOver().empty()) << "no posting while background activity is avoided";
+
+    session.activateOstranaSetting(OvPrivateSession::AvoidBackgroundActivity, "NO");
+    EXPECT_EQ(f.handedOver(), std::vector<std::string>{"held"}) << "at once, with no other pass";
+    f.test.advance(0.01);
+    EXPECT_TRUE(queue->queue().empty());
+}
+
 TEST(GameCenterPostQueue, AFileOfOneListIsReadAsTheReportsWithoutAPlayer) {
     testsupport::TestHost test;
     Value list = Value::array();
     list.append(platform::Archive("GKScore").set("category", "board").set("value", 12).toValue());
     list.append(Value("not a report"));
     ASSERT_TRUE(OvArchiveFile::write(platform::Paths::documents() / Queue::kFileName,
-                                     platform::Archive("GCPostManager").set("root", list)));
+                                     platform::Archive("GCPostManager").set("root", list),
+                                     Queue::kMaxFileBytes));
     Queue queue;
     ASSERT_EQ(queue.queue().size(), 1u);
     ASSERT_EQ(queue.queue().at(Queue::kNoPlayer).size(), 1u);

@@ -110,7 +110,8 @@ TEST(GameCenterSupport, SignInRecordsThePlayerAndItsSignature) {
     EXPECT_FALSE(answers[0]);
     EXPECT_TRUE(support().isLocalPlayerAuthenticated());
     ASSERT_EQ(support().gcPlayerID(), "G:local");
-    EXPECT_EQ(support().gcPlayerAlias(), "Player");
+    // The local Game Center's player is the desktop's user.
+    EXPECT_EQ(support().gcPlayerAlias(), platform::GameCenter::desktopUserName());
     auto userId = OvPrivateSession::sharedInstance().userID();
     ASSERT_TRUE(userId);
     EXPECT_EQ(support().gcSecret(),
@@ -122,7 +123,7 @@ TEST(GameCenterSupport, SignInRecordsThePlayerAndItsSignature) {
     platform::HttpRequest request;
     OvPrivateSession::sharedInstance().addHeadersToURLRequest(request);
     EXPECT_EQ(request.headers.get("x-ostrana-gcid"), "G:local");
-    EXPECT_EQ(request.headers.get("x-ostrana-gcalias"), "Player");
+    EXPECT_EQ(request.headers.get("x-ostrana-gcalias"), platform::GameCenter::desktopUserName());
     EXPECT_EQ(request.headers.get("x-ostrana-gcsecret"), support().gcSecret());
     std::vector<std::string> names;
     for (const auto& field : request.headers.fields())

@@ -58,7 +58,9 @@ struct PostFixture {
     }
     std::vector<std::string> urlsOnDisk() const {
         std::vector<std::string> urls;
-        for (const auto& r : OvRecordArchive::readFile(queueFile(), "test").records)
+        for (const auto& r :
+             OvRecordArchive::readFile(queueFile(), "test", OvAsyncPostManager::kMaxFileBytes)
+                 .records)
             urls.push_back(r->url().value_or(""));
         return urls;
     }
@@ -238,21 +240,24 @@ TEST(PostQueue, AvoidingBackgroundActivityStopsEveryPassButTheFileIsStillWritten
     EXPECT_EQ(f.sent("held"), 1u);
 }
 
-TEST(PostQueue, TheFileIsWrittenThreeSecondsAfterAChangeWithTheNewsFlag) {
+TEST(PostQueue, AScheduledRecordIsOnDiskAtOnceAndTheNewsFlagThreeSecondsLater) {
     PostFixture f;
     f.answer("*", 500);
     Record r = f.record("kept");
     f.posts().scheduleDataForPost(r);
+    EXPECT_EQ(f.urlsOnDisk(), std::vector<std::string>{*r->url()}) << "before it is sent";
     ASSERT_TRUE(f.settled(r));
+    auto newsFlag = [] {
+        OvDataStore fromFile(OvDataStore::sharedInstance().file());
+        return fromFile.dictionary()[OvAsyncPostManager::kSeenNewsKey];
+    };
     f.test.advance(2.9);
     f.posts().waitForBackgroundWrite();
-    EXPECT_FALSE(std::filesystem::exists(f.queueFile()));
+    EXPECT_TRUE(newsFlag().isNone());
     f.test.advance(0.2);
     f.posts().waitForBackgroundWrite();
     EXPECT_EQ(f.urlsOnDisk(), std::vector<std::string>{*r->url()});
-    OvDataStore fromFile(OvDataStore::sharedInstance().file());
-    fromFile.readFromFile();
-    EXPECT_EQ(fromFile.dictionary()[OvAsyncPostManager::kSeenNewsKey], platform::Value(false));
+    EXPECT_EQ(newsFlag(), platform::Value(false));
 }
 
 TEST(PostQueue, AfterARestartGivenUpRecordsPostAgainAndNoCacheRecordsAreDropped) {

@@ -1,8 +1,16 @@
+#include "FetchTestSupport.h"
 #include "SocialTestSupport.h"
+#include "support/IndependentPlist.h"
 
 #include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
+#include "ostrana/core/OvRecordArchive.h"
+#include "ostrana/core/OvSharedInstances.h"
+#include "ostrana/core/OvUIDescription.h"
 #include "ostrana/core/OvUniqueId.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -14,6 +22,15 @@
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::Log;
 using platform::Value;
@@ -150,6 +167,214 @@ TEST(PrivateSession, AChangedIdentityGetsANewSignatureAndLosesTheLoginCookiesOfT
     EXPECT_EQ(seen[1].signature, RecordedRequest::Signature::Valid);
     EXPECT_EQ(seen[1].header("Cookie"), "theme=dark");
     EXPECT_EQ(storedSessionFields()["spoofuserid"], Value("tester-7"));
+}
+
+TEST(PrivateSession, EveryIdentityResetDropsTheOldPagesAndStartsTheDayAfresh) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    auto& fetch = OvFetchManager::sharedInstance();
+    auto& login = OvLoginHandler::sharedInstance();
+    // A page kept in the permanent cache and its file, as the player's own start page is.
+    const std::string page = "/lite/mine.ouid";
+    local.service().script(
+        {.path = page, .body = socialtest::pageEnvelope(R"({"cache": "basedata", "t": 1})")});
+    const std::string url = local.url(page.substr(1));
+    // A page the service refuses stays queued, waiting for the network to change.
+    const std::string waiting = local.url("lite/refused.ouid");
+    local.service().script({.path = "/lite/refused.ouid", .status = 500});
+    const std::string cacheFile = fetch.file().string();
+
+    struct Case {
+        int setting;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {{OvPrivateSession::SpoofUdid, "udid-1"},
+                          {OvPrivateSession::SpoofUuid, "uuid-1"},
+                          {OvPrivateSession::UdidEnabled, "YES"},
+                          {OvPrivateSession::UuidEnabled, std::nullopt},
+                          {OvPrivateSession::SpoofUserId, "tester-8"}};
+    // What the next launch would find in the cache file.
+    auto pagesOnFile = [&] {
+        std::vector<std::string> urls;
+        for (const auto& record :
+             OvRecordArchive::readFile(cacheFile, "Fetch cache", OvFetchManager::kMaxFileBytes)
+                 .records)
+            urls.push_back(record->url().value_or(""));
+        return urls;
+    };
+    std::size_t asked = 0;
+    for (const auto& c : cases) {
+        fetch.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+        ASSERT_TRUE(LocalService::waitUntil([&] { return fetch.statusForURL(url) == 1; }));
+        EXPECT_EQ(socialtest::requestsFor(local, page), ++asked);
+        test.advance(OvFetchManager::kWriteDelay + 0.1);
+        fetch.waitForBackgroundWrite();
+        ASSERT_EQ(pagesOnFile(), std::vector<std::string>{url}) << c.setting;
+        if (asked == 1) { // and as a reader that shares nothing with the client sees it
+            ASSERT_NE(dumpIndependently(cacheFile).find(url), std::string::npos);
+        }
+        fetch.queueServerData(std::make_shared<OvUIDescription>(waiting, 0, 0), 10, 0);
+        ASSERT_TRUE(LocalService::waitUntil([&] {
+            auto queued = fetch.serverDataForURL(waiting);
+            return queued && queued->networkOpAttemptCount() == 2 && !queued->networkOpInProgress();
+        }));
+        login.setIsFirstUiActivationToday(false);
+        ASSERT_FALSE(login.isFirstUiActivationToday());
+
+        session.activateOstranaSetting(c.setting, c.value);
+        EXPECT_FALSE(fetch.serverDataForURL(url)) << c.setting;
+        EXPECT_TRUE(fetch.permanentCache().empty()) << c.setting;
+        EXPECT_TRUE(fetch.fetchQueue().empty()) << "fetching stopped, " << c.setting;
+        EXPECT_TRUE(login.isFirstUiActivationToday()) << c.setting;
+        // The emptied cache reaches the file: the next launch does not bring the page back.
+        test.advance(OvFetchManager::kWriteDelay + 0.1);
+        fetch.waitForBackgroundWrite();
+        EXPECT_TRUE(pagesOnFile().empty()) << c.setting;
+    }
+    EXPECT_EQ(dumpIndependently(cacheFile).find(url), std::string::npos);
+    // The page is asked for again, for the identity now in use.
+    fetch.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+    ASSERT_TRUE(LocalService::waitUntil([&] { return fetch.statusForURL(url) == 1; }));
+    auto seen = local.service().requests();
+    ASSERT_EQ(socialtest::requestsFor(local, page), asked + 1);
+    EXPECT_EQ(seen.back().header("x-ostrana-userid"), "tester-8");
+    EXPECT_EQ(seen.back().signature, RecordedRequest::Signature::Valid);
+}
+
+namespace {
+
+// The pages a start would find in the fetch manager's cache file.
+std::vector<std::string> pagesOnCacheFile() {
+    std::vector<std::string> urls;
+    auto file = platform::Paths::documents() / "FetchManager";
+    for (const auto& record :
+         OvRecordArchive::readFile(file, "Fetch cache", OvFetchManager::kMaxFileBytes).records)
+        urls.push_back(record->url().value_or(""));
+    return urls;
+}
+
+// What a player leaves for the next one: their start page in the cache and its file, a
+// lasting login cookie, and the day's first activation behind them. Answers the page's URL.
+std::string oldPlayersTraces(testsupport::TestHost& test, LocalService& local) {
+    auto& fetch = OvFetchManager::sharedInstance();
+    local.service().script({.path = "/lite/mine.ouid",
+                            .body = socialtest::pageEnvelope(R"({"cache": "basedata", "t": 1})")});
+    const std::string url = local.url("lite/mine.ouid");
+    fetch.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+    EXPECT_TRUE(LocalService::waitUntil([&] { return fetch.statusForURL(url) == 1; }));
+    test.advance(OvFetchManager::kWriteDelay + 0.1);
+    fetch.waitForBackgroundWrite();
+    EXPECT_EQ(pagesOnCacheFile(), std::vector<std::string>{url});
+    OvPrivateSession::sharedInstance().cookieStore()->setCookie(
+        {.name = "REMEMBER_ME",
+         .value = "r",
+         .domain = "127.0.0.1",
+         .expires = platform::Clock::current().absoluteTime() + 86400});
+    OvLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+    return url;
+}
+
+// The next start finds none of the old player's traces, and the page is asked for again for
+// the new player.
+void expectNoTracesAfterTheNextStart(socialtest::Host& host, LocalService& local,
+                                     const std::string& url) {
+    OvSharedInstances::releaseAll();
+    socialtest::startSession(host, local);
+    EXPECT_FALSE(storedSessionFields().contains("identityresetpending"));
+    EXPECT_TRUE(pagesOnCacheFile().empty());
+    EXPECT_TRUE(OvLoginHandler::sharedInstance().isFirstUiActivationToday());
+    platform::CookieStore reread(platform::Paths::documents() / "Cookies");
+    EXPECT_TRUE(reread.cookies().empty()) << "the login cookie is gone from the file";
+    auto& fetch = OvFetchManager::sharedInstance();
+    EXPECT_FALSE(fetch.serverDataForURL(url));
+    std::size_t before = socialtest::requestsFor(local, "/lite/mine.ouid");
+    fetch.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+    ASSERT_TRUE(LocalService::waitUntil([&] { return fetch.statusForURL(url) == 1; }));
+    ASSERT_EQ(socialtest::requestsFor(local, "/lite/mine.ouid"), before + 1);
+    EXPECT_EQ(local.service().requests().back().header("x-ostrana-userid"), "tester-9");
+}
+
+int failingCacheFileRename(const char* from, const char* to) {
+    if (std::filesystem::path(to).filename() == "FetchManager") {
+        errno = EACCES;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+} // namespace
+
+// A process ended at each durable step of an identity change: the next start finishes the
+// clearing, so the old player's page neither comes back from the cache file nor keeps its
+// login cookie.
+TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
+    using Step = OvPrivateSession::IdentityResetStep;
+    for (Step step : {Step::Marked, Step::CacheFileEmptied, Step::CookiesDeleted}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        testsupport::TestHost test;
+        LocalService local(test);
+        socialtest::Host host;
+        socialtest::startSession(host, local);
+        std::string url = oldPlayersTraces(test, local);
+
+        // The change, in a process that ends right after the step.
+        pid_t child = ::fork();
+        if (child == 0) {
+            auto& session = OvPrivateSession::sharedInstance();
+            session.afterIdentityResetStep = [step](Step done) {
+                if (done == step)
+                    ::kill(::getpid(), SIGKILL);
+            };
+            session.activateOstranaSetting(OvPrivateSession::SpoofUserId, "tester-9");
+            std::_Exit(3); // the step never came
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        for (int waited = 0; waited < 2000 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the changing process did not end";
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        Value left = storedSessionFields();
+        EXPECT_EQ(left["spoofuserid"], Value("tester-9")) << "the change itself is on file";
+        EXPECT_EQ(left["identityresetpending"], Value(true)) << "and so is what it still owes";
+        if (step == Step::CookiesDeleted) { // as a reader that shares nothing with the client
+            ASSERT_NE(dumpIndependently(platform::Paths::documents() / "DataStore")
+                          .find("identityresetpending"),
+                      std::string::npos);
+        }
+
+        expectNoTracesAfterTheNextStart(host, local, url);
+    }
+}
+
+// A cache file that cannot be written keeps the mark: the rest of the clearing is done at
+// once, and the next start empties the file.
+TEST(PrivateSession, AnIdentityChangeWhoseCacheFileFailsIsFinishedByTheNextStart) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    std::string url = oldPlayersTraces(test, local);
+    Log::Capture log;
+    platform::PropertyList::setRenameFunctionForTesting(failingCacheFileRename);
+    OvPrivateSession::sharedInstance().activateOstranaSetting(OvPrivateSession::SpoofUserId,
+                                                              std::string("tester-9"));
+    platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    EXPECT_TRUE(log.contains("the fetch cache file could not be emptied"));
+    EXPECT_EQ(pagesOnCacheFile(), std::vector<std::string>{url}) << "the old file stays";
+    EXPECT_FALSE(OvFetchManager::sharedInstance().serverDataForURL(url)) << "but not in memory";
+    EXPECT_EQ(storedSessionFields()["identityresetpending"], Value(true));
+    EXPECT_TRUE(OvLoginHandler::sharedInstance().isFirstUiActivationToday());
+    EXPECT_TRUE(platform::CookieStore(platform::Paths::documents() / "Cookies").cookies().empty());
+
+    expectNoTracesAfterTheNextStart(host, local, url);
 }
 
 TEST(PrivateSession, TheIdentifierSettingsTurnTheSharedIdentifierOnAndOff) {

@@ -1,5 +1,6 @@
 #include "ostrana/core/OvRecordArchive.h"
 
+#include "ostrana/core/OvFetchManager.h"
 #include "ostrana/core/OvImageData.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -52,8 +53,9 @@ std::vector<fs::path> setAside(const fs::path& file) {
 TEST(RecordArchive, EveryKindRoundTripsThroughTheFile) {
     testsupport::TestHost host;
     auto records = testsupport::oneRecordOfEachKind();
-    ASSERT_TRUE(OvRecordArchive::writeFile(cacheFile(), records));
-    auto reading = OvRecordArchive::readFile(cacheFile(), "Fetch cache");
+    ASSERT_TRUE(OvRecordArchive::writeFile(cacheFile(), records, OvFetchManager::kMaxFileBytes));
+    auto reading =
+        OvRecordArchive::readFile(cacheFile(), "Fetch cache", OvFetchManager::kMaxFileBytes);
     ASSERT_EQ(reading.status, Status::Read);
     ASSERT_EQ(reading.records.size(), records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
@@ -63,7 +65,7 @@ TEST(RecordArchive, EveryKindRoundTripsThroughTheFile) {
 TEST(RecordArchive, TheFileIsABinaryPropertyListWithTheThreeKeysPerRecord) {
     testsupport::TestHost host;
     auto records = testsupport::oneRecordOfEachKind();
-    ASSERT_TRUE(OvRecordArchive::writeFile(cacheFile(), records));
+    ASSERT_TRUE(OvRecordArchive::writeFile(cacheFile(), records, OvFetchManager::kMaxFileBytes));
     auto bytes = fileBytes(cacheFile());
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "bplist00");
@@ -125,7 +127,8 @@ TEST(RecordArchive, APageReadBackIsShownInViewTypeOneAndIsNotFresh) {
 TEST(RecordArchive, AMissingFileReadsAsNoRecordsQuietly) {
     testsupport::TestHost host;
     Log::Capture log;
-    auto reading = OvRecordArchive::readFile(cacheFile(), "Fetch cache");
+    auto reading =
+        OvRecordArchive::readFile(cacheFile(), "Fetch cache", OvFetchManager::kMaxFileBytes);
     EXPECT_EQ(reading.status, Status::Missing);
     EXPECT_TRUE(reading.records.empty());
     EXPECT_TRUE(log.lines().empty());
@@ -158,15 +161,16 @@ TEST(RecordArchive, AnUnreadableFileIsSetAsideAndReadsAsNoRecords) {
         fs::path file = platform::Paths::documents() / (std::string("FetchManager-") + c.what);
         writeBytes(file, c.bytes);
         Log::Capture log;
-        auto reading = OvRecordArchive::readFile(file, "Fetch cache");
+        auto reading =
+            OvRecordArchive::readFile(file, "Fetch cache", OvFetchManager::kMaxFileBytes);
         EXPECT_EQ(reading.status, Status::SetAside);
         EXPECT_TRUE(reading.records.empty());
         EXPECT_FALSE(fs::exists(file));
         auto aside = setAside(file);
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(fileBytes(aside[0]), c.bytes) << "kept as it was";
-        EXPECT_TRUE(log.contains("Fetch cache " + file.string() + " unreadable; moved aside to " +
-                                 aside[0].string()));
+        EXPECT_TRUE(log.contains("Fetch cache " + file.string() + " unreadable ("));
+        EXPECT_TRUE(log.contains("); moved aside to " + aside[0].string()));
     }
 }
 
@@ -191,9 +195,11 @@ TEST(RecordArchive, AFifoOrALinkToADeviceInTheFilesPlaceIsSetAsideUnread) {
         fs::path file = platform::Paths::documents() / (std::string("FetchManager-") + c.what);
         c.make(file);
         Log::Capture log;
-        auto reading = OvRecordArchive::readFile(file, "Fetch cache");
+        auto reading =
+            OvRecordArchive::readFile(file, "Fetch cache", OvFetchManager::kMaxFileBytes);
         EXPECT_EQ(reading.status, Status::SetAside);
-        EXPECT_TRUE(log.contains("Fetch cache " + file.string() + ": " + c.why)) << c.why;
+        EXPECT_TRUE(log.contains("Fetch cache " + file.string() + " unreadable (" + c.why))
+            << c.why;
         auto aside = setAside(file);
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(aside[0])));
@@ -209,9 +215,10 @@ TEST(RecordArchive, AnUnreadableEntryReadsAsAPlainRecordInItsPlace) {
     root.set(OvRecordArchive::kRecordsKey,
              Value(Value::Array{records[0]->encodeWithCoder().toValue(), broken.toValue(),
                                 Value("not an object"), records[1]->encodeWithCoder().toValue()}));
-    ASSERT_TRUE(OvArchiveFile::write(cacheFile(), root));
+    ASSERT_TRUE(OvArchiveFile::write(cacheFile(), root, OvFetchManager::kMaxFileBytes));
     Log::Capture log;
-    auto reading = OvRecordArchive::readFile(cacheFile(), "Post queue");
+    auto reading =
+        OvRecordArchive::readFile(cacheFile(), "Post queue", OvFetchManager::kMaxFileBytes);
     ASSERT_EQ(reading.status, Status::Read);
     ASSERT_EQ(reading.records.size(), 4u);
     testsupport::expectSameRecord(*records[0], *reading.records[0]);
@@ -229,12 +236,12 @@ TEST(RecordArchive, AFailedWriteLeavesTheOldFileWhole) {
     testsupport::TestHost host;
     auto records = testsupport::oneRecordOfEachKind();
     OvRecordArchive::Records first(records.begin(), records.begin() + 3);
-    ASSERT_TRUE(OvRecordArchive::writeFile(cacheFile(), first));
+    ASSERT_TRUE(OvRecordArchive::writeFile(cacheFile(), first, OvFetchManager::kMaxFileBytes));
     auto before = fileBytes(cacheFile());
     platform::PropertyList::setRenameFunctionForTesting(
         [](const char*, const char*) { return -1; });
     Log::Capture log;
-    EXPECT_FALSE(OvRecordArchive::writeFile(cacheFile(), records));
+    EXPECT_FALSE(OvRecordArchive::writeFile(cacheFile(), records, OvFetchManager::kMaxFileBytes));
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
     EXPECT_TRUE(log.contains("Cannot write " + cacheFile().string()));
     EXPECT_EQ(fileBytes(cacheFile()), before);
@@ -242,7 +249,8 @@ TEST(RecordArchive, AFailedWriteLeavesTheOldFileWhole) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(cacheFile().parent_path()))
         ++files;
     EXPECT_EQ(files, 1u) << "no temporary file is left behind";
-    auto reading = OvRecordArchive::readFile(cacheFile(), "Fetch cache");
+    auto reading =
+        OvRecordArchive::readFile(cacheFile(), "Fetch cache", OvFetchManager::kMaxFileBytes);
     ASSERT_EQ(reading.records.size(), 3u);
 }
 
@@ -254,13 +262,15 @@ TEST(RecordArchive, AWriterKilledMidWayLeavesTheOldOrTheNewFile) {
     OvRecordArchive::Records shortList(records.begin(), records.begin() + 2);
     const auto longBytes = OvRecordArchive::encode(records);
     const auto shortBytes = OvRecordArchive::encode(shortList);
-    ASSERT_TRUE(OvRecordArchive::writeBytes(cacheFile(), shortBytes));
+    ASSERT_TRUE(
+        OvRecordArchive::writeBytes(cacheFile(), shortBytes, OvFetchManager::kMaxFileBytes));
     for (int round = 0; round < 4; ++round) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (int i = 0; i < 2000; ++i)
-                OvRecordArchive::writeBytes(cacheFile(), i % 2 ? shortBytes : longBytes);
+                OvRecordArchive::writeBytes(cacheFile(), i % 2 ? shortBytes : longBytes,
+                                            OvFetchManager::kMaxFileBytes);
             ::_exit(0);
         }
         ::usleep(static_cast<useconds_t>(2000 + round * 1500));
@@ -269,7 +279,8 @@ TEST(RecordArchive, AWriterKilledMidWayLeavesTheOldOrTheNewFile) {
         ::waitpid(child, &status, 0);
         auto now = fileBytes(cacheFile());
         EXPECT_TRUE(now == longBytes || now == shortBytes) << "round " << round;
-        auto reading = OvRecordArchive::readFile(cacheFile(), "Fetch cache");
+        auto reading =
+            OvRecordArchive::readFile(cacheFile(), "Fetch cache", OvFetchManager::kMaxFileBytes);
         EXPECT_EQ(reading.status, Status::Read);
         EXPECT_TRUE(reading.records.size() == 2u || reading.records.size() == records.size());
     }
@@ -297,7 +308,7 @@ TEST(ArchiveFile, AFileThatCannotBeSetAsideIsReportedStuck) {
     fs::path file = platform::Paths::documents() / std::string(255, 'd');
     writeBytes(file, {'x'});
     Log::Capture log;
-    auto reading = OvArchiveFile::read(file, "OvTest", "Test file");
+    auto reading = OvArchiveFile::read(file, "OvTest", "Test file", OvFetchManager::kMaxFileBytes);
     EXPECT_EQ(reading.status, Status::Stuck);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_TRUE(log.contains("(failed:"));

@@ -185,7 +185,8 @@ TEST(SocialSoak, FetchesAndPostsSurviveAFailingServiceAndRestarts) {
     soak.local.service().injectFailures({});
     OvFetchManager::releaseSharedInstance();
     auto onDisk =
-        OvRecordArchive::readFile(platform::Paths::documents() / OvFetchManager::kFileName, "test")
+        OvRecordArchive::readFile(platform::Paths::documents() / OvFetchManager::kFileName, "test",
+                                  OvFetchManager::kMaxFileBytes)
             .records;
     EXPECT_EQ(onDisk.size(), static_cast<std::size_t>(kPages / 4));
     for (const auto& record : onDisk)

@@ -7,6 +7,7 @@
 #include "ostrana/core/OvServerDataHTTPDelegate.h"
 #include "support/LocalService.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,17 @@ namespace socialtest {
 class Host : public OstranaTrimwellSessionDelegate {};
 
 /// Starts the social session as the game does, with the local service's application id and
-/// secret, the client reaching "localhost" at 127.0.0.1 as well.
-inline void startSession(Host& host, testsupport::LocalService& local) {
+/// secret, the client reaching "localhost" at 127.0.0.1 as well; `adjust` changes the options
+/// of the session's HTTP client further.
+inline void startSession(Host& host, testsupport::LocalService& local,
+                         std::function<void(platform::HttpClient::Options&)> adjust = nullptr) {
     int port = local.service().port();
-    OvPrivateSession::adjustHttpClientOptionsForTesting([port](platform::HttpClient::Options& o) {
-        o.resolve.push_back("localhost:" + std::to_string(port) + ":127.0.0.1");
-    });
+    OvPrivateSession::adjustHttpClientOptionsForTesting(
+        [port, adjust = std::move(adjust)](platform::HttpClient::Options& o) {
+            o.resolve.push_back("localhost:" + std::to_string(port) + ":127.0.0.1");
+            if (adjust)
+                adjust(o);
+        });
     OstranaTrimwellSession::initWithAppID(
         std::string(testsupport::LocalService::kApplicationId), &host, 2.1, std::string("ttmr_02"),
         std::string(testsupport::LocalService::kApplicationSecret));

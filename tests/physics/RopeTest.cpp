@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,57 @@ TEST(VRope, AnchorsFartherApartThanItsLengthPullItNearlyStraight) {
         rope.updateWithPoints({0, 100}, {200, 100}, 0.01f);
     for (const auto& p : rope.points())
         EXPECT_NEAR(p->y(), 100.0f, 12.0f); // a stretched rope only dips a little
+}
+
+// Between anchors that stay put a rope swings out and comes to rest; from then on a step
+// changes nothing and costs nothing, its segments keep their places, and an anchor that
+// moves sets it going again from where it hangs.
+TEST(VRope, ComesToRestBetweenStillAnchorsAndWakesWhenOneMoves) {
+    struct Case {
+        float distance;
+        platform::Point a, b;
+    };
+    for (const Case& c : {Case{120, {0, 0}, {100, 0}}, Case{300, {100, 100}, {250, 100}},
+                          Case{252, {70, 483}, {70, 303}}}) {
+        SCOPED_TRACE(c.distance);
+        AnimationStage stage;
+        VRope rope(nullptr, stage.playView);
+        rope.createRope(c.a, c.b, c.distance);
+        int ticks = 0;
+        while (!rope.resting() && ticks < 20000) {
+            rope.updateWithPoints(c.a, c.b, 0.01f);
+            rope.updateSprites();
+            ++ticks;
+        }
+        ASSERT_TRUE(rope.resting()) << "still moving after " << ticks << " steps";
+        EXPECT_GT(ticks, 10) << "it swings before it rests";
+        std::vector<std::pair<float, float>> still;
+        for (const auto& p : rope.points())
+            still.emplace_back(p->x(), p->y());
+        platform::Point spriteAt = rope.sprites()[0]->center();
+        for (int i = 0; i < 100; ++i) {
+            rope.updateWithPoints(c.a, c.b, 0.01f);
+            rope.updateSprites();
+        }
+        for (std::size_t i = 0; i < still.size(); ++i) {
+            EXPECT_EQ(rope.points()[i]->x(), still[i].first) << i;
+            EXPECT_EQ(rope.points()[i]->y(), still[i].second) << i;
+        }
+        EXPECT_EQ(rope.sprites()[0]->center().x, spriteAt.x);
+        EXPECT_EQ(rope.sprites()[0]->center().y, spriteAt.y);
+
+        platform::Point lastSpriteAt = rope.sprites().back()->center();
+        platform::Point moved{c.b.x + 40, c.b.y};
+        rope.updateWithPoints(c.a, moved, 0.01f);
+        rope.updateSprites();
+        EXPECT_FALSE(rope.resting());
+        EXPECT_GT(rope.points().back()->x(), still.back().first) << "its end goes along";
+        EXPECT_NE(rope.sprites().back()->center().x, lastSpriteAt.x) << "its segments follow";
+        bool followed = false;
+        for (std::size_t i = 1; i + 1 < still.size(); ++i)
+            followed = followed || rope.points()[i]->x() != still[i].first;
+        EXPECT_TRUE(followed) << "the inner points move with the end";
+    }
 }
 
 TEST(VRope, WithoutASpriteSheetItStepsButDrawsNothing) {

@@ -5,6 +5,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/present/OffscreenCanvas.h"
 #include "platform/present/Snapshot.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "support/TestHost.h"
@@ -352,9 +353,40 @@ TEST(Image, ReadsThePixelSizeFromTheHeader) {
         Size pixels;
         bool read = Image::readPixelSize(file, pixels);
         EXPECT_EQ(read, c.size.has_value()) << c.name;
-        if (read && c.size)
+        if (read && c.size) {
             EXPECT_EQ(pixels, *c.size) << c.name;
+        }
     }
     Size pixels;
     EXPECT_FALSE(Image::readPixelSize(host.home() / "missing.png", pixels));
+}
+
+// An outline face draws only the outline of its letters. Over a label that is all there is;
+// a button's title has nothing under it, so its letters are filled with a pale tint.
+TEST(Snapshot, AButtonTitleInAnOutlineFaceIsFilledWhereALabelStaysHollow) {
+    testsupport::TestHost host;
+    auto& window = host.window();
+    window.setBackgroundColor(Color::white());
+    const Font liney = Font::named("Cheri Liney", 120);
+    auto label =
+        Label::make(Rect::make(0, 0, 400, 200), "Hm", liney, Color::black(), TextAlignment::Center);
+    auto button = Button::make(Rect::make(400, 0, 400, 200));
+    button->setTitle("Hm");
+    button->setTitleColor(Color::black());
+    button->titleLabel().font = liney;
+    window.addSubview(label);
+    window.addSubview(button);
+    OffscreenCanvas canvas(window.bounds().size);
+    canvas.draw(window);
+    // Pixels of the pale fill (the black title mixed most of the way to white) in each half.
+    auto pale = [&](int x0) {
+        int n = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = x0; x < x0 + 400; ++x)
+                if (int r = pixelAt(canvas.surface(), x, y).r; r > 200 && r < 235)
+                    ++n;
+        return n;
+    };
+    EXPECT_LT(pale(0), 300) << "the label's letters are hollow";
+    EXPECT_GT(pale(400), 3000) << "the button's letters are filled";
 }

@@ -105,6 +105,27 @@ TEST_F(TextMetricsTest, TruncationCutsTheTailWithAnEllipsisThatFits) {
     EXPECT_EQ(TextMetrics::truncateTail(text, font, 1), "");
 }
 
+// Ink is what a reader sees: a full stop sits low and narrow in its line, capitals and
+// descenders fill it, a blank line has none.
+TEST_F(TextMetricsTest, InkLiesWhereTheGlyphsAreDrawn) {
+    double height = TextMetrics::glyphHeight(font);
+    EXPECT_GT(height, 12);
+    EXPECT_LE(height, TextMetrics::lineHeight(font) + 1);
+    Rect dot = TextMetrics::inkBounds(".", font);
+    Rect tall = TextMetrics::inkBounds("Hjg", font);
+    ASSERT_FALSE(dot.isEmpty());
+    ASSERT_FALSE(tall.isEmpty());
+    EXPECT_LT(dot.height(), tall.height() / 3);
+    EXPECT_GT(dot.minY(), height / 2) << "a full stop sits on the baseline";
+    EXPECT_LT(tall.minY(), height / 3);
+    EXPECT_LE(tall.maxY(), height + 0.5);
+    EXPECT_LE(tall.maxX(), TextMetrics::width("Hjg", font) + 1);
+    Rect doubled = TextMetrics::inkBounds("Hjg", Font::boldSystem(32));
+    EXPECT_NEAR(doubled.height(), 2 * tall.height(), 2.0);
+    EXPECT_TRUE(TextMetrics::inkBounds("   ", font).isEmpty());
+    EXPECT_TRUE(TextMetrics::inkBounds("", font).isEmpty());
+}
+
 class ImageResamplerTest : public ::testing::Test {
 protected:
     testsupport::TestHost host;

@@ -14,6 +14,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A change stored for later is seen at once in memory and reaches the file at the next
+// synchronise, or with the next change written at once; what a new process reads before
+// either is the file as it was.
+TEST(UserDefaults, ChangesStoredForLaterReachTheFileAtTheNextWrite) {
+    struct Case {
+        const char* name;
+        bool byOtherWrite;
+    };
+    for (const Case& c : {Case{"synchronise", false}, Case{"another key written at once", true}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestHost host;
+        auto& defaults = UserDefaults::standard();
+        defaults.set("retryCount", 1);
+        defaults.setLater("sliderCount", 3);
+        defaults.setLater("retryCount", Value());
+        EXPECT_EQ(defaults.integer("sliderCount"), 3);
+        EXPECT_EQ(defaults.integer("retryCount"), 0);
+        EXPECT_TRUE(defaults.hasUnwrittenChanges());
+        {
+            UserDefaults fromFile(defaults.path());
+            EXPECT_EQ(fromFile.integer("sliderCount"), 0) << "not written yet";
+            EXPECT_EQ(fromFile.integer("retryCount"), 1);
+        }
+        if (c.byOtherWrite)
+            defaults.set("Xmas_Img", 1);
+        else
+            ASSERT_TRUE(defaults.synchronize());
+        EXPECT_FALSE(defaults.hasUnwrittenChanges());
+        UserDefaults fromFile(defaults.path());
+        EXPECT_EQ(fromFile.integer("sliderCount"), 3);
+        EXPECT_TRUE(fromFile.object("retryCount").isNone());
+    }
+}
+
 TEST(UserDefaults, ValuesSurviveAReloadAndANewProcessStore) {
     testsupport::TestHost host;
     auto& defaults = UserDefaults::standard();

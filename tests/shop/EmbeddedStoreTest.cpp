@@ -46,15 +46,18 @@ const LayoutCase kLayouts[] = {
     {"Tablet",
      &platform::Screen::tablet,
      {512, 1000},
-     platform::Rect::make(340, 480, 380, 600),
-     {380, 1450},
+     // From 480 points down the panel to the wooden strip at 659; long enough for every row
+     // down to the movie's, which ends at 1006.
+     platform::Rect::make(340, 480, 380, 179),
+     {380, 1010},
      platform::Rect::make(248, 659, 569, 223),
      "withStorePanel2@2x.png",
      24},
     {"Phone",
      &platform::Screen::phone,
      {240, 0},
-     platform::Rect::make(55, 280, 370, 850),
+     // Below the first screenful, as wide as its rows and centred on the panel.
+     platform::Rect::make(122, 330, 236, 850),
      {235, 850},
      platform::Rect::make(-17, 320, 569, 223),
      "withStorePanel2.png",
@@ -62,7 +65,8 @@ const LayoutCase kLayouts[] = {
     {"TallPhone",
      &platform::Screen::tallPhone,
      {284, 0},
-     platform::Rect::make(55, 280, 370, 850),
+     // Below the first screenful, as wide as its rows and centred on the panel.
+     platform::Rect::make(122, 330, 236, 850),
      {235, 850},
      platform::Rect::make(-17, 320, 569, 223),
      "withStorePanel2.png",
@@ -145,6 +149,34 @@ TEST(EmbeddedStore, BuyingUpdatesTheProgressFileAndThePanelsBalance) {
     EXPECT_EQ(leaf(file, "Achievement.Holywater"), 1);
 }
 
+// On the tablet the level-complete view lies on the dark backdrop; a pop-up of its shop takes
+// the backdrop and, closed, lays it back just under the view, however many pop-ups came.
+TEST(EmbeddedStore, APopUpGivesTheLevelCompleteViewItsBackdropBack) {
+    WonLevel level(platform::Screen::tablet(), 0);
+    auto& backdrop = sharedServices().popupBackdrop;
+    ASSERT_TRUE(backdrop);
+    platform::View* screen = level.screen.get();
+    auto below = [&]() {
+        const auto& views = screen->subviews();
+        auto at = std::find(views.begin(), views.end(), backdrop);
+        return at != views.end() && at + 1 != views.end() &&
+               (at + 1)->get() == level.results().view();
+    };
+    ASSERT_TRUE(below()) << "the won level lies on the backdrop";
+    auto& popUps = level.store().storePopUps();
+    for (int round = 0; round < 2; ++round) {
+        level.store().storeBuying().buy(StoreItem::Shield); // 75 shells: too few
+        ASSERT_TRUE(popUps.isShown());
+        EXPECT_EQ(backdrop->superview(), screen);
+        level.ticks(30); // the pop-up's bounce
+        level.host.tap(testsupport::TestHost::centerInWindow(*popUps.NOBtn));
+        level.ticks(6);
+        EXPECT_FALSE(popUps.isShown());
+        EXPECT_EQ(backdrop->superview(), screen) << "round " << round;
+        EXPECT_TRUE(below()) << "round " << round;
+    }
+}
+
 TEST(EmbeddedStore, SlidingUpAndDownTwiceEndsWhereItStarted) {
     WonLevel level;
     platform::View* panel = level.results().panel();
@@ -160,10 +192,36 @@ TEST(EmbeddedStore, SlidingUpAndDownTwiceEndsWhereItStarted) {
         EXPECT_TRUE(panel->userInteractionEnabled);
         EXPECT_EQ(store.storeUpDownbtnCount, slide);
         EXPECT_DOUBLE_EQ(panel->center().y, start.y - (slide % 2 ? 240 : 0));
-        EXPECT_EQ(store.storeRows().storeScrollView->contentSize(),
-                  slide % 2 ? (platform::Size{380, 1450}) : (platform::Size{380, 1850}));
+        // The list still ends at the wooden strip, with the same rows to scroll through.
+        auto* list = store.storeRows().storeScrollView.get();
+        EXPECT_DOUBLE_EQ(list->convertRectTo(list->bounds(), nullptr).maxY(),
+                         store.panelImage(false)->frame().minY());
+        EXPECT_EQ(list->contentSize(), (platform::Size{380, 1010}));
     }
     EXPECT_EQ(panel->center(), start);
+}
+
+TEST(EmbeddedStore, ScrolledToItsEndTheListKeepsItsLastRowAtItsEndWhenItGrows) {
+    WonLevel level;
+    auto& store = level.store();
+    auto* list = store.storeRows().storeScrollView.get();
+    list->setContentOffset({0, 1010 - 179});
+    store.storeUpDownBtnTapped();
+    level.ticks(30);
+    ASSERT_EQ(list->bounds().height(), 179 + 240);
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, 1010 - 179 - 240) << "no empty list below the rows";
+}
+
+TEST(EmbeddedStore, OnTheTabletNoRowTakesATapUnderTheWoodenStrip) {
+    WonLevel level;
+    auto* list = level.store().storeRows().storeScrollView.get();
+    platform::Rect strip = level.store().panelImage(false)->frame();
+    // The shield's row lies under the strip at rest; a tap on the strip's wood beside the
+    // slide button reaches no row of the list.
+    platform::Point onWood{strip.minX() + 140, strip.minY() + 40};
+    auto* hit = level.host.window().hitTest(onWood);
+    for (auto* v = hit; v; v = v->superview())
+        EXPECT_NE(v, list) << "a row under the strip took the tap";
 }
 
 TEST(EmbeddedStore, ReplayTakesItsScrollViewAndPanelsAwayAndTheTeardownEverything) {

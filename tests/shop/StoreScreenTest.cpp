@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using shoptest::progressFile;
@@ -143,14 +146,28 @@ TEST(StoreScreen, ABoughtStampShowsItsPictureAndTheBoughtMovieItsStateAtOpening)
     EXPECT_EQ(app.row(StoreItem::Stamp3).image->image()->name(), "Stamp 3.png");
     EXPECT_EQ(app.row(StoreItem::Movie).state->text, "DOWNLOAD");
     EXPECT_EQ(app.row(StoreItem::Stamp1).state->text, "UNLOCK");
+    EXPECT_EQ(app.row(StoreItem::Stamp1).image->image()->name(), "Stamp 1 locked.png")
+        << "a stamp not bought shows what it is";
+}
+
+// The plank under a row's state label: what lies just before the label in its list.
+const platform::View* plankUnder(const platform::Label& state) {
+    const auto& views = state.superview()->subviews();
+    auto at = std::find_if(views.begin(), views.end(),
+                           [&state](const auto& view) { return view.get() == &state; });
+    return at == views.begin() ? nullptr : std::prev(at)->get();
 }
 
 TEST(StoreScreen, ABoughtPackRowShowsItUnlocked) {
     ShopScreen app;
     seedProgress({{"shell.Count", 2800}});
     app.open();
+    const platform::View* plank = plankUnder(*app.row(StoreItem::Pack2).state);
+    ASSERT_TRUE(plank && !plank->isHidden()) << "UNLOCK lies on a plank to tap";
     app.tapRow(StoreItem::Pack2);
     EXPECT_EQ(app.row(StoreItem::Pack2).state->text, "UNLOCKED");
+    EXPECT_TRUE(plank->isHidden()) << "an unlocked pack has nothing left to tap";
+    EXPECT_FALSE(plankUnder(*app.row(StoreItem::AllPacks).state)->isHidden());
     EXPECT_EQ(app.row(StoreItem::Pack2).image->image()->name(), "Pack2Unlocked@2x.png");
     EXPECT_EQ(app.row(StoreItem::AllPacks).state->text, "UNLOCK");
     EXPECT_EQ(app.shop->storeRows().scoreLabel->text, "0");

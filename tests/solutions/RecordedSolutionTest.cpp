@@ -9,7 +9,16 @@
 // so that no solution is knife-edge. Every play is a fresh game on the test host's manual
 // clock. The variants are played until the rule is decided either way: once five have won,
 // or four have lost, the rest cannot change the verdict.
+//
+// And each of these levels is played once in each layout without a touch: no level may be
+// won by waiting (see WithoutTouchesItIsNotWon).
 #include "GameplayStage.h"
+
+#include "gameplay/GameEvent.h"
+#include "gameplay/RewardLevel.h"
+#include "levels/Levels.h"
+#include "shared/GameState.h"
+#include "shared/LevelState.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +126,74 @@ TEST_P(Solution, WinsAndSoDoMostOfItsVariants) {
         << "level " << c.level << " (" << c.layout.name << "): " << lostCount << " of "
         << LevelScript::kVariantCount << " variants lost, so fewer than "
         << LevelScript::kVariantsToWin << " can win; these lost:" << lost;
+}
+
+// Whether nothing in the level can move again without a touch: no machine that acts on its
+// own (rockets, guns, bombs, flip teeth, movers, clamps, glue) and every body at rest.
+bool nothingCanMove(const b2World& world) {
+    const auto& s = levelState();
+    for (int count :
+         {s.rocketCount, s.gunCount, s.bombCount, s.flipTeethCount, s.verticalMoverCount,
+          s.horizontalMoverCount, s.movingTeethCount, s.clampCount, s.glueBlockCount})
+        if (count > 0)
+            return false;
+    for (const b2Body* body = world.GetBodyList(); body; body = body->GetNext())
+        if (body->GetType() != b2_staticBody && body->IsAwake())
+            return false;
+    return true;
+}
+
+// No level is won by waiting. A reward level is played without a touch to the end of its
+// countdown and must end lost, short of six shells; and a shell knocked while the start zoom
+// ignores touches would be paid at the first tick after it, so nothing may be paid by then.
+// A jar level is played until its jar is lost, until nothing can move any more, or for a
+// minute, and must not be won: a jar that stands still is not lost, but never comes down
+// either.
+TEST_P(Solution, WithoutTouchesItIsNotWon) {
+    const PackCase& c = GetParam();
+    const bool reward = c.level >= Levels::kFirstRewardLevel;
+    GameplayStage stage(c.level, c.layout.screen);
+    ASSERT_TRUE(stage.screen);
+    int zoomEnd = -1;
+    std::vector<GameEvent> paid;
+    stage.screen->onGameEvent = [&](const GameEvent& event) {
+        if (event.name == "zoom-end")
+            zoomEnd = event.tick;
+        else if (event.name == "shell-paid")
+            paid.push_back(event);
+    };
+    const int startsAtBegin = stage.screen->progress().levelStarts;
+    auto finished = [&] {
+        const auto& p = stage.screen->progress();
+        return navigationState().gameState == GameState::LevelWon || p.levelCompleteReached ||
+               p.levelStarts > startsAtBegin;
+    };
+    const int limit = reward ? 60 * (RewardLevel::kSeconds + 10) : 60 * 60;
+    int tick = 0;
+    for (; tick < limit && !finished(); ++tick) {
+        stage.ticks(1);
+        if (!reward && zoomEnd >= 0 && tick % 30 == 0 &&
+            nothingCanMove(*stage.screen->physicsWorld()))
+            break;
+    }
+    for (int i = 0; i < 240 && navigationState().gameState == GameState::LevelWon &&
+                    !stage.screen->progress().levelCompleteReached;
+         ++i)
+        stage.ticks(1);
+    auto outcome = LevelScriptPlayer::outcomeOf(*stage.screen, startsAtBegin, "still standing");
+
+    EXPECT_FALSE(outcome.won) << "level " << c.level << " (" << c.layout.name
+                              << ") is won without a single touch, after " << tick << " ticks";
+    if (reward) {
+        EXPECT_TRUE(outcome.won || outcome.lost)
+            << "level " << c.level << " (" << c.layout.name
+            << "): without touches the countdown did not end: " << outcome.how;
+        ASSERT_GE(zoomEnd, 0);
+        for (const auto& event : paid)
+            EXPECT_GT(event.tick, zoomEnd + 1)
+                << "level " << c.level << " (" << c.layout.name << "): " << event.line()
+                << ": a shell knocked during the start zoom, paid without a touch";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, Solution, ::testing::ValuesIn(solvedLevels()),

@@ -10,8 +10,8 @@
 namespace testsupport {
 
 /// A pull tab for tests, until the social interface brings the real one: it records how it
-/// was made and, asked to close, goes 0.15 s later (at once without animation), as the
-/// real tab's slide-out does.
+/// was made and how often a user switch reached it and, asked to close, goes 0.15 s later
+/// (at once without animation), as the real tab's slide-out does.
 class StandInPullTab : public OvPullTab {
 public:
     static constexpr double kRemovalDuration = 0.15;
@@ -47,6 +47,9 @@ public:
         else
             platform::RunLoop::main().performAfterDelay(this, kRemovalDuration, done);
     }
+
+    void userSignedInChange() override { ++signedInChanges; }
+    int signedInChanges = 0;
 
 private:
     bool closing = false;

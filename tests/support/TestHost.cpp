@@ -25,6 +25,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Browser.h"
 #include "platform/services/GameCenter.h"
+#include "platform/services/GameCenterSheet.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/services/RatePrompt.h"
@@ -62,6 +63,8 @@ void resetProcessState() {
     ProgressReset::afterStep() = nullptr;
     platform::GameCenter::resetShared();
     platform::AchievementBanner::resetShared();
+    platform::GameCenterSheet::setLook({});
+    platform::AchievementBanner::setLook({});
     platform::Analytics::resetShared();
     platform::LocalNotifications::resetShared();
     platform::RatePrompt::resetShared();

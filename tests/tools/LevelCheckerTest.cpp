@@ -1,9 +1,15 @@
 #include "LevelChecker.h"
+#include "GameplayButtons.h"
 #include "SummaryFile.h"
 
+#include "platform/foundation/Paths.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -135,6 +141,96 @@ TEST(SummaryShapes, AFileIsReadWholeAndCheckedBeforeUse) {
         error,
         wrong +
             R"(: levels entry 2 (level 3 tablet): "rockets" item 1: "goesRight" must be true or false)");
+}
+
+} // namespace
+
+namespace {
+
+struct ButtonCase {
+    const char* name;
+    DeviceLayout layout;
+    int level;
+    /// What the check says, or null where it passes.
+    const char* fault;
+};
+
+class UnderAButton : public ::testing::TestWithParam<ButtonCase> {};
+
+// Fixture levels 4 and 5 stand a block on a stone shelf under the pause button (every
+// layout) and under the holy water button (tablet); level 100, a reward level, has the
+// second shelf too, where the power-up buttons never show. The button frames come from the
+// gameplay screen's interface files of the bundle.
+TEST_P(UnderAButton, ATouchablePieceMayNotLieUnderAGameplayButton) {
+    testsupport::TestHost host;
+    const auto& c = GetParam();
+    auto folder = testsupport::TestHost::fixture("levels/checks");
+    LevelLayout::setFolder(folder);
+    std::string error;
+    auto summaries = LevelChecker::loadSummaries((folder / "summaries.json").string(), error);
+    ASSERT_FALSE(summaries.is_null()) << error;
+    LevelChecker checker(summaries);
+
+    LevelReport report = checker.check(c.layout, c.level);
+    ASSERT_TRUE(report.summaryPasses()) << report.structure.detail << report.profile.detail;
+    EXPECT_TRUE(report.overlaps.pass && report.start.pass && report.rest.pass &&
+                report.onScreen.pass)
+        << "the fixture stands still and clear: " << report.overlaps.detail << report.start.detail
+        << report.rest.detail << report.onScreen.detail;
+    EXPECT_EQ(report.buttons.pass, c.fault == nullptr) << report.buttons.detail;
+    if (c.fault) {
+        EXPECT_EQ(report.buttons.detail, c.fault);
+    }
+    EXPECT_EQ(LevelChecker::passes(report, "final"), c.fault == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnderAButton,
+                         ::testing::Values(ButtonCase{"tablet_pause", DeviceLayout::Tablet, 4,
+                                                      "element 3 lies under the pause button"},
+                                           ButtonCase{"phone_pause", DeviceLayout::Phone, 4,
+                                                      "element 3 lies under the pause button"},
+                                           ButtonCase{"tallphone_pause", DeviceLayout::TallPhone, 4,
+                                                      "element 3 lies under the pause button"},
+                                           ButtonCase{"tablet_holy_water", DeviceLayout::Tablet, 5,
+                                                      "element 3 lies under the holy water button"},
+                                           ButtonCase{"reward_level_without_power_ups",
+                                                      DeviceLayout::Tablet, 100, nullptr},
+                                           ButtonCase{"nothing_under_a_button",
+                                                      DeviceLayout::Tablet, 3, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The button frames come from the bundle's interface files; one that is missing, not a
+// regular file (a FIFO would block whoever opens it) or without a button is an error for its
+// layout, and the other layouts keep their frames.
+TEST(GameplayButtonFrames, AnInterfaceFileThatCannotGiveThemIsAnErrorForItsLayoutOnly) {
+    testsupport::TestHost host;
+    auto bundle = host.home() / "bundle";
+    auto folder = bundle / "interface";
+    std::filesystem::create_directories(folder);
+    auto shipped = platform::Paths::bundle() / "interface";
+    std::filesystem::copy_file(shipped / "GamePlayViewController_ipad.json",
+                               folder / "GamePlayViewController_ipad.json");
+    ASSERT_EQ(mkfifo((folder / "GamePlayViewController_iPhone.json").c_str(), 0600), 0);
+    std::ofstream(folder / "GamePlayViewController_iPhone5.json")
+        << R"({"class": "View", "frame": [0, 0, 568, 320], "subviews": [
+              {"class": "Button", "outlet": "resetBtn", "frame": [318, 4, 40, 30]}]})";
+    platform::Paths::setBundle(bundle);
+
+    auto table = GameplayButtons::readAll();
+    ASSERT_EQ(table.frames.count(DeviceLayout::Tablet), 1u);
+    EXPECT_EQ(table.frames[DeviceLayout::Tablet].size(), GameplayButtons::all().size());
+    EXPECT_EQ(table.frames.count(DeviceLayout::Phone), 0u);
+    EXPECT_EQ(table.frames.count(DeviceLayout::TallPhone), 0u);
+    EXPECT_NE(table.errors[DeviceLayout::Phone].find("GamePlayViewController_iPhone.json: cannot "
+                                                     "read"),
+              std::string::npos)
+        << table.errors[DeviceLayout::Phone];
+    EXPECT_EQ(table.errors[DeviceLayout::TallPhone],
+              "GamePlayViewController_iPhone5.json: no outlet \"pauseBtn\" with a frame");
 }
 
 } // namespace

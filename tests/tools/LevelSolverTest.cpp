@@ -190,6 +190,52 @@ TEST(LevelSolver, TellsHowManyShellsARewardLevelGotWhenItsBudgetEnds) {
     EXPECT_EQ(report.checkPlays, 0);
 }
 
+// Plays that share a process, one after another in the solver's own or in a few workers,
+// give the search and its checks exactly what a game in a process of its own gives: the same
+// plays, prunings, winners and verdicts, for a jar level and for a reward level.
+TEST(LevelSolver, PlaysInOneProcessAgreeWithAProcessForEachPlay) {
+    struct Case {
+        const char* name;
+        LevelSolver::Options options;
+        int jobs;
+    };
+    auto jar = fixtureSearch();
+    jar.maxActions = 2;
+    for (const Case& c : {Case{"jar level, every play in this process", jar, 1},
+                          Case{"reward level, three workers", rewardFixtureSearch(), 3}}) {
+        testsupport::TestHost host;
+        LevelLayout::setFolder(testsupport::TestHost::fixture("levels/solver"));
+        auto apart = c.options;
+        apart.processPerPlay = true;
+        apart.jobs = 4;
+        auto reference = LevelSolver(apart).solve();
+        ASSERT_TRUE(reference.error.empty()) << c.name << ": " << reference.error;
+        ASSERT_TRUE(reference.best()) << c.name;
+        ASSERT_EQ(reference.failedPlays, 0) << c.name;
+
+        auto together = c.options;
+        together.jobs = c.jobs;
+        auto report = LevelSolver(together).solve();
+        ASSERT_TRUE(report.error.empty()) << c.name << ": " << report.error;
+        EXPECT_EQ(LevelSolver::describe(report), LevelSolver::describe(reference)) << c.name;
+        EXPECT_EQ(report.searchPlays, reference.searchPlays) << c.name;
+        EXPECT_EQ(report.checkPlays, reference.checkPlays) << c.name;
+        ASSERT_EQ(report.solutions.size(), reference.solutions.size()) << c.name;
+        for (std::size_t i = 0; i < report.solutions.size(); ++i) {
+            const auto& a = report.solutions[i];
+            const auto& b = reference.solutions[i];
+            ASSERT_EQ(a.script.steps.size(), b.script.steps.size()) << c.name << " " << i;
+            for (std::size_t k = 0; k < a.script.steps.size(); ++k)
+                EXPECT_EQ(LevelScript::stepText(a.script.steps[k]),
+                          LevelScript::stepText(b.script.steps[k]))
+                    << c.name << " solution " << i;
+            EXPECT_EQ(a.halfStars, b.halfStars) << c.name << " solution " << i;
+            EXPECT_EQ(a.seconds, b.seconds) << c.name << " solution " << i;
+            EXPECT_EQ(a.variantsWon(), b.variantsWon()) << c.name << " solution " << i;
+        }
+    }
+}
+
 TEST(LevelSolver, RefusesAFirstActionThatTheStartZoomWouldIgnore) {
     testsupport::TestHost host;
     LevelLayout::setFolder(testsupport::TestHost::fixture("levels/solver"));

@@ -46,6 +46,21 @@ TEST(MovieMaker, MakesAShortMovieOfALevelThatThePlayerDecodes) {
     for (double t = 0; !decoder->atEnd() && t < 3; t += 1.0 / 15)
         pictures += decoder->advanceTo(t + 1.0 / 15) ? 1 : 0;
     EXPECT_EQ(pictures, 15);
+
+    // An intro shows the scene, not the controls: once the level's white fade has gone, the
+    // corner where the bar writes "Level 1" in dark brown shows only the sky.
+    auto again = platform::MovieDecoder::open(out, error);
+    ASSERT_TRUE(again) << error;
+    auto middle = again->advanceTo(0.5);
+    ASSERT_TRUE(middle);
+    int dark = 0;
+    for (std::size_t y = 4; y < 24; ++y)
+        for (std::size_t x = 8; x < 52; ++x) {
+            std::size_t at = (y * 480u + x) * 4;
+            const auto& p = *middle->rgba;
+            dark += p[at] + p[at + 1] + p[at + 2] < 300;
+        }
+    EXPECT_EQ(dark, 0) << "the bar's words are in the picture";
 }
 
 TEST(MovieMaker, WithoutFfmpegItSaysSoAndWritesNothing) {

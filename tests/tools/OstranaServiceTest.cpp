@@ -100,6 +100,50 @@ TEST(OstranaService, ChecksSignaturesWithTheSharedSaltsAndRecordsTheVerdict) {
     EXPECT_EQ(seen[2].signature, RecordedRequest::Signature::Absent);
 }
 
+TEST(OstranaService, ChecksTheSignatureThatAChallengeResultLinkCarries) {
+    testsupport::TestHost host;
+    LocalService local(host);
+    local.service().script({.path = "/lite/challenge_result", .body = "{}"});
+    HttpClient client(HttpClient::Options{.caFile = local.certificates().caCertificate});
+    std::string header = ServiceSignature::expected("Player-1", LocalService::kApplicationId,
+                                                    LocalService::kApplicationSecret,
+                                                    LocalService::kSalt1, LocalService::kSalt2);
+    auto linkSig = [](const std::string& value) {
+        return ServiceSignature::expected(value, LocalService::kApplicationId,
+                                          LocalService::kApplicationSecret, LocalService::kSalt1,
+                                          LocalService::kSalt2);
+    };
+    struct Case {
+        std::string query;
+        int status;
+        RecordedRequest::Signature verdict;
+    };
+    const Case cases[] = {
+        {"challengeID=7&result=12.500000&sig=" + linkSig("12.500000"), 200,
+         RecordedRequest::Signature::Valid},
+        // The same signature on another result, and one of the challenge id.
+        {"challengeID=7&result=99.000000&sig=" + linkSig("12.500000"), 401,
+         RecordedRequest::Signature::Invalid},
+        {"challengeID=7&result=12.500000&sig=" + linkSig("7"), 401,
+         RecordedRequest::Signature::Invalid},
+        {"challengeID=7&result=12.500000", 401, RecordedRequest::Signature::Absent},
+    };
+    for (const auto& c : cases) {
+        HttpRequest request = get(local.url("lite/challenge_result?" + c.query));
+        request.headers.set("x-ostrana-appid", LocalService::kApplicationId);
+        request.headers.set("x-ostrana-userid", "Player-1");
+        request.headers.set("x-ostrana-secret", header);
+        EXPECT_EQ(fetch(client, request).status, c.status) << c.query;
+        auto seen = local.service().requests();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().signature, RecordedRequest::Signature::Valid) << c.query;
+        EXPECT_EQ(seen.back().linkSignature, c.verdict) << c.query;
+    }
+    // Links the service does not know as signed carry no verdict.
+    fetch(client, get(local.url("lite/profile.ouid?sig=" + linkSig(""))));
+    EXPECT_EQ(local.service().requests().back().linkSignature, RecordedRequest::Signature::Absent);
+}
+
 TEST(OstranaService, TheProgramServesUntilStoppedAndRecordsEachRequestAsAJsonLine) {
     testsupport::TestHost host;
     auto record = host.home() / "requests.jsonl";

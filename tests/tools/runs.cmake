@@ -1,5 +1,5 @@
-# The level tools run as a user runs them: what they say and how they exit (see the README's
-# "Level tools" for the exit statuses). Each run is checked by RunTool.cmake.
+# The level tools run as a user runs them: what they say and how they exit (see
+# docs/level-tools.md for the exit statuses). Each run is checked by RunTool.cmake.
 set(hostile_levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/hostile)
 
 # tool_run(NAME STATUS COMMAND tool args... [EXPECT re] [STDERR re] [REJECT re]
@@ -120,6 +120,11 @@ tool_run(levelplay_a_reward_level_without_touches_plays_to_its_countdown_end 1
          COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 97
                  --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/no-steps.json
          EXPECT "level 97 tablet: lost: the countdown ended with 0 of 6 shells knocked by blocks")
+# With no script at all, headless, a reward level is played to the end of its countdown too.
+tool_run(levelplay_a_reward_level_without_a_script_plays_to_its_countdown_end 1
+         COMMAND $<TARGET_FILE:levelplay> --layout phone --level 97
+         EXPECT "level 97 phone: lost: the countdown ended with 0 of 6 shells knocked by blocks"
+         REJECT "did not come down")
 tool_run(levelplay_an_unfinished_level_has_its_status 3
          COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
          EXPECT "level 1 phone: the jar did not come down in time")
@@ -165,12 +170,13 @@ tool_run(levelcheck_says_once_that_the_levels_folder_is_missing 2
          COMMAND $<TARGET_FILE:levelcheck> --levels /nonexistent
          STDERR "^levelcheck: --levels /nonexistent: No such file or directory\n\nusage: levelcheck"
          REJECT "layouts checked")
-# The checker's fixture levels have no phone folder: one error for the layout.
+# A levels folder without a phone folder (the checker's tablet fixtures): one error for the
+# layout.
 tool_run(levelcheck_says_once_that_a_layouts_folder_is_missing 1
-         COMMAND $<TARGET_FILE:levelcheck> --levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/checks
+         COMMAND $<TARGET_FILE:levelcheck> --levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/checks/tablet
                  --summaries ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/checks/summaries.json
                  --layout phone
-         STDERR "^levelcheck: no phone levels: .*checks/phone: No such file or directory\n$"
+         STDERR "^levelcheck: no phone levels: .*checks/tablet/phone: No such file or directory\n$"
          EXPECT "116 layouts checked, 116 failed")
 
 # The game's own arguments: a home with no name and a run of 1e308 seconds. (The shell passes

@@ -2,6 +2,7 @@
 #include "SummaryFile.h"
 
 #include "levels/LevelScene.h"
+#include "levels/Levels.h"
 #include "physics/Box2DAdapter.h"
 #include "platform/ui/View.h"
 #include "shared/ContactSignals.h"
@@ -165,6 +166,13 @@ ElementKind kindOf(const b2Fixture* f) {
     return Box2DAdapter::kindOf(f->GetBody());
 }
 
+// The pieces a finger moves, taps or breaks.
+bool isTouchable(ElementKind kind) {
+    return kind == ElementKind::Block || kind == ElementKind::Ice ||
+           kind == ElementKind::FlipTeeth || kind == ElementKind::WineBottle ||
+           kind == ElementKind::GlueBlock;
+}
+
 bool isHazard(ElementKind kind) {
     return kind == ElementKind::Teeth || kind == ElementKind::FlipTeeth ||
            kind == ElementKind::MovingTeeth || kind == ElementKind::Clamp ||
@@ -173,7 +181,8 @@ bool isHazard(ElementKind kind) {
 
 } // namespace
 
-LevelChecker::LevelChecker(json summaries) : summaries(std::move(summaries)) {
+LevelChecker::LevelChecker(json summaries)
+    : summaries(std::move(summaries)), buttons(GameplayButtons::readAll()) {
 }
 
 json LevelChecker::loadSummaries(const std::string& path, std::string& error) {
@@ -334,6 +343,29 @@ void LevelChecker::checkSummary(const LevelLayout& file, const json& s, DeviceLa
     }
 }
 
+void LevelChecker::checkButtons(DeviceLayout layout, int level, const std::vector<b2Body*>& bodies,
+                                LevelReport& report) const {
+    auto failed = buttons.errors.find(layout);
+    if (failed != buttons.errors.end()) {
+        report.buttons.fail(failed->second);
+        return;
+    }
+    const bool reward = level >= Levels::kFirstRewardLevel;
+    float H = static_cast<float>(screenHeight(layout));
+    for (std::size_t n = 1; n < bodies.size(); ++n) {
+        if (!bodies[n] || !isTouchable(Box2DAdapter::kindOf(bodies[n])))
+            continue;
+        ScreenPoint c = screenFromWorld(bodies[n]->GetPosition(), H);
+        for (const auto& placed : buttons.frames.at(layout)) {
+            if (reward && !placed.button->inRewardLevels)
+                continue;
+            if (placed.frame.contains(platform::Point{c.x, c.y}))
+                report.buttons.fail("element " + std::to_string(n) + " lies under the " +
+                                    placed.button->name);
+        }
+    }
+}
+
 void LevelChecker::checkPhysics(DeviceLayout layout, int level, LevelReport& report) const {
     LevelScene scene(layout, level);
     if (!scene.result()) {
@@ -343,6 +375,7 @@ void LevelChecker::checkPhysics(DeviceLayout layout, int level, LevelReport& rep
     const auto& bodies = scene.builder().elementBodies();
     float H = static_cast<float>(screenHeight(layout));
     float W = static_cast<float>(screenWidth(layout));
+    checkButtons(layout, level, bodies, report);
 
     // On screen, as built.
     for (std::size_t n = 1; n < bodies.size(); ++n) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GameplayButtons.h"
+
 #include "levels/LevelLayout.h"
 #include "shared/DeviceLayout.h"
 
@@ -7,6 +9,8 @@
 
 #include <string>
 #include <vector>
+
+class b2Body;
 
 /// One check of one layout: passed, or what failed.
 struct Check {
@@ -39,12 +43,15 @@ struct LevelReport {
     Check start;
     Check rest;
     Check onScreen;
+    /// Every piece the player touches can be touched: its centre lies under no button of the
+    /// gameplay screen.
+    Check buttons;
 
     bool summaryPasses() const {
         return structure.pass && finality.pass && profile.pass && jar.pass && machines.pass;
     }
     bool physicalPasses() const {
-        return overlaps.pass && start.pass && rest.pass && onScreen.pass;
+        return overlaps.pass && start.pass && rest.pass && onScreen.pass && buttons.pass;
     }
 };
 
@@ -67,6 +74,7 @@ public:
     /// The verdict of a report: the summary checks, and the physical ones where required.
     static bool passes(const LevelReport& report, const std::string& require);
 
+    /// Reads the gameplay screen's button frames from the bundle's interface files.
     explicit LevelChecker(nlohmann::json summaries);
     /// The summaries of `path`, checked for their shape (see SummaryFile); null with `error`
     /// set when the file cannot be read or is of the wrong shape.
@@ -79,6 +87,9 @@ private:
     void checkSummary(const LevelLayout& file, const nlohmann::json& summary, DeviceLayout layout,
                       LevelReport& report) const;
     void checkPhysics(DeviceLayout layout, int level, LevelReport& report) const;
+    void checkButtons(DeviceLayout layout, int level, const std::vector<b2Body*>& bodies,
+                      LevelReport& report) const;
 
     nlohmann::json summaries;
+    GameplayButtons::Table buttons;
 };

@@ -138,9 +138,9 @@ int main(int argc, char** argv) {
     platform::Log::Capture quiet; // missing art is expected here; keep the table readable
 
     int failed = 0, checked = 0, physicalReported = 0;
-    std::printf("%-5s %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s | %s\n", "level",
+    std::printf("%-5s %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s %-7s | %s\n", "level",
                 "layout", "kind", "struct", "profile", "jar", "machines", "overlap", "start",
-                "rest", "screen", "verdict");
+                "rest", "screen", "buttons", "verdict");
     for (DeviceLayout layout : layouts) {
         // A layout without its folder is one error, not a missing file per level.
         std::filesystem::path folder =
@@ -174,15 +174,15 @@ int main(int argc, char** argv) {
                 continue;
             std::string notes;
             for (const Check* c : {&r.structure, &r.finality, &r.profile, &r.jar, &r.machines,
-                                   &r.overlaps, &r.start, &r.rest, &r.onScreen})
+                                   &r.overlaps, &r.start, &r.rest, &r.onScreen, &r.buttons})
                 if (!c->pass)
                     notes += (notes.empty() ? "" : "; ") + c->detail;
-            std::printf("%-5d %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s | %s%s%s\n",
-                        level, name(layout), r.draft ? "draft" : "final",
-                        r.structure.pass && r.finality.pass ? "ok" : "FAIL", mark(r.profile),
-                        mark(r.jar), mark(r.machines), mark(r.overlaps), mark(r.start),
-                        mark(r.rest), mark(r.onScreen), ok ? "pass" : "FAIL",
-                        notes.empty() ? "" : "  ", notes.c_str());
+            std::printf(
+                "%-5d %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s %-7s | %s%s%s\n", level,
+                name(layout), r.draft ? "draft" : "final",
+                r.structure.pass && r.finality.pass ? "ok" : "FAIL", mark(r.profile), mark(r.jar),
+                mark(r.machines), mark(r.overlaps), mark(r.start), mark(r.rest), mark(r.onScreen),
+                mark(r.buttons), ok ? "pass" : "FAIL", notes.empty() ? "" : "  ", notes.c_str());
         }
     }
     std::printf("%d layouts checked, %d failed; %d drafts with physical findings reported\n",

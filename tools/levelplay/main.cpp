@@ -19,7 +19,7 @@
 
 namespace {
 
-// The exit statuses, as the README's "Level tools" section lists them.
+// The exit statuses, as docs/level-tools.md lists them.
 enum Status : int {
     kWon = 0,
     kLost = 1,
@@ -180,9 +180,11 @@ int main(int argc, char** argv) {
         return kUnbuildable;
     }
     LevelScriptPlayer::Outcome outcome;
+    // A reward level has no jar and ends only with its countdown, however early the script's
+    // last step, or with no script at all.
+    bool reward = a.level >= Levels::kFirstRewardLevel;
     if (script) {
-        // A reward level ends only with its countdown, however early the script's last step.
-        double settle = a.level >= Levels::kFirstRewardLevel ? RewardLevel::kSeconds + 10 : 20;
+        double settle = reward ? RewardLevel::kSeconds + 10 : 20;
         outcome = session->play(*script, settle);
         report(a.level, a.layout, outcome);
         if (session->windowed()) {
@@ -195,8 +197,9 @@ int main(int argc, char** argv) {
         outcome = session->outcomeSoFar();
         report(a.level, a.layout, outcome);
     } else {
-        // Nothing to play: let the level stand through its start and say how it stands.
-        outcome = session->play(LevelScript{}, 10);
+        // Nothing to play: let the level stand through its start (a reward level through its
+        // countdown) and say how it stands.
+        outcome = session->play(LevelScript{}, reward ? RewardLevel::kSeconds + 10 : 10);
         report(a.level, a.layout, outcome);
     }
     if (!session->windowed())

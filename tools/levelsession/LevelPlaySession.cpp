@@ -7,17 +7,25 @@
 #include "gameplay/GamePlayViewController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MoviePlayerView.h"
+#include "ostrana/core/OvSharedInstances.h"
+#include "platform/animation/AnimationScheduler.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/media/MoviePlayer.h"
+#include "platform/foundation/UncaughtException.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/SoundEngine.h"
 #include "platform/present/SdlPresenter.h"
 #include "platform/present/Snapshot.h"
+#include "platform/services/AchievementBanner.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/GameCenter.h"
+#include "platform/services/LocalNotifications.h"
+#include "platform/services/RatePrompt.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "shared/NavigationState.h"
@@ -32,9 +40,9 @@ namespace {
 // The test host's start: 2026-03-02 09:00:00 UTC as seconds since 2001, media time 100.
 constexpr double kStartAbsoluteTime = 794134800.0;
 constexpr double kStartMediaTime = 100.0;
-// The splash and the intro movie, played as the tests play them.
+// The splash and the intro movie, played as the tests play them: the movie skipped the moment
+// SKIP shows, whatever its length.
 constexpr double kSplashSeconds = 6.0;
-constexpr int kSkipFinger = 1;
 
 Screen screenOf(DeviceLayout layout) {
     switch (layout) {
@@ -46,37 +54,6 @@ Screen screenOf(DeviceLayout layout) {
         break;
     }
     return Screen::tablet();
-}
-
-MoviePlayerView* movieScreenIn(View& view) {
-    if (auto* movie = dynamic_cast<MoviePlayerView*>(&view))
-        return movie;
-    for (const auto& subview : view.subviews())
-        if (auto* movie = movieScreenIn(*subview))
-            return movie;
-    return nullptr;
-}
-
-// Touches SKIP the moment the intro movie shows it, as the test host's launch does, so a
-// level opens here as it opens in the tests, whatever the movie's length.
-void skipTheIntroOnce(const std::shared_ptr<Window>& window) {
-    static const int key = 0;
-    std::weak_ptr<Window> weak = window;
-    NotificationCenter::defaultCenter().addObserver(
-        &key, MoviePlayer::kLoadStateDidChangeNotification, [weak](const Notification&) {
-            NotificationCenter::defaultCenter().removeObserver(&key);
-            // The movie screen shows SKIP as it hears the same notice.
-            RunLoop::main().perform([weak] {
-                auto window = weak.lock();
-                MoviePlayerView* movie = window ? movieScreenIn(*window) : nullptr;
-                Button* skip = movie ? movie->backButton() : nullptr;
-                if (!skip || skip->isHidden())
-                    return;
-                Point at = skip->convertPointTo(skip->bounds().center(), nullptr);
-                window->touchDown(kSkipFinger, at);
-                window->touchUp(kSkipFinger, at);
-            });
-        });
 }
 
 } // namespace
@@ -110,9 +87,12 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
     if (options.window)
         session->presenter = SdlPresenter::open(Screen::main().landscapeSize(),
                                                 "Tottermere level play", session->noWindowReason);
+    // Headless play has nobody to listen: no sound device is opened.
+    session->devicesBefore = SoundEngine::devicesEnabled();
+    session->skipsMovieBefore = MoviePlayerView::skipsMovie();
+    SoundEngine::setDevicesEnabled(session->presenter != nullptr && session->devicesBefore);
+    MoviePlayerView::setSkipsMovie(true);
     if (!session->presenter) {
-        // Headless play needs no sound card; the sound engine then opens a silent device.
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
         session->clock = std::make_shared<ManualClock>(kStartAbsoluteTime, kStartMediaTime);
         Clock::setCurrent(session->clock);
         Random::seed(1);
@@ -122,7 +102,6 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
     auto& app = Application::shared();
     app.setDelegate(AppDelegate::shared().shared_from_this());
     app.launch();
-    skipTheIntroOnce(AppDelegate::shared().window);
     if (session->presenter) {
         // Past the splash and the movie, as a player would be when choosing a level.
         for (int i = 0; i < 100 && navigationState().gameState != GameState::Title; ++i)
@@ -143,11 +122,27 @@ LevelPlaySession::~LevelPlaySession() {
         for (int round = 0; round < 16 && w.layer()->animationCountInTree() > 0; ++round)
             w.layer()->removeAllAnimationsInTree();
     }
+    // Everything the launch left in the process goes, as when the process ends, so that the
+    // next session launches the game afresh here: the social client first (its data store
+    // would write into the home removed below), then the run loop, the notices, the services
+    // and the records. Decoded pictures stay: they are the bundle's, whoever launches next.
+    OvSharedInstances::releaseAll();
     RunLoop::main().reset();
+    NotificationCenter::defaultCenter().reset();
+    AnimationScheduler::shared().reset();
     app.setKeyWindow(nullptr);
-    app.setDelegate(nullptr);
+    app.resetForTesting();
     AppDelegate::resetShared();
+    UserDefaults::resetStandard();
+    GameCenter::resetShared();
+    AchievementBanner::resetShared();
+    Analytics::resetShared();
+    LocalNotifications::resetShared();
+    RatePrompt::resetShared();
+    UncaughtException::resetForTesting();
     resetSharedRecords();
+    SoundEngine::setDevicesEnabled(devicesBefore);
+    MoviePlayerView::setSkipsMovie(skipsMovieBefore);
     if (clock)
         Clock::setCurrent(nullptr);
     Paths::setHome(std::nullopt);

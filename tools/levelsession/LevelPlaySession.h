@@ -26,7 +26,9 @@ class Window;
 ///
 /// The game's files go to a temporary home (removed at the end) unless a home is given, so
 /// a player's progress is never touched. The session owns the process-wide application: one
-/// at a time per process, and it leaves the process's shared records reset behind it.
+/// at a time per process. Headless, no sound device is opened and the intro movie is skipped
+/// without being opened. A session that ends leaves the process as a new one would be, so the
+/// next session launches the game afresh in the same process.
 class LevelPlaySession {
 public:
     struct Options {
@@ -84,4 +86,7 @@ private:
     std::function<void(const GameEvent&)> onGameEvent;
     std::shared_ptr<GamePlayViewController> level;
     int startsAtOpen = 0;
+    // The process's sound devices and movie skipping as they were before the session.
+    bool devicesBefore = true;
+    bool skipsMovieBefore = false;
 };

@@ -9,8 +9,9 @@
 #include <vector>
 
 /// A designer's search for a way through one level in one layout. It plays candidate scripts
-/// through the real gameplay screen, each in a fresh game on the manual clock (forked child
-/// processes, several at a time), and grows them one action at a time: a flick of a
+/// through the real gameplay screen, each in a game launched afresh on the manual clock (one
+/// after another in this process, or shared among a few forked worker processes), and grows
+/// them one action at a time: a flick of a
 /// draggable element (blocks, glue blocks, flip teeth) to either side at a few strengths, a
 /// tap on ice, two taps that break a bottle, or a wait. Actions come one every `interval`
 /// ticks from `firstTick` on. After each action the level is looked at when the next one
@@ -39,7 +40,12 @@ public:
         std::vector<double> strengths;
         /// How long a search play waits after its last step for the jar to come down.
         double settleSeconds = 8;
+        /// Worker processes the plays of a round are shared among; 1: all in this process.
         int jobs = 4;
+        /// Each play in a copy of this process forked for it alone (up to `jobs` at a time),
+        /// as a game in a process of its own: slower, and what the plays that share a process
+        /// must agree with.
+        bool processPerPlay = false;
         /// How many of the best new winning scripts of each depth are played with the
         /// variants.
         int checked = 4;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -31,7 +32,7 @@ void usage(std::FILE* to) {
         "                   file under \"solution\" (the tall phone's is the phone file)\n"
         "  --levels DIR     the level files are DIR/tablet and DIR/phone instead of the\n"
         "                   bundle's levels folder\n"
-        "  --jobs N         plays at a time, each in its own process (4 by default)\n"
+        "  --jobs N         processes that share the plays (4 by default; 1: all in this one)\n"
         "  --beam N         states kept at each depth, the lowest jar (or in a reward level the\n"
         "                   most shells paid) first (8)\n"
         "  --first-tick T   the tick of the first action (170; the level-start zoom ends at 150\n"
@@ -143,6 +144,11 @@ int main(int argc, char** argv) {
     const char* layoutName = LevelPlaySession::nameOf(options.layout);
     std::string folder = options.layout == DeviceLayout::Tablet ? "tablet" : "phone";
     std::string file = LevelLayout::fileName(folder, options.level);
+    // The build's bin/bundle is a link to the repository's bundle/: name the file where it
+    // lies, since that is the file --write edits.
+    std::error_code linkError;
+    if (auto real = std::filesystem::weakly_canonical(file, linkError); !linkError)
+        file = real.string();
     std::printf("levelsolve: level %d %s (%s), first action at tick %d, one every %d ticks\n",
                 options.level, layoutName, file.c_str(), options.firstTick, options.interval);
     LevelSolver solver(options);

@@ -5,6 +5,7 @@
 #include "Soundtrack.h"
 
 #include "app/AudioPlayerController.h"
+#include "gameplay/GamePlayViewController.h"
 #include "gameplay/LevelScript.h"
 #include "levels/LevelLayout.h"
 #include "platform/media/SoundEngine.h"
@@ -112,6 +113,44 @@ struct Captions {
     }
 };
 
+// An intro shows the scene, not the controls: while a picture is drawn, everything the
+// gameplay screen lays over its scene (the level's number, retry, pause, the star slots,
+// the power-ups, the results view and its backdrop, pop-ups), the bar of the achievements
+// offered beside it and whatever else lies on the window but the captions (a banner) is
+// hidden; it shows again once the picture is taken.
+class SceneOnly {
+public:
+    SceneOnly(Window& window, GamePlayViewController& screen, const Captions& captions) {
+        for (const auto& view : screen.subviews())
+            if (view != screen.playView())
+                hide(*view);
+        // Beside the screen: the bar of the achievements a level offers.
+        if (View* holder = screen.superview())
+            for (const auto& view : holder->subviews())
+                if (view.get() != &screen)
+                    hide(*view);
+        const auto& top = window.subviews();
+        for (std::size_t i = 1; i < top.size(); ++i)
+            if (top[i] != captions.title && top[i] != captions.ending)
+                hide(*top[i]);
+    }
+    ~SceneOnly() {
+        for (View* view : hidden)
+            view->setHidden(false);
+    }
+    SceneOnly(const SceneOnly&) = delete;
+    SceneOnly& operator=(const SceneOnly&) = delete;
+
+private:
+    void hide(View& view) {
+        if (view.isHidden())
+            return;
+        view.setHidden(true);
+        hidden.push_back(&view);
+    }
+    std::vector<View*> hidden;
+};
+
 std::filesystem::path beside(const std::filesystem::path& file, const std::string& suffix) {
     std::filesystem::path other = file;
     other += suffix;
@@ -155,7 +194,10 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     LevelPlaySession::Options sessionOptions;
     sessionOptions.layout = options.layout;
     auto session = LevelPlaySession::launch(sessionOptions, error);
-    if (!session || !session->openLevel(options.level, error))
+    if (!session)
+        return false;
+    GamePlayViewController* screenOfLevel = session->openLevel(options.level, error);
+    if (!screenOfLevel)
         return false;
     Window& window = session->window();
     OffscreenCanvas canvas(screen, 1);
@@ -177,6 +219,7 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
         double t = static_cast<double>(report.pictures) / options.fps;
         hear(engine.requests(), heard, t, cues);
         captions.showAt(t, endingFrom);
+        SceneOnly scene(window, *screenOfLevel, captions);
         canvas.draw(window);
         std::vector<std::uint8_t> picture = canvas.rgba();
         if (!encoder->addPicture(picture.data(),

@@ -5,15 +5,22 @@
 
 #include "platform/foundation/Json.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <utility>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kAddress = "127.0.0.1";
+constexpr const char* kPostIdField = "x-ostrana-postid";
+// Delivery ids remembered at once; the service of a test or a try never comes near it.
+constexpr std::size_t kMaxTakenPostIds = 100000;
 
 std::string contentTypeFor(const fs::path& file) {
     std::string extension = file.extension().string();
@@ -26,6 +33,19 @@ std::string contentTypeFor(const fs::path& file) {
     if (extension == ".zip" || extension == ".ostranatheme")
         return "application/zip";
     return "application/octet-stream";
+}
+
+// The signed links the service knows, by the last segment of their path, with the
+// parameter whose value each one's "sig" signs.
+constexpr std::pair<std::string_view, std::string_view> kSignedLinks[] = {
+    {"challenge_result", "result"},
+};
+
+std::optional<std::string> paramOf(const RecordedRequest& request, std::string_view name) {
+    for (const auto& [key, value] : request.params)
+        if (key == name)
+            return value;
+    return std::nullopt;
 }
 
 // The header fields of a raw request head, in order (the request line skipped).
@@ -46,6 +66,16 @@ std::vector<std::pair<std::string, std::string>> headerFields(const std::string&
         fields.emplace_back(line.substr(0, colon), line.substr(start));
     }
     return fields;
+}
+
+// The parameter that the "sig" of a link to `path` signs; none when the link is not one
+// the service knows as signed.
+std::optional<std::string_view> signedParamOf(std::string_view path) {
+    std::string_view last = path.substr(path.rfind('/') + 1);
+    for (const auto& [link, param] : kSignedLinks)
+        if (last == link)
+            return param;
+    return std::nullopt;
 }
 
 } // namespace
@@ -137,6 +167,7 @@ void OstranaService::clearRequests() {
     std::lock_guard lock(_mutex);
     _requests.clear();
     _countsByPath.clear();
+    _takenByPath.clear();
 }
 
 bool OstranaService::waitForRequests(std::size_t count, double seconds) const {
@@ -171,7 +202,18 @@ RecordedRequest OstranaService::record(const httplib::Request& request) {
                                  : RecordedRequest::Signature::Invalid;
     }
 
+    auto signedParam = signedParamOf(recorded.path);
+    if (auto sig = paramOf(recorded, "sig"); signedParam && sig) {
+        std::string expected = ServiceSignature::expected(
+            paramOf(recorded, *signedParam).value_or(""), _options.applicationId,
+            _options.applicationSecret, _options.salt1, _options.salt2);
+        recorded.linkSignature = *sig == expected ? RecordedRequest::Signature::Valid
+                                                  : RecordedRequest::Signature::Invalid;
+    }
+
     std::lock_guard lock(_mutex);
+    if (auto id = recorded.header(kPostIdField); id && recorded.method == "POST")
+        recorded.duplicate = _takenPostIds.contains(*id);
     if (_injection.rate > 0 &&
         std::uniform_real_distribution<double>(0, 1)(_failureRandom) < _injection.rate) {
         static const char* const kinds[] = {"drop", "503", "cut", "garbage"};
@@ -224,14 +266,34 @@ void OstranaService::handle(const httplib::Request& request, httplib::Response& 
                              "text/plain");
         return;
     }
+    if (_options.requireSignature && signedParamOf(recorded.path) &&
+        recorded.linkSignature != RecordedRequest::Signature::Valid &&
+        !(behaviour && behaviour->open)) {
+        response.status = 401;
+        response.set_content(std::string("link signature ") +
+                                 RecordedRequest::describe(recorded.linkSignature) + "\n",
+                             "text/plain");
+        return;
+    }
     if (!recorded.injectedFailure.empty()) {
         failOnPurpose(recorded.injectedFailure, response);
+        noteTaken(recorded, response.status);
+        return;
+    }
+    if (recorded.duplicate) {
+        // Taken before: the poster did not hear, and asks again. Nothing is taken twice.
+        response.status = 200;
+        response.set_content("", "application/json");
         return;
     }
     if (!behaviour) {
         serveFixture(request, response);
+        noteTaken(recorded, response.status);
         return;
     }
+    // A post is taken when it arrives; a delay only holds its answer back.
+    if (!behaviour->dropBeforeResponse)
+        noteTaken(recorded, behaviour->status);
     if (behaviour->delaySeconds > 0)
         pause(behaviour->delaySeconds);
     if (behaviour->dropBeforeResponse) {
@@ -243,10 +305,102 @@ void OstranaService::handle(const httplib::Request& request, httplib::Response& 
         response.set_header(name, value);
     if (!behaviour->redirectTo.empty())
         response.set_header("Location", behaviour->redirectTo);
+    if (behaviour->gzipOfZeros >= 0) {
+        answerWithGzipOfZeros(behaviour->gzipOfZeros, response);
+        return;
+    }
+    if (behaviour->dripIntervalSeconds > 0 && behaviour->dripBytes > 0) {
+        answerWithDrip(*behaviour, response);
+        return;
+    }
     if (!behaviour->body.empty() || behaviour->status != 204)
         response.set_content(behaviour->body, behaviour->contentType);
     if (behaviour->dropAfterBodyBytes >= 0)
         RecordingTlsServer::dropCurrentConnection(behaviour->dropAfterBodyBytes);
+}
+
+void OstranaService::noteTaken(const RecordedRequest& request, int status) {
+    auto id = request.header(kPostIdField);
+    if (!id || request.method != "POST" || status < 200 || status > 299)
+        return;
+    std::lock_guard lock(_mutex);
+    if (_takenPostIds.size() >= kMaxTakenPostIds)
+        _takenPostIds.erase(_takenPostIds.begin());
+    if (_takenPostIds.emplace(*id, request.path).second)
+        ++_takenByPath[request.path];
+}
+
+void OstranaService::answerWithGzipOfZeros(long long zeros, httplib::Response& response) {
+    struct Deflating {
+        z_stream stream{};
+        long long left = 0;
+        bool finished = false;
+        ~Deflating() { deflateEnd(&stream); }
+    };
+    auto state = std::make_shared<Deflating>();
+    state->left = zeros;
+    // Window bits 15 + 16: a gzip wrapper, as "Content-Encoding: gzip" says.
+    deflateInit2(&state->stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    response.set_header("Content-Encoding", "gzip");
+    // A type that the server's own compression leaves alone.
+    response.set_chunked_content_provider(
+        "application/octet-stream", [this, state](std::size_t, httplib::DataSink& sink) {
+            static const std::vector<unsigned char> zeroes(1 << 20, 0);
+            std::vector<unsigned char> out(64 * 1024);
+            {
+                std::lock_guard lock(_mutex);
+                if (_stopping)
+                    return false;
+            }
+            if (state->finished) {
+                sink.done();
+                return true;
+            }
+            // About 4 MB of zeros a call, some KB on the wire.
+            for (int round = 0; round < 4 && !state->finished; ++round) {
+                auto take = static_cast<uInt>(
+                    std::min<long long>(state->left, static_cast<long long>(zeroes.size())));
+                state->left -= take;
+                state->stream.next_in = const_cast<Bytef*>(zeroes.data());
+                state->stream.avail_in = take;
+                int flush = state->left == 0 ? Z_FINISH : Z_NO_FLUSH;
+                do {
+                    state->stream.next_out = out.data();
+                    state->stream.avail_out = static_cast<uInt>(out.size());
+                    int result = deflate(&state->stream, flush);
+                    std::size_t produced = out.size() - state->stream.avail_out;
+                    if (produced > 0 &&
+                        !sink.write(reinterpret_cast<const char*>(out.data()), produced))
+                        return false;
+                    if (result == Z_STREAM_END)
+                        state->finished = true;
+                } while (state->stream.avail_out == 0 || (flush == Z_FINISH && !state->finished));
+            }
+            return true;
+        });
+}
+
+void OstranaService::answerWithDrip(const ServiceBehaviour& behaviour,
+                                    httplib::Response& response) {
+    std::string bytes = behaviour.body.empty() ? std::string(" ") : behaviour.body;
+    long total = behaviour.dripBytes;
+    double interval = behaviour.dripIntervalSeconds;
+    response.set_chunked_content_provider(
+        "application/octet-stream",
+        [this, bytes, total, interval](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= static_cast<std::size_t>(total)) {
+                sink.done();
+                return true;
+            }
+            if (offset > 0)
+                pause(interval);
+            {
+                std::lock_guard lock(_mutex);
+                if (_stopping)
+                    return false;
+            }
+            return sink.write(&bytes[offset % bytes.size()], 1);
+        });
 }
 
 void OstranaService::failOnPurpose(const std::string& kind, httplib::Response& response) {
@@ -275,6 +429,12 @@ std::size_t OstranaService::requestCount(const std::string& path) const {
     std::lock_guard lock(_mutex);
     auto found = _countsByPath.find(path);
     return found == _countsByPath.end() ? 0 : found->second.first;
+}
+
+std::size_t OstranaService::takenPostCount(const std::string& path) const {
+    std::lock_guard lock(_mutex);
+    auto found = _takenByPath.find(path);
+    return found == _takenByPath.end() ? 0 : found->second;
 }
 
 std::size_t OstranaService::answeredCount(const std::string& path) const {

@@ -30,10 +30,16 @@ struct Response;
 /// `<fixtures>/lite/profile.ouid`. Content types follow the file's extension (".ouid" and
 /// ".json" JSON, ".png", ".jpg", ".zip" and ".ostranatheme" their own).
 ///
+/// A post that carries a delivery id ("x-ostrana-postid") is taken once: the service
+/// remembers the ids of the posts it answered with success, and answers a post with an id
+/// it has taken 200 without taking it again (recorded as `duplicate`).
+///
 /// The signature of a request is checked the way the service does it (`ServiceSignature`)
 /// with the application id, secret and salts it was given; with `requireSignature`, a
 /// request whose signature is absent or wrong is answered 401 unless its behaviour is
-/// `open`.
+/// `open`. Signed links are checked the same way: a "challenge_result" link's "sig" must
+/// sign its "result" parameter (`RecordedRequest::linkSignature`), else it is answered 401
+/// too.
 ///
 /// The server runs on threads of its own; every operation is safe from any thread.
 class OstranaService {
@@ -93,6 +99,9 @@ public:
     /// were not failed on purpose (a garbage answer counts as answered).
     std::size_t requestCount(const std::string& path) const;
     std::size_t answeredCount(const std::string& path) const;
+    /// Posts to `path` the service took: answered with success, not as a repeat of a
+    /// delivery id it had taken before.
+    std::size_t takenPostCount(const std::string& path) const;
     void clearRequests();
     /// Waits in real time, at most `seconds`, until `count` requests have been recorded.
     bool waitForRequests(std::size_t count, double seconds) const;
@@ -104,6 +113,10 @@ private:
                                                  const std::string& path);
     void serveFixture(const httplib::Request& request, httplib::Response& response);
     void failOnPurpose(const std::string& kind, httplib::Response& response);
+    void answerWithGzipOfZeros(long long zeros, httplib::Response& response);
+    void answerWithDrip(const ServiceBehaviour& behaviour, httplib::Response& response);
+    /// Remembers the delivery id of a post answered with success.
+    void noteTaken(const RecordedRequest& request, int status);
     /// Waits `seconds` unless the service stops first.
     void pause(double seconds);
 
@@ -119,6 +132,8 @@ private:
     std::vector<ServiceBehaviour> _behaviours;
     std::vector<RecordedRequest> _requests;
     std::map<std::string, std::pair<std::size_t, std::size_t>> _countsByPath;
+    std::map<std::string, std::string> _takenPostIds; // id → path
+    std::map<std::string, std::size_t> _takenByPath;
     FailureInjection _injection;
     std::mt19937 _failureRandom;
 };

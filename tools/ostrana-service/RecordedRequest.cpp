@@ -61,11 +61,14 @@ platform::Value RecordedRequest::toValue() const {
     auto value = platform::Value::dictionary();
     if (!injectedFailure.empty())
         value.set("injectedFailure", injectedFailure);
+    if (duplicate)
+        value.set("duplicate", true);
     return value.set("method", method)
         .set("path", path)
         .set("query", query)
         .set("headers", pairs(headers, true))
         .set("body", body)
         .set("params", pairs(params, false))
-        .set("signature", describe(signature));
+        .set("signature", describe(signature))
+        .set("linkSignature", describe(linkSignature));
 }

@@ -23,9 +23,15 @@ struct RecordedRequest {
     /// The query's and a form body's parameters, decoded, as the service reads them.
     std::vector<std::pair<std::string, std::string>> params;
     Signature signature = Signature::Absent;
+    /// What the service made of a signed link's "sig" parameter, on the links it knows as
+    /// signed (see `OstranaService`); absent on any other, or without "sig".
+    Signature linkSignature = Signature::Absent;
     /// How the service failed the request on purpose: "drop", "503", "cut" or "garbage";
     /// empty when it did not.
     std::string injectedFailure;
+    /// A post whose "x-ostrana-postid" the service had already taken: answered 200 and not
+    /// taken again.
+    bool duplicate = false;
 
     /// The first value of a header field (names compare without regard to case).
     std::optional<std::string> header(std::string_view name) const;

@@ -25,6 +25,9 @@ std::optional<ServiceBehaviour> ServiceBehaviour::fromValue(const platform::Valu
     behaviour.delaySeconds = value["delaySeconds"].realValue(0);
     behaviour.dropBeforeResponse = value["dropBeforeResponse"].boolValue(false);
     behaviour.dropAfterBodyBytes = static_cast<long>(value["dropAfterBodyBytes"].integerValue(-1));
+    behaviour.gzipOfZeros = value["gzipOfZeros"].integerValue(-1);
+    behaviour.dripIntervalSeconds = value["dripIntervalSeconds"].realValue(0);
+    behaviour.dripBytes = static_cast<long>(value["dripBytes"].integerValue(0));
     behaviour.open = value["open"].boolValue(false);
     behaviour.times = value["times"].intValue(-1);
     return behaviour;

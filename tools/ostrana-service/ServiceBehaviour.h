@@ -27,6 +27,16 @@ struct ServiceBehaviour {
     bool dropBeforeResponse = false;
     /// Close the connection after the response's head and this many bytes of its body.
     long dropAfterBodyBytes = -1;
+    /// Answer with a body compressed by gzip ("Content-Encoding: gzip") that unpacks to this
+    /// many zero bytes, compressed while it is sent: a small answer that unpacks without
+    /// end. `body` is not used.
+    long long gzipOfZeros = -1;
+    /// Send the body a byte at a time, this many seconds apart: an answer that is never
+    /// silent for long and never ends. Up to `dripBytes` bytes, `body` repeated, as
+    /// "application/octet-stream" (a type the server's own compression, which would hold
+    /// the bytes back, leaves alone).
+    double dripIntervalSeconds = 0;
+    long dripBytes = 0;
     /// Answer even when the request's signature does not check out.
     bool open = false;
     /// How many requests it answers before it is used up; -1 for every one.
@@ -36,6 +46,7 @@ struct ServiceBehaviour {
 
     /// From a JSON object with the same names ("method", "path", "status", "body",
     /// "contentType", "headers" as an object, "redirectTo", "delaySeconds",
-    /// "dropBeforeResponse", "dropAfterBodyBytes", "open", "times"); nothing without "path".
+    /// "dropBeforeResponse", "dropAfterBodyBytes", "gzipOfZeros", "dripIntervalSeconds",
+    /// "dripBytes", "open", "times"); nothing without "path".
     static std::optional<ServiceBehaviour> fromValue(const platform::Value& value);
 };

@@ -148,6 +148,43 @@ def tab_handle(ctx, w, h, mode):
         chevron(ctx, w / 2, h * 0.55, h * 0.22, mode == "expand", WHITE, h * 0.11)
 
 
+# The words on the tabs a host may open in the pull tab, by the base name of their images.
+TAB_LABELS = {
+    "leaderboards": "Scores",
+    "news": "News",
+    "gifting": "Gifts",
+    "virtualgoods": "Shop",
+    "virtualcurrencies": "Coins",
+    "find_friends": "Friends",
+    "settings": "Settings",
+    "switch_user": "Switch",
+    "challenges": "Challenges",
+    "achievements": "Trophies",
+    "profile": "Profile",
+}
+
+
+def labelled_tab_handle(ctx, w, h, label, mode):
+    """A tab of a row of tabs: the handle with its word, and beside the word the way the
+    panel moves when the open tab is pressed again."""
+    panel(ctx, 0, 0, w, h + 6, h * 0.45, ACCENT, ACCENT_DEEP, line=2, top_only=True)
+    ctx.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    size = h * 0.4
+    room = w - 16 if mode == "plain" else w - 30
+    ctx.set_font_size(size)
+    extents = ctx.text_extents(label)
+    if extents.x_advance > room:
+        size *= room / extents.x_advance
+        ctx.set_font_size(size)
+        extents = ctx.text_extents(label)
+    centre = w / 2 if mode == "plain" else (w - 14) / 2
+    ctx.move_to(centre - extents.x_advance / 2, h * 0.55 + size * 0.36)
+    ctx.set_source_rgba(*WHITE)
+    ctx.show_text(label)
+    if mode != "plain":
+        chevron(ctx, w - 14, h * 0.55, h * 0.14, mode == "expand", WHITE, h * 0.08)
+
+
 def back_arrow_button(ctx, w, h, pressed):
     top, bottom = (WATER_DEEP, WATER) if pressed else (WATER, WATER_DEEP)
     panel(ctx, 1, 1, w - 2, h - 2, h / 2 - 1, top, bottom, line=2)
@@ -386,6 +423,10 @@ def pictures():
         lambda c, w, h: pull_tab_panel(c, w, h, 34, 4))
     for mode, name in (("plain", "tab"), ("expand", "tab_expand"), ("contract", "tab_contract")):
         add(f"pulltab/{name}.png", 120, 38, lambda c, w, h, m=mode: tab_handle(c, w, h, m))
+    for base, label in TAB_LABELS.items():
+        for mode, suffix in (("plain", ""), ("expand", "_expand"), ("contract", "_contract")):
+            add(f"pulltab_bottom/tab_{base}{suffix}.png", 100, 34,
+                lambda c, w, h, t=label, m=mode: labelled_tab_handle(c, w, h, t, m))
     add("pulltab/back.png", 64, 30, lambda c, w, h: back_arrow_button(c, w, h, False))
     add("pulltab/back_pressed.png", 64, 30, lambda c, w, h: back_arrow_button(c, w, h, True))
 

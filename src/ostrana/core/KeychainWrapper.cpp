@@ -1,6 +1,7 @@
 #include "ostrana/core/KeychainWrapper.h"
 
 #include "ostrana/core/OvArchiveFile.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -15,8 +16,6 @@ using platform::Value;
 namespace {
 
 constexpr unsigned kItemMode = 0600;
-// An item holds one small archive (an identity, the game's configuration), a few KB.
-constexpr std::uintmax_t kMaxItemBytes = 1024 * 1024;
 
 /// A group, service or account that would leave its folder is no name at all.
 bool isPlainName(std::string_view name) {
@@ -129,7 +128,21 @@ void KeychainWrapper::logFailure() const {
                           "Ostrana Error: ");
 }
 
+void KeychainWrapper::setAsideUnreadableItem() {
+    if (!groupFolder() || !isPlainName(_service) || !isPlainName(_account))
+        return;
+    auto found = platform::RegularFile::read(itemPath(), kMaxItemBytes);
+    if (found || found.outcome == platform::RegularFile::Outcome::Missing)
+        return;
+    std::error_code error;
+    fs::path aside = platform::FileAside::move(itemPath(), "unreadable", error);
+    platform::Log::write("Keychain item " + itemPath().string() + " unreadable (" + found.why +
+                         "); moved aside to " + aside.string() +
+                         (error ? " (failed: " + error.message() + ")" : ""));
+}
+
 bool KeychainWrapper::canAccessKeychain() {
+    setAsideUnreadableItem();
     auto data = searchKeychainCopyMatching();
     if (!data) {
         if (writeDictionaryToKeychain() != kSuccess)
@@ -214,15 +227,23 @@ int KeychainWrapper::createKeychainValue(const Value::Data& data) {
         return kNotAvailable;
     fs::permissions(keychainFolder(), fs::perms::owner_all, error);
     fs::permissions(*folder, fs::perms::owner_all, error);
-    return platform::PropertyList::writeFileAtomically(itemPath(), data, kItemMode)
-               ? kSuccess
-               : kInteractionNotAllowed;
+    return writeItem(data);
 }
 
 int KeychainWrapper::updateKeychainValue(const Value::Data& data) {
     std::error_code error;
     if (!groupFolder() || !fs::is_regular_file(itemPath(), error))
         return kItemNotFound;
+    return writeItem(data);
+}
+
+int KeychainWrapper::writeItem(const Value::Data& data) {
+    // An item that could not be read back is never written.
+    if (auto problem = OvArchiveFile::unwritable(data, kMaxItemBytes); !problem.empty()) {
+        platform::Log::write("Keychain item " + itemPath().string() + " not written (" + problem +
+                             ")");
+        return kParam;
+    }
     return platform::PropertyList::writeFileAtomically(itemPath(), data, kItemMode)
                ? kSuccess
                : kInteractionNotAllowed;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@
 /// and atomically on every write. The file holds a keyed archive whose one field, named
 /// after the service, is the dictionary. An access group is "refused" when its folder
 /// cannot be made or used, as a group missing from the application's entitlements is.
+/// An item file larger than `kMaxItemBytes`, or anything but a regular file in its place (a
+/// folder, a pipe), is not read: opening the store moves it aside as
+/// `<name>.unreadable-<time>` with a log line and makes a new, empty item.
 ///
 /// The form without an explicit group tries the shared groups of the setting
 /// `ostrana.keychainTeams` (team identifiers followed by ".sharedstore") in order and keeps
@@ -38,6 +42,8 @@ public:
     static constexpr int kInteractionNotAllowed = -25308;
     static constexpr const char* kArchiveClass = "KeychainWrapper";
     static constexpr const char* kSharedGroupSuffix = ".sharedstore";
+    /// An item holds an identity or a small configuration: a few KB at most.
+    static constexpr std::uintmax_t kMaxItemBytes = 64 * 1024;
 
     /// An item in the given access group (none: the application's own items).
     KeychainWrapper(std::string account, std::string service,
@@ -81,6 +87,9 @@ public:
 private:
     void checkResetDeviceKeychainData() {}
     void logFailure() const;
+    /// Moves an item file that cannot be read (too large, not a file) out of the way.
+    void setAsideUnreadableItem();
+    int writeItem(const platform::Value::Data& data);
     /// The group's folder, when its name can name one.
     std::optional<std::filesystem::path> groupFolder() const;
 

@@ -181,6 +181,8 @@ OvAbstractServerData::serverDataFromJSONData(std::string_view json, EnvelopeOrig
             record->_fetchPriority = internal["pri"].intValue();
         if (internal["nocache"].isNumber())
             record->_doNotCacheOverride = internal["nocache"].boolValue();
+        if (internal["postid"].isString())
+            record->_deliveryId = internal["postid"].stringValue();
     }
 
     if (auto* object = envelope->dictionaryValue()) {
@@ -206,11 +208,15 @@ std::string OvAbstractServerData::JSONRepresentationWithInternal(bool withIntern
                      .set("timestamp", static_cast<long long>(wholeUnixSeconds(_timeStamp))));
     if (!_mainDataDictionary.isNone())
         envelope.set("data", _mainDataDictionary);
-    if (withInternal && _url)
-        envelope.set("internal", Value::dictionary()
-                                     .set("url", *_url)
-                                     .set("pri", _fetchPriority)
-                                     .set("nocache", _doNotCacheOverride));
+    if (withInternal && _url) {
+        Value internal = Value::dictionary()
+                             .set("url", *_url)
+                             .set("pri", _fetchPriority)
+                             .set("nocache", _doNotCacheOverride);
+        if (_deliveryId)
+            internal.set("postid", *_deliveryId);
+        envelope.set("internal", std::move(internal));
+    }
     return platform::Json::serialize(envelope);
 }
 

@@ -26,10 +26,12 @@ class OvServerDataHTTPDelegate;
 ///
 ///     {"meta": {"type": "<kind word>", "timestamp": <seconds since 1970>},
 ///      "data": <the record's data>,
-///      "internal": {"url": "<absolute URL>", "pri": <priority>, "nocache": <bool>}}
+///      "internal": {"url": "<absolute URL>", "pri": <priority>, "nocache": <bool>,
+///                   "postid": "<delivery id>"}}
 ///
 /// "meta" is always written and required by the reader; "data" is written when the record
-/// has data; "internal" only in the client's own archives, and only for a record with a URL.
+/// has data; "internal" only in the client's own archives, and only for a record with a URL
+/// ("postid" only for a record that has one).
 ///
 /// Records are always owned by `std::shared_ptr` (make them with `std::make_shared`):
 /// `serverDataFromUpdatedData` may answer the record itself. Main thread only, except that
@@ -142,6 +144,11 @@ public:
     void setPlaceInPermanentCache(bool place) { _placeInPermanentCache = place; }
     bool doNotCacheOverride() const { return _doNotCacheOverride; }
     void setDoNotCacheOverride(bool override) { _doNotCacheOverride = override; }
+    /// The id of one delivery: the post queue gives each record it keeps one, which goes with
+    /// every attempt of it ("x-ostrana-postid"), so that the service can tell a repeat from a
+    /// new post; none for every other record.
+    const std::optional<std::string>& deliveryId() const { return _deliveryId; }
+    void setDeliveryId(std::optional<std::string> id) { _deliveryId = std::move(id); }
     int uiViewType() const { return _uiViewType; }
     void setUiViewType(int type) { _uiViewType = type; }
     /// The body received so far (empty before a transfer).
@@ -205,6 +212,7 @@ private:
     bool _freshThisSession = false;      // never archived
     bool _placeInPermanentCache = false; // never archived
     bool _doNotCacheOverride = false;
+    std::optional<std::string> _deliveryId;
     int _uiViewType = 0; // never archived
     Data _receivedData;
     std::shared_ptr<const platform::Image> _image;

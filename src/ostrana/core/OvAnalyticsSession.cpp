@@ -1,6 +1,7 @@
 #include "ostrana/core/OvAnalyticsSession.h"
 
 #include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvGameSession.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
@@ -121,8 +122,7 @@ void OvAnalyticsSession::initialiseAnalyticsDataAndBeginNewSession(bool countLau
 
     if (countLaunch) {
         store().setAppSessionCount();
-        // The game-usage install event belongs to the configuration download, which this
-        // edition leaves off.
+        OvGameSession::sharedInstance().logApplicationInstallEvent();
         clockSessionMinutes(0);
         setupAnalyticsTimer();
         postCurrentSessionAnalytics = true;

@@ -51,6 +51,9 @@ public:
     void analyticsWillTerminate() {}
 
     // Clock and sessions.
+    /// Begins a session. A counted one (each launch, and a return after more than five
+    /// minutes) also raises the session count, logs the game's install event the first
+    /// time ever ("GAME_APP_INSTALL", `OvGameSession`) and starts the minute clock.
     void initialiseAnalyticsDataAndBeginNewSession(bool countLaunch);
     void setupAnalyticsTimer();
     void everyMinuteMethod();

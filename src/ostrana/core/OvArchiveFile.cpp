@@ -1,8 +1,9 @@
 #include "ostrana/core/OvArchiveFile.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListLimits.h"
 #include "platform/foundation/RegularFile.h"
 
 namespace fs = std::filesystem;
@@ -99,34 +100,45 @@ std::optional<Archive> OvArchiveFile::decode(const Value::Data& bytes, std::stri
 }
 
 OvArchiveFile::Reading OvArchiveFile::read(const fs::path& file, std::string_view className,
-                                           std::string_view what) {
-    auto reading = platform::RegularFile::read(file, kMaxFileBytes);
+                                           std::string_view what, std::uintmax_t maxBytes) {
+    auto reading = platform::RegularFile::read(file, maxBytes);
     if (reading.outcome == platform::RegularFile::Outcome::Missing)
         return {Status::Missing, std::nullopt};
+    std::string why = reading.why;
     if (reading) {
         Value::Data bytes(reading.bytes.begin(), reading.bytes.end());
         if (auto root = decode(bytes, className))
             return {Status::Read, std::move(root)};
-    } else {
-        Log::write(std::string(what) + " " + file.string() + ": " + reading.why);
+        why = "not an archive of " + std::string(className);
     }
-    return {moveAside(file, what) ? Status::SetAside : Status::Stuck, std::nullopt};
+    return {moveAside(file, what, why) ? Status::SetAside : Status::Stuck, std::nullopt};
 }
 
-bool OvArchiveFile::writeBytes(const fs::path& file, const Value::Data& bytes) {
+std::string OvArchiveFile::unwritable(const Value::Data& bytes, std::uintmax_t maxBytes) {
+    if (bytes.size() > maxBytes)
+        return std::to_string(bytes.size()) + " bytes are more than the file's cap of " +
+               std::to_string(maxBytes);
+    return platform::PropertyListLimits::problem(bytes.data(), bytes.size());
+}
+
+bool OvArchiveFile::writeBytes(const fs::path& file, const Value::Data& bytes,
+                               std::uintmax_t maxBytes) {
+    if (auto problem = unwritable(bytes, maxBytes); !problem.empty()) {
+        Log::write("Not written: " + file.string() + " would not be readable (" + problem +
+                   "); the old file stays");
+        return false;
+    }
     std::error_code error;
     if (file.has_parent_path())
         fs::create_directories(file.parent_path(), error);
     return platform::PropertyList::writeFileAtomically(file, bytes);
 }
 
-bool OvArchiveFile::moveAside(const fs::path& file, std::string_view what) {
-    fs::path aside = file;
-    aside += ".unreadable-" +
-             std::to_string(static_cast<long long>(platform::Clock::current().absoluteTime()));
+bool OvArchiveFile::moveAside(const fs::path& file, std::string_view what, std::string_view why) {
     std::error_code error;
-    fs::rename(file, aside, error);
-    Log::write(std::string(what) + " " + file.string() + " unreadable; moved aside to " +
-               aside.string() + (error ? " (failed: " + error.message() + ")" : ""));
+    fs::path aside = platform::FileAside::move(file, "unreadable", error);
+    Log::write(std::string(what) + " " + file.string() + " unreadable (" + std::string(why) +
+               "); moved aside to " + aside.string() +
+               (error ? " (failed: " + error.message() + ")" : ""));
     return !error;
 }

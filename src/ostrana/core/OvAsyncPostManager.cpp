@@ -13,6 +13,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/Uuid.h"
 #include "platform/net/Reachability.h"
 
 #include <algorithm>
@@ -107,10 +108,21 @@ OvAsyncPostManager::~OvAsyncPostManager() {
 void OvAsyncPostManager::scheduleDataForPost(const Record& record) {
     if (!record)
         return;
+    ensureDeliveryId(*record);
     _serverDataArray.push_back(record);
+    // On disk before it can be sent: a kill from here on loses nothing.
+    writeQueueNow();
     if (_isPosting)
         processOutstandingData();
     writeToFile();
+}
+
+void OvAsyncPostManager::ensureDeliveryId(OvAbstractServerData& record) {
+    const auto& id = record.deliveryId();
+    bool wellFormed = id && id->size() == 36 &&
+                      id->find_first_not_of("0123456789ABCDEFabcdef-") == std::string::npos;
+    if (!wellFormed)
+        record.setDeliveryId(platform::Uuid::make());
 }
 
 void OvAsyncPostManager::startPosting() {
@@ -124,13 +136,16 @@ void OvAsyncPostManager::clearData() {
         if (record->httpDelegate() == this)
             record->clearDelegate();
     _serverDataArray = Records();
+    writeQueueNow();
 }
 
 void OvAsyncPostManager::clearPostsWithPartialUrlString(std::string_view part) {
-    std::erase_if(_serverDataArray, [part](const Record& record) {
+    auto removed = std::erase_if(_serverDataArray, [part](const Record& record) {
         return !record->networkOpInProgress() &&
                (!record->url() || record->url()->find(part) != std::string::npos);
     });
+    if (removed > 0)
+        writeQueueNow();
 }
 
 void OvAsyncPostManager::retryAllPosts() {
@@ -151,6 +166,8 @@ void OvAsyncPostManager::removeServerDataFromManagerWithUrl(std::string_view url
     for (const auto& record : removed)
         if (record->networkOpInProgress() && record->httpDelegate() == this)
             record->clearDelegate();
+    if (!removed.empty())
+        writeQueueNow();
 }
 
 bool OvAsyncPostManager::eligible(const OvAbstractServerData& record) const {
@@ -225,7 +242,9 @@ void OvAsyncPostManager::serverDataFinishedNetworkOpWithStatus(OvAbstractServerD
     switch (static_cast<NetworkOpStatus>(status)) {
     case NetworkOpStatus::Succeeded:
         std::erase_if(_serverDataArray, [&](const Record& r) { return r.get() == &record; });
-        writeToFile();
+        // Off the disk before anything else is sent or told: a kill from here on never
+        // sends it again.
+        writeQueueNow();
         announce(record, 1);
         processOutstandingData();
         return;
@@ -234,11 +253,12 @@ void OvAsyncPostManager::serverDataFinishedNetworkOpWithStatus(OvAbstractServerD
         record.setNetworkOpAttemptCount(2);
         break;
     case NetworkOpStatus::Gone:
-        if (record.url())
+        if (record.url()) {
             removeServerDataFromManagerWithUrl(*record.url());
-        else
+        } else {
             std::erase_if(_serverDataArray, [&](const Record& r) { return r.get() == &record; });
-        writeToFile();
+            writeQueueNow();
+        }
         break;
     default:
         break;
@@ -270,8 +290,16 @@ void OvAsyncPostManager::storeSeenNewsFlag() {
     store.writeToFile();
 }
 
+bool OvAsyncPostManager::writeQueueNow() {
+    if (_fileStuck)
+        return false;
+    // A delayed write still running holds an older snapshot: it lands first.
+    waitForBackgroundWrite();
+    return writeNow();
+}
+
 bool OvAsyncPostManager::writeNow() {
-    bool written = OvRecordArchive::writeFile(_file, _serverDataArray);
+    bool written = OvRecordArchive::writeFile(_file, _serverDataArray, kMaxFileBytes);
     if (!written)
         platform::Log::write("Post queue: the queue file was not written; it is written again "
                              "at the next change");
@@ -288,7 +316,7 @@ void OvAsyncPostManager::startBackgroundWrite() {
     std::weak_ptr<bool> alive = _alive;
     _writer =
         std::thread([file = _file, bytes = std::move(bytes), ok = _writerSucceeded, alive, this] {
-            ok->store(OvRecordArchive::writeBytes(file, bytes));
+            ok->store(OvRecordArchive::writeBytes(file, bytes, kMaxFileBytes));
             platform::RunLoop::main().perform([alive, this] {
                 if (!alive.expired())
                     waitForBackgroundWrite();
@@ -307,7 +335,7 @@ void OvAsyncPostManager::waitForBackgroundWrite() {
 }
 
 void OvAsyncPostManager::readFromFile() {
-    auto reading = OvRecordArchive::readFile(_file, "Post queue");
+    auto reading = OvRecordArchive::readFile(_file, "Post queue", kMaxFileBytes);
     _fileStuck = reading.status == OvArchiveFile::Status::Stuck;
     const auto& flag = OvDataStore::sharedInstance().dictionary()[kSeenNewsKey];
     if (flag.isNumber())
@@ -316,7 +344,9 @@ void OvAsyncPostManager::readFromFile() {
     // entries that lost their address.
     Records records;
     for (auto& record : reading.records)
-        if (record->url() && !record->doNotCache())
+        if (record->url() && !record->doNotCache()) {
+            ensureDeliveryId(*record);
             records.push_back(std::move(record));
+        }
     _serverDataArray = std::move(records);
 }

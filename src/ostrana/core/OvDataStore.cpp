@@ -1,6 +1,7 @@
 #include "ostrana/core/OvDataStore.h"
 
 #include "ostrana/core/OvArchiveFile.h"
+#include "ostrana/core/OvEntryLimits.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -123,11 +124,11 @@ bool OvDataStore::writeToFile() {
     platform::Archive root(kArchiveClass);
     for (const auto& [key, value] : *_dictionary.dictionaryValue())
         root.set(key, value);
-    return OvArchiveFile::write(_file, root);
+    return OvArchiveFile::write(_file, root, kMaxFileBytes);
 }
 
 void OvDataStore::readFromFile() {
-    auto reading = OvArchiveFile::read(_file, kArchiveClass, "DataStore");
+    auto reading = OvArchiveFile::read(_file, kArchiveClass, "DataStore", kMaxFileBytes);
     switch (reading.status) {
     case OvArchiveFile::Status::Missing:
         return;
@@ -142,6 +143,20 @@ void OvDataStore::readFromFile() {
         _fileStuck = true;
         return;
     }
+}
+
+bool OvDataStore::admits(const Value& value, std::string_view what, std::string_view onceKey) {
+    std::string problem = OvEntryLimits::problem(value);
+    if (problem.empty())
+        return true;
+    std::string line = "DataStore: refused " + std::string(what) + " (" + problem + ")";
+    if (onceKey.empty())
+        Log::write(line);
+    else
+        Log::once("datastore-refused:" + std::string(what) + ":" + problem + ":" +
+                      std::string(onceKey),
+                  line);
+    return false;
 }
 
 void OvDataStore::setDictionary(Value dictionary) {
@@ -185,6 +200,8 @@ void OvDataStore::logUsageData(Value& entry, bool immediately) {
         Log::write("DataStore: usage entry " + entry.describe() + " is not an array; dropped");
         return;
     }
+    if (!admits(entry, "a usage entry"))
+        return;
     (*entry.arrayValue())[0] = Value(intervalSince1970WithAnalyticOffset());
     auto& log = logArray(kCurrentUsage);
     log.push_back(entry);
@@ -218,9 +235,15 @@ void OvDataStore::logImpressionData(const Value& entry, std::string_view type, b
     double now = intervalSince1970WithAnalyticOffset();
     int index = impressionDataIndex(key);
     if (index < 0) {
-        Value::Array made(kUsageEntrySlots);
+        Value::Array copied(kImpressionCopiedSlots);
         for (std::size_t slot = 0; slot < kImpressionCopiedSlots; ++slot)
-            made[slot] = entry[slot];
+            copied[slot] = entry[slot];
+        // Views offer their impression at every drawing: one line per banner is enough.
+        std::string banner = key.isString() ? key.stringValue().substr(0, 64) : "(no text)";
+        if (!admits(Value(copied), "an impression entry", banner))
+            return;
+        Value::Array made(kUsageEntrySlots);
+        std::move(copied.begin(), copied.end(), made.begin());
         made[kImpressionTimesSlot] = Value(Value::Array{Value(now)});
         log.push_back(Value(std::move(made)));
         dropOldest(log, kMaxImpressionEntries);
@@ -258,7 +281,7 @@ int OvDataStore::impressionDataIndex(const Value& key) const {
 }
 
 void OvDataStore::logGameUsageData(std::string_view id, Value data) {
-    if (id.empty())
+    if (id.empty() || !admits(data, "game usage data"))
         return;
     Value::Array entry{Value(intervalSince1970WithAnalyticOffset()),
                        Value(cutToCharacters(id, kMaxGameUsageIdLength)), std::move(data)};
@@ -342,6 +365,8 @@ void OvDataStore::setOrRemoveString(std::string_view key, std::optional<std::str
 }
 
 void OvDataStore::setText(std::string text, std::string_view token) {
+    if (!admits(Value(Value::Array{Value(token), Value(text)}), "a replacement text"))
+        return;
     if (!_dictionary[kReplacements].isDictionary())
         _dictionary.set(kReplacements, Value::dictionary());
     _dictionary.dictionaryValue()->find(kReplacements)->second.set(token, std::move(text));
@@ -368,6 +393,8 @@ void OvDataStore::resetAllTokens() {
 }
 
 void OvDataStore::setImageActivationList(std::optional<Value::Array> tokens) {
+    if (tokens && !admits(Value(*tokens), "an image activation list"))
+        return;
     if (tokens)
         _dictionary.set(kImageActivation, Value(std::move(*tokens)));
     else
@@ -468,6 +495,8 @@ bool OvDataStore::userOptOut() const {
 }
 
 void OvDataStore::setLastBannerId(std::string bannerId) {
+    if (!admits(Value(bannerId), "a banner id"))
+        return;
     _dictionary.set(kLastBannerId, std::move(bannerId));
 }
 
@@ -488,6 +517,8 @@ bool OvDataStore::appInstalled() const {
 }
 
 void OvDataStore::setLastUserLevel(Value level) {
+    if (!admits(level, "a user level"))
+        return;
     if (level.isNone())
         _dictionary.erase(kLastUserLevel);
     else

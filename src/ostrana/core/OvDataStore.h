@@ -3,6 +3,7 @@
 #include "platform/foundation/Value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,11 +29,18 @@
 /// Main thread only. Another thread hands its change over with `performChange`.
 ///
 /// Values read back from the file are checked where they are read: a value of another type
-/// than its key's reads as absent.
+/// than its key's reads as absent. Values that come from outside (the service's entries and
+/// ids, the game's usage data) are checked before they go in: one beyond `OvEntryLimits`
+/// is refused with a log line, and a write that would make a file beyond the store's cap
+/// is not made, so nothing a server sends can leave a store that the next start cannot
+/// read.
 class OvDataStore {
 public:
     static constexpr const char* kFileName = "DataStore";
     static constexpr const char* kArchiveClass = "OvDataStore";
+    /// The file's cap: above the largest store the service can fill (the admission limits
+    /// below keep every log within it), far above its usual few KB.
+    static constexpr std::uintmax_t kMaxFileBytes = 8 * 1024 * 1024;
 
     static constexpr std::size_t kMaxUsageEntries = 500;
     static constexpr std::size_t kMaxImpressionEntries = 200;
@@ -78,7 +86,8 @@ public:
     // service's own), 2 to 5 the service's, 6 the detail.
 
     /// Stamps slot 0 of `entry` (changing the caller's array) and appends a copy. An entry
-    /// that is not a non-empty array is refused with a log line.
+    /// that is not a non-empty array, or is beyond `OvEntryLimits`, is refused with a log
+    /// line.
     void logUsageData(platform::Value& entry, bool immediately);
     /// "UI_START" with the detail (the opening, such as "OSTRANATRIMWELL_PULLTAB"), deferred.
     void logUsageDataForUiActivatedWithType(std::string detail);
@@ -93,7 +102,8 @@ public:
 
     /// Counts an impression of an element of type `type`. A "lite_banner" (a rotating news
     /// banner) counts again only after (entries × 5 − 0.1) seconds; any other type counts
-    /// every time. An entry whose key slot is null or missing changes nothing.
+    /// every time. An entry whose key slot is null or missing changes nothing; a new entry
+    /// whose five copied slots are beyond `OvEntryLimits` is refused with a log line.
     void logImpressionData(const platform::Value& entry, std::string_view type, bool immediately);
     /// The index of the first impression entry holding `key` in any slot, or -1.
     int impressionDataIndex(const platform::Value& key) const;
@@ -101,7 +111,8 @@ public:
     // Game-usage log ("gameusagedata"): entries [time, id, data or null].
 
     /// Appends an entry for a game event and writes the file at once. An empty id is
-    /// ignored; a longer id than 255 characters is cut to 255.
+    /// ignored; a longer id than 255 characters is cut to 255; data beyond `OvEntryLimits`
+    /// is refused.
     void logGameUsageData(std::string_view id, platform::Value data);
 
     // Moving the logs to their ready keys, from which the analytic record takes them.
@@ -124,7 +135,8 @@ public:
 
     // Typed values. The file is written at once unless said otherwise.
 
-    /// Text that replaces a token in the service's pages ("uireplacement").
+    /// Text that replaces a token in the service's pages ("uireplacement"); a token or text
+    /// beyond `OvEntryLimits` is refused.
     void setText(std::string text, std::string_view token);
     std::optional<std::string> textForToken(std::string_view token) const;
     /// Not written.
@@ -132,7 +144,8 @@ public:
     /// Not written.
     void resetAllTokens();
 
-    /// Tokens whose images are switched on ("imageactivate"); none removes the list.
+    /// Tokens whose images are switched on ("imageactivate"); none removes the list. A list
+    /// beyond `OvEntryLimits` is refused.
     void setImageActivationList(std::optional<platform::Value::Array> tokens);
     bool isImageActivationSetForToken(std::string_view token) const;
 
@@ -163,7 +176,7 @@ public:
     void setUserOptOut(bool optOut);
     bool userOptOut() const;
 
-    /// Not written.
+    /// Not written. An id beyond `OvEntryLimits` is refused.
     void setLastBannerId(std::string bannerId);
     std::optional<std::string> lastBannerId() const;
 
@@ -171,7 +184,7 @@ public:
     void setAppInstalled();
     bool appInstalled() const;
 
-    /// A none value removes the key.
+    /// A none value removes the key; a value beyond `OvEntryLimits` is refused.
     void setLastUserLevel(platform::Value level);
     const platform::Value& lastUserLevel() const;
 
@@ -181,6 +194,12 @@ public:
     /// Now in seconds since 1970 plus the analytics offset: the clock of every log entry.
     double intervalSince1970WithAnalyticOffset() const;
     platform::Value::Date dateWithAnalyticsOffset() const;
+
+    /// True when `value` is within `OvEntryLimits`; otherwise logs that the `what` was
+    /// refused, and why: once per `onceKey` and reason when one is given (for what a view
+    /// offers at every drawing), every time otherwise.
+    static bool admits(const platform::Value& value, std::string_view what,
+                       std::string_view onceKey = {});
 
 private:
     /// The array under `key`, made empty when absent or of another type.

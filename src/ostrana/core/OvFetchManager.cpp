@@ -240,9 +240,14 @@ void OvFetchManager::clearUrl(std::string_view url, Records& records) {
     removeMatching(records, [url](const OvAbstractServerData& record) {
         if (!record.url())
             return true;
+        // The URL, its queried forms and the pages under it: "…/a" takes "…/a?x=1" and
+        // "…/a/b.ouid" along, never "…/ab.ouid".
         std::string_view own = *record.url();
-        return own == url || (own.size() > url.size() && own.substr(0, url.size()) == url &&
-                              own[url.size()] == '?');
+        if (own == url)
+            return true;
+        if (url.empty() || own.size() <= url.size() || own.substr(0, url.size()) != url)
+            return false;
+        return url.back() == '/' || own[url.size()] == '?' || own[url.size()] == '/';
     });
 }
 
@@ -375,14 +380,10 @@ void OvFetchManager::serverDataFinishedNetworkOpWithStatus(OvAbstractServerData&
             announce(url, platform::Value::dictionary().set("status", static_cast<int>(Cached)));
             return;
         }
-        {
-            auto under = [&url](const OvAbstractServerData& other) {
-                return !other.url() || other.url()->rfind(url, 0) == 0;
-            };
-            removeMatching(_permanentDataCache, under);
-            removeMatching(_temporaryDataCache, under);
-            removeMatching(_fetchQueue, under);
-        }
+        // The page is gone: it and its queried forms leave the caches and the queue, by the
+        // same rule as every other clearing ("…/a" takes "…/a?x=1" along, not "…/ab.ouid").
+        clearUrlFromCache(url);
+        clearUrlFromFetchQueue(url);
         processOutstandingFetches();
         return;
     default:
@@ -450,7 +451,7 @@ void OvFetchManager::writeToFile() {
 
 bool OvFetchManager::writeNow() {
     auto generation = _generation;
-    bool written = OvRecordArchive::writeFile(_file, _permanentDataCache);
+    bool written = OvRecordArchive::writeFile(_file, _permanentDataCache, kMaxFileBytes);
     if (written)
         _writtenGeneration = generation;
     else
@@ -469,7 +470,7 @@ void OvFetchManager::startBackgroundWrite() {
     std::weak_ptr<bool> alive = _alive;
     _writer =
         std::thread([file = _file, bytes = std::move(bytes), ok = _writerSucceeded, alive, this] {
-            ok->store(OvRecordArchive::writeBytes(file, bytes));
+            ok->store(OvRecordArchive::writeBytes(file, bytes, kMaxFileBytes));
             platform::RunLoop::main().perform([alive, this] {
                 if (!alive.expired())
                     waitForBackgroundWrite();
@@ -490,6 +491,15 @@ void OvFetchManager::waitForBackgroundWrite() {
     _writePending = false;
 }
 
+bool OvFetchManager::writeToFileNow() {
+    cancelWriteToFileTimer();
+    // A running write holds an older snapshot: it lands first, then this one over it.
+    waitForBackgroundWrite();
+    if (_fileStuck)
+        return false;
+    return _writtenGeneration == _generation || writeNow();
+}
+
 void OvFetchManager::cancelWriteToFileTimer() {
     if (!_writeToFileTimer)
         return;
@@ -499,7 +509,7 @@ void OvFetchManager::cancelWriteToFileTimer() {
 }
 
 void OvFetchManager::readFromFile() {
-    auto reading = OvRecordArchive::readFile(_file, "Fetch cache");
+    auto reading = OvRecordArchive::readFile(_file, "Fetch cache", kMaxFileBytes);
     // A file that could be neither read nor moved aside is never written over.
     _fileStuck = reading.status == OvArchiveFile::Status::Stuck;
     Records records;

@@ -53,6 +53,9 @@ public:
     };
 
     static constexpr const char* kFileName = "FetchManager";
+    /// The cache file's cap: a few full pages and the advert image; a cache that outgrows it
+    /// is kept in memory only and the last file written stays.
+    static constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
     static constexpr double kWriteDelay = 3.0;
     static constexpr int kTransferBudget = 6;
     /// Records at or below this priority are never held back by the budget.
@@ -105,8 +108,10 @@ public:
     void clearDataWithCompleteClean(bool complete);
     /// Both caches are emptied at the first successful transfer.
     void clearDataOnFirstConnection() { _shouldClearOnInitialConnection = true; }
-    /// Drops the URL's records from both caches: the URL itself, or the URL followed by a
-    /// query ("…/a" clears "…/a?x=1", not "…/ab.ouid"), and records without a URL.
+    /// Drops the URL's records from both caches: the URL itself, the URL followed by a query
+    /// or by a path ("…/a" clears "…/a?x=1" and "…/a/b.ouid", not "…/ab.ouid"), and records
+    /// without a URL. A 410 for a page drops its records from the caches and the queue by
+    /// the same rule.
     void clearUrlFromCache(std::string_view url);
     /// The same for the queue; each dropped record's transfer is cancelled.
     void clearUrlFromFetchQueue(std::string_view url);
@@ -133,6 +138,9 @@ public:
     bool isWritePending() const { return _writePending; }
     /// Waits for a running background write and takes its result (tests, shutdown).
     void waitForBackgroundWrite();
+    /// Writes the permanent cache to its file before returning, in place of any scheduled
+    /// or running write; true when the file now holds it.
+    bool writeToFileNow();
     const std::filesystem::path& file() const { return _file; }
 
     void serverDataFinishedNetworkOpWithStatus(OvAbstractServerData& record, int status) override;

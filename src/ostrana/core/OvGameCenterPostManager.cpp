@@ -254,11 +254,13 @@ bool OvGameCenterPostManager::writeToFile() {
             list.append(encodeItem(*item));
         root.set(user, std::move(list));
     }
-    return OvArchiveFile::write(saveFilePath(), Archive(kArchiveClass).set(kRootKey, root));
+    return OvArchiveFile::write(saveFilePath(), Archive(kArchiveClass).set(kRootKey, root),
+                                kMaxFileBytes);
 }
 
 void OvGameCenterPostManager::readFromFile() {
-    auto reading = OvArchiveFile::read(saveFilePath(), kArchiveClass, "Game Center post queue");
+    auto reading =
+        OvArchiveFile::read(saveFilePath(), kArchiveClass, "Game Center post queue", kMaxFileBytes);
     if (!reading.root)
         return;
     const Value& root = reading.root->get(kRootKey);

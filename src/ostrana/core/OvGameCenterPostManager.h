@@ -39,6 +39,8 @@ public:
     using Lists = std::map<std::string, std::vector<Item>>;
 
     static constexpr const char* kFileName = "GCPostManager";
+    /// The queue file's cap, far above a queue of scores and achievements.
+    static constexpr std::uintmax_t kMaxFileBytes = 1024 * 1024;
     static constexpr const char* kNoPlayer = "none";
     static constexpr int kPostBudget = 2;
 

@@ -105,8 +105,9 @@ bool OvLoginHandler::hasValidLoginCookie() const {
 
 void OvLoginHandler::userWasSwitched() {
     setTosAcceptedProxy(false);
-    // The pull tab has no signed-in state of its own to refresh yet; the social interface
-    // adds that.
+    // The tab shown for the old player goes back to its first page.
+    if (auto* tab = OvPrivateSession::sharedInstance().pullTabController())
+        tab->userSignedInChange();
     setIsFirstUiActivationToday(false);
     platform::NotificationCenter::defaultCenter().post(
         kUserChangeNotification, this, platform::Value::dictionary().set("status", "switched"));

@@ -61,6 +61,9 @@ public:
     bool hasValidLoginCookie() const;
     bool isUserLoggedIn() const { return hasValidLoginCookie(); }
 
+    /// Another player signed in (a page marked "switched_user"): the terms count as not
+    /// accepted, the shown pull tab goes back to its first page, the twelve-hour window
+    /// starts, and "ostranauserchange" is posted with {"status": "switched"}.
     void userWasSwitched();
     void userWasSignedOut();
 

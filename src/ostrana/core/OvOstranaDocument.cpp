@@ -1,6 +1,7 @@
 #include "ostrana/core/OvOstranaDocument.h"
 
 #include "ostrana/core/OvArchiveFile.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RegularFile.h"
@@ -34,12 +35,15 @@ bool OvOstranaDocument::loadFromContents(const Value::Data& contents) {
 }
 
 bool OvOstranaDocument::openNow() {
-    // The folder is shared with whatever syncs it: only a regular file of an archive's size.
-    auto reading = platform::RegularFile::read(_fileUrl, OvArchiveFile::kMaxFileBytes);
+    // The folder is shared with whatever syncs it: only a regular file of a record's size.
+    auto file = platform::RegularFile::read(_fileUrl, kMaxFileBytes);
     bool loaded = false;
-    if (reading) {
-        loaded = loadFromContents(Value::Data(reading.bytes.begin(), reading.bytes.end()));
+    if (file) {
+        loaded = loadFromContents(Value::Data(file.bytes.begin(), file.bytes.end()));
     } else {
+        if (file.outcome != platform::RegularFile::Outcome::Missing)
+            platform::Log::write("Cloud identity document " + _fileUrl.string() + " not read: " +
+                                 file.why);
         dataSharingData.reset();
     }
     changeState(currentState());

@@ -3,6 +3,7 @@
 #include "ostrana/core/OvDataSharingData.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@ public:
     enum State : unsigned { Normal = 0, Closed = 1, InConflict = 2, EditingDisabled = 8 };
     static constexpr const char* kStateChangedNotification = "UIDocumentStateChangedNotification";
     static constexpr const char* kConflictMarker = ".conflict-";
+    /// An identity record takes a few hundred bytes; a file beyond this is not read.
+    static constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
 
     struct Version {
         std::filesystem::path url;
@@ -46,7 +49,8 @@ public:
 
     /// Reads the file on the next turn of the main run loop and tells whether it could.
     void openWithCompletionHandler(std::function<void(bool)> completion);
-    /// Reads the file now.
+    /// Reads the file now; a file that is not a regular file of at most `kMaxFileBytes` reads
+    /// as no record.
     bool openNow();
     /// Writes the contents over the file; true when written.
     bool saveForOverwriting();

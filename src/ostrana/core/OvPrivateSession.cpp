@@ -2,8 +2,12 @@
 
 #include "ostrana/core/OstranaTrimwellSession.h"
 #include "ostrana/core/OvAsyncPostManager.h"
+#include "ostrana/core/OvClientFiles.h"
 #include "ostrana/core/OvDataStore.h"
+#include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvGameCenterPostManager.h"
 #include "ostrana/core/OvGameCenterSupport.h"
+#include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvServiceSettings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
@@ -30,6 +34,10 @@ using platform::Value;
 namespace {
 
 constexpr const char* kErrorPrefix = "Ostrana Error: ";
+constexpr const char* kNewsTabActivationDate = "newstabactivationdate";
+// Set, with the identity change it follows, until everything kept for the old identity is
+// gone; true when the service host's login cookies go too.
+constexpr const char* kIdentityResetPending = "identityresetpending";
 constexpr std::array<const char*, 3> kLoginCookies = {"JSESSIONID", "REMEMBER_ME",
                                                       "SPRING_SECURITY_REMEMBER_ME_COOKIE"};
 
@@ -85,9 +93,12 @@ void OvPrivateSession::releaseSharedInstance() {
 }
 
 OvPrivateSession::OvPrivateSession() {
-    // The analytics clock counts minutes only while the main interface is closed; that
-    // interface is not part of this edition, so it never is open.
-    _analytics.isMainInterfaceOpen = [] { return false; };
+    // Before any of the client's files is read or written in this run.
+    OvClientFiles::removeStaleTemporaries();
+    // A minute tick marks no analytics post while the main interface is open.
+    _analytics.isMainInterfaceOpen = [this] {
+        return _mainInterfaceLookup && _mainInterfaceLookup() != nullptr;
+    };
     setupReachability();
 
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -158,9 +169,13 @@ void OvPrivateSession::sessionActivatedWithAppID(std::optional<std::string> appI
                 version, theme ? theme->c_str() : "(null)", OvRequestIdentity::kSdkName,
                 OvRequestIdentity::kLibraryVersion);
     _shouldClearFetchManagerOnStartup = true;
-    // The theme store takes the name as it stands until theme packages are read.
-    _currentTheme = std::move(theme);
-    if (auto error = validateSession()) {
+    // An identity change cut short by the end of the process is finished before anything
+    // reads what it leaves.
+    finishIdentityReset();
+    // The theme store answers the name it then holds as current; without one (the core
+    // alone, in tests) the name stands as given.
+    _currentTheme = _themeStore.select ? _themeStore.select(theme) : std::move(theme);
+    if (auto error = validateSessionAndTheme()) {
         Log::format("%s Session activation failed - %s", kErrorPrefix, error->c_str());
         return;
     }
@@ -193,6 +208,16 @@ std::optional<std::string> OvPrivateSession::validateSession() const {
     return std::nullopt;
 }
 
+std::optional<std::string> OvPrivateSession::validateSessionAndTheme() const {
+    if (auto error = validateSession())
+        return error;
+    return _themeStore.validate ? _themeStore.validate() : std::nullopt;
+}
+
+std::string OvPrivateSession::themeCapabilities() const {
+    return _themeStore.capabilities ? _themeStore.capabilities() : std::string();
+}
+
 void OvPrivateSession::startPostManager() {
     OvAsyncPostManager::sharedInstance().startPosting();
     OvGameCenterSupport::sharedInstance().startGameCenterPostManager();
@@ -209,18 +234,27 @@ void OvPrivateSession::activateOstranaSetting(int setting, std::optional<std::st
     auto& store = OvDataStore::sharedInstance();
     switch (setting) {
     case AvoidBackgroundActivity:
-        if (value == "NO")
+        if (value == "NO") {
             OvAsyncPostManager::sharedInstance().startPosting();
+            // The Game Center queue exists only while Game Center support is on.
+            if (auto* gameCenterPosts =
+                    OvGameCenterSupport::sharedInstance().gameCenterPostManager())
+                gameCenterPosts->startPosting();
+        }
         break;
     case SuppressVerboseLog:
         if (value)
             OstranaTrimwellSession::setVerboseLogEnabled(*value == "YES" ? 0 : 1);
         break;
+    // The overrides reach the file in the same write as the mark of the clearing they
+    // bring, which the next start finishes when this process does not.
     case SpoofUdid:
+        markIdentityReset(true);
         store.setSpoofUdid(value);
         clearDataForUniqueIDChangeAndClearCloudStores(true);
         break;
     case SpoofUuid:
+        markIdentityReset(true);
         store.setSpoofUUID(value);
         clearDataForUniqueIDChangeAndClearCloudStores(true);
         break;
@@ -233,6 +267,7 @@ void OvPrivateSession::activateOstranaSetting(int setting, std::optional<std::st
         clearDataForUniqueIDChangeAndClearCloudStores(false);
         break;
     case SpoofUserId:
+        markIdentityReset(true);
         store.setSpoofUserId(value);
         clearDataForUniqueIDChangeAndClearCloudStores(true);
         break;
@@ -262,7 +297,7 @@ bool OvPrivateSession::alwaysPostAnalytics() const {
 OvRequestIdentity::Application OvPrivateSession::application() const {
     return {_appId, _secretKey, _version,
             _reachability ? static_cast<int>(_reachability->currentReachabilityStatus()) : 0,
-            std::string()};
+            themeCapabilities()};
 }
 
 void OvPrivateSession::addHeadersToURLRequest(platform::HttpRequest& request) {
@@ -284,27 +319,66 @@ std::string OvPrivateSession::signatureForValue(std::string_view value) {
 void OvPrivateSession::clearDataForUniqueIDChangeAndClearCloudStores(bool clearCookies) {
     _identity.clearSecret();
     OvGameCenterSupport::sharedInstance().updateSecretForGameCenterPlayerId();
-    // The fetch manager's caches and the login handler's first-activation mark are cleared
-    // here too once the client has them.
-    if (!clearCookies)
+    // The mark reaches the file first: a process ended from here on leaves the rest to the
+    // next start.
+    if (markIdentityReset(clearCookies))
+        OvDataStore::sharedInstance().writeToFile();
+    if (afterIdentityResetStep)
+        afterIdentityResetStep(IdentityResetStep::Marked);
+    finishIdentityReset();
+}
+
+bool OvPrivateSession::markIdentityReset(bool clearCookies) {
+    auto& fields = OvDataStore::sharedInstance().dictionary();
+    // A reset still pending that deletes the cookies keeps deleting them.
+    bool cookies = clearCookies || fields[kIdentityResetPending].boolValue();
+    if (fields.contains(kIdentityResetPending) && fields[kIdentityResetPending] == Value(cookies))
+        return false;
+    fields.set(kIdentityResetPending, cookies);
+    return true;
+}
+
+void OvPrivateSession::finishIdentityReset() {
+    auto& store = OvDataStore::sharedInstance();
+    if (!store.dictionary().contains(kIdentityResetPending))
         return;
+    bool clearCookies = store.dictionary()[kIdentityResetPending].boolValue();
+    // Nothing fetched for the old identity may be shown to the new one, nor come back from
+    // the cache file at the next start.
+    auto& fetch = OvFetchManager::sharedInstance();
+    fetch.stopFetching();
+    fetch.clearDataWithCompleteClean(true);
+    bool cacheFileEmptied = fetch.writeToFileNow();
+    if (!cacheFileEmptied)
+        Log::write("Ostrana: the fetch cache file could not be emptied for the new identity; "
+                   "the next start tries again");
+    else if (afterIdentityResetStep)
+        afterIdentityResetStep(IdentityResetStep::CacheFileEmptied);
+    OvLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
     std::string host = OvServiceSettings::serviceHost();
-    if (host.empty())
+    if (clearCookies && !host.empty()) {
+        cookieStore()->deleteCookies([&](const platform::Cookie& cookie) {
+            return sameHost(cookie.domain, host) &&
+                   std::find_if(kLoginCookies.begin(), kLoginCookies.end(), [&](const char* name) {
+                       return cookie.name == name;
+                   }) != kLoginCookies.end();
+        });
+        if (afterIdentityResetStep)
+            afterIdentityResetStep(IdentityResetStep::CookiesDeleted);
+    }
+    if (!cacheFileEmptied)
         return;
-    cookieStore()->deleteCookies([&](const platform::Cookie& cookie) {
-        return sameHost(cookie.domain, host) &&
-               std::find_if(kLoginCookies.begin(), kLoginCookies.end(), [&](const char* name) {
-                   return cookie.name == name;
-               }) != kLoginCookies.end();
-    });
+    store.dictionary().erase(kIdentityResetPending);
+    store.writeToFile();
 }
 
 // Network -------------------------------------------------------------------------------
 
 std::shared_ptr<platform::CookieStore> OvPrivateSession::cookieStore() {
     if (!_cookieStore)
-        _cookieStore =
-            std::make_shared<platform::CookieStore>(platform::Paths::documents() / kCookiesFile);
+        // The service's own cookies (its login) are the last a full jar gives up.
+        _cookieStore = std::make_shared<platform::CookieStore>(
+            platform::Paths::documents() / kCookiesFile, OvServiceSettings::serviceHost());
     return _cookieStore;
 }
 
@@ -343,14 +417,31 @@ void OvPrivateSession::activateOstranaPullTabOn(const std::string& tabSet, int e
                     kErrorPrefix);
         return;
     }
-    // The news tab sets open on the bottom and top edges whatever the caller asks, as long
-    // as no activation delay is set (none is, in this edition).
+    // The news tab sets open on the bottom and top edges whatever the caller asks: in their
+    // news state unless an activation delay still holds it back.
     bool newsRule = (tabSet == "news" || tabSet == "ostranatrimwell") && (edge == 0 || edge == 2);
-    auto tab = _pullTabMaker(tabSet, edge, newsRule ? false : closed);
-    if (!tab)
+    if (newsRule)
+        closed = !activateNewsTab();
+    setPullTabController(_pullTabMaker(tabSet, edge, closed));
+}
+
+void OvPrivateSession::setPullTabController(std::shared_ptr<OvPullTab> tab) {
+    if (!tab || _pullTabController)
         return;
     _pullTabController = std::move(tab);
     _pullTabController->onDeactivated = [this] { onPullTabViewControllerDeactivated(); };
+}
+
+bool OvPrivateSession::activateNewsTab() {
+    if (_newstabActivationDelay == -1)
+        return true;
+    auto& store = OvDataStore::sharedInstance();
+    double now = platform::Clock::current().absoluteTime();
+    if (auto date = store.dictionary()[kNewsTabActivationDate].dateValue())
+        return date->absoluteTime < now;
+    store.dictionary().set(kNewsTabActivationDate, Value::Date{now + _newstabActivationDelay});
+    store.writeToFile();
+    return false;
 }
 
 void OvPrivateSession::deactivateOstranaPullTab() {

@@ -65,6 +65,17 @@ public:
     using PullTabMaker =
         std::function<std::shared_ptr<OvPullTab>(const std::string& tabSet, int edge, bool closed)>;
 
+    /// What the session asks of the theme store, which lives with the social interface: to
+    /// select a theme by name (answering the name then current), to validate the current
+    /// theme (the error's description, or nothing when it is usable), and the capability
+    /// words of the theme in use (empty for none). The interface installs it; without it
+    /// the session takes the theme's name as it stands and sends no capabilities.
+    struct ThemeStore {
+        std::function<std::optional<std::string>(const std::optional<std::string>&)> select;
+        std::function<std::optional<std::string>()> validate;
+        std::function<std::string()> capabilities;
+    };
+
     /// The session, made on first use under a lock.
     static OvPrivateSession& sharedInstance();
     /// Drops the session (tests); the next `sharedInstance` starts afresh.
@@ -77,10 +88,10 @@ public:
 
     // Start.
 
-    /// Keeps the start values, selects the theme and validates the session; a session that
-    /// fails says so once ("Ostrana Error: " in the log) and stays unusable until a later
-    /// start succeeds. A good start sets the first-run flag, the post queue and the install
-    /// date.
+    /// Keeps the start values, selects the theme and validates the session and the theme; a
+    /// session that fails says so once ("Ostrana Error: " in the log) and stays unusable
+    /// until a later start succeeds. A good start sets the first-run flag, the post queue
+    /// and the install date.
     void sessionActivatedWithAppID(std::optional<std::string> appId,
                                    OvPrivateSessionDelegate* delegate, double version,
                                    std::optional<std::string> theme,
@@ -98,6 +109,11 @@ public:
     /// The error's description ("The application ID is unset", "The theme is not setup"),
     /// or nothing when the session has an id and a theme.
     std::optional<std::string> validateSession() const;
+    /// `validateSession`, then the theme store's validation of the current theme.
+    std::optional<std::string> validateSessionAndTheme() const;
+    void setThemeStore(ThemeStore store) { _themeStore = std::move(store); }
+    /// The capability words of the theme in use; empty without a theme store.
+    std::string themeCapabilities() const;
     void startPostManager();
 
     // Settings.
@@ -121,9 +137,16 @@ public:
     /// The signature of a value, as signed links carry it.
     std::string signatureForValue(std::string_view value);
     const OvRequestIdentity& identity() const { return _identity; }
-    /// Forgets the kept signature and, with `clearCookies`, deletes the service host's three
-    /// login cookies (other cookies stay).
+    /// The identity changed: forgets the kept signature (and the Game Center one), stops the
+    /// fetch manager and empties both its caches and its file (the old user's pages are
+    /// fetched afresh), marks the next interface activation as the first of the day and,
+    /// with `clearCookies`, deletes the service host's three login cookies (other cookies
+    /// stay). A mark in the DataStore, written before the rest, makes the next start finish
+    /// a clearing that the end of the process cut short.
     void clearDataForUniqueIDChangeAndClearCloudStores(bool clearCookies);
+    /// The durable steps of that clearing after its mark (tests end the process at each).
+    enum class IdentityResetStep { Marked, CacheFileEmptied, CookiesDeleted };
+    std::function<void(IdentityResetStep)> afterIdentityResetStep;
 
     // Network.
 
@@ -154,12 +177,25 @@ public:
     void updateOstranaLastViewedTimestamp();
     double lastViewedOstranaTimestamp() const { return _lastViewedOstranaTimestamp; }
     double newstabActivationDelay() const { return _newstabActivationDelay; }
+    /// Seconds the news state waits after the first activation that asks for it; -1 (the
+    /// value from the start on) for none. Nothing in the game sets another.
+    void setNewstabActivationDelay(double seconds) { _newstabActivationDelay = seconds; }
+    /// Whether the news tab sets may open in their news state now: always without a delay;
+    /// with one, once the date stored under "newstabactivationdate" has passed. The first
+    /// asking stores that date (now plus the delay) and answers no.
+    bool activateNewsTab();
 
     // The pull tab.
+    /// The news tab sets ("news", "ostranatrimwell") on the bottom and top edges open by
+    /// `activateNewsTab`, whatever the caller asks; every other opening keeps `closed`.
     void activateOstranaPullTabOn(const std::string& tabSet, int edge, bool closed);
     void deactivateOstranaPullTab();
     bool isOstranaPullTabUIActive() const { return _pullTabController != nullptr; }
     void setPullTabMaker(PullTabMaker maker) { _pullTabMaker = std::move(maker); }
+    /// Keeps a pull tab the interface made (the leaderboard and custom-tab openings); it
+    /// counts as shown until it reports that it has gone. Ignored while one is shown.
+    void setPullTabController(std::shared_ptr<OvPullTab> tab);
+    OvPullTab* pullTabController() const { return _pullTabController.get(); }
 
     // Orientation.
     void lockToOrientation(int orientation) { _deviceOrientationLockList = {orientation}; }
@@ -177,7 +213,8 @@ public:
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void didRotateFromInterfaceOrientation(int previous);
     /// Finds the open main-interface container, or null when none is open; the interface
-    /// layer sets it when it opens one (the session cannot see that layer itself).
+    /// layer sets it when it opens one (the session cannot see that layer itself). The
+    /// analytics clock asks it too: a minute tick marks no post while the interface is open.
     using MainInterfaceLookup = std::function<platform::ViewController*()>;
     void setMainInterfaceLookup(MainInterfaceLookup lookup) {
         _mainInterfaceLookup = std::move(lookup);
@@ -235,6 +272,11 @@ private:
     void setupReachability();
     OvRequestIdentity::Application application() const;
     bool majorVersionIs(std::string_view major) const;
+    /// Sets the DataStore's mark of a pending identity clearing (not written); false when
+    /// it already stood so.
+    bool markIdentityReset(bool clearCookies);
+    /// Carries out a clearing the DataStore marks as pending and removes the mark.
+    void finishIdentityReset();
 
     OvPrivateSessionDelegate* _delegate = nullptr; // not owned
     std::optional<std::string> _appId;
@@ -260,6 +302,7 @@ private:
     std::unique_ptr<platform::LocationManager> _locationManager;
     std::optional<platform::LocationManager::Location> _currentLocation;
     PullTabMaker _pullTabMaker;
+    ThemeStore _themeStore;
     MainInterfaceLookup _mainInterfaceLookup;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

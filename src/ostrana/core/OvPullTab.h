@@ -10,6 +10,8 @@ class OvPullTab {
 public:
     virtual ~OvPullTab() = default;
     virtual void deactivateWithAnimation(bool animated) = 0;
+    /// Another player signed in: the tab goes back to its tab's first page, fetched afresh.
+    virtual void userSignedInChange() = 0;
     /// Set by the session; call it once, when the tab has gone.
     std::function<void()> onDeactivated;
 };

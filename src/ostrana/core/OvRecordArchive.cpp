@@ -23,13 +23,14 @@ std::optional<OvRecordArchive::Records> OvRecordArchive::decode(const Value::Dat
 }
 
 OvRecordArchive::Reading OvRecordArchive::readFile(const std::filesystem::path& file,
-                                                   std::string_view what) {
-    auto reading = OvArchiveFile::read(file, kRootClass, what);
+                                                   std::string_view what, std::uintmax_t maxBytes) {
+    auto reading = OvArchiveFile::read(file, kRootClass, what, maxBytes);
     if (reading.status != OvArchiveFile::Status::Read)
         return {reading.status, {}};
     if (!reading.root->get(kRecordsKey).isArray()) {
-        auto status = OvArchiveFile::moveAside(file, what) ? OvArchiveFile::Status::SetAside
-                                                           : OvArchiveFile::Status::Stuck;
+        auto status = OvArchiveFile::moveAside(file, what, "holds no list of records")
+                          ? OvArchiveFile::Status::SetAside
+                          : OvArchiveFile::Status::Stuck;
         return {status, {}};
     }
     Records records = recordsOf(*reading.root);

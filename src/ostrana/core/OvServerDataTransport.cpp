@@ -52,8 +52,19 @@ std::optional<HttpRequest> OvServerDataTransport::requestFor(const OvAbstractSer
     OvPrivateSession::sharedInstance().addHeadersToURLRequest(request);
     if (isPage(record) && record.uiViewType() == 2)
         request.headers.set("x-ostrana-uiview", "ostrana-tab");
+    if (record.deliveryId())
+        request.headers.set("x-ostrana-postid", *record.deliveryId());
     addUserAgentToHeaders(request);
+    request.maxBodyBytes = maxBodyBytesFor(record, post);
     return request;
+}
+
+std::size_t OvServerDataTransport::maxBodyBytesFor(const OvAbstractServerData& record, bool post) {
+    if (record.dataType() == static_cast<int>(ServerDataType::Image))
+        return kMaxImageBytes;
+    if (post && !isPage(record))
+        return kMaxPostAnswerBytes;
+    return kMaxPageBytes;
 }
 
 void OvServerDataTransport::addContentTypeToHeaders(HttpRequest& request,

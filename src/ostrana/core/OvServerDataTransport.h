@@ -4,6 +4,7 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,10 +22,24 @@ class OvAbstractServerData;
 ///    "application/json", anything else (a form body) as form-urlencoded.
 /// 2. The session's common "x-ostrana-*" fields (`OvPrivateSession::addHeadersToURLRequest`),
 ///    which go only to the service host over https, at every redirect hop.
-/// 3. "x-ostrana-uiview: ostrana-tab" for a page fetched for the pull tab.
+/// 3. "x-ostrana-uiview: ostrana-tab" for a page fetched for the pull tab; "x-ostrana-postid"
+///    for a record that has a delivery id (those of the post queue), like the common fields
+///    only to the service host.
 /// 4. User-Agent: "<application>/<version> gzip".
+///
+/// The answer's decoded body is capped by the record's kind (`maxBodyBytesFor`), far above
+/// any real answer of the kind: a longer one fails the transfer (`Failed`), so a compressed
+/// answer that unpacks without end costs no more than the cap.
 class OvServerDataTransport {
 public:
+    /// Pages and every other record fetched: a real page is some tens of KB.
+    static constexpr std::size_t kMaxPageBytes = 2 * 1024 * 1024;
+    /// Images: a full-screen picture of the largest tablet as a PNG.
+    static constexpr std::size_t kMaxImageBytes = 4 * 1024 * 1024;
+    /// The answer to a posted notification, token or analytic record, which nothing reads.
+    static constexpr std::size_t kMaxPostAnswerBytes = 64 * 1024;
+    static std::size_t maxBodyBytesFor(const OvAbstractServerData& record, bool post);
+
     static constexpr const char* kSignInWord = "j_spring_security_check";
     static constexpr const char* kJsonType = "application/json";
     static constexpr const char* kFormType = "application/x-www-form-urlencoded";

@@ -6,6 +6,7 @@
 #include <minizip/unzip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -70,8 +71,38 @@ OZipArchive::~OZipArchive() {
 
 bool OZipArchive::UnzipOpenFile(const fs::path& path) {
     UnzipCloseFile();
+    _lastError.clear();
     _unzFile = unzOpen64(path.c_str());
-    return _unzFile != nullptr;
+    if (!_unzFile)
+        return false;
+    if (auto problem = sizeProblem(); !problem.empty()) {
+        Log::format("[OZipArchive] Refused %s: %s", path.c_str(), problem.c_str());
+        output(problem);
+        UnzipCloseFile();
+        return false;
+    }
+    return true;
+}
+
+std::string OZipArchive::sizeProblem() {
+    unzFile zip = handle(_unzFile);
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
+        return "Zip directory cannot be read";
+    if (global.number_entry > kMaxEntries)
+        return "Zip archive of " + std::to_string(global.number_entry) + " entries, more than " +
+               std::to_string(kMaxEntries);
+    std::uint64_t total = 0;
+    for (int found = unzGoToFirstFile(zip); found == UNZ_OK; found = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return "Zip directory cannot be read";
+        total += std::min<std::uint64_t>(info.uncompressed_size, kMaxArchiveBytes + 1);
+        if (total > kMaxArchiveBytes)
+            return "Zip archive unpacks to more than " + std::to_string(kMaxArchiveBytes) +
+                   " bytes";
+    }
+    return {};
 }
 
 void OZipArchive::UnzipCloseFile() {
@@ -80,7 +111,8 @@ void OZipArchive::UnzipCloseFile() {
     _unzFile = nullptr;
 }
 
-void OZipArchive::output(const std::string& message) const {
+void OZipArchive::output(const std::string& message) {
+    _lastError = message;
     if (errorMessage)
         errorMessage(message);
 }
@@ -125,6 +157,7 @@ bool OZipArchive::UnzipSpecifiedFile(std::string_view entryName, const fs::path&
                                      bool caseSensitive) {
     unzFile zip = handle(_unzFile);
     std::string wanted(entryName);
+    _lastError.clear();
     if (!zip || wanted.empty() || wanted.find('\0') != std::string::npos)
         return false;
     if (unzLocateFile(zip, wanted.c_str(), caseSensitive ? 1 : 2) != UNZ_OK)
@@ -137,6 +170,12 @@ bool OZipArchive::UnzipSpecifiedFile(std::string_view entryName, const fs::path&
     std::string name;
     if (!currentEntry(zip, info, name)) {
         output("Error occurs while getting file info");
+        unzCloseCurrentFile(zip);
+        return false;
+    }
+    if (info.uncompressed_size > kMaxEntryBytes) {
+        output("Zip entry of " + std::to_string(info.uncompressed_size) +
+               " bytes is larger than an entry may be (" + std::to_string(kMaxEntryBytes) + ")");
         unzCloseCurrentFile(zip);
         return false;
     }

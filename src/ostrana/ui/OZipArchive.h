@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,15 +15,29 @@
 /// entry was read, its length and CRC-32 match the archive's record, is that file renamed
 /// over the target. A failed read leaves nothing behind.
 ///
-/// Messages go to `errorMessage` when it is set. Main thread only.
+/// Sizes are judged from the archive's own records before anything is unpacked: an archive
+/// of more than `kMaxEntries` entries, or whose entries unpack to more than
+/// `kMaxArchiveBytes` together, is not opened; an entry that unpacks to more than
+/// `kMaxEntryBytes` is not unpacked; and an entry is never read past the length its record
+/// gives, so a record that lies costs no more than that.
+///
+/// Messages go to `errorMessage` when it is set, and the last one of an operation stays in
+/// `lastError` for the caller's log. Main thread only.
 class OZipArchive {
 public:
+    /// A full-screen picture of the largest tablet; the theme's own entries are some KB.
+    static constexpr std::uint64_t kMaxEntryBytes = 8 * 1024 * 1024;
+    /// The whole theme unpacked; ours is about 300 KB.
+    static constexpr std::uint64_t kMaxArchiveBytes = 64 * 1024 * 1024;
+    static constexpr std::uint64_t kMaxEntries = 10000;
+
     OZipArchive() = default;
     ~OZipArchive();
     OZipArchive(const OZipArchive&) = delete;
     OZipArchive& operator=(const OZipArchive&) = delete;
 
-    /// Opens the archive at `path` (closing one already open); false when it cannot.
+    /// Opens the archive at `path` (closing one already open); false when it cannot, or when
+    /// its records pass the caps above (`lastError` says which).
     bool UnzipOpenFile(const std::filesystem::path& path);
     void UnzipCloseFile();
     bool isOpen() const { return _unzFile != nullptr; }
@@ -40,9 +55,15 @@ public:
                             bool caseSensitive = true);
 
     std::function<void(const std::string&)> errorMessage;
+    /// The message of the last open or unpack that failed with one; empty after one that
+    /// succeeded or found no such entry.
+    const std::string& lastError() const { return _lastError; }
 
 private:
-    void output(const std::string& message) const;
+    void output(const std::string& message);
+    /// Empty when the archive's records are within the caps; else why not.
+    std::string sizeProblem();
 
     void* _unzFile = nullptr; // minizip's unzFile
+    std::string _lastError;
 };

@@ -46,6 +46,13 @@ OvEmbeddedViewController::OvEmbeddedViewController(std::function<void()> onDeact
     center.addObserver(
         this, OvPrivateSession::kOrientationDidChangeNotification,
         [this](const platform::Notification&) { didRotate(); }, &session);
+    // The login handler tells only the pull tab of a player switch; the pages shown here
+    // belonged to the earlier player just the same.
+    center.addObserver(this, OvLoginHandler::kUserChangeNotification,
+                       [this](const platform::Notification& n) {
+                           if (n.userInfo["status"].stringValue() == "switched")
+                               userSignedInChange();
+                       });
     if (_parentView)
         _parentView->addSubview(view());
 }
@@ -245,6 +252,24 @@ void OvEmbeddedViewController::activateGlobalNavUiAsGuest(bool, const std::strin
     if (!page)
         page = std::make_shared<OvUIDescription>(*url, 10, 0, OvUIDescription::Tab);
     pushView(page, tabId, NoAnimation, false);
+}
+
+void OvEmbeddedViewController::userSignedInChange() {
+    auto first = tabUrlStringForTabId("profile");
+    const OvViewUrlHistory* top = lastUrlHistoryItem();
+    // Its first page alone on show already came from the service after the switch.
+    if (_signedInChangePending || (first && urlHistoryCount() == 1 && top && top->_url == *first))
+        return;
+    // On the next turn: the switch is reported from inside the page that announced it,
+    // which the reopening replaces.
+    _signedInChangePending = true;
+    std::weak_ptr<bool> alive = _alive;
+    platform::RunLoop::main().perform([this, alive] {
+        if (!alive.lock())
+            return;
+        _signedInChangePending = false;
+        activateGlobalNavUiAsGuest(false, "profile", std::nullopt);
+    });
 }
 
 void OvEmbeddedViewController::activateBasicNavUiWithTab(bool,

@@ -38,6 +38,10 @@ public:
     void activateGlobalNavUiAsGuest(bool asGuest, const std::string& tabId,
                                     const std::optional<std::string>& url) override;
     void activateBasicNavUiWithTab(bool tab, const std::optional<std::string>& url) override;
+    /// Another player signed in ("ostranauserchange" with "switched"): back to the first
+    /// tab's page, fetched afresh, on the next turn; nothing when that page alone is on
+    /// show already.
+    void userSignedInChange();
     using OvMainNavControllerInterface::pushView;
     void pushView(const std::shared_ptr<OvUIDescription>& page,
                   const std::optional<std::string>& tabId, int animation,
@@ -89,5 +93,6 @@ private:
     std::shared_ptr<OvUIDescription> _currentUIDescription;
     std::string _selectedTabId;
     bool _backgroundThreadRunning = false;
+    bool _signedInChangePending = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -2,6 +2,7 @@
 // outside the pages; these bring the page that depends on it back from the service, in
 // place of the top of the URL history, so back does not return to the stale copy.
 #include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvUIDescription.h"
 #include "ostrana/ui/OvGenericTableViewController.h"
 #include "ostrana/ui/OvGlobalNavController.h"
 

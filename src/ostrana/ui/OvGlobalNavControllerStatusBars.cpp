@@ -1,6 +1,7 @@
 // The phone container's bars after a rotation, and in a theme with a status-bar skin: the
 // status bars of each look, the basic look's banners over the navigation strip and the
 // background image under the container view.
+#include "ostrana/core/OvUIDescription.h"
 #include "ostrana/ui/OvGenericTableView.h"
 #include "ostrana/ui/OvGenericTableViewController.h"
 #include "ostrana/ui/OvGlobalNavController.h"

@@ -14,6 +14,7 @@
 #include "ostrana/ui/OvPadTabController.h"
 #include "ostrana/ui/OvPageRecord.h"
 #include "ostrana/ui/OvPopupQueue.h"
+#include "ostrana/ui/OvSessionInterfaceControl.h"
 #include "ostrana/ui/OvTheming.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -182,9 +183,8 @@ void OvInterfaceActivation::activateOstranaUIAtLeaderboardWithId(const std::stri
 }
 
 void OvInterfaceActivation::deactivateOstranaUI() {
-    // Nothing open: there is nothing to close, and the host is not told of a close that
-    // did not happen.
-    if (!_rootViewController || _closing)
+    // The tablet's bar is sliding out already: its second stage follows.
+    if (_closing)
         return;
     OvPrivateSession::sharedInstance().analytics().postCurrentSessionAnalytics = true;
     if (auto* pad = dynamic_cast<OvPadTabController*>(_rootViewController.get())) {
@@ -198,15 +198,18 @@ void OvInterfaceActivation::deactivateOstranaUI() {
 
 void OvInterfaceActivation::deactivateOstranaUISecondStage() {
     _closing = false;
-    if (!_rootViewController)
-        return;
+    // All of it runs with no container open too (a confirmed challenge closes this way
+    // whatever shows): what the interface or the session's dialog started ends here.
     OvLoginHandler::sharedInstance().uiHasBeenDeactivated();
     OvPrivateSession::sharedInstance().stopLocationManager();
-    auto gone = std::move(_rootViewController);
-    if (gone->isViewLoaded())
-        gone->view()->removeFromSuperview();
-    // The container lives until the event that closed it has been handled.
-    platform::RunLoop::main().perform([gone] {});
+    if (auto gone = std::move(_rootViewController)) {
+        if (gone->isViewLoaded())
+            gone->view()->removeFromSuperview();
+        // The container lives until the event that closed it has been handled.
+        platform::RunLoop::main().perform([gone] {});
+    }
+    OvSessionInterfaceControl::ensureNotTopWindowDelegate();
+    OvSessionInterfaceControl::dismissModalViewController();
     setPendingIncomingUrlString(std::nullopt);
     if (onUiDeactivated)
         onUiDeactivated();

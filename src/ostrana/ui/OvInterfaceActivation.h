@@ -46,8 +46,9 @@ public:
                                   bool loginRequired = true);
     void activateOstranaUIAtLeaderboardWithId(const std::string& gameConfigId);
     bool isOstranaUIActive() const { return _rootViewController != nullptr; }
-    /// The two-stage close: the tablet's bar slides out first. Nothing happens when no
-    /// container is open.
+    /// The two-stage close: the tablet's bar slides out first. With no container open it
+    /// still marks the analytics session for posting, stops location updates, takes the
+    /// session's dialog down, clears the pending link and tells the host.
     void deactivateOstranaUI();
     void deactivateOstranaUISecondStage();
     OvNavControllerBase* rootViewController() const { return _rootViewController.get(); }

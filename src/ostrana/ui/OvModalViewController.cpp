@@ -121,9 +121,17 @@ AffineTransform OvModalViewController::workaroundTransformForOrientation(int ori
 void OvModalViewController::loadView() {
     int orientation = OvPrivateSession::sharedInstance().currentDeviceOrientation();
     bool pad = modalIsPad();
-    Rect container = _isFullScreen || _isAttachedToMainWindow
+    // The top window of a phone keeps its portrait coordinates while the interface turns,
+    // so a dialog on it turns itself. A top window that already stands in the interface's
+    // orientation (this desktop's takes its root controller's landscape) needs no turn: the
+    // dialog lays itself out in its bounds, upright, as in any other parent.
+    bool landscape = orientation == 3 || orientation == 4;
+    Rect parentBounds = _parentView->bounds();
+    bool turnsWithWindow =
+        _isAttachedToMainWindow && (parentBounds.width() > parentBounds.height()) != landscape;
+    Rect container = _isFullScreen || turnsWithWindow
                          ? rectForDeviceOrientation(orientation, true, false, pad)
-                         : _parentView->bounds();
+                         : parentBounds;
     auto root = platform::View::make(container);
     setView(root);
 
@@ -165,11 +173,11 @@ void OvModalViewController::loadView() {
     platform::View& dialogView =
         _skinnedView ? static_cast<platform::View&>(*_skinnedView) : *root->subviews().back();
 
-    if (_useWorkarounds && _isAttachedToMainWindow)
+    if (_useWorkarounds && turnsWithWindow)
         root->setTransform(workaroundTransformForOrientation(orientation));
     dialogView.setTransform(AffineTransform::makeScale(0.2, 0.2));
     dialogView.setAlpha(0.2);
-    if (_isAttachedToMainWindow) {
+    if (turnsWithWindow) {
         double shorter = std::min(container.width(), container.height());
         double longer = std::max(container.width(), container.height());
         root->setCenter({shorter / 2, longer / 2});

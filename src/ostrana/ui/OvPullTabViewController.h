@@ -151,6 +151,20 @@ public:
     void facebookUserLogin(const std::string& url);
     OvPullTabBannerRotator& banners() { return *_banners; }
 
+    // Guest activation and sign-in changes (OvPullTabViewControllerSignIn.cpp).
+    /// With a URL: its page (the cached tab form when there is one) is pushed on the tab
+    /// id over the history. Without: the first tab's page, fetched afresh, after the
+    /// history is emptied.
+    void activateGlobalNavUiAsGuest(bool asGuest, const std::string& tabId,
+                                    const std::optional<std::string>& url) override;
+    /// Forgets everything fetched, marks the next activation as the day's first and shows
+    /// the page (the service's "logout" by default) afresh on the first tab.
+    void activateBasicNavUiWithTab(bool tab, const std::optional<std::string>& url) override;
+    /// Another player signed in: the selected tab (else the first) goes back to its page,
+    /// fetched afresh, on the next turn. Nothing when that page alone is on show already,
+    /// so a first page that itself reports the switch is not fetched round and round.
+    void userSignedInChange() override;
+
     // The container protocol.
     using OvNavControllerBase::pushView;
     void pushView(const std::shared_ptr<OvUIDescription>& page,
@@ -195,6 +209,8 @@ private:
     void observeFetches();
     void socialLoginRefreshWithUrl(const std::string& url, int viewType);
     void socialLoginShowPage(const std::string& url, int viewType);
+    /// The tab item of the portrait skin with the id; the first tab item without one.
+    const platform::Value* findTabItemForId(const std::optional<std::string>& id) const;
 
     int _fromEdge = Bottom;
     int _state = Offscreen;
@@ -230,6 +246,7 @@ private:
     std::optional<std::string> _selectedTabId;
     std::optional<std::string> _leaderboardId;
     bool _backButtonPressed = false;
+    bool _signedInChangePending = false;
     std::string _minsSinceInstall;
     std::optional<std::string> _lastBannerId;
     std::unique_ptr<OvPullTabBannerRotator> _banners;

@@ -3,6 +3,7 @@
 // the top of the URL history, so back does not return to the stale copy. The other
 // network's pages are tab pages; the first network's are plain pages.
 #include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvUIDescription.h"
 #include "ostrana/ui/OvGenericTableViewController.h"
 #include "ostrana/ui/OvPullTabViewController.h"
 

@@ -8,6 +8,7 @@
 #include "ostrana/core/OvServiceSettings.h"
 #include "ostrana/ui/OvError.h"
 #include "ostrana/ui/OvFetchedImageSource.h"
+#include "ostrana/ui/OvInterfaceActivation.h"
 #include "ostrana/ui/OvLinkCommandDispatcher.h"
 #include "ostrana/ui/OvPopupQueue.h"
 #include "ostrana/ui/OvPullTabViewController.h"
@@ -15,45 +16,38 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Window.h"
 
-#include <array>
 #include <utility>
 
 namespace {
-
-struct SessionControlTabSet {
-    const char* name;
-    const char* landscape;
-    const char* portrait;
-    bool newsRule;
-};
-
-constexpr std::array<SessionControlTabSet, 9> kSessionControlTabSets{{
-    {"news", "news_landscape", "news_portrait", true},
-    {"ostranatrimwell", "ostranatrimwell_landscape", "ostranatrimwell_portrait", true},
-    {"achievements", "achievements_landscape", "achievements_portrait", false},
-    {"leaderboards", "leaderboard_landscape", "leaderboard_portrait", false},
-    {"gifting", "gifting_landscape", "gifting_portrait", false},
-    {"challenges", "challenges_landscape", "challenges_portrait", false},
-    {"profile", "profile_landscape", "profile_portrait", false},
-    {"ostrana", "ostrana_landscape", "ostrana_portrait", false},
-    {"findfriends", "findfriends_landscape", "findfriends_portrait", false},
-}};
-
-// The tab the session shows, known without owning it: the session owns it.
-std::weak_ptr<OvPullTabViewController>& sessionControlShownTab() {
-    static std::weak_ptr<OvPullTabViewController> tab;
-    return tab;
-}
 
 std::unique_ptr<OvPopupQueue>& sessionControlPopups() {
     static std::unique_ptr<OvPopupQueue> queue;
     return queue;
 }
 
+// The theme store as the session asks for it.
+OvPrivateSession::ThemeStore sessionControlThemeStore() {
+    OvPrivateSession::ThemeStore store;
+    store.select = [](const std::optional<std::string>& name) {
+        return OvTheming::sharedInstance().setCurrentTheme(name);
+    };
+    store.validate = []() -> std::optional<std::string> {
+        OvError error;
+        if (OvTheming::sharedInstance().validateTheme(&error))
+            return std::nullopt;
+        return error.localizedDescription;
+    };
+    store.capabilities = [] { return OvTheming::sharedInstance().themeCapsString().value_or(""); };
+    return store;
+}
+
 } // namespace
 
 void OvSessionInterfaceControl::install() {
-    OvPrivateSession::sharedInstance().setPullTabMaker(&makePullTab);
+    auto& session = OvPrivateSession::sharedInstance();
+    session.setThemeStore(sessionControlThemeStore());
+    session.setPullTabMaker(&makePullTab);
+    OvFetchedImageSource::sharedInstance().forgetFailures();
     OvRemoteImageSource::install(&OvFetchedImageSource::sharedInstance());
     auto& services = OvLinkCommandDispatcher::services();
     services.startChallenge = &notifyStartChallengeWithUrlString;
@@ -86,7 +80,10 @@ void OvSessionInterfaceControl::install() {
 }
 
 void OvSessionInterfaceControl::uninstall() {
-    OvPrivateSession::sharedInstance().setPullTabMaker(nullptr);
+    dismissModalViewController();
+    auto& session = OvPrivateSession::sharedInstance();
+    session.setPullTabMaker(nullptr);
+    session.setThemeStore({});
     OvRemoteImageSource::install(nullptr);
     auto& services = OvLinkCommandDispatcher::services();
     services = OvLinkCommandDispatcher::Services{};
@@ -94,119 +91,6 @@ void OvSessionInterfaceControl::uninstall() {
     gameCenter.presentPopup = nullptr;
     gameCenter.isPopupActive = nullptr;
     sessionControlPopups().reset();
-}
-
-std::shared_ptr<OvPullTab> OvSessionInterfaceControl::makePullTab(const std::string& tabSet,
-                                                                  int edge, bool closed) {
-    auto& theme = OvTheming::sharedInstance();
-    if (auto name = OvPrivateSession::sharedInstance().currentTheme();
-        name && !theme.currentTheme())
-        theme.setCurrentTheme(*name);
-    OvError error;
-    if (!theme.validateTheme(&error)) {
-        platform::Log::format("%s Unable to show Ostrana tab overlay - %s", OvTheming::kErrorPrefix,
-                              error.localizedDescription.c_str());
-        return nullptr;
-    }
-    auto config = theme.getSkinDescription("pulltab/config", false);
-    if (!config) {
-        platform::Log::format("%s Ostrana tab configuration data is not available.  Please "
-                              "ensure the theme data is up to date.",
-                              OvTheming::kErrorPrefix);
-        return nullptr;
-    }
-    if (tabSet != "news")
-        OvLoginHandler::sharedInstance().uiHasBeenActivated();
-
-    SessionControlTabSet chosen{tabSet.c_str(), "news_landscape", "news_portrait", false};
-    for (const auto& set : kSessionControlTabSets)
-        if (tabSet == set.name) {
-            chosen = set;
-            break;
-        }
-    // The session has already turned `closed` by the news rule (the news tab sets open on
-    // the bottom and top edges); the rule also leaves two-stage mode off.
-    bool newsRule = chosen.newsRule && (edge == 0 || edge == 2);
-    bool twoStage = !newsRule;
-    int state = closed     ? OvPullTabViewController::TabVisible
-                : twoStage ? OvPullTabViewController::FullVisibility
-                           : OvPullTabViewController::News;
-
-    std::string edgeWord = edgeStringFromEdge(edge);
-    auto position = theme.getSkinDescription("pulltab/" + edgeWord + "/overlay_position", false);
-    if (!position) {
-        platform::Log::format("%s Ostrana tab overlay position theme data is not available from "
-                              "the %s edge.  Please ensure the theme data is up to date.",
-                              OvTheming::kErrorPrefix, edgeWord.c_str());
-        return nullptr;
-    }
-    std::string landscape = "pulltab/" + edgeWord + "/" + chosen.landscape;
-    std::string portrait = "pulltab/" + edgeWord + "/" + chosen.portrait;
-    if (!theme.getSkinDescription(landscape, false) || !theme.getSkinDescription(portrait, false)) {
-        platform::Log::format("%s Ostrana tab overlay theme data is not available for '%s' from "
-                              "the %s edge.  Please ensure the theme data is up to date.",
-                              OvTheming::kErrorPrefix, tabSet.c_str(), edgeWord.c_str());
-        return nullptr;
-    }
-    platform::View* parent = OvPrivateSession::sharedInstance().getTopApplicationWindow();
-    if (!parent) {
-        platform::Log::format("%s Unable to show Ostrana tab overlay - there is no window",
-                              OvTheming::kErrorPrefix);
-        return nullptr;
-    }
-    auto tab = OvPullTabViewController::initWithDelegate(landscape, portrait, *parent, edge, state,
-                                                         position, config, twoStage);
-    sessionControlShownTab() = tab;
-    return tab;
-}
-
-OvPullTabViewController* OvSessionInterfaceControl::pullTab() {
-    if (!OvPrivateSession::sharedInstance().isOstranaPullTabUIActive())
-        return nullptr;
-    return sessionControlShownTab().lock().get();
-}
-
-std::string OvSessionInterfaceControl::edgeStringFromEdge(int edge) {
-    switch (edge) {
-    case 1:
-        return "right";
-    case 2:
-        return "top";
-    case 3:
-        return "left";
-    default:
-        return "bottom";
-    }
-}
-
-std::string OvSessionInterfaceControl::ouidForTabIdString(const std::string& tabId) {
-    static const std::pair<const char*, const char*> pages[] = {
-        {"leaderboards", "leaderboard.ouid"},
-        {"news", "inbox.ouid"},
-        {"gifting", "promotional_gifts.ouid"},
-        {"virtualgoods", "virtual_goods_store.ouid"},
-        {"virtualcurrencies", "virtual_currencies.ouid"},
-        {"findfriends", "find_friends.ouid"},
-        {"facebook", "facebook_settings.ouid"},
-        {"twitter", "twitter_settings.ouid"},
-        {"giftsandmarket", "gifts_and_market.ouid"},
-        {"settings", "account_settings.ouid"},
-        {"switchuser", "logout"},
-    };
-    for (const auto& [id, page] : pages)
-        if (tabId == id)
-            return page;
-    return tabId + ".ouid";
-}
-
-std::string OvSessionInterfaceControl::baseImageForTabIdString(const std::string& tabId) {
-    if (tabId == "findfriends")
-        return "find_friends";
-    if (tabId == "giftsandmarket")
-        return "gifting";
-    if (tabId == "switchuser")
-        return "switch_user";
-    return tabId;
 }
 
 // Popups ----------------------------------------------------------------------------------
@@ -245,6 +129,11 @@ OvSessionInterfaceControl::notifyStartChallengeWithUrlString(const std::string& 
     auto lite = OvServiceSettings::liteBaseUrl();
     if (challenge == params->end() || config == params->end() || !lite)
         return std::nullopt;
+    if (!OvDataStore::admits(
+            platform::Value(platform::Value::Array{platform::Value(challenge->second),
+                                                   platform::Value(config->second)}),
+            "a challenge's ids"))
+        return std::nullopt;
     // The id goes into a query: only its encoded form may stand there.
     std::string url = *lite + "challenge_start?challengeID=" +
                       OvRequestIdentity::percentEncode(challenge->second);
@@ -256,7 +145,10 @@ OvSessionInterfaceControl::notifyStartChallengeWithUrlString(const std::string& 
 }
 
 void OvSessionInterfaceControl::notifyStartChallengeConfirmed() {
-    // No main interface runs in this edition, so only the tab has anything to close.
+    // The challenge is on: whatever the interface opened makes way for the game.
+    OvInterfaceActivation::sharedInstance().deactivateOstranaUI();
     if (auto* tab = pullTab())
         tab->resetOstranaPullTabState();
+    // The session's delegate would be told the challenge's game configuration here; the
+    // compact glue answers no such call, so the host is not told.
 }

@@ -31,8 +31,8 @@ struct OvTableIndexPath {
 /// into delegate calls or "tablelink" notifications, and draws badges on tabs.
 ///
 /// Drawing is lazy: `setNeedsDisplay` marks the view and draws it on the main run loop's
-/// next turn in any mode, a drag's tracking included (`displayIfNeeded` draws at once). The drawn pieces live in one canvas view
-/// behind the live subviews.
+/// next turn in any mode, a drag's tracking included (`displayIfNeeded` draws at once). The drawn
+/// pieces live in one canvas view behind the live subviews.
 ///
 /// The element and the form model are shared with the page that owns them: removing a
 /// "disc"-deactivated link changes the page's element. Main thread only.
@@ -102,6 +102,7 @@ public:
     void setModelData(platform::Value value);
     /// The first item of the skin with that id (items without an id are skipped).
     const platform::Value* skinItemForId(const std::string& itemId) const;
+    const Skin& skin() const { return _skinDescription; }
 
     /// The view itself when it is exactly a platform button, else the first one found
     /// depth-first among its subviews.

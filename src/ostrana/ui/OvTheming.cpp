@@ -7,9 +7,9 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RegularFile.h"
 
-#include <fstream>
-#include <iterator>
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -38,6 +38,45 @@ void setError(OvError* error, std::string domain, int code, std::string descript
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+// What an interrupted unpacking (".part-<process>-<n>") or halving of a twin image
+// (".resized-tmp") leaves in the cache.
+bool isUnpackingLeftover(std::string_view name) {
+    if (name.ends_with(".resized-tmp"))
+        return true;
+    std::size_t part = name.rfind(".part-");
+    if (part == std::string_view::npos)
+        return false;
+    std::string_view tail = name.substr(part + 6);
+    std::size_t dash = tail.find('-');
+    auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(tail.substr(0, dash)) &&
+           digits(tail.substr(dash + 1));
+}
+
+// Removes the leftovers of interrupted unpackings below `folder`. The unpacker takes no lock,
+// so only those unchanged for a minute go: no unpacking of an entry takes that long.
+void removeUnpackingLeftovers(const fs::path& folder) {
+    constexpr auto kMinimumAge = std::chrono::minutes(1);
+    int removed = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code entryError;
+        if (!isUnpackingLeftover(it->path().filename().string()) ||
+            !it->is_regular_file(entryError) || it->is_symlink(entryError))
+            continue;
+        auto changed = it->last_write_time(entryError);
+        if (!entryError && fs::file_time_type::clock::now() - changed >= kMinimumAge &&
+            fs::remove(it->path(), entryError))
+            ++removed;
+    }
+    if (removed > 0)
+        Log::write("Removed " + std::to_string(removed) +
+                   " temporary files of interrupted unpackings below " + folder.string());
 }
 
 } // namespace
@@ -130,6 +169,7 @@ bool OvTheming::openZipTheme(const std::string& themeName, OvError* error) {
         setError(error, "Ostrana", 1, "Unable to find theme file", package.string());
         return false;
     }
+    removeUnpackingLeftovers(themeRootPath());
     _zipArchive = std::make_unique<OZipArchive>();
     if (!_zipArchive->UnzipOpenFile(package)) {
         setError(error, "Ostrana", 1, "Unable to open theme file", package.string());
@@ -143,8 +183,14 @@ bool OvTheming::openZipTheme(const std::string& themeName, OvError* error) {
 bool OvTheming::unzipThemeItemToLocalStore(const std::string& entryName, OvError* error) {
     bool written = _zipArchive && _currentTheme &&
                    _zipArchive->UnzipSpecifiedFile(entryName, themeRootPath() / *_currentTheme);
-    if (!written)
+    if (!written) {
         setError(error, "Ostrana", 1, "Unable to unzip theme file", entryName);
+        // An entry the package lacks says nothing; one it holds but cannot give says why.
+        if (_zipArchive && !_zipArchive->lastError().empty())
+            Log::format("%s Unable to unzip theme file %s - %s", kErrorPrefix,
+                        OvThemeRelativePath::forLog(entryName).c_str(),
+                        _zipArchive->lastError().c_str());
+    }
     return written;
 }
 
@@ -160,14 +206,11 @@ OvTheming::getDataFromThemeForFilePath(std::string_view relativePath, bool autoU
         return std::nullopt;
     fs::path file = themePathWithDirectory(*_currentTheme) / std::string(relativePath);
     auto read = [&file]() -> std::optional<Bytes> {
-        std::error_code error;
-        if (!fs::is_regular_file(file, error))
+        // Nothing larger than an entry may be is ever unpacked here.
+        auto found = platform::RegularFile::read(file, OZipArchive::kMaxEntryBytes);
+        if (!found)
             return std::nullopt;
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        return bytes;
+        return Bytes(found.bytes.begin(), found.bytes.end());
     };
     if (auto bytes = read())
         return bytes;
@@ -205,6 +248,13 @@ OvTheming::Skin OvTheming::getSkinDescription(std::string_view name, bool /*repo
     auto skin = std::make_shared<const Value>(std::move(*parsed));
     _skinDescriptionCache.emplace(std::string(name), skin);
     return skin;
+}
+
+void OvTheming::setSkinDescription(std::string_view name, platform::Value skin) {
+    if (!_currentTheme)
+        return;
+    _skinDescriptionCache.insert_or_assign(std::string(name),
+                                           std::make_shared<const Value>(std::move(skin)));
 }
 
 OvTheming::Skin OvTheming::getMasterDictionary() {

@@ -89,6 +89,10 @@ public:
     /// The parsed skin "<name>.otd" (a JSON object), cached once read; null when it is
     /// missing (not logged) or not a JSON object (logged on every request).
     Skin getSkinDescription(std::string_view name, bool reportErrors = true);
+    /// Replaces the kept description of a skin for the rest of the run (the custom-tab
+    /// opening of the pull tab rewrites its tab items so); the package is not changed.
+    /// Nothing happens without a current theme.
+    void setSkinDescription(std::string_view name, platform::Value skin);
     /// The "master" skin, kept once found; null while it is missing.
     Skin getMasterDictionary();
     /// The first item of the skin's "items" whose "id" equals `id`; null when none.

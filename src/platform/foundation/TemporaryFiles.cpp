@@ -80,6 +80,22 @@ bool TemporaryFiles::isTemporaryOf(std::string_view fileName, std::string_view t
 }
 
 int TemporaryFiles::removeStale(const fs::path& folder, const std::vector<std::string>& targets) {
+    return removeStaleWhere(folder, [&](std::string_view name) {
+        return std::any_of(targets.begin(), targets.end(),
+                           [&](const std::string& target) { return isTemporaryOf(name, target); });
+    });
+}
+
+int TemporaryFiles::removeStaleOfAnyTarget(const fs::path& folder) {
+    return removeStaleWhere(folder, [](std::string_view name) {
+        // ".<target>.XXXXXX" with a target of at least one character.
+        return name.size() > 2 + kSuffixLength &&
+               isTemporaryOf(name, name.substr(1, name.size() - 2 - kSuffixLength));
+    });
+}
+
+int TemporaryFiles::removeStaleWhere(const fs::path& folder,
+                                     const std::function<bool(std::string_view)>& ours) {
     std::error_code error;
     auto it = fs::directory_iterator(folder, error);
     if (error)
@@ -90,10 +106,7 @@ int TemporaryFiles::removeStale(const fs::path& folder, const std::vector<std::s
         if (error || ++seen > kMaxEntries)
             break;
         std::string name = it->path().filename().string();
-        bool ours = std::any_of(targets.begin(), targets.end(), [&](const std::string& target) {
-            return isTemporaryOf(name, target);
-        });
-        if (!ours || !it->is_regular_file(error) || it->is_symlink(error))
+        if (!ours(name) || !it->is_regular_file(error) || it->is_symlink(error))
             continue;
         std::lock_guard lock(inFlightMutex());
         if (inFlight().count(it->path().string()))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,14 @@ public:
     /// returns how many went. Looks at no more than `kMaxEntries` entries of the folder.
     static int removeStale(const std::filesystem::path& folder,
                            const std::vector<std::string>& targets);
+    /// The same for a folder every file of which is ours, whatever its name (one file per
+    /// item, named by the item): a temporary file of any target.
+    static int removeStaleOfAnyTarget(const std::filesystem::path& folder);
     static constexpr int kMaxEntries = 10000;
+
+private:
+    static int removeStaleWhere(const std::filesystem::path& folder,
+                                const std::function<bool(std::string_view)>& ours);
 };
 
 } // namespace platform

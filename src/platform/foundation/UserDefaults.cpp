@@ -70,6 +70,16 @@ void UserDefaults::set(std::string_view key, Value value) {
     write();
 }
 
+void UserDefaults::setLater(std::string_view key, Value value) {
+    if (value.isNone()) {
+        if (store.erase(key))
+            dirty = true;
+        return;
+    }
+    store.set(key, std::move(value));
+    dirty = true;
+}
+
 void UserDefaults::remove(std::string_view key) {
     if (store.erase(key)) {
         dirty = true;

@@ -11,10 +11,12 @@
 namespace platform {
 
 /// The user-defaults store: a dictionary kept as a property list in the Preferences
-/// folder. Every change is written to disk at once (the store is small and changes rarely,
-/// and an achievement must not be lost to a crash); `synchronize` writes again if the last
-/// write failed and reports whether the file is current. A store file that cannot be read
-/// is moved aside with a log line, never overwritten.
+/// folder. A change made with `set` or `remove` is written to disk at once, with whatever
+/// waits; one made with `setLater` waits in memory for the next `synchronize` (the game
+/// synchronises at the end of a level, when it goes to the background and at its exit), so
+/// that progress reported many times a level costs one write. `synchronize` writes what
+/// waits, or again if the last write failed, and reports whether the file is current. A
+/// store file that cannot be read is moved aside with a log line, never overwritten.
 class UserDefaults {
 public:
     /// A larger store file is unreadable: ours holds a few KB of settings and achievements.
@@ -37,6 +39,11 @@ public:
     /// Stores `value` under `key`; a none value removes the key.
     void set(std::string_view key, Value value);
     void remove(std::string_view key);
+    /// Stores `value` under `key` in memory; the file follows at the next `synchronize` or
+    /// the next change written at once.
+    void setLater(std::string_view key, Value value);
+    /// Whether changes wait for a write.
+    bool hasUnwrittenChanges() const { return dirty; }
     bool synchronize();
     /// Drops what is in memory and reads the file again.
     void reload();

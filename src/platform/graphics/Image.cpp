@@ -73,6 +73,24 @@ double scaleForName(std::string_view name) {
 }
 } // namespace
 
+bool Image::withinPixelCaps(Size pixelSize) {
+    return pixelSize.width <= kMaxPixelSide && pixelSize.height <= kMaxPixelSide &&
+           pixelSize.width * pixelSize.height <= kMaxPixels;
+}
+
+namespace {
+bool refusedForSize(const std::string& name, Size pixels) {
+    if (Image::withinPixelCaps(pixels))
+        return false;
+    Log::once("image-size:" + name, "Image " + name + " declares " +
+                                        std::to_string(static_cast<long long>(pixels.width)) +
+                                        " x " +
+                                        std::to_string(static_cast<long long>(pixels.height)) +
+                                        " pixels, more than an image may have; not used");
+    return true;
+}
+} // namespace
+
 bool Image::readPixelSize(const fs::path& path, Size& pixelSize) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -88,7 +106,7 @@ bool Image::readPixelSize(const fs::path& path, Size& pixelSize) {
                 static_cast<std::streamsize>(limit - had));
         bytes.resize(had + static_cast<std::size_t>(in.gcount()));
         if (readPng(bytes, pixelSize) || readJpeg(bytes, pixelSize))
-            return true;
+            return !refusedForSize(path.string(), pixelSize);
         if (!in)
             return false; // the whole file is read
     }
@@ -144,13 +162,16 @@ Image::fromPixels(std::string name, Size pixelSize,
     return image;
 }
 
-std::shared_ptr<const Image> Image::fromData(std::string name, std::vector<std::uint8_t> bytes) {
+std::shared_ptr<const Image> Image::fromData(std::string name,
+                                             const std::vector<std::uint8_t>& bytes) {
     Size pixels;
     if (!readPng(bytes, pixels) && !readJpeg(bytes, pixels))
         return nullptr;
+    if (refusedForSize(name, pixels))
+        return nullptr;
     double scale = scaleForName(name);
     auto image = std::make_shared<Image>(std::move(name), fs::path(), pixels, scale);
-    image->encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    image->encoded = std::make_shared<const std::vector<std::uint8_t>>(bytes);
     return image;
 }
 

@@ -20,8 +20,20 @@ namespace platform {
 /// `named` caches by name. A file that is missing (or not a readable PNG or JPEG) gives an
 /// empty image of size 0 and writes one log line per name for the life of the process; the
 /// empty name "" is the deliberate "no picture" and logs nothing.
+///
+/// A PNG or JPEG whose header declares more pixels than `kMaxPixels`, or a side longer than
+/// `kMaxPixelSide`, counts as no image at all, wherever it comes from (the bundle, a theme's
+/// cache, the network): a few hundred KB of file can declare gigabytes of pixels, and the
+/// header is all that is read before that is known.
 class Image {
 public:
+    /// 4096 x 4096: the largest screen (2048 x 1536) five times over, 64 MB decoded.
+    static constexpr double kMaxPixels = 4096.0 * 4096.0;
+    /// Eight times the largest screen's side, room for a long strip of animation frames.
+    static constexpr double kMaxPixelSide = 16384;
+    /// The size is within both caps.
+    static bool withinPixelCaps(Size pixelSize);
+
     static std::shared_ptr<const Image> named(std::string_view fileName);
     /// An image that stands for a file the bundle lacks, told its size from elsewhere (a
     /// sprite sheet's pixel size from a table).
@@ -37,9 +49,12 @@ public:
                std::shared_ptr<const std::vector<std::uint8_t>> rgba, double scale = 1);
     /// An image received as encoded bytes (a PNG or JPEG from the network), named for logs;
     /// its size is read from the header and the bytes are kept for whoever decodes the
-    /// pixels. Null when the bytes are neither kind of image. Not cached, and it has no
+    /// pixels. Null when the bytes are neither kind of image, or its size is beyond the caps
+    /// (logged once per name). Not cached, and it has no
     /// file, so `isMissing` is true: the presenter decodes and draws it from its bytes.
-    static std::shared_ptr<const Image> fromData(std::string name, std::vector<std::uint8_t> bytes);
+    /// The bytes are measured before they are copied, so a refusal costs no copy.
+    static std::shared_ptr<const Image> fromData(std::string name,
+                                                 const std::vector<std::uint8_t>& bytes);
     /// Drops the cache (the test host, between tests).
     static void clearCache();
     /// Every name asked for since the cache was last dropped, found or not, in order of
@@ -64,7 +79,8 @@ public:
     Image(std::string name, std::filesystem::path path, Size pixelSize, double scale)
         : fileName(std::move(name)), filePath(std::move(path)), pixels(pixelSize), scale(scale) {}
 
-    /// Reads the pixel size from a PNG or JPEG file header; nothing when it is neither.
+    /// Reads the pixel size from a PNG or JPEG file header; false when it is neither, or
+    /// when the size is beyond the caps (logged once per file).
     static bool readPixelSize(const std::filesystem::path& path, Size& pixelSize);
 
     /// Asks for the pixels of `image` to be decoded ahead of its first drawing, off the main

@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -67,6 +68,8 @@ struct SoundEngine::Device {
     ALuint trackBuffer = 0;
 
     Device() {
+        if (!SoundEngine::devicesEnabled())
+            return;
         device = alcOpenDevice(nullptr);
         if (!device) {
             Log::once("sound-device", "No audio device: sounds stay silent");
@@ -173,6 +176,18 @@ struct SoundEngine::Device {
         return state == AL_PLAYING;
     }
 };
+
+namespace {
+std::atomic<bool> openDevices{true};
+} // namespace
+
+void SoundEngine::setDevicesEnabled(bool enabled) {
+    openDevices = enabled;
+}
+
+bool SoundEngine::devicesEnabled() {
+    return openDevices;
+}
 
 SoundEngine::SoundEngine() : device(std::make_unique<Device>()) {
 }

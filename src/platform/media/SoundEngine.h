@@ -100,6 +100,13 @@ public:
     /// Whether an audio device was opened; without one every request is silent.
     bool hasDevice() const;
 
+    /// Whether engines made from now on open an audio device (they do unless told). A process
+    /// that has nobody to listen, such as a level tool, turns devices off: its engines then
+    /// record every request and stay silent, as without a sound card, and the sound driver
+    /// is never started.
+    static void setDevicesEnabled(bool enabled);
+    static bool devicesEnabled();
+
     const std::vector<SoundRequest>& requests() const { return log; }
     void clearRequests() { log.clear(); }
 

@@ -1,14 +1,18 @@
 #include "platform/net/CookieStore.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListLimits.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/net/Url.h"
 
 #include <algorithm>
 #include <cctype>
 #include <curl/curl.h>
 #include <limits>
+#include <map>
 
 namespace platform {
 
@@ -81,6 +85,28 @@ std::optional<long long> wholeNumber(const std::string& text) {
     return start ? -value : value;
 }
 
+bool holdsControlCharacters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+// Empty when the jar may keep the cookie; else why not. A control character (a NUL above
+// all) has no place in a cookie, and would make the jar's file one that is not read back.
+std::string unacceptable(const Cookie& cookie) {
+    if (cookie.name.size() + cookie.value.size() > CookieStore::kMaxCookieBytes ||
+        cookie.path.size() > CookieStore::kMaxPathBytes ||
+        cookie.domain.size() > CookieStore::kMaxDomainBytes)
+        return "larger than a cookie may be (" + std::to_string(CookieStore::kMaxCookieBytes) +
+               " bytes)";
+    for (std::string_view part : {std::string_view(cookie.name), std::string_view(cookie.value),
+                                  std::string_view(cookie.domain), std::string_view(cookie.path)})
+        if (holdsControlCharacters(part))
+            return "holding control characters";
+    return {};
+}
+
 Value toValue(const Cookie& cookie) {
     return Value::dictionary()
         .set("name", cookie.name)
@@ -114,31 +140,45 @@ std::optional<Cookie> fromValue(const Value& value) {
 
 } // namespace
 
-CookieStore::CookieStore(std::optional<fs::path> file) : _file(std::move(file)) {
+CookieStore::CookieStore(std::optional<fs::path> file, std::string keptHost)
+    : _file(std::move(file)), _keptHost(lower(std::move(keptHost))) {
     load();
 }
 
 void CookieStore::load() {
     if (!_file)
         return;
-    std::error_code error;
-    if (!fs::exists(*_file, error))
+    auto found = RegularFile::read(*_file, kMaxFileBytes);
+    if (found.outcome == RegularFile::Outcome::Missing)
         return;
-    auto root = PropertyList::readFile(*_file);
-    if (!root || !root->isArray()) {
+    std::optional<Value> root;
+    std::string why = found.why;
+    if (found) {
+        root = PropertyList::parse(found.bytes.data(), found.bytes.size(), &why);
+        if (root && !root->isArray()) {
+            why = "holds no list of cookies";
+            root.reset();
+        }
+    }
+    std::error_code error;
+    if (!root) {
         // Never write over what cannot be read: keep it beside the new jar.
-        fs::path aside = *_file;
-        aside +=
-            ".unreadable-" + std::to_string(static_cast<long long>(Clock::unixFromAbsolute(now())));
-        fs::rename(*_file, aside, error);
-        Log::write("Cookie jar " + _file->string() + " is unreadable; moved aside" +
-                   (error ? std::string(" failed: ") + error.message() : std::string()));
+        fs::path aside = FileAside::move(*_file, "unreadable", error);
+        Log::write("Cookie jar " + _file->string() + " unreadable (" + why + "); moved aside to " +
+                   aside.string() + (error ? " (failed: " + error.message() + ")" : ""));
         return;
     }
     double at = now();
     for (const Value& value : *root->arrayValue())
-        if (auto cookie = fromValue(value); cookie && !expired(*cookie, at))
+        if (auto cookie = fromValue(value);
+            cookie && !expired(*cookie, at) && unacceptable(*cookie).empty())
             _entries.push_back({std::move(*cookie), _nextOrder++});
+    if (trimLocked()) {
+        Log::write("Cookie jar " + _file->string() +
+                   " held more cookies than a jar keeps; the "
+                   "oldest of other hosts were dropped");
+        save();
+    }
     // A jar left readable by others by an older copy is closed down at once.
     auto permissions = fs::status(*_file, error).permissions();
     if (!error && (permissions & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
@@ -155,8 +195,44 @@ void CookieStore::save() {
             list.append(toValue(entry.cookie));
     std::error_code error;
     fs::create_directories(_file->parent_path(), error);
-    PropertyList::writeFileAtomically(
-        *_file, PropertyList::serialize(list, PropertyListFormat::Binary), 0600);
+    auto bytes = PropertyList::serialize(list, PropertyListFormat::Binary);
+    // The caps keep a full jar far below its size; never write what would not be read.
+    std::string problem = bytes.size() > kMaxFileBytes
+                              ? std::to_string(bytes.size()) + " bytes are more than it reads"
+                              : PropertyListLimits::problem(bytes.data(), bytes.size());
+    if (!problem.empty()) {
+        Log::write("Cookie jar " + _file->string() + " not written: " + problem);
+        return;
+    }
+    PropertyList::writeFileAtomically(*_file, bytes, 0600);
+}
+
+bool CookieStore::isKept(const Cookie& cookie) const {
+    return !_keptHost.empty() && cookie.domain == _keptHost;
+}
+
+bool CookieStore::trimLocked() {
+    bool lastingGone = false;
+    auto drop = [&](std::vector<Entry>::iterator it) {
+        lastingGone |= it->cookie.expires.has_value();
+        _entries.erase(it);
+    };
+    // Entries stay in the order they were first set: the first found is the oldest.
+    std::map<std::string, std::size_t> perDomain;
+    for (const auto& entry : _entries)
+        ++perDomain[entry.cookie.domain];
+    for (const auto& [domain, count] : perDomain) {
+        const std::string& full = domain;
+        for (std::size_t left = count; left > kMaxCookiesPerDomain; --left)
+            drop(std::find_if(_entries.begin(), _entries.end(),
+                              [&full](const Entry& e) { return e.cookie.domain == full; }));
+    }
+    while (_entries.size() > kMaxCookies) {
+        auto victim = std::find_if(_entries.begin(), _entries.end(),
+                                   [&](const Entry& e) { return !isKept(e.cookie); });
+        drop(victim != _entries.end() ? victim : _entries.begin());
+    }
+    return lastingGone;
 }
 
 void CookieStore::storeLocked(Cookie cookie, bool& lastingChanged) {
@@ -182,12 +258,16 @@ void CookieStore::storeLocked(Cookie cookie, bool& lastingChanged) {
     if (cookie.expires)
         lastingChanged = true;
     _entries.push_back({std::move(cookie), _nextOrder++});
+    if (trimLocked())
+        lastingChanged = true;
 }
 
 void CookieStore::setCookie(Cookie cookie) {
     cookie.domain = lower(cookie.domain);
     if (cookie.path.empty() || cookie.path[0] != '/')
         cookie.path = "/";
+    if (!unacceptable(cookie).empty())
+        return;
     std::lock_guard lock(_mutex);
     bool lastingChanged = false;
     storeLocked(std::move(cookie), lastingChanged);
@@ -263,6 +343,10 @@ void CookieStore::setCookiesFromHeaders(std::string_view urlText,
         if (cookie.secure && !url->isHttps())
             continue;
         cookie.path = !path.empty() && path[0] == '/' ? path : defaultPath(url->path());
+        if (auto why = unacceptable(cookie); !why.empty()) {
+            Log::once("cookie-refused:" + host + why, "Refused a cookie from " + host + " " + why);
+            continue;
+        }
         accepted.push_back(std::move(cookie));
     }
     std::lock_guard lock(_mutex);

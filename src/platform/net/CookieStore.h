@@ -2,6 +2,7 @@
 
 #include "platform/net/Cookie.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,13 +23,33 @@ namespace platform {
 /// is secure, and only until it expires. A response may set cookies for its own host and
 /// the domains above it, never for another host: such a cookie is refused.
 ///
+/// The jar is bounded as browsers bound theirs: a cookie's name and value together take at
+/// most `kMaxCookieBytes` (its path `kMaxPathBytes`, its domain `kMaxDomainBytes`), and a
+/// longer one is refused, as is one holding a control character; a domain keeps at most `kMaxCookiesPerDomain` cookies and the jar
+/// `kMaxCookies`, the oldest going first. The jar's own host (`keptHost`, the service the
+/// client talks to) keeps its cookies first: while the jar is full, other hosts' cookies go
+/// before any of it, so no other host can push out its login.
+///
 /// A jar with a file keeps its lasting cookies there (a property list, readable and
 /// writable by this user only, mode 0600), read when the jar is made and rewritten whole
 /// and atomically whenever a lasting cookie changes; cookies without an expiry live only in
-/// memory. Expiry is judged on `Clock::current()`. Safe from any thread.
+/// memory. A full jar's file stays well under `kMaxFileBytes`, the most that is read; a file
+/// that is larger, is not a property list of cookies or is no file at all is moved aside
+/// (`<name>.unreadable-<time>`, see `FileAside`) with a log line, and the jar starts empty.
+/// A file of an older jar that holds more cookies than the caps is trimmed as it is read,
+/// the kept host's cookies first. Expiry is judged on `Clock::current()`. Safe from any
+/// thread.
 class CookieStore {
 public:
-    explicit CookieStore(std::optional<std::filesystem::path> file = std::nullopt);
+    static constexpr std::size_t kMaxCookieBytes = 4096;
+    static constexpr std::size_t kMaxPathBytes = 1024;
+    static constexpr std::size_t kMaxDomainBytes = 255;
+    static constexpr std::size_t kMaxCookiesPerDomain = 50;
+    static constexpr std::size_t kMaxCookies = 150;
+    static constexpr std::uintmax_t kMaxFileBytes = 1024 * 1024;
+
+    explicit CookieStore(std::optional<std::filesystem::path> file = std::nullopt,
+                         std::string keptHost = {});
 
     /// Takes the Set-Cookie field values of a response from `url`.
     void setCookiesFromHeaders(std::string_view url, const std::vector<std::string>& values);
@@ -57,8 +78,13 @@ private:
     /// Writes the lasting cookies; called with the lock held.
     void save();
     void storeLocked(Cookie cookie, bool& lastingChanged);
+    /// Drops the oldest cookies past the caps, the kept host's last; called with the lock
+    /// held. True when a lasting cookie went.
+    bool trimLocked();
+    bool isKept(const Cookie& cookie) const;
 
     std::optional<std::filesystem::path> _file;
+    std::string _keptHost;
     mutable std::mutex _mutex;
     std::vector<Entry> _entries;
     std::uint64_t _nextOrder = 1;

@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -18,6 +19,9 @@ namespace platform {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// The header lines of one response, together: far above any real response's few KB.
+constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
 
 struct Transfer {
     std::shared_ptr<HttpClient::Task> task;
@@ -28,9 +32,17 @@ struct Transfer {
     HttpHeaders responseHeaders;
     std::vector<std::uint8_t> body;
     int redirects = 0;
+    SteadyClock::time_point started = SteadyClock::now(); // of the whole transfer
     SteadyClock::time_point lastActivity;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
+    std::size_t maxBody = 0;
+    std::size_t headerBytes = 0;
+    bool tooLarge = false;
+    // The minimum rate is judged over windows that begin with the answer's first byte.
+    bool answering = false;
+    SteadyClock::time_point windowStart;
+    std::uint64_t windowBytes = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -122,10 +134,27 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
+// Bytes of the answer moved: the transfer is alive, and its rate window counts them.
+void moved(Transfer& transfer, std::uint64_t bytes) {
+    auto now = SteadyClock::now();
+    transfer.lastActivity = now;
+    if (!transfer.answering) {
+        transfer.answering = true;
+        transfer.windowStart = now;
+        transfer.windowBytes = 0;
+    }
+    transfer.windowBytes += bytes;
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
-    transfer->lastActivity = SteadyClock::now();
+    moved(*transfer, line.size());
+    transfer->headerBytes += line.size();
+    if (transfer->headerBytes > kMaxHeaderBytes) {
+        transfer->tooLarge = true;
+        return 0;
+    }
     if (line.rfind("HTTP/", 0) == 0) {
         transfer->responseHeaders = HttpHeaders(); // a new response (after a 100, say)
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
@@ -137,17 +166,28 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    std::size_t length = size * count;
     transfer->lastActivity = SteadyClock::now();
-    transfer->body.insert(transfer->body.end(), data, data + size * count);
-    return size * count;
+    if (length > transfer->maxBody - transfer->body.size()) {
+        // Anything but the whole length stops the transfer here.
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->body.insert(transfer->body.end(), data, data + length);
+    return length;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
     auto* transfer = static_cast<Transfer*>(user);
     if (down != transfer->lastDown || up != transfer->lastUp) {
+        auto delta = static_cast<std::uint64_t>(std::max<curl_off_t>(0, down - transfer->lastDown) +
+                                                std::max<curl_off_t>(0, up - transfer->lastUp));
         transfer->lastDown = down;
         transfer->lastUp = up;
-        transfer->lastActivity = SteadyClock::now();
+        if (transfer->answering)
+            moved(*transfer, delta);
+        else
+            transfer->lastActivity = SteadyClock::now();
     }
     return transfer->task->isCancelled() ? 1 : 0;
 }
@@ -236,16 +276,43 @@ private:
         }
     }
 
+    // Why the transfer must stop now, or nothing.
+    std::optional<std::string> overdue(Transfer& transfer, SteadyClock::time_point now) const {
+        using Seconds = std::chrono::duration<double>;
+        if (now - transfer.lastActivity > Seconds(options.timeout))
+            return std::string();
+        if (options.deadline > 0 && now - transfer.started > Seconds(options.deadline))
+            return "not finished within " + seconds(options.deadline);
+        if (options.minimumRate > 0 && options.rateWindow > 0 && transfer.answering &&
+            now - transfer.windowStart >= Seconds(options.rateWindow)) {
+            if (static_cast<double>(transfer.windowBytes) <
+                options.minimumRate * options.rateWindow)
+                return "slower than " +
+                       std::to_string(static_cast<long long>(options.minimumRate)) +
+                       " bytes a second over " + seconds(options.rateWindow);
+            transfer.windowStart = now;
+            transfer.windowBytes = 0;
+        }
+        return std::nullopt;
+    }
+
+    static std::string seconds(double value) {
+        std::string text = std::to_string(value);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+        return text + " s";
+    }
+
     void checkTimeouts() {
         auto now = SteadyClock::now();
-        auto limit = std::chrono::duration<double>(options.timeout);
-        std::vector<CURL*> late;
+        std::vector<std::pair<CURL*, std::string>> late;
         for (const auto& [easy, transfer] : active)
-            if (now - transfer->lastActivity > limit)
-                late.push_back(easy);
-        for (CURL* easy : late) {
+            if (auto why = overdue(*transfer, now))
+                late.emplace_back(easy, *why);
+        for (const auto& [easy, why] : late) {
             long status = statusOf(easy);
-            finish(take(easy), HttpResponse::Error::TimedOut, "", status);
+            finish(take(easy), HttpResponse::Error::TimedOut, why, status);
         }
     }
 
@@ -292,6 +359,13 @@ private:
         transfer->errorBuffer[0] = '\0';
         transfer->lastDown = transfer->lastUp = 0;
         transfer->lastActivity = SteadyClock::now();
+        transfer->answering = false;
+        transfer->tooLarge = false;
+        transfer->headerBytes = 0;
+        std::size_t own = options.maxBodyBytes > 0 ? options.maxBodyBytes : SIZE_MAX;
+        transfer->maxBody = transfer->request.maxBodyBytes > 0
+                                ? std::min(transfer->request.maxBodyBytes, own)
+                                : own;
         Transfer* raw = transfer.get();
 
         const HttpRequest& request = transfer->request;
@@ -361,6 +435,14 @@ private:
         if (options.cookies && status > 0)
             options.cookies->setCookiesFromHeaders(transfer->request.url,
                                                    transfer->responseHeaders.all("Set-Cookie"));
+        if ((code == CURLE_WRITE_ERROR || code == CURLE_RECV_ERROR) && transfer->tooLarge) {
+            std::string detail =
+                transfer->headerBytes > kMaxHeaderBytes
+                    ? "header lines of more than " + std::to_string(kMaxHeaderBytes) + " bytes"
+                    : "more than " + std::to_string(transfer->maxBody) + " bytes";
+            finish(std::move(transfer), HttpResponse::Error::TooLarge, detail, status);
+            return;
+        }
         if (code != CURLE_OK) {
             std::string detail = transfer->errorBuffer;
             finish(std::move(transfer), errorFor(code), detail, status);

@@ -4,6 +4,7 @@
 #include "platform/net/HttpResponse.h"
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,10 +34,17 @@ class CookieStore;
 /// - Time-out: a transfer fails with `TimedOut` when no byte has moved for
 ///   `Options::timeout` seconds (connecting and the TLS handshake included). It is a
 ///   measure of silence, not of length, so a large download on a slow link still finishes;
-///   60 seconds by default, the usual limit of a phone's URL loading. Real time, not the
-///   game's clock.
+///   60 seconds by default, the usual limit of a phone's URL loading. On top of it, a server
+///   that keeps a transfer alive by trickling bytes is stopped two ways: the whole transfer,
+///   every hop, must end within `Options::deadline` seconds, and once the answer has begun
+///   it must move at least `Options::minimumRate` bytes a second, judged over each
+///   `Options::rateWindow` seconds. Real time, not the game's clock.
 /// - Bodies are decompressed: every encoding libcurl knows is offered (Accept-Encoding)
-///   and the body is handed over decoded.
+///   and the body is handed over decoded. The decoded body is capped (the request's
+///   `maxBodyBytes`, else `Options::maxBodyBytes`): the transfer stops as soon as it passes
+///   the cap and fails with `TooLarge`, so a small compressed answer that unpacks to
+///   gigabytes costs no more memory than the cap. A response whose header lines come to
+///   more than 256 KB fails the same way.
 /// - Only http and https are spoken. Requests carry exactly the headers given, plus Host,
 ///   Accept, Accept-Encoding and the jar's Cookie.
 ///
@@ -46,12 +54,27 @@ class HttpClient {
 public:
     static constexpr double kDefaultTimeout = 60.0;
     static constexpr int kDefaultMaxRedirects = 10;
+    /// Three minutes: a few MB over the slowest mobile link still arrive.
+    static constexpr double kDefaultDeadline = 180.0;
+    /// 1 KB a second over 20 s: far below any working link, far above a trickle.
+    static constexpr double kDefaultMinimumRate = 1024.0;
+    static constexpr double kDefaultRateWindow = 20.0;
+    static constexpr std::size_t kDefaultMaxBodyBytes = 8 * 1024 * 1024;
 
     struct Options {
         /// PEM certificate authorities to trust in place of the system's store.
         std::optional<std::filesystem::path> caFile{};
         /// Seconds without progress before a transfer fails.
         double timeout = kDefaultTimeout;
+        /// Seconds the whole transfer may take, redirects included; 0 for no limit.
+        double deadline = kDefaultDeadline;
+        /// Bytes a second an answer must move once it has begun, over each `rateWindow`
+        /// seconds; 0 for no limit.
+        double minimumRate = kDefaultMinimumRate;
+        double rateWindow = kDefaultRateWindow;
+        /// The cap of a decoded body when the request names none, and the highest a request
+        /// may name; 0 for no cap.
+        std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
         int maxRedirects = kDefaultMaxRedirects;
         /// The jar every hop reads and fills; none: no cookies at all.
         std::shared_ptr<CookieStore> cookies{};

@@ -2,6 +2,7 @@
 
 #include "platform/net/HttpHeaders.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct HttpRequest {
     /// False: a redirect is not followed but completes the transfer as it stands, its
     /// Location among the response's headers (for callers that walk the hops themselves).
     bool followRedirects = true;
+    /// The most bytes of decoded body the caller takes; a longer answer fails the transfer
+    /// (`HttpResponse::Error::TooLarge`) as soon as it passes the cap. 0: the client's own
+    /// cap (`HttpClient::Options::maxBodyBytes`). A cap above the client's is lowered to it.
+    std::size_t maxBodyBytes = 0;
 };
 
 } // namespace platform

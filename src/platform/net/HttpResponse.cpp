@@ -20,6 +20,8 @@ const char* HttpResponse::describe(Error error) {
         return "refused a redirect from https to http";
     case Error::TooManyRedirects:
         return "too many redirects";
+    case Error::TooLarge:
+        return "the answer is larger than the client takes";
     case Error::Other:
         break;
     }

@@ -21,13 +21,16 @@ struct HttpResponse {
         CannotConnect,
         /// The server's certificate chain or name did not verify, or TLS failed.
         TlsFailure,
-        /// No byte moved for the client's time-out.
+        /// No byte moved for the client's time-out, the whole transfer took longer than its
+        /// deadline, or the answer came slower than the minimum rate (`errorText` says which).
         TimedOut,
         /// The connection broke after it was made (closed early, reset, cut short).
         ConnectionLost,
         /// A redirect from https to plain http, which is never followed.
         InsecureRedirect,
         TooManyRedirects,
+        /// The decoded body passed the request's cap; the transfer was stopped there.
+        TooLarge,
         Other,
     };
 

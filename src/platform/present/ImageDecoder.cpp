@@ -1,5 +1,7 @@
 #include "platform/present/ImageDecoder.h"
 
+#include "platform/graphics/Image.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <png.h>
@@ -17,8 +19,10 @@ namespace platform {
 namespace {
 
 bool sizeAllowed(long long width, long long height) {
-    return width > 0 && height > 0 && width <= ImageDecoder::kMaxSide &&
-           height <= ImageDecoder::kMaxSide && width * height <= ImageDecoder::kMaxPixels;
+    // The same caps as an image's declared size: a file replaced after it was measured is
+    // held to them again here, where its pixels are about to be made.
+    return width > 0 && height > 0 &&
+           Image::withinPixelCaps(Size{static_cast<double>(width), static_cast<double>(height)});
 }
 
 std::string tooLarge(long long width, long long height) {

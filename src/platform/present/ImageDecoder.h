@@ -22,9 +22,7 @@ namespace platform {
 /// the caller to log.
 class ImageDecoder {
 public:
-    /// Pictures larger than this are refused rather than decoded.
-    static constexpr int kMaxSide = 16384;
-    static constexpr std::int64_t kMaxPixels = 32LL * 1024 * 1024;
+    // Pictures beyond `Image::withinPixelCaps` are refused rather than decoded.
     /// Image files larger than this are refused before they are read.
     static constexpr std::uintmax_t kMaxFileBytes = 64ULL * 1024 * 1024;
 

@@ -70,6 +70,10 @@ const Bitmap* PictureCache::pixels(const std::shared_ptr<const Image>& image) {
     }
     if (image->decodeFailed())
         return nullptr;
+    if (!Image::withinPixelCaps(image->pixelSize())) {
+        image->markDecodeFailed();
+        return nullptr;
+    }
     std::shared_ptr<const Bitmap> bitmap;
     std::string error;
     if (auto found = jobs.find(image.get()); found != jobs.end()) {
@@ -109,7 +113,8 @@ void PictureCache::keep(const std::shared_ptr<const Image>& image,
 }
 
 void PictureCache::prefetch(const std::shared_ptr<const Image>& image) {
-    if (!image || image->bitmap() || image->decodeFailed() || jobs.count(image.get()))
+    if (!image || image->bitmap() || image->decodeFailed() || jobs.count(image.get()) ||
+        !Image::withinPixelCaps(image->pixelSize()))
         return;
     auto job = std::make_shared<Job>();
     job->image = image;

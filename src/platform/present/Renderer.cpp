@@ -61,7 +61,7 @@ Color colourForName(const std::string& name) {
 
 // Keeps only the outline of a glyph run: the outlined rendering less the plain one.
 SDL_Surface* outlineOnly(TTF_Font* font, const std::string& text, SDL_Color color, int width) {
-    int outline = std::max(1, TTF_FontHeight(font) / 24);
+    int outline = std::max(1, TTF_FontHeight(font) / 14);
     TTF_SetFontOutline(font, outline);
     SDL_Surface* outer = width > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color,
                                                                     static_cast<Uint32>(width))
@@ -102,6 +102,13 @@ SDL_Surface* outlineOnly(TTF_Font* font, const std::string& text, SDL_Color colo
     SDL_UnlockSurface(a);
     SDL_FreeSurface(b);
     return a;
+}
+
+// The fill of two-tone lettering: the colour mixed most of the way to white.
+Color paleTint(Color color) {
+    auto towardsWhite = [](double c) { return c + (1 - c) * 0.9; };
+    return {towardsWhite(color.red), towardsWhite(color.green), towardsWhite(color.blue),
+            color.alpha};
 }
 
 } // namespace
@@ -298,9 +305,15 @@ void Renderer::drawViewContent(const View& view, const Rect& box, const AffineTr
             drawImage(image, dest, m, alpha, shade);
         }
         std::string title = button->currentTitle();
-        if (!title.empty())
-            drawText(title, button->titleLabel().font, button->currentTitleColor(), 1, 1, box, m,
-                     alpha);
+        if (!title.empty()) {
+            const Font& font = button->titleLabel().font;
+            Color color = button->currentTitleColor();
+            // Nothing lies under a button's title to fill the letters of an outline face: they
+            // are filled with a pale tint of the title's colour, lettering in two tones.
+            if (FontLibrary::isOutlineFamily(font.family))
+                drawText(title, font, paleTint(color), 1, 1, box, m, alpha, true);
+            drawText(title, font, color, 1, 1, box, m, alpha);
+        }
     }
 }
 
@@ -362,11 +375,12 @@ void Renderer::drawPlaceholder(const std::string& name, const std::string& capti
 }
 
 void Renderer::drawText(const std::string& text, const Font& font, Color color, int alignment,
-                        int lines, const Rect& box, const AffineTransform& m, double opacity) {
+                        int lines, const Rect& box, const AffineTransform& m, double opacity,
+                        bool solid) {
     if (text.empty() || color.isClear())
         return;
     int wrap = lines == 1 ? 0 : std::max(1, static_cast<int>(box.width() * scale));
-    const Bitmap* pixels = textBitmap(text, font, color, wrap);
+    const Bitmap* pixels = textBitmap(text, font, color, wrap, solid);
     if (!pixels)
         return;
     Size points{pixels->width() / scale, pixels->height() / scale};
@@ -385,11 +399,12 @@ const Bitmap* Renderer::bitmap(const std::shared_ptr<const Image>& image) {
 }
 
 const Bitmap* Renderer::textBitmap(const std::string& text, const Font& font, Color color,
-                                   int wrapWidth) {
+                                   int wrapWidth, bool solid) {
     int pixels = static_cast<int>(std::lround(font.size * scale));
-    std::string key = font.family + '\x1f' + std::to_string(pixels) + '\x1f' +
-                      std::to_string(wrapWidth) + '\x1f' + std::to_string(channel(color.red)) +
-                      ',' + std::to_string(channel(color.green)) + ',' +
+    std::string key = font.family + (solid ? "\x1fsolid" : "") + '\x1f' + std::to_string(pixels) +
+                      '\x1f' + std::to_string(wrapWidth) + '\x1f' +
+                      std::to_string(channel(color.red)) + ',' +
+                      std::to_string(channel(color.green)) + ',' +
                       std::to_string(channel(color.blue)) + '\x1f' + text;
     if (auto it = texts.find(key); it != texts.end())
         return it->second.get();
@@ -399,7 +414,7 @@ const Bitmap* Renderer::textBitmap(const std::string& text, const Font& font, Co
     if (TTF_Font* f = FontLibrary::shared().open(font, pixels)) {
         SDL_Color c{channel(color.red), channel(color.green), channel(color.blue), 255};
         SDL_Surface* surface = nullptr;
-        if (FontLibrary::isOutlineFamily(font.family))
+        if (FontLibrary::isOutlineFamily(font.family) && !solid)
             surface = outlineOnly(f, text, c, wrapWidth);
         else if (wrapWidth > 0)
             surface =

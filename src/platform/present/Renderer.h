@@ -61,14 +61,16 @@ private:
                    const AffineTransform& m, double opacity, double shade = 1);
     void drawPlaceholder(const std::string& name, const std::string& caption, const Rect& dest,
                          const AffineTransform& m, double opacity);
+    /// `solid`: an outline face drawn with its letters filled.
     void drawText(const std::string& text, const Font& font, Color color, int alignment, int lines,
-                  const Rect& box, const AffineTransform& m, double opacity);
+                  const Rect& box, const AffineTransform& m, double opacity, bool solid = false);
     void drawLabel(const Label& label, const Rect& box, const AffineTransform& m, double opacity);
     void drawViewContent(const View& view, const Rect& box, const AffineTransform& m,
                          double opacity);
     /// The decoded pixels of an image; null when it cannot be decoded.
     static const Bitmap* bitmap(const std::shared_ptr<const Image>& image);
-    const Bitmap* textBitmap(const std::string& text, const Font& font, Color color, int wrapWidth);
+    const Bitmap* textBitmap(const std::string& text, const Font& font, Color color, int wrapWidth,
+                             bool solid);
 
     Rasterizer raster;
     double scale;

@@ -109,6 +109,45 @@ double TextMetrics::lineHeight(const Font& font) {
     return TTF_FontLineSkip(f) / pixelsPerPoint();
 }
 
+double TextMetrics::glyphHeight(const Font& font) {
+    TTF_Font* f = fontAt(font);
+    if (!f)
+        return font.size * 1.2;
+    return TTF_FontHeight(f) / pixelsPerPoint();
+}
+
+Rect TextMetrics::inkBounds(std::string_view text, const Font& font) {
+    TTF_Font* f = fontAt(font);
+    if (!f || text.empty())
+        return {};
+    std::string line(text);
+    SDL_Surface* drawn = TTF_RenderUTF8_Blended(f, line.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!drawn)
+        return {};
+    SDL_Surface* pixels = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(drawn);
+    if (!pixels)
+        return {};
+    int x0 = pixels->w, y0 = pixels->h, x1 = -1, y1 = -1;
+    SDL_LockSurface(pixels);
+    for (int y = 0; y < pixels->h; ++y) {
+        const auto* row = static_cast<const Uint8*>(pixels->pixels) + y * pixels->pitch;
+        for (int x = 0; x < pixels->w; ++x)
+            if (row[x * 4 + 3] > 24) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    SDL_UnlockSurface(pixels);
+    SDL_FreeSurface(pixels);
+    if (x1 < 0)
+        return {};
+    double s = pixelsPerPoint();
+    return Rect::make(x0 / s, y0 / s, (x1 + 1 - x0) / s, (y1 + 1 - y0) / s);
+}
+
 std::vector<std::string> TextMetrics::wrap(std::string_view text, const Font& font, double width) {
     std::vector<std::string> lines;
     while (!text.empty()) {

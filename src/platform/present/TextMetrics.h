@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Rect.h"
 
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ public:
     static double width(std::string_view text, const Font& font);
     /// The height of one line: the font's line spacing, the step between wrapped lines.
     static double lineHeight(const Font& font);
+    /// The height of the picture of one line as the renderer makes it (the font's ascent and
+    /// descent); the renderer centres it in its box.
+    static double glyphHeight(const Font& font);
+    /// Where the glyphs of one line of text put ink, in points from the top-left of that
+    /// line's picture: what a reader sees of it. Empty when nothing shows (blank text, no
+    /// font file).
+    static Rect inkBounds(std::string_view text, const Font& font);
 
     /// Breaks text into lines no wider than `width`: at "\n", else after the last space that
     /// fits, else (a word wider than the line) between characters. Spaces at a break are

@@ -1,7 +1,10 @@
 #include "platform/services/AchievementBanner.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/present/TextMetrics.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -20,7 +23,20 @@ std::unique_ptr<AchievementBanner>& sharedBanner() {
     return banner;
 }
 
+AchievementBanner::Look& bannerLook() {
+    static AchievementBanner::Look look;
+    return look;
+}
+
 } // namespace
+
+void AchievementBanner::setLook(Look look) {
+    bannerLook() = std::move(look);
+}
+
+const AchievementBanner::Look& AchievementBanner::look() {
+    return bannerLook();
+}
 
 AchievementBanner& AchievementBanner::shared() {
     auto& banner = sharedBanner();
@@ -57,18 +73,22 @@ void AchievementBanner::showNext() {
 
     double width = std::min(window->bounds().width() - 40, 440.0);
     double x = (window->bounds().width() - width) / 2;
+    const Look& style = look();
     bar = View::make(Rect::make(x, -kHeight, width, kHeight));
-    bar->setBackgroundColor({0.08, 0.12, 0.3, 0.92});
+    if (auto picture = style.image.empty() ? nullptr : Image::named(style.image))
+        bar->addSubview(ImageView::make(Rect::make(0, 0, width, kHeight), picture));
+    else
+        bar->setBackgroundColor(style.background);
     bar->userInteractionEnabled = false;
-    title = Label::make(Rect::make(12, 6, width - 24, 22), std::move(request.title));
-    title->font = Font::boldSystem(16);
-    title->textColor = Color::white();
-    title->textAlignment = TextAlignment::Center;
+    // The lines are centred in the room right of the inset, cut to fit it.
+    double room = width - style.leftInset - 12;
+    title = Label::make(Rect::make(style.leftInset, 5, room, 24),
+                        TextMetrics::truncateTail(request.title, style.titleFont, room),
+                        style.titleFont, style.titleColour, TextAlignment::Center);
     bar->addSubview(title);
-    text = Label::make(Rect::make(12, 29, width - 24, 20), std::move(request.text));
-    text->font = Font::system(13);
-    text->textColor = {0.85, 0.88, 0.95, 1};
-    text->textAlignment = TextAlignment::Center;
+    text = Label::make(Rect::make(style.leftInset, 29, room, 20),
+                       TextMetrics::truncateTail(request.text, style.textFont, room),
+                       style.textFont, style.textColour, TextAlignment::Center);
     bar->addSubview(text);
     window->addSubview(bar);
 

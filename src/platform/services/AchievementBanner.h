@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -21,6 +24,21 @@ class AchievementBanner {
 public:
     static constexpr double kSlideDuration = 0.4;
     static constexpr double kStayDuration = 2.5;
+
+    /// How the bar looks: a picture behind it (plain colour without one), the faces and
+    /// colours of its two lines. Bars shown after `setLook` take the new look.
+    struct Look {
+        std::string image;
+        Color background{0.08, 0.12, 0.3, 0.92};
+        Font titleFont = Font::boldSystem(16);
+        Font textFont = Font::system(13);
+        Color titleColour = Color::white();
+        Color textColour{0.85, 0.88, 0.95, 1};
+        /// Room kept clear at the bar's left for what its picture draws there.
+        double leftInset = 12;
+    };
+    static void setLook(Look look);
+    static const Look& look();
 
     static AchievementBanner& shared();
     static void resetShared();

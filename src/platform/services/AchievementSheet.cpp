@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -15,6 +17,18 @@ std::shared_ptr<AchievementSheet> AchievementSheet::make() {
 AchievementSheet::AchievementSheet() : GameCenterSheet("Achievements") {
 }
 
+namespace {
+
+// What a sheet says when Game Center will not answer.
+std::string unavailable(const std::optional<GameCenterError>& error) {
+    if (!GameCenter::shared().isAuthenticated())
+        return "Game Center is not available: no player is signed in";
+    return "Game Center is not available: " +
+           (error ? error->description : std::string("no answer"));
+}
+
+} // namespace
+
 void AchievementSheet::viewDidLoad() {
     setMessage("Loading…");
     std::weak_ptr<ViewController> weak = weak_from_this();
@@ -23,8 +37,7 @@ void AchievementSheet::viewDidLoad() {
         if (!self)
             return;
         if (!descriptions) {
-            self->setMessage("Game Center is not available: " +
-                             (error ? error->description : std::string("no answer")));
+            self->setMessage(unavailable(error));
             return;
         }
         GameCenter::shared().loadAchievements([weak, descriptions](auto progress, auto) {
@@ -38,8 +51,9 @@ void AchievementSheet::viewDidLoad() {
             std::vector<Row> rows;
             for (const auto& description : *descriptions) {
                 auto found = percent.find(description.identifier);
+                bool completed = found != percent.end() && found->second >= 100.0;
                 std::string value = "Not started";
-                if (found != percent.end() && found->second >= 100.0) {
+                if (completed) {
                     value = "Completed";
                 } else if (found != percent.end() && found->second > 0) {
                     char text[16];
@@ -47,7 +61,9 @@ void AchievementSheet::viewDidLoad() {
                                   static_cast<int>(std::floor(found->second)));
                     value = text;
                 }
-                rows.push_back({description.title, value});
+                rows.push_back({description.title, value,
+                                completed ? description.achievedDescription
+                                          : description.unachievedDescription});
             }
             if (rows.empty())
                 self->setMessage("No achievements");

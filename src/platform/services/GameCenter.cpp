@@ -9,6 +9,10 @@
 #include "platform/foundation/Settings.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -55,9 +59,40 @@ void GameCenter::resetShared() {
     sharedService().reset();
 }
 
-GameCenter::GameCenter(fs::path storeFile, fs::path descriptions, std::string identifierPrefix)
+GameCenter::GameCenter(fs::path storeFile, fs::path descriptions, std::string identifierPrefix,
+                       std::string localAlias)
     : file(std::move(storeFile)), descriptionsFile(std::move(descriptions)),
-      prefix(std::move(identifierPrefix)), store(readStore(file)) {
+      prefix(std::move(identifierPrefix)), alias(std::move(localAlias)), store(readStore(file)) {
+    if (alias.empty())
+        alias = "Player";
+}
+
+std::string GameCenter::desktopUserName() {
+    std::string name;
+    if (const passwd* account = getpwuid(getuid())) {
+        // The comment field starts with the full name; further fields follow commas.
+        if (account->pw_gecos)
+            name = std::string(account->pw_gecos)
+                       .substr(0, std::string_view(account->pw_gecos).find(','));
+        if (name.find_first_not_of(' ') == std::string::npos && account->pw_name)
+            name = account->pw_name;
+    }
+    std::string clean;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            clean += c;
+    constexpr std::size_t kMostBytes = 40;
+    if (clean.size() > kMostBytes) {
+        std::size_t cut = kMostBytes;
+        // Never in the middle of a character.
+        while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80)
+            --cut;
+        clean.resize(cut);
+    }
+    auto first = clean.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "Player";
+    return clean.substr(first, clean.find_last_not_of(' ') - first + 1);
 }
 
 std::optional<GameCenterError> GameCenter::refusal(bool needsPlayer) const {
@@ -86,11 +121,18 @@ void GameCenter::record(GameCenterCall call, std::string identifier, double perc
 void GameCenter::authenticateLocalPlayer(Completion completion) {
     auto error = refusal(false);
     if (!error) {
-        if (!store[kPlayerKey].isDictionary()) {
-            store.set(kPlayerKey,
-                      Value::dictionary().set("playerID", "G:local").set("alias", "Player"));
-            if (!save())
+        bool known = store[kPlayerKey].isDictionary();
+        Value player = known ? store[kPlayerKey] : Value::dictionary().set("playerID", "G:local");
+        if (!known || player["alias"].stringValue() != alias) {
+            Value previous = store;
+            player.set("alias", alias);
+            store.set(kPlayerKey, std::move(player));
+            // A player who cannot be kept cannot sign in; a new name that cannot be kept
+            // only lasts for this run.
+            if (!save() && !known) {
+                store = std::move(previous);
                 error = GameCenterError{"Cannot keep the local player"};
+            }
         }
         bool wasAuthenticated = authenticated;
         authenticated = !error;

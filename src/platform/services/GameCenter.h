@@ -83,8 +83,13 @@ public:
     /// Forgets the shared service (test host), so the next `shared()` reads the home again.
     static void resetShared();
 
+    /// `localAlias` names the local player that signs in; by default the desktop's user.
     GameCenter(std::filesystem::path storeFile, std::filesystem::path descriptionsFile,
-               std::string identifierPrefix);
+               std::string identifierPrefix, std::string localAlias = desktopUserName());
+
+    /// The name of the user of this desktop: the full name of the account when it has one,
+    /// else its login name, else "Player"; at most 40 bytes, without control characters.
+    static std::string desktopUserName();
 
     /// Posted (object: the service) when the local player signs in or out.
     static constexpr const char* kAuthenticationDidChangeNotification =
@@ -95,6 +100,8 @@ public:
     using PlayersCompletion = std::function<void(std::optional<std::vector<GameCenterPlayer>>,
                                                  std::optional<GameCenterError>)>;
 
+    /// Signs in the local player: the desktop's user, under the alias given at construction
+    /// (kept in the store, and brought up to date when the account's name has changed).
     void authenticateLocalPlayer(Completion completion);
     bool isAuthenticated() const { return authenticated; }
     /// Signs the local player out (as the system's settings do).
@@ -141,6 +148,7 @@ private:
     std::filesystem::path file;
     std::filesystem::path descriptionsFile;
     std::string prefix;
+    std::string alias;
     Value store = Value::dictionary();
     std::vector<GameCenterRequest> log;
     bool authenticated = false;

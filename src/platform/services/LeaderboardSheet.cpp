@@ -8,13 +8,13 @@ namespace {
 const char* scopeName(LeaderboardTimeScope scope) {
     switch (scope) {
     case LeaderboardTimeScope::Today:
-        return "Today";
+        return "today";
     case LeaderboardTimeScope::Week:
-        return "This Week";
+        return "this week";
     case LeaderboardTimeScope::AllTime:
         break;
     }
-    return "All Time";
+    return "of all time";
 }
 } // namespace
 
@@ -28,15 +28,19 @@ LeaderboardSheet::LeaderboardSheet() : GameCenterSheet("Leaderboard") {
 void LeaderboardSheet::viewDidLoad() {
     auto& service = GameCenter::shared();
     if (!service.isAuthenticated()) {
-        setMessage("Game Center is not available: the local player is not signed in");
+        setMessage("Game Center is not available: no player is signed in");
         return;
     }
     auto best = service.bestScore(category);
     if (!best) {
-        setMessage(std::string(scopeName(timeScope)) + ": no scores yet");
+        setMessage(timeScope == LeaderboardTimeScope::AllTime
+                       ? std::string("No scores yet")
+                       : std::string("No scores yet ") + scopeName(timeScope));
         return;
     }
-    setRows({{std::string(scopeName(timeScope)) + " — you", std::to_string(*best)}});
+    // The local Game Center knows one player: the one signed in, first on the board.
+    setRows({{"1.  " + service.localPlayerAlias().value_or("You"), std::to_string(*best),
+              std::string("Best score ") + scopeName(timeScope)}});
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/ui/Touch.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 

@@ -26,6 +26,12 @@ public:
     ViewController* rootViewController() const { return root.get(); }
     /// Registers the window as the application's key window (which keeps it alive).
     void makeKeyAndVisible();
+    /// A controller the window reports to, which a host may give it (nothing in the game
+    /// does); held without ownership, so a controller that has gone reads as none.
+    std::shared_ptr<ViewController> delegate() const { return windowDelegate.lock(); }
+    void setDelegate(std::weak_ptr<ViewController> controller) {
+        windowDelegate = std::move(controller);
+    }
 
     void touchDown(int finger, Point location);
     void touchMove(int finger, Point location);
@@ -52,6 +58,7 @@ private:
     void finish(int finger, TouchPhase phase, Point location);
 
     std::shared_ptr<ViewController> root;
+    std::weak_ptr<ViewController> windowDelegate;
     std::map<int, Active> active;
     double lastTapTime = -1;
     Point lastTapLocation;

@@ -175,6 +175,38 @@ TEST_F(GameThemeTest, ADialogIsCentredInItsParentAndKeepsTwentyPointsAboveItInAP
         << "a description without data shows nothing";
 }
 
+TEST_F(GameThemeTest, ADialogOnTheTopWindowTurnsOnlyWhenTheWindowKeepsItsPortraitShape) {
+    struct Case {
+        const char* window;
+        bool portraitWindow;
+        platform::AffineTransform turn;
+        platform::Point centre;
+    };
+    // The interface is landscape (orientation 3). This desktop's window takes that shape;
+    // a window that keeps a phone's portrait coordinates needs the quarter turn.
+    const Case cases[] = {
+        {"landscape", false, platform::AffineTransform::identity(), {240, 160}},
+        {"portrait", true, OvModalViewController::workaroundTransformForOrientation(3), {160, 240}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        auto& window = host.makeWindow(platform::Screen::phone());
+        if (c.portraitWindow)
+            window.setFrame(Rect::make(0, 0, 320, 480));
+        ASSERT_EQ(OvPrivateSession::sharedInstance().currentDeviceOrientation(), 3);
+        auto dialog = OvModalViewController::initWithUIDescription(
+            OvTheming::sharedInstance().uiDescriptionForOneButtonDialogWithTitle("T", "B", "OK"),
+            window, true, false, false);
+        ASSERT_TRUE(dialog && dialog->skinnedView());
+        EXPECT_TRUE(dialog->isAttachedToMainWindow());
+        host.advance(0.5);
+        EXPECT_EQ(dialog->view()->transform(), c.turn);
+        EXPECT_EQ(dialog->view()->center(), c.centre);
+        EXPECT_EQ(dialog->view()->bounds(), Rect::make(0, 0, 480, 320));
+        EXPECT_EQ(dialog->skinnedView()->frame(), Rect::make(100, 20, 280, 280));
+    }
+}
+
 TEST_F(GameThemeTest, ADialogInAPopoverOnAnOlderSystemFollowsItsParentHalfASecondAfterATurn) {
     struct Case {
         const char* system;

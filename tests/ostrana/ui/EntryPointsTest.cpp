@@ -80,6 +80,31 @@ TEST(EmbeddedContainer, ScalesItsPageAreaOntoTheRectangleAndFollowsLinksInIt) {
     EXPECT_TRUE(host->subviews().empty());
 }
 
+TEST(EmbeddedContainer, APlayerSwitchTakesItBackToItsFirstPageFetchedAfresh) {
+    ContainerFixture f;
+    std::string profile = f.servePage("profile.ouid", ContainerFixture::rowsJson("Me", {}));
+    std::string switched =
+        f.servePage("switched.ouid", R"({"cache": "switched_user", "groups": [{"items": [{"type": )"
+                                     R"("list_item", "text": "Signed in as Bo"}]}]})");
+    f.servePage("home.ouid", ContainerFixture::rowsJson("Home", {{"Bo", switched}}));
+    auto host = platform::View::make(Rect::make(0, 0, 480, 320));
+    f.host.window().addSubview(host);
+    auto& activation = ContainerFixture::activation();
+    activation.activateOstranaEmbeddedUIOnPage("home.ouid", host.get(), Rect::make(0, 0, 320, 320));
+    auto& embedded = *activation.embeddedViewController();
+    ASSERT_TRUE(f.settle([&] { return hasData(embedded.primaryPage()); }));
+    f.tapRow(*embedded.primaryPage(), 0, 0);
+    // The switched page reports the new player: back to the first tab's page, from the
+    // service, as the only page.
+    ASSERT_TRUE(f.settle([&] {
+        return urlOf(embedded.primaryPage()) == profile && hasData(embedded.primaryPage());
+    }));
+    EXPECT_EQ(embedded.urlHistoryCount(), 1u);
+    EXPECT_TRUE(f.requested("/lite/switched.ouid"));
+    EXPECT_TRUE(f.requested("/lite/profile.ouid"));
+    activation.deactivateOstranaEmbeddedUI();
+}
+
 TEST(EmbeddedContainer, NeedsAViewAndOpensOnlyOnce) {
     ContainerFixture f;
     auto& activation = ContainerFixture::activation();
@@ -214,11 +239,13 @@ TEST(EntryPoints, ThePushTokenGoesToTheHttpsPushPages) {
                f.requested("/ostrana/apns_off.apns");
     }));
     for (const auto& request : f.local.service().requests()) {
-        if (request.path == "/ostrana/apns_device_token.apns")
+        if (request.path == "/ostrana/apns_device_token.apns") {
             EXPECT_EQ(request.body, "0aff");
-        if (request.path == "/ostrana/apns_off.apns")
+        }
+        if (request.path == "/ostrana/apns_off.apns") {
             EXPECT_EQ(request.body.find("0aff"), std::string::npos)
                 << "no token with the switch-off";
+        }
     }
 }
 

@@ -66,8 +66,9 @@ TEST(PageTableTab, NewsBannersInThePullTabTakeTheHeightsOfTheirOverrides) {
         EXPECT_EQ(table.rectForRow({0, 1}).height(), c.second);
         EXPECT_EQ(table.rectForRow({0, 2}).height(), c.third);
         EXPECT_EQ(tab.stored.has_value(), c.pullTab) << "the loaded page's overrides are kept";
-        if (tab.stored)
+        if (tab.stored) {
             EXPECT_EQ(tab.stored->count(), 3u);
+        }
         tab.view()->removeFromSuperview();
     }
 }

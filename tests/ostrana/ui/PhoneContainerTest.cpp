@@ -138,12 +138,18 @@ TEST(PhoneContainer, AFailingFirstPageClosesTheInterface) {
     f.host.advance(0.1);
 }
 
-TEST(PhoneContainer, ClosingWithNothingOpenDoesNothing) {
+TEST(PhoneContainer, ClosingWithNothingOpenStillEndsWhatTheInterfaceStarted) {
     ContainerFixture f;
     auto& activation = ContainerFixture::activation();
+    auto& session = OvPrivateSession::sharedInstance();
+    session.startLocationManager();
+    session.analytics().postCurrentSessionAnalytics = false;
+    activation.applicationHandleOpenURL(std::string("tottermere://specific_challenge.ouid"));
     activation.deactivateOstranaUI();
-    activation.deactivateOstranaUISecondStage();
-    EXPECT_EQ(f.closes, 0) << "the host hears of no close that did not happen";
+    EXPECT_EQ(f.closes, 1) << "the host is told, as after any close";
+    EXPECT_TRUE(session.analytics().postCurrentSessionAnalytics);
+    EXPECT_FALSE(session.locationManager()->isUpdating());
+    EXPECT_FALSE(activation.pendingIncomingUrlString());
     EXPECT_FALSE(activation.isOstranaUIActive());
     EXPECT_EQ(f.host.window().subviews().size(), 0u);
 }

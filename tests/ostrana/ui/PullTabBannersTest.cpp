@@ -42,8 +42,8 @@ TEST(PullTabBanners, RowsRotateAfterTheirOwnDelayOrFiveSeconds) {
     auto& banners = tab.banners();
     ASSERT_TRUE(banners.overrides());
     const std::vector<OvPullTabBannerRotator::Override> expected{
-        {.elementIndex = 1, .height = 90, .delay = 8, .bannerType = "banner"},
-        {.elementIndex = 2, .height = 0, .delay = 0, .bannerType = "banner"},
+        {.elementIndex = 1, .height = 90, .delay = 8, .bannerType = "banner", .bannerId = {}},
+        {.elementIndex = 2, .height = 0, .delay = 0, .bannerType = "banner", .bannerId = {}},
     };
     EXPECT_EQ(*banners.overrides(), expected);
     EXPECT_EQ(banners.currentBannerRow, 0);

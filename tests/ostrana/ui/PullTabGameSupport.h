@@ -20,8 +20,8 @@
 namespace pulltabgame {
 
 /// The game launched against the local service, which serves a news feed of two banners
-/// (each linking to a story page) and the story; the social interface is installed once
-/// the launch has started the session.
+/// (each linking to a story page) and the story; the social interface is installed before
+/// the launch starts the session, as the program does.
 struct GameWithService {
     std::unique_ptr<testsupport::LocalService> local;
     HomeStage stage;
@@ -34,9 +34,8 @@ struct GameWithService {
                   serveNews();
               else
                   local->service().script({.path = "/lite/*", .status = 503, .body = "{}"});
-          }) {
-        OvSessionInterfaceControl::install();
-    }
+              OvSessionInterfaceControl::install();
+          }) {}
     ~GameWithService() {
         OvFetchManager::sharedInstance().stopFetching();
         OvSessionInterfaceControl::uninstall();
@@ -60,6 +59,14 @@ struct GameWithService {
     }
 
     OvPullTabViewController* tab() const { return OvSessionInterfaceControl::pullTab(); }
+    /// The first launch's holiday poster covers the menus for 8 s. A tab the menus asked for
+    /// at the launch goes under it, once its first page has come (a tab goes only when it
+    /// has shown): waits (bounded, in real time) for that, then lets the poster go.
+    void waitOutThePoster() {
+        EXPECT_TRUE(testsupport::LocalService::waitUntil(
+            [&] { return !OstranaTrimwellSession::isOstranaUIActive(); }));
+        stage.host.advance(8.1);
+    }
     /// Waits (bounded, in real time) for the tab's page and banner images, then lets the
     /// slide finish on the clock.
     OvPullTabViewController& waitForTab() {

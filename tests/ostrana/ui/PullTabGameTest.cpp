@@ -23,8 +23,10 @@ using Tab = OvPullTabViewController;
 TEST(PullTabInTheGame, OnTheTabletTitleABannerRotatesALinkPushesAPageAndTheTabComesBack) {
     GameWithService game(platform::Screen::tablet());
     auto& host = game.stage.host;
-    EXPECT_EQ(game.tab(), nullptr) << "the holiday poster is up";
-    host.advance(8.1); // the poster goes and the tab is asked for
+    // The title asks for the tab at the launch; the holiday poster over it sends it away.
+    ASSERT_NE(game.tab(), nullptr);
+    EXPECT_TRUE(game.tab()->deactivateOnShow());
+    game.waitOutThePoster(); // the poster goes and the tab is asked for again
     auto& tab = game.waitForTab();
     EXPECT_EQ(tab.state(), Tab::News);
     game.expectAtTheBottom();

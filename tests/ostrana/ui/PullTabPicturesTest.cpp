@@ -48,7 +48,7 @@ protected:
 TEST_P(PullTabPictures, ABannerTheHandleAndAPage) {
     GameWithService game(GetParam().screen);
     auto& host = game.stage.host;
-    host.advance(8.1);
+    game.waitOutThePoster();
     bool tablet = std::string(GetParam().name) == "tablet";
     if (!tablet) // phones show the tab over the pack room
         game.stage.tap(*game.stage.home().playBtn);

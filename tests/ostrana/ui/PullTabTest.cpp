@@ -112,8 +112,9 @@ TEST(PullTab, OnlyTheVisibleTabTakesTouches) {
     // The hidden portrait view catches nothing, even where it lies.
     platform::Rect hidden = tab.portraitPullTabView()->frame();
     platform::Point inHidden{hidden.minX() + 1, hidden.minY() + 1};
-    if (!shown.frame().contains(inHidden))
+    if (!shown.frame().contains(inHidden)) {
         EXPECT_FALSE(container.pointInside(inHidden));
+    }
 }
 
 TEST(PullTab, TheKeyboardLiftsTheOpenPanelByTheThemeOffsetAndGivesItBack) {

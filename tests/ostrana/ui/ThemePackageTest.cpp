@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -250,7 +251,16 @@ TEST_F(PackageTest, ADamagedEntryLeavesNoFileBehind) {
     auto& theme = OvTheming::sharedInstance();
     theme.setCurrentTheme(std::string("probe"));
     EXPECT_NE(theme.getSkinDescription("good"), nullptr);
+    Log::Capture log;
     EXPECT_EQ(theme.getSkinDescription("bad"), nullptr);
+    // The refusal says why, in the zip's own words.
+    EXPECT_TRUE(log.contains("Unable to unzip theme file probe/bad.otd - ")) << "with a reason";
+    EXPECT_TRUE(log.contains("CRC error in zip entry") ||
+                log.contains("Zip entry does not match its record"));
+    // A skin the package does not have is no error.
+    log.clear();
+    EXPECT_EQ(theme.getSkinDescription("absent"), nullptr);
+    EXPECT_FALSE(log.contains("Unable to unzip"));
     OvError error;
     EXPECT_FALSE(theme.unzipThemeItemToLocalStore("probe/bad.otd", &error));
     EXPECT_EQ(error.localizedDescription, "Unable to unzip theme file");
@@ -275,6 +285,39 @@ TEST_F(PackageTest, ATruncatedPackageLeavesNoPartialFile) {
     theme.setCurrentTheme(std::string("probe"));
     EXPECT_FALSE(theme.getDataFromThemeForFilePath("big.otd", true));
     EXPECT_EQ(filesBelow(cacheFolder()), std::vector<std::string>{});
+}
+
+// An unpacking or a halving cut short by a kill leaves its temporary file in the cache; the
+// next opening of the package removes those a minute old, and nothing else.
+TEST_F(PackageTest, LeftoversOfInterruptedUnpackingsGoWhenThePackageIsOpened) {
+    writeMinimalPackage();
+    auto& theme = OvTheming::sharedInstance();
+    ASSERT_EQ(theme.setCurrentTheme(std::string("probe")), "probe");
+    fs::path folder = *theme.currentThemePath();
+    OvTheming::releaseSharedInstance();
+    auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Left {
+        std::string name;
+        bool old;
+        bool removed;
+    };
+    const Left left[] = {
+        {"skin.otd.part-4242-7", true, true},    {"button.png.resized-tmp", true, true},
+        {"skin2.otd.part-4242-8", false, false}, // an unpacking in progress
+        {"skin.otd.part-x-7", true, false},      {"kept.otd", true, false},
+    };
+    fs::create_directories(folder / "images");
+    for (const auto& l : left) {
+        fs::path file = folder / "images" / l.name;
+        themetest::writeFile(file, "partial");
+        if (l.old)
+            fs::last_write_time(file, old);
+    }
+    Log::Capture log;
+    ASSERT_EQ(OvTheming::sharedInstance().setCurrentTheme(std::string("probe")), "probe");
+    for (const auto& l : left)
+        EXPECT_EQ(fs::exists(folder / "images" / l.name), !l.removed) << l.name;
+    EXPECT_TRUE(log.contains("Removed 2 temporary files of interrupted unpackings below"));
 }
 
 TEST_F(PackageTest, SkinsAreParsedOnceAndBadOnesLoggedEachTime) {

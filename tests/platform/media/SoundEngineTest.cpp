@@ -44,6 +44,36 @@ TEST(SoundEngine, OpensTheSilentDeviceOfTheTestEnvironment) {
     EXPECT_FALSE(SoundEngine::isOtherAudioPlaying());
 }
 
+// A process that has nobody to listen turns devices off: its engines open none, stay silent
+// and still record every request; engines made after devices are back open one again.
+TEST(SoundEngine, WithDevicesTurnedOffItOpensNoneAndRecordsEveryRequest) {
+    testsupport::TestHost host;
+    fs::path bundle = useTemporaryBundle(host);
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "long.wav", 3.0));
+    SoundEngine::setDevicesEnabled(false);
+    struct Restore {
+        ~Restore() { SoundEngine::setDevicesEnabled(true); }
+    } restore;
+    platform::Log::Capture log;
+    SoundEngine silent;
+    EXPECT_FALSE(silent.hasDevice());
+    silent.setEffectFiles({"long.wav"});
+    silent.playEffect(0, true);
+    silent.playMusic("long.wav");
+    EXPECT_FALSE(silent.isEffectPlaying(0));
+    EXPECT_FALSE(silent.isMusicPlaying());
+    const std::vector<SoundRequest> expected = {
+        {SoundAction::PlayEffectLooped, 0, "long.wav", 0},
+        {SoundAction::PlayMusic, -1, "long.wav", 1.0f},
+    };
+    EXPECT_EQ(silent.requests(), expected);
+    EXPECT_EQ(log.count("No audio device"), 0u) << "no device was asked for";
+
+    SoundEngine::setDevicesEnabled(true);
+    SoundEngine audible;
+    EXPECT_TRUE(audible.hasDevice());
+}
+
 TEST(SoundEngine, PlaysRealFilesAndRecordsEveryRequest) {
     testsupport::TestHost host;
     fs::path bundle = useTemporaryBundle(host);

@@ -60,16 +60,34 @@ TEST(GameCenterSheets, TheAchievementSheetListsEveryAchievementWithTheProgressHe
     EXPECT_EQ(sheet->view()->superview(), nullptr);
 }
 
-TEST(GameCenterSheets, WithoutASignedInPlayerTheSheetsSaySo) {
-    testsupport::TestHost host;
-    auto achievements = AchievementSheet::make();
-    achievements->view();
-    host.advance(0);
-    EXPECT_TRUE(achievements->rows().empty());
-    EXPECT_NE(achievements->message().find("not available"), std::string::npos);
-    auto leaderboard = LeaderboardSheet::make();
-    leaderboard->view();
-    EXPECT_NE(leaderboard->message().find("not signed in"), std::string::npos);
+TEST(GameCenterSheets, WithoutASignedInPlayerOrAServiceTheSheetsSaySo) {
+    struct Case {
+        const char* name;
+        bool signedIn;
+        bool failing;
+        const char* achievements;
+    };
+    for (const auto& c :
+         {Case{"nobody signed in", false, false,
+               "Game Center is not available: no player is signed in"},
+          Case{"the service fails", true, true,
+               "Game Center is not available: The Game Center service is not reachable"}}) {
+        testsupport::TestHost host;
+        if (c.signedIn)
+            signIn(host);
+        GameCenter::shared().setFailing(c.failing);
+        auto achievements = AchievementSheet::make();
+        achievements->view();
+        host.advance(0);
+        EXPECT_TRUE(achievements->rows().empty()) << c.name;
+        EXPECT_EQ(achievements->message(), c.achievements) << c.name;
+        if (!c.signedIn) {
+            auto leaderboard = LeaderboardSheet::make();
+            leaderboard->view();
+            EXPECT_EQ(leaderboard->message(),
+                      "Game Center is not available: no player is signed in");
+        }
+    }
 }
 
 TEST(GameCenterSheets, TheLeaderboardSheetShowsThePlayersBestScoreOfItsCategory) {
@@ -85,10 +103,11 @@ TEST(GameCenterSheets, TheLeaderboardSheetShowsThePlayersBestScoreOfItsCategory)
     sheet->view();
     ASSERT_EQ(sheet->rows().size(), 1u);
     EXPECT_EQ(sheet->rows()[0].value, "7100");
-    EXPECT_NE(sheet->rows()[0].name.find("This Week"), std::string::npos);
+    EXPECT_EQ(sheet->rows()[0].detail, "Best score this week");
+    EXPECT_EQ(sheet->rows()[0].name, "1.  " + GameCenter::shared().localPlayerAlias().value());
     auto empty = LeaderboardSheet::make();
     empty->category = id("tia");
     empty->view();
     EXPECT_TRUE(empty->rows().empty());
-    EXPECT_NE(empty->message().find("no scores yet"), std::string::npos);
+    EXPECT_EQ(empty->message(), "No scores yet");
 }

@@ -4,6 +4,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Settings.h"
+#include "support/IndependentPlist.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,36 @@ TEST(GameCenter, CompletionsArriveOnTheMainRunLoopNotInsideTheCall) {
     deliver(host);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(center.isAuthenticated());
+}
+
+TEST(GameCenter, TheLocalPlayerIsTheDesktopsUserUnderTheAccountsPresentName) {
+    testsupport::TestHost host;
+    fs::path store = host.home() / "GameCenter.plist";
+    fs::path descriptions = host.home() / "none.plist";
+    {
+        GameCenter center(store, descriptions, "", "Ann Example");
+        center.authenticateLocalPlayer(nullptr);
+        deliver(host);
+        ASSERT_TRUE(center.isAuthenticated());
+        EXPECT_EQ(center.localPlayerAlias(), "Ann Example");
+        EXPECT_EQ(center.localPlayerID(), "G:local");
+    }
+    // The account was renamed: the same player signs in under the new name.
+    GameCenter center(store, descriptions, "", "Ann Renamed");
+    center.authenticateLocalPlayer(nullptr);
+    deliver(host);
+    EXPECT_EQ(center.localPlayerAlias(), "Ann Renamed");
+    EXPECT_EQ(center.localPlayerID(), "G:local");
+    auto onDisk = readIndependently(store);
+    EXPECT_EQ(onDisk["localPlayer.alias"], "Ann Renamed");
+    EXPECT_EQ(onDisk["localPlayer.playerID"], "G:local");
+
+    // Whatever the account holds, the name is short and printable.
+    std::string name = GameCenter::desktopUserName();
+    EXPECT_FALSE(name.empty());
+    EXPECT_LE(name.size(), 40u);
+    for (char ch : name)
+        EXPECT_GE(static_cast<unsigned char>(ch), 0x20u) << name;
 }
 
 TEST(GameCenter, CallsFailUntilThePlayerIsSignedIn) {

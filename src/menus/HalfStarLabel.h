@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+class Label;
+} // namespace platform
+
+/// The half-star label of a star total (the pack room's and level select's): the total
+/// leaves a gap of spaces for it after `before`, the part of its text that comes first
+/// ("Total Collected: 7" of "Total Collected: 7 ", "07" of "07  /72"). The half star is put
+/// in that gap, on the total's line, measured with the fonts the window draws.
+void placeHalfStar(const platform::Label& total, platform::Label& halfStar,
+                   std::string_view before);

@@ -1,0 +1,404 @@
+#include "ScreenTour.h"
+
+#include "NavigationStage.h"
+
+#include "app/AchievementManager.h"
+#include "app/AchievementViewer.h"
+#include "app/AppDelegate.h"
+#include "app/ProgressStore.h"
+#include "app/ViewController.h"
+#include "gameplay/GamePlayViewController.h"
+#include "gameplay/LevelCompleteView.h"
+#include "gameplay/PowerUps.h"
+#include "menus/HomeViewController.h"
+#include "menus/PackRoom.h"
+#include "menus/TitleScene.h"
+#include "physics/Box2DAdapter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/PhotoAlbum.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TouchScript.h"
+#include "platform/ui/Window.h"
+#include "shared/AppStatus.h"
+#include "shared/DeviceLayout.h"
+#include "shared/ElementKind.h"
+#include "shared/NavigationState.h"
+#include "shared/ProgressRecord.h"
+#include "shared/SharedServices.h"
+#include "shop/EmbeddedStore.h"
+#include "shop/StoreBuying.h"
+#include "shop/storeViewController.h"
+
+#include <box2d/box2d.h>
+
+#include <gtest/gtest.h>
+
+namespace layoutcheck {
+
+const TourLayout kTourLayouts[3] = {{"tablet", platform::Screen::tablet()},
+                                    {"phone", platform::Screen::phone()},
+                                    {"tallphone", platform::Screen::tallPhone()}};
+
+namespace {
+
+using platform::Button;
+using platform::Point;
+using platform::Screen;
+using platform::View;
+
+// ------------------------------------------------------------------ what the home holds
+
+/// Sets fields of progress records ("shell", "Count", 500), over what the file holds.
+void setRecordField(const std::string& record, const std::string& field, long long value) {
+    platform::Value root = ProgressStore::loadProgressFile();
+    platform::Value dictionary = root[record];
+    dictionary.set(field, value);
+    root.set(record, dictionary);
+    ASSERT_TRUE(ProgressStore::writeProgressFile(root));
+}
+
+/// Levels 1 to 5 of pack 0 won with 6, 5, 0, 3 and 1 half stars: an odd total of 15.
+void someStarsWon() {
+    seedPack(0, {{1, 6}, {2, 5}, {3, 0}, {4, 3}, {5, 1}});
+}
+
+// ------------------------------------------------------------------ the menus
+
+Button* findTitled(View& view, const std::string& title);
+
+/// The game launched on a fresh home, past the splash and the skipped intro movie, on the
+/// home screen: `prepare` runs on the home first.
+class HomeVisit : public Visit {
+public:
+    struct Options {
+        bool posterSeen = true;
+        testsupport::TestHost::Intro intro = testsupport::TestHost::Intro::Skip;
+        double seconds = 6.0;
+        std::function<void()> prepare;
+    };
+    HomeVisit(const Screen& screen, const Options& options) {
+        if (options.posterSeen)
+            platform::UserDefaults::standard().set("Xmas_Img", 1);
+        if (options.prepare)
+            options.prepare();
+        app = &testHost.launch(screen, options.intro);
+        testHost.advance(options.seconds);
+    }
+    testsupport::TestHost& host() override { return testHost; }
+
+    HomeViewController& home() {
+        for (const auto& view : app->viewController->view()->subviews())
+            if (auto* found = dynamic_cast<HomeViewController*>(view.get()))
+                return *found;
+        ADD_FAILURE() << "no home screen";
+        throw std::runtime_error("no home screen");
+    }
+    void tap(const View& view, double settle = 1.0) {
+        testHost.tap(testsupport::TestHost::centerInWindow(view));
+        testHost.advance(settle);
+    }
+    /// Taps an outlet of the screen on top by its name, as a touch script does.
+    void tapOutlet(const std::string& name, double settle = 1.0) {
+        View* view = platform::TouchScript::findOutlet(window(), name);
+        ASSERT_NE(view, nullptr) << "no outlet " << name;
+        tap(*view, settle);
+    }
+    /// The button of `within` whose title is `title`.
+    Button& buttonTitled(View& within, const std::string& title) {
+        if (Button* found = findTitled(within, title))
+            return *found;
+        ADD_FAILURE() << "no button \"" << title << "\"";
+        throw std::runtime_error("no button " + title);
+    }
+    DeviceLayout layout() const {
+        return deviceLayoutFor(appStatus().deviceIsPad, Screen::main().bounds().size.height);
+    }
+    void openPackRoom() { tap(*home().playBtn); }
+    /// The pack room's strip with `pack` in the middle, as a swipe leaves it.
+    void showPack(int pack) {
+        openPackRoom();
+        auto& h = home();
+        h.packScroll->setContentOffset({pack * h.packRoom().pageWidth(), 0}, false);
+        testHost.advance(0.5);
+    }
+    void openPack(int pack, double settle = 1.0) {
+        showPack(pack);
+        tap(*home().packRoom().packButton(pack), settle);
+    }
+    /// The blocks, ice and title words of the title's scene.
+    void targetTitleScene() {
+        b2World* world = home().titleScene() ? home().titleScene()->physicsWorld() : nullptr;
+        for (b2Body* body = world ? world->GetBodyList() : nullptr; body; body = body->GetNext())
+            if (View* view = Box2DAdapter::viewOf(body))
+                if (touchable(view->tag))
+                    touchTargets.push_back(view);
+    }
+    static bool touchable(int tag) {
+        auto kind = static_cast<ElementKind>(tag);
+        return kind == ElementKind::Block || kind == ElementKind::Ice ||
+               (tag >= static_cast<int>(ElementKind::TitleBlock1) &&
+                tag <= static_cast<int>(ElementKind::TitleBlock4));
+    }
+
+    AppDelegate* app = nullptr;
+
+private:
+    testsupport::TestHost testHost;
+};
+
+using HomeStep = std::function<void(HomeVisit&)>;
+
+Button* findTitled(View& view, const std::string& title) {
+    if (auto* button = dynamic_cast<Button*>(&view);
+        button && button->title(platform::ControlState::Normal) == title)
+        return button;
+    for (const auto& child : view.subviews())
+        if (Button* found = findTitled(*child, title))
+            return found;
+    return nullptr;
+}
+
+Stop home(std::string name, HomeStep step, HomeVisit::Options options = {}) {
+    return {std::move(name), [step, options](const Screen& screen) -> std::unique_ptr<Visit> {
+                auto visit = std::make_unique<HomeVisit>(screen, options);
+                if (step)
+                    step(*visit);
+                return visit;
+            }};
+}
+
+HomeVisit::Options preparedBy(std::function<void()> prepare) {
+    HomeVisit::Options options;
+    options.prepare = std::move(prepare);
+    return options;
+}
+
+HomeVisit::Options
+launchedFor(double seconds, bool posterSeen = true,
+            testsupport::TestHost::Intro intro = testsupport::TestHost::Intro::Skip) {
+    HomeVisit::Options options;
+    options.seconds = seconds;
+    options.posterSeen = posterSeen;
+    options.intro = intro;
+    return options;
+}
+
+void openShopFromTitle(HomeVisit& v) {
+    v.tap(*v.home().storeBtn);
+}
+
+storeViewController& shopOn(HomeVisit& v) {
+    for (const auto& view : v.home().subviews())
+        if (auto* shop = dynamic_cast<storeViewController*>(view.get()))
+            return *shop;
+    ADD_FAILURE() << "no shop";
+    throw std::runtime_error("no shop");
+}
+
+void scrollToEnd(platform::ScrollView& scroll) {
+    double bottom = std::max(0.0, scroll.contentSize().height - scroll.bounds().height());
+    scroll.setContentOffset({0, bottom}, false);
+}
+
+// ------------------------------------------------------------------ a level
+
+/// A level opened on the real gameplay screen past its zoom, as level select opens it.
+class LevelVisit : public Visit {
+public:
+    LevelVisit(const Screen& screen, int level) : stage(level, screen) {}
+    testsupport::TestHost& host() override { return stage.host; }
+    void tap(Button* button, double settle = 1.0) {
+        stage.tapButton(button);
+        stage.host.advance(settle);
+    }
+    NavigationStage stage;
+};
+
+using LevelStep = std::function<void(LevelVisit&)>;
+
+Stop level(std::string name, int number, LevelStep step) {
+    return {std::move(name), [number, step](const Screen& screen) -> std::unique_ptr<Visit> {
+                auto visit = std::make_unique<LevelVisit>(screen, number);
+                if (step)
+                    step(*visit);
+                return visit;
+            }};
+}
+
+/// Level 1 won once the level-start achievement bar has slid away: the level-complete view
+/// with the shop below it.
+void win(LevelVisit& v) {
+    v.stage.host.advance(AchievementViewer::kStayDuration + 2 * AchievementViewer::kSlideDuration);
+    v.stage.land();
+    v.stage.host.advance(2.0);
+}
+
+/// Level 1 won at once, while the level-start achievement bar still shows.
+void winAtOnce(LevelVisit& v) {
+    v.stage.land();
+    v.stage.host.advance(2.0);
+}
+
+std::vector<Stop> makeStops() {
+    std::vector<Stop> stops;
+    // Start-up: the publisher's splash, the studio logo, the intro movie, the poster.
+    stops.push_back(home("splash", {}, launchedFor(0.5)));
+    stops.push_back(home("logo", {}, launchedFor(2.0)));
+    stops.push_back(home("logo-end", {}, launchedFor(3.4)));
+    stops.push_back(home("movie", {}, launchedFor(5.0, true, testsupport::TestHost::Intro::Watch)));
+    stops.push_back(home("poster", {}, launchedFor(6.0, false)));
+
+    // The title and its sheets.
+    stops.push_back(home("title", [](HomeVisit& v) { v.targetTitleScene(); }));
+    stops.push_back(home("leaderboard", [](HomeVisit& v) { v.tap(*v.home().GCLeaderBoardBtn); }));
+    stops.push_back(home("achievements", [](HomeVisit& v) {
+        // The tablet's Trophies button opens the list; on phones the achievement button does.
+        bool tablet = v.layout() == DeviceLayout::Tablet;
+        v.tap(tablet ? v.buttonTitled(*v.home().bgView, "Trophies") : *v.home().GCAchievementBtn);
+    }));
+    stops.push_back(home("achievement-sheet", [](HomeVisit& v) {
+        v.tap(*v.home().GCAchievementBtn);
+        // On phones the list opens first; its own button opens the sheet.
+        if (v.layout() != DeviceLayout::Tablet)
+            v.tap(v.buttonTitled(*v.home().achievementView, "Game Center"));
+    }));
+
+    // The pack room and level select.
+    stops.push_back(home("packroom", [](HomeVisit& v) { v.openPackRoom(); }));
+    stops.push_back(home(
+        "packroom-stars", [](HomeVisit& v) { v.openPackRoom(); }, preparedBy(someStarsWon)));
+    stops.push_back(home("packroom-locked", [](HomeVisit& v) { v.showPack(1); }));
+    stops.push_back(home("packroom-reward-locked", [](HomeVisit& v) { v.openPack(4); }));
+    stops.push_back(home(
+        "levels", [](HomeVisit& v) { v.openPack(0); }, preparedBy(someStarsWon)));
+    stops.push_back(home("levels-fresh", [](HomeVisit& v) { v.openPack(0); }));
+    stops.push_back(home(
+        "levels-reward", [](HomeVisit& v) { v.openPack(4); },
+        preparedBy([] { setRecordField("rewardPack", "LockFlag", 1); })));
+    stops.push_back(home(
+        "levels-reward-locked",
+        [](HomeVisit& v) {
+            v.openPack(4);
+            v.tap(*v.home().levelScroll->viewWithTag(6));
+        },
+        preparedBy([] { setRecordField("rewardPack", "LockFlag", 1); })));
+
+    // The locked packs' storyboards, at their end with their buttons in.
+    for (int pack : {2, 3, 4})
+        stops.push_back(home("storyboard-" + std::to_string(pack),
+                             [pack](HomeVisit& v) { v.openPack(pack - 1, 10.0); }));
+
+    // Settings and its pages.
+    stops.push_back(home("settings", [](HomeVisit& v) { v.tap(*v.home().optionBtn); }));
+    stops.push_back(home("settings-reset", [](HomeVisit& v) {
+        v.tap(*v.home().optionBtn);
+        v.tapOutlet("resetGameBtn");
+    }));
+    stops.push_back(home("settings-confirm", [](HomeVisit& v) {
+        v.tap(*v.home().optionBtn);
+        v.tapOutlet("resetGameBtn");
+        v.tapOutlet("infoBtn");
+    }));
+    stops.push_back(home("settings-about", [](HomeVisit& v) {
+        v.tap(*v.home().optionBtn);
+        v.tapOutlet("aboutUsBtn");
+    }));
+    stops.push_back(home("settings-about-end", [](HomeVisit& v) {
+        v.tap(*v.home().optionBtn);
+        v.tapOutlet("aboutUsBtn");
+        if (auto* scroll = dynamic_cast<platform::ScrollView*>(
+                platform::TouchScript::findOutlet(v.window(), "aboutScroll")))
+            scrollToEnd(*scroll);
+        v.host().advance(0.5);
+    }));
+
+    // The shop over the title, its list scrolled, and its pop-ups.
+    stops.push_back(home("shop", openShopFromTitle));
+    stops.push_back(home("shop-end", [](HomeVisit& v) {
+        openShopFromTitle(v);
+        scrollToEnd(*shopOn(v).storeRows().storeScrollView);
+        v.host().advance(0.5);
+    }));
+    stops.push_back(home("shop-refusal", [](HomeVisit& v) {
+        openShopFromTitle(v);
+        shopOn(v).shieldBtnTapped();
+        v.host().advance(1.0);
+    }));
+    stops.push_back(home(
+        "shop-saved",
+        [](HomeVisit& v) {
+            openShopFromTitle(v);
+            shopOn(v).wallPaperBtnTapped(1);
+            v.host().advance(1.0);
+        },
+        preparedBy([] { setRecordField("shell", "Count", 5000); })));
+    stops.push_back(home(
+        "shop-not-saved",
+        [](HomeVisit& v) {
+            openShopFromTitle(v);
+            platform::PhotoAlbum::failSavesWith("The disk is full.");
+            shopOn(v).wallPaperBtnTapped(1);
+            v.host().advance(1.0);
+            platform::PhotoAlbum::failSavesWith(std::nullopt);
+        },
+        preparedBy([] { setRecordField("shell", "Count", 5000); })));
+
+    // A level in play, with power-ups in stock, and what opens over it.
+    auto stocked = [] {
+        for (const char* record : {"holywater", "parachute", "shield"})
+            setRecordField(record, "Count", 2);
+    };
+    stops.push_back(level("level", 1, [stocked](LevelVisit& v) {
+        stocked();
+        v.stage.screen->powerUps().refreshPowerUpButtons();
+        v.host().advance(0.5);
+    }));
+    stops.push_back(level("pause", 1, [](LevelVisit& v) {
+        v.stage.openPause();
+        v.host().advance(1.0);
+    }));
+    stops.push_back(level("promo", 1, [](LevelVisit& v) {
+        // The fifth restart in a row offers the shop.
+        for (int i = 0; i < 5; ++i)
+            v.stage.tapButton(v.stage.screen->retryButton());
+        v.host().advance(1.0);
+    }));
+    stops.push_back(level("complete", 1, win));
+    stops.push_back(level("complete-early", 1, winAtOnce));
+    stops.push_back(level("complete-reveal", 1, [](LevelVisit& v) {
+        // Two achievements completed in the level (five slides in a row, a third win in a
+        // row) fly off when Next is tapped.
+        auto& manager = *sharedServices().achievementManager;
+        manager.checkReplayAchievementWithLevelID(50);
+        manager.checkReplayAchievementWithLevelID(51);
+        for (int slide = 0; slide < 5; ++slide)
+            manager.checkSliderAchievement();
+        win(v);
+        v.tap(v.stage.screen->completeButtons().next, 0.5);
+    }));
+    stops.push_back(level("complete-shop", 1, [](LevelVisit& v) {
+        win(v);
+        auto& store = v.stage.screen->embeddedStore();
+        if (Button* slide = store.upDownButton(); slide && !slide->isHidden())
+            v.tap(slide);
+        else if (auto* scroll = v.stage.screen->resultsView().panelScroll())
+            scrollToEnd(*scroll);
+        v.host().advance(1.0);
+    }));
+    stops.push_back(level("complete-refusal", 1, [](LevelVisit& v) {
+        win(v);
+        v.stage.screen->embeddedStore().storeBuying().buy(StoreItem::Shield);
+        v.host().advance(1.0);
+    }));
+    return stops;
+}
+
+} // namespace
+
+const std::vector<Stop>& tourStops() {
+    static const std::vector<Stop> stops = makeStops();
+    return stops;
+}
+
+} // namespace layoutcheck

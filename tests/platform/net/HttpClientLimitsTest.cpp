@@ -1,0 +1,152 @@
+// What a hostile server cannot make the network layer do: take more memory than a body's cap
+// (however the body unpacks), or keep a transfer open by answering slowly. Each case is a
+// scripted answer of the local service; the bound shows as the transfer's outcome.
+#include "platform/net/HttpClient.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "support/LocalService.h"
+#include "support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using platform::HttpClient;
+using platform::HttpRequest;
+using platform::HttpResponse;
+using testsupport::LocalService;
+
+namespace {
+
+constexpr std::size_t kCap = 64 * 1024;
+
+HttpResponse fetchOnce(LocalService& local, HttpClient::Options options, HttpRequest request) {
+    options.caFile = local.certificates().caCertificate;
+    HttpClient client(std::move(options));
+    std::optional<HttpResponse> response;
+    client.start(std::move(request), [&](const HttpResponse& r) { response = r; });
+    EXPECT_TRUE(LocalService::waitUntil([&] { return response.has_value(); }, 20));
+    return response.value_or(HttpResponse{});
+}
+
+HttpRequest getWithCap(std::string url, std::size_t cap) {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.maxBodyBytes = cap;
+    return request;
+}
+
+} // namespace
+
+TEST(HttpClientLimits, ABodyPastItsCapFailsAsTooLargeHoweverItUnpacks) {
+    struct Case {
+        const char* name;
+        ServiceBehaviour answer;
+        std::size_t requestCap;
+        std::size_t clientCap;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"exactly the cap", {.path = "/x", .body = std::string(kCap, 'a')}, kCap, 0, true},
+        {"one byte more", {.path = "/x", .body = std::string(kCap + 1, 'a')}, kCap, 0, false},
+        // A few KB on the wire that unpack to a gigabyte: stopped at the cap.
+        {"gzip of a gigabyte of zeros", {.path = "/x", .gzipOfZeros = 1LL << 30}, kCap, 0, false},
+        {"the client's own cap when the request names none",
+         {.path = "/x", .body = std::string(kCap + 1, 'b')},
+         0,
+         kCap,
+         false},
+        {"a request may not raise the client's cap",
+         {.path = "/x", .body = std::string(kCap + 1, 'c')},
+         4 * kCap,
+         kCap,
+         false},
+        // Header lines count too: 300 fields of 1 KB.
+        {"a flood of header lines",
+         {.path = "/x",
+          .body = "small",
+          .headers = std::vector<std::pair<std::string, std::string>>(
+              300, {"X-Filler", std::string(1024, 'h')})},
+         kCap,
+         0,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestHost host;
+        LocalService local(host, false);
+        local.service().script(c.answer);
+        HttpClient::Options options;
+        if (c.clientCap > 0)
+            options.maxBodyBytes = c.clientCap;
+        HttpResponse response = fetchOnce(local, options, getWithCap(local.url("x"), c.requestCap));
+        if (c.fits) {
+            ASSERT_FALSE(response.failed()) << response.errorText;
+            EXPECT_EQ(response.body.size(), kCap);
+        } else {
+            EXPECT_EQ(response.error, HttpResponse::Error::TooLarge) << response.errorText;
+            EXPECT_NE(response.errorText.find("more than"), std::string::npos)
+                << response.errorText;
+            EXPECT_TRUE(response.body.empty());
+        }
+    }
+}
+
+// Short settings: a silence of a second is allowed, so only the deadline or the rate can
+// stop a trickle that sends a byte every tenth of a second.
+TEST(HttpClientLimits, ATrickleIsStoppedByTheDeadlineOrTheMinimumRate) {
+    struct Case {
+        const char* name;
+        ServiceBehaviour answer;
+        double deadline;
+        double minimumRate;
+        const char* failure; // nullptr: the answer arrives whole
+    };
+    const Case cases[] = {
+        {"the whole transfer past its deadline",
+         {.path = "/x", .dripIntervalSeconds = 0.1, .dripBytes = 1000},
+         1.0,
+         0,
+         "not finished within 1 s"},
+        {"an answer slower than the minimum rate",
+         {.path = "/x", .dripIntervalSeconds = 0.1, .dripBytes = 1000},
+         0,
+         100,
+         "slower than 100 bytes a second"},
+        // The rate is judged from the answer's first byte: a server that thinks before it
+        // answers is not slow.
+        {"a late but quick answer",
+         {.path = "/x", .body = std::string(4000, 'q'), .delaySeconds = 0.7},
+         5.0,
+         100,
+         nullptr},
+        {"a short trickle within both",
+         {.path = "/x", .body = "abcdefghij", .dripIntervalSeconds = 0.05, .dripBytes = 10},
+         5.0,
+         10,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestHost host;
+        LocalService local(host, false);
+        local.service().script(c.answer);
+        HttpClient::Options options;
+        options.timeout = 1.0;
+        options.deadline = c.deadline;
+        options.minimumRate = c.minimumRate;
+        options.rateWindow = 0.5;
+        HttpRequest request;
+        request.url = local.url("x");
+        HttpResponse response = fetchOnce(local, options, request);
+        if (!c.failure) {
+            ASSERT_FALSE(response.failed()) << response.errorText;
+            EXPECT_FALSE(response.body.empty());
+            continue;
+        }
+        EXPECT_EQ(response.error, HttpResponse::Error::TimedOut) << response.errorText;
+        EXPECT_NE(response.errorText.find(c.failure), std::string::npos) << response.errorText;
+        EXPECT_EQ(response.status, 200) << "the answer had begun";
+    }
+}
