@@ -11,6 +11,7 @@
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
 #include "platform/foundation/Paths.h"
+#include "platform/sounddevice/SoundDevices.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -159,6 +160,9 @@ int main(int argc, char** argv) {
         *script = script->varied(a.varyTicks, a.varyFactor);
     }
 
+    // In a window the level is heard, as in the game; headless, the session opens no output.
+    if (a.windowed)
+        platform::SoundDevices::install(platform::SoundDevices::forRun(false));
     LevelPlaySession::Options options;
     options.layout = a.layout;
     options.window = a.windowed;
