@@ -257,6 +257,11 @@ int main(int argc, char** argv) {
     // Sound goes to the device, unless nobody can hear it; the intro movie plays with libav*.
     SoundDevices::install(SoundDevices::forRun(headless));
     AvMovieDecoder::install();
+    // A script skips the intro movie the moment SKIP shows, without opening the movie: the
+    // home screen comes on the run-loop turn a touch on SKIP would bring it, so a script's
+    // touches meet the same screens whether it was written against a skip or this run.
+    if (script)
+        MoviePlayerView::setSkipsMovie(true);
     // A script run headless goes by a clock of its own, step by step as fast as the machine
     // allows, so the same script gives the same game every time.
     if (script && headless)
