@@ -39,4 +39,17 @@ TEST(LevelPlaySession, FlushesItsWritesOnlyInAHomeItKeeps) {
     fs::remove_all(kept);
 }
 
+// Headless, the session counts the game time it has run: the splash, then all it was asked
+// to play.
+TEST(LevelPlaySession, CountsTheGameTimeItHasRun) {
+    LevelPlaySession::Options options;
+    std::string error;
+    auto session = LevelPlaySession::launch(options, error);
+    ASSERT_TRUE(session) << error;
+    EXPECT_DOUBLE_EQ(session->gameSeconds(), 6.0) << "the splash";
+    ASSERT_TRUE(session->openLevel(1, error)) << error;
+    session->advance(2.5);
+    EXPECT_DOUBLE_EQ(session->gameSeconds(), 8.5);
+}
+
 } // namespace

@@ -206,8 +206,10 @@ int main(int argc, char** argv) {
         outcome = session->play(LevelScript{}, reward ? RewardLevel::kSeconds + 10 : 10);
         report(a.level, a.layout, outcome);
     }
-    if (!session->windowed())
+    if (!session->windowed()) {
         reportResults(*session, a.level);
+        std::printf("game time: %.2f s\n", session->gameSeconds());
+    }
     if (a.png) {
         std::string why;
         if (!session->writePicture(*a.png, &why)) {

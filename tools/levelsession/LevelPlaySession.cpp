@@ -159,6 +159,10 @@ LevelPlaySession::~LevelPlaySession() {
     }
 }
 
+double LevelPlaySession::gameSeconds() const {
+    return clock ? clock->mediaTime() - kStartMediaTime : 0;
+}
+
 Window& LevelPlaySession::window() {
     return *AppDelegate::shared().window;
 }

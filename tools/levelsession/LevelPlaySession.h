@@ -69,6 +69,10 @@ public:
     /// A picture of the window; false with the reason in `why` when it cannot be written.
     bool writePicture(const std::filesystem::path& file, std::string* why = nullptr);
 
+    /// Headless: the seconds of game time the session has run since the launch began (the
+    /// splash included). In a window: 0.
+    double gameSeconds() const;
+
     bool windowed() const { return presenter != nullptr; }
     /// Why a window was asked for and not opened; empty otherwise.
     const std::string& headlessReason() const { return noWindowReason; }
