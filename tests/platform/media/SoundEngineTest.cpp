@@ -63,9 +63,9 @@ TEST(SoundDevices, ARunIsSilentHeadlessOrWhenOpenAlCanOnlyUseTheNullDriver) {
         bool onlyNull;
     };
     const Row rows[] = {
-        {"null", true},        {" null ", true},    {"null,", true}, {"null,null", true},
-        {"pulse", false},      {"pulse,null", false}, {"null,alsa", false},
-        {"-pulse", false},     {"", false},         {",", false},
+        {"null", true},   {" null ", true},      {"null,", true},      {"null,null", true},
+        {"pulse", false}, {"pulse,null", false}, {"null,alsa", false}, {"-pulse", false},
+        {"", false},      {",", false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(SoundDevices::namesOnlyTheNullDriver(row.drivers), row.onlyNull)
