@@ -1,4 +1,6 @@
 // Drawing a screenful of 300 rotated image views offscreen, as a busy level's frame does.
+#include "RotatedViews.h"
+
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
 #include "platform/present/OffscreenCanvas.h"
@@ -10,28 +12,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
-// A bundle with one 64 × 64 element image (drawn at 32 points, as "@2x").
+// A bundle with the reference's picture as a file, "Block@2x.png".
 std::filesystem::path makeBundle() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tottermere-bench-XXXXXX");
     if (!::mkdtemp(pattern.data()))
         return {};
     std::filesystem::path bundle(pattern);
     std::filesystem::create_directories(bundle / "images");
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    std::vector<std::uint8_t> rgba = rotatedViewPixels();
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), 64, 64, 32, 64 * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface)
         return {};
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            Uint32 c = SDL_MapRGBA(surface->format, static_cast<Uint8>(x * 4),
-                                   static_cast<Uint8>(y * 4), 160, x > 4 && y > 4 ? 255 : 0);
-            std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * 4, &c, 4);
-        }
     IMG_SavePNG(surface, (bundle / "images" / "Block@2x.png").c_str());
     SDL_FreeSurface(surface);
     return bundle;
@@ -44,21 +42,15 @@ void DrawThreeHundredRotatedImageViews(benchmark::State& state) {
         return;
     }
     platform::Paths::setBundle(bundle);
-    auto image = platform::Image::named("Block@2x.png");
-    auto root = platform::View::make(platform::Rect::make(0, 0, 1024, 768));
-    root->setBackgroundColor(platform::Color::white());
-    for (int i = 0; i < 300; ++i) {
-        double x = (i % 20) * 50 + 10, y = (i / 20) * 50 + 10;
-        auto view = platform::ImageView::make(platform::Rect::make(x, y, 40, 40), image);
-        view->setTransform(platform::AffineTransform::makeRotation(0.1 * i));
-        root->addSubview(view);
-    }
+    auto root = makeRotatedViews(platform::Image::named("Block@2x.png"));
     const double scale = static_cast<double>(state.range(0));
     platform::OffscreenCanvas canvas({1024, 768}, scale);
     if (!canvas.isValid()) {
         state.SkipWithError("no offscreen canvas");
         return;
     }
+    // The second argument 0: the rasterizer's plain per-pixel path, for comparison.
+    canvas.setFastPaths(state.range(1) != 0);
     for (auto _ : state)
         canvas.draw(*root);
     state.SetLabel(scale == 1 ? "1024x768 pixels" : "2048x1536 pixels");
@@ -69,4 +61,8 @@ void DrawThreeHundredRotatedImageViews(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(DrawThreeHundredRotatedImageViews)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawThreeHundredRotatedImageViews)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);

@@ -530,6 +530,11 @@ void GamePlayViewController::setGameScreenWithZoom() {
         if (platform::View* view = Box2DAdapter::viewOf(body))
             jar = view->center();
     restView->setCenter(scaledZoomCentre(layout(), jar, inRewardPack()));
+    // The win's sheets are large: decoded during the zoom, off the main thread, the fish's
+    // jump starts without a pause.
+    if (auto* service = sharedServices().animationPlayer.get())
+        for (AnimationSheet sheet : {AnimationSheet::FishJump1, AnimationSheet::Stars})
+            platform::Image::prefetch(service->sheetImage(sheet));
     std::weak_ptr<bool> watching = alive;
     zoomTimer = platform::Timer::schedule(1.0, false, [this, watching](platform::Timer&) {
         if (!watching.expired())

@@ -10,7 +10,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
-#include "platform/present/Renderer.h"
+#include "platform/present/ImageDecoder.h"
 #include "platform/ui/ImageView.h"
 #include "shared/ElementKind.h"
 #include "shared/LevelState.h"
@@ -31,7 +31,9 @@ struct Direction {
 };
 
 std::shared_ptr<const platform::Bitmap> pixelsOf(const platform::Image& image) {
-    return platform::Renderer::decode(platform::Paths::bundle() / "images" / image.name());
+    std::string error;
+    return platform::ImageDecoder::decodeFile(platform::Paths::bundle() / "images" / image.name(),
+                                              error);
 }
 
 bool opaque(const platform::Bitmap& b, int x, int y) {

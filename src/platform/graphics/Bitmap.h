@@ -1,45 +1,85 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace platform {
 
 /// Pixels of a decoded image in the form the rasterizer draws fastest: 32 bits a pixel,
-/// 0xAARRGGBB, colour premultiplied by alpha, rows packed one after another.
+/// 0xAARRGGBB, colour premultiplied by alpha (no channel above the alpha), rows packed one
+/// after another. A clear pixel is 0.
 ///
-/// A bitmap is made once per image and shared; it is not changed after `finish`.
-/// `halved` gives a copy of half the size (each pixel the mean of four), made on first use,
-/// for drawing the image at half its size or less without losing detail to sampling.
+/// A bitmap is made once per image and shared; it is not changed after `finish`, which
+/// notes whether it is opaque and where each row holds anything at all (its spans), so that
+/// drawing skips what is clear and copies what is opaque. `halved` gives a copy of half the
+/// size (each pixel the mean of four), made on first use, for drawing the image at half its
+/// size or less without losing detail to sampling.
+///
+/// A bitmap may be made and finished on any thread; `halved` is for the main thread.
 class Bitmap {
 public:
+    /// All clear.
     Bitmap(int width, int height);
+    /// Pixels left unwritten: whoever makes it writes every pixel before `finish`.
+    struct Unset {};
+    Bitmap(int width, int height, Unset);
 
     /// One pixel from straight (not premultiplied) 8-bit components.
     static std::uint32_t premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                        std::uint8_t a);
+    /// `premultiplied` for `count` pixels already in the bitmap's byte order (straight
+    /// 0xAARRGGBB), in place; the same results, several pixels at a time.
+    static void premultiplyRow(std::uint32_t* pixels, int count);
 
     int width() const { return w; }
     int height() const { return h; }
-    std::uint32_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * w; }
-    const std::uint32_t* row(int y) const {
-        return pixels.data() + static_cast<std::size_t>(y) * w;
-    }
+    std::uint32_t* row(int y) { return pixels.get() + static_cast<std::size_t>(y) * w; }
+    const std::uint32_t* row(int y) const { return pixels.get() + static_cast<std::size_t>(y) * w; }
     std::uint32_t pixel(int x, int y) const { return row(y)[x]; }
+    /// The pixels' memory, the spans and the halved copy made so far, in bytes.
+    std::size_t byteSize() const;
 
-    /// Notes whether every pixel is opaque; call once the pixels are written.
+    /// Notes whether every pixel is opaque and finds each row's spans; call once the pixels
+    /// are written.
     void finish();
     /// Every pixel has alpha 255: the bitmap can be copied instead of blended.
     bool isOpaque() const { return opaque; }
+    bool isFinished() const { return finished; }
+
+    /// A run of pixels of one row, [start, end). Every pixel of a row outside its spans is
+    /// clear; an opaque span holds only opaque pixels, any other span whatever it holds.
+    struct Span {
+        int start = 0;
+        int end = 0;
+        bool opaque = false;
+    };
+    /// The spans of row `y`, left to right, none for a clear row (none at all before
+    /// `finish`).
+    std::span<const Span> spans(int y) const {
+        return {spanList.data() + rowSpans[static_cast<std::size_t>(y)],
+                spanList.data() + rowSpans[static_cast<std::size_t>(y) + 1]};
+    }
+    /// The first and one past the last pixel of row `y` that is not clear (equal for a clear
+    /// row).
+    int inkStart(int y) const;
+    int inkEnd(int y) const;
+
     /// Half the size, rounded up; the bitmap itself when it is 1 pixel in either direction.
     std::shared_ptr<const Bitmap> halved() const;
 
 private:
     int w = 0;
     int h = 0;
-    std::vector<std::uint32_t> pixels;
+    // A few clear pixels follow the last row, so that a sampler may read a texel past a
+    // row's end (with no weight) without leaving the memory.
+    std::unique_ptr<std::uint32_t[]> pixels;
+    std::vector<Span> spanList;
+    std::vector<std::uint32_t> rowSpans; // row y's spans are [rowSpans[y], rowSpans[y + 1])
     bool opaque = false;
+    bool finished = false;
     mutable std::shared_ptr<const Bitmap> half;
 };
 

@@ -63,6 +63,11 @@ bool readJpeg(const std::vector<unsigned char>& bytes, Size& size) {
     return false;
 }
 
+std::function<void(const std::shared_ptr<const Image>&)>& installedPrefetcher() {
+    static std::function<void(const std::shared_ptr<const Image>&)> prefetcher;
+    return prefetcher;
+}
+
 double scaleForName(std::string_view name) {
     return name.find("@2x") != std::string_view::npos ? 2.0 : 1.0;
 }
@@ -168,6 +173,24 @@ std::shared_ptr<const Image> Image::fromData(std::string name,
     auto image = std::make_shared<Image>(std::move(name), fs::path(), pixels, scale);
     image->encoded = std::make_shared<const std::vector<std::uint8_t>>(bytes);
     return image;
+}
+
+void Image::prefetch(const std::shared_ptr<const Image>& image) {
+    bool decodable =
+        image && (!image->path().empty() || image->encodedData() || image->pixelData());
+    if (decodable && installedPrefetcher() && !image->bitmap() && !image->decodeFailed())
+        installedPrefetcher()(image);
+}
+
+void Image::prefetchNamed(const std::vector<std::string>& names) {
+    if (!installedPrefetcher())
+        return;
+    for (const auto& name : names)
+        prefetch(named(name));
+}
+
+void Image::setPrefetcher(std::function<void(const std::shared_ptr<const Image>&)> prefetcher) {
+    installedPrefetcher() = std::move(prefetcher);
 }
 
 void Image::clearCache() {

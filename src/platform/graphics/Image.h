@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,13 +83,24 @@ public:
     /// when the size is beyond the caps (logged once per file).
     static bool readPixelSize(const std::filesystem::path& path, Size& pixelSize);
 
-    /// The decoded pixels, kept with the image once a renderer has decoded its file, so
-    /// that a file is decoded once for the life of the cache entry however many canvases
-    /// draw it. `decodeFailed` remembers a file that could not be decoded.
+    /// Asks for the pixels of `image` to be decoded ahead of its first drawing, off the main
+    /// thread, where something that draws has said how (`setPrefetcher`); otherwise (a
+    /// program that never draws) it does nothing.
+    static void prefetch(const std::shared_ptr<const Image>& image);
+    /// `prefetch` for the images of these names (looked up as `named` does).
+    static void prefetchNamed(const std::vector<std::string>& names);
+    static void setPrefetcher(std::function<void(const std::shared_ptr<const Image>&)> prefetcher);
+
+    /// The decoded pixels, kept with the image while the drawing side keeps them (see
+    /// PictureCache), so that a file is decoded once however many canvases draw it.
+    /// `decodeFailed` remembers a file that could not be decoded. Main thread only.
     const std::shared_ptr<const Bitmap>& bitmap() const { return decoded; }
     void keepBitmap(std::shared_ptr<const Bitmap> pixels) const { decoded = std::move(pixels); }
     bool decodeFailed() const { return failed; }
     void markDecodeFailed() const { failed = true; }
+    /// When the pixels were last drawn or asked for (media time).
+    double lastUsed() const { return usedAt; }
+    void markUsed(double mediaTime) const { usedAt = mediaTime; }
 
 private:
     std::string fileName;
@@ -100,6 +112,7 @@ private:
     std::shared_ptr<const std::vector<std::uint8_t>> encoded;
     mutable std::shared_ptr<const Bitmap> decoded;
     mutable bool failed = false;
+    mutable double usedAt = 0;
 };
 
 } // namespace platform

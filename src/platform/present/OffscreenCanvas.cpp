@@ -37,6 +37,11 @@ void OffscreenCanvas::draw(const View& root) {
     painter->draw(root, Color::black());
 }
 
+void OffscreenCanvas::setFastPaths(bool on) {
+    if (painter)
+        painter->setFastPaths(on);
+}
+
 int OffscreenCanvas::pixelWidth() const {
     return pixels ? pixels->w : 0;
 }

@@ -29,6 +29,9 @@ public:
     bool isValid() const { return painter != nullptr; }
     /// Clears to black and draws `root` at the origin.
     void draw(const View& root);
+    /// Draws with the rasterizer's fast paths or without (see Rasterizer::setFastPaths): the
+    /// same picture either way, for comparing their speed.
+    void setFastPaths(bool on);
     /// Writes the picture as PNG, whole or not at all (see PngFile); false, with a log line
     /// and the reason in `why` when given, on failure.
     bool savePng(const std::filesystem::path& file, std::string* why = nullptr) const;

@@ -27,7 +27,8 @@ struct PixelRect {
 /// "source over" in premultiplied colour. A pixel is drawn when its centre lies inside the
 /// quad. Bitmaps are sampled bilinearly; where a transform shrinks a bitmap to half its size
 /// or less, its halved copies are sampled instead, and a bitmap placed 1:1 on whole pixels is
-/// copied (opaque) or blended row by row without sampling at all.
+/// copied (opaque) or blended row by row without sampling at all. The pixel arithmetic is
+/// in RasterPixels.h.
 class Rasterizer {
 public:
     explicit Rasterizer(PixelTarget target);
@@ -44,6 +45,12 @@ public:
     void drawBitmap(const Bitmap& bitmap, const Rect& source, const AffineTransform& toTarget,
                     double opacity, double shade = 1);
 
+    /// The fast paths (they skip what a bitmap's spans say is clear, copy what is opaque,
+    /// leave out the clamping of texels well inside a bitmap and work on several pixels a
+    /// step) are on unless switched off; off, every pixel takes the plain per-pixel path.
+    /// Both give the same pixels to the last bit; tests compare them.
+    void setFastPaths(bool on) { fast = on; }
+
 private:
     template <typename RowFn> void forEachRow(const Point corners[4], RowFn&& row) const;
     void drawAligned(const Bitmap& bitmap, const Rect& source, const AffineTransform& m,
@@ -55,6 +62,7 @@ private:
 
     PixelTarget target;
     PixelRect bounds;
+    bool fast = true;
 };
 
 } // namespace platform

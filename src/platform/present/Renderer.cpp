@@ -4,6 +4,8 @@
 #include "platform/animation/SpriteSheetLayer.h"
 #include "platform/foundation/Log.h"
 #include "platform/present/FontLibrary.h"
+#include "platform/present/ImageDecoder.h"
+#include "platform/present/PictureCache.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -102,41 +104,6 @@ SDL_Surface* outlineOnly(TTF_Font* font, const std::string& text, SDL_Color colo
     return a;
 }
 
-// An SDL surface of any format as premultiplied pixels.
-std::shared_ptr<Bitmap> bitmapFromSurface(SDL_Surface* surface) {
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (!argb)
-        return nullptr;
-    auto bitmap = std::make_shared<Bitmap>(argb->w, argb->h);
-    SDL_LockSurface(argb);
-    for (int y = 0; y < argb->h; ++y) {
-        const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
-                                                         y * argb->pitch);
-        std::uint32_t* out = bitmap->row(y);
-        for (int x = 0; x < argb->w; ++x) {
-            Uint32 p = in[x];
-            out[x] = Bitmap::premultiplied(
-                static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24));
-        }
-    }
-    SDL_UnlockSurface(argb);
-    SDL_FreeSurface(argb);
-    bitmap->finish();
-    return bitmap;
-}
-// An image in memory holds straight RGBA, four bytes a pixel, rows packed from the top.
-std::shared_ptr<Bitmap> fromPixels(const std::vector<std::uint8_t>& rgba, int width, int height) {
-    auto bitmap = std::make_shared<Bitmap>(width, height);
-    const std::uint8_t* in = rgba.data();
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t* out = bitmap->row(y);
-        for (int x = 0; x < width; ++x, in += 4)
-            out[x] = Bitmap::premultiplied(in[0], in[1], in[2], in[3]);
-    }
-    bitmap->finish();
-    return bitmap;
-}
 // The fill of two-tone lettering: the colour mixed most of the way to white.
 Color paleTint(Color color) {
     auto towardsWhite = [](double c) { return c + (1 - c) * 0.9; };
@@ -153,40 +120,11 @@ Renderer::Renderer(PixelTarget target, double pixelsPerPoint)
         IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
         imagesReady = true;
     }
+    // From the first renderer on, the game's requests to decode ahead are heard.
+    PictureCache::shared();
 }
 
 Renderer::~Renderer() = default;
-
-std::shared_ptr<const Bitmap> Renderer::decode(const std::vector<std::uint8_t>& bytes,
-                                               const std::string& name) {
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* surface = source ? IMG_Load_RW(source, 1) : nullptr;
-    if (!surface) {
-        Log::once("decode:" + name,
-                  "Cannot decode the received image " + name + ": " + IMG_GetError());
-        return nullptr;
-    }
-    auto bitmap = bitmapFromSurface(surface);
-    SDL_FreeSurface(surface);
-    return bitmap;
-}
-
-std::shared_ptr<const Bitmap> Renderer::decode(const std::filesystem::path& file) {
-    Size declared;
-    if (!Image::readPixelSize(file, declared))
-        return nullptr;
-    SDL_Surface* surface = IMG_Load(file.c_str());
-    if (!surface) {
-        Log::once("decode:" + file.string(),
-                  "Cannot decode image " + file.string() + ": " + IMG_GetError());
-        return nullptr;
-    }
-    auto bitmap = bitmapFromSurface(surface);
-    SDL_FreeSurface(surface);
-    if (!bitmap)
-        Log::once("decode:" + file.string(), "Cannot convert image " + file.string());
-    return bitmap;
-}
 
 void Renderer::draw(const View& root, std::optional<Color> background) {
     Rect frame = root.frame();
@@ -211,6 +149,7 @@ void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
         raster.clear(*background);
     visited = 0;
     drawLayer(layer, base, 1, nullptr);
+    PictureCache::shared().trim();
 }
 
 AffineTransform Renderer::placement(const LayerState& shown, const AffineTransform& parent) {
@@ -257,7 +196,7 @@ void Renderer::findCover(const Layer& layer, const AffineTransform& parent, doub
         if (!opaque)
             if (auto* imageView = dynamic_cast<const ImageView*>(layer.delegate()))
                 if (auto image = imageView->displayedImage())
-                    if (const Bitmap* pixels = bitmap(*image))
+                    if (const Bitmap* pixels = bitmap(image))
                         opaque = pixels->isOpaque();
         if (covers && opaque)
             cover = index;
@@ -319,7 +258,7 @@ void Renderer::drawOwnContent(const Layer& layer, const Rect& box, const AffineT
     if (auto* sprite = dynamic_cast<const SpriteSheetLayer*>(&layer)) {
         unsigned cell = sprite->currentCell();
         const auto& sheet = sprite->sheet();
-        const Bitmap* pixels = sheet ? bitmap(*sheet) : nullptr;
+        const Bitmap* pixels = sheet ? bitmap(sheet) : nullptr;
         if (pixels) {
             Rect cellPoints = sprite->cellRect(cell);
             double s = sheet->scaleFactor();
@@ -415,7 +354,7 @@ void Renderer::drawBitmap(const Bitmap& pixels, const Rect& source, const Rect& 
 
 void Renderer::drawImage(const std::shared_ptr<const Image>& image, const Rect& dest,
                          const AffineTransform& m, double opacity, double shade) {
-    const Bitmap* pixels = bitmap(*image);
+    const Bitmap* pixels = bitmap(image);
     if (!pixels) {
         drawPlaceholder(image->name(), image->name(), dest, m, opacity);
         return;
@@ -455,31 +394,8 @@ void Renderer::drawText(const std::string& text, const Font& font, Color color, 
                Rect::make(x, y, points.width, points.height), m, opacity * color.alpha);
 }
 
-const Bitmap* Renderer::bitmap(const Image& image) {
-    if (image.bitmap())
-        return image.bitmap().get();
-    if (image.decodeFailed())
-        return nullptr;
-    // Images are measured when they are made; a file is measured again just before it is
-    // decoded, in case it was replaced meanwhile.
-    if (!Image::withinPixelCaps(image.pixelSize())) {
-        image.markDecodeFailed();
-        return nullptr;
-    }
-    std::shared_ptr<const Bitmap> decoded;
-    if (!image.path().empty())
-        decoded = decode(image.path());
-    else if (const auto* bytes = image.encodedData())
-        decoded = decode(*bytes, image.name());
-    else if (const auto* rgba = image.pixelData())
-        decoded = fromPixels(*rgba, static_cast<int>(image.pixelSize().width),
-                             static_cast<int>(image.pixelSize().height));
-    if (!decoded) {
-        image.markDecodeFailed();
-        return nullptr;
-    }
-    image.keepBitmap(decoded);
-    return image.bitmap().get();
+const Bitmap* Renderer::bitmap(const std::shared_ptr<const Image>& image) {
+    return PictureCache::shared().pixels(image);
 }
 
 const Bitmap* Renderer::textBitmap(const std::string& text, const Font& font, Color color,
@@ -506,7 +422,7 @@ const Bitmap* Renderer::textBitmap(const std::string& text, const Font& font, Co
         else
             surface = TTF_RenderUTF8_Blended(f, text.c_str(), c);
         if (surface) {
-            made = bitmapFromSurface(surface);
+            made = ImageDecoder::fromSurface(surface);
             SDL_FreeSurface(surface);
         }
     }

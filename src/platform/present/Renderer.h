@@ -26,8 +26,9 @@ class View;
 /// colour derived from the file name, with the name (and a sprite sheet's cell) written
 /// small.
 ///
-/// Every image file is decoded once for the process into a premultiplied bitmap kept with
-/// its `Image`; text is rendered once per text, face, size and colour and kept here.
+/// Image files are decoded into premultiplied bitmaps kept with their `Image` while the
+/// process's PictureCache keeps them; text is rendered once per text, face, size and colour
+/// and kept here.
 class Renderer {
 public:
     /// `scale` is pixels per point.
@@ -36,16 +37,10 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    /// Decodes an image file into premultiplied pixels (null, with one log line, when it
-    /// cannot be read).
-    static std::shared_ptr<const Bitmap> decode(const std::filesystem::path& file);
-    /// The same for an image received as bytes (named for the log).
-    static std::shared_ptr<const Bitmap> decode(const std::vector<std::uint8_t>& bytes,
-                                                const std::string& name);
-
     /// Draws `root` with its top-left corner at the target's origin, over `background`
     /// where the tree leaves the target uncovered (without one, over what the target holds).
     void draw(const View& root, std::optional<Color> background = std::nullopt);
+    void setFastPaths(bool on) { raster.setFastPaths(on); }
     void drawLayerTree(const Layer& layer, std::optional<Color> background = std::nullopt);
 
 private:
@@ -72,8 +67,8 @@ private:
     void drawLabel(const Label& label, const Rect& box, const AffineTransform& m, double opacity);
     void drawViewContent(const View& view, const Rect& box, const AffineTransform& m,
                          double opacity);
-    /// The decoded pixels of an image's file; null when it cannot be decoded.
-    static const Bitmap* bitmap(const Image& image);
+    /// The decoded pixels of an image; null when it cannot be decoded.
+    static const Bitmap* bitmap(const std::shared_ptr<const Image>& image);
     const Bitmap* textBitmap(const std::string& text, const Font& font, Color color, int wrapWidth,
                              bool solid);
 

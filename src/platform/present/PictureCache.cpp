@@ -1,0 +1,223 @@
+#include "platform/present/PictureCache.h"
+
+#include "platform/animation/MediaTime.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/present/ImageDecoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace platform {
+
+// A picture on its way through a worker. `state` is guarded by the queue's mutex: the first
+// to take a queued job (a worker, or a drawing that cannot wait) decodes it.
+struct PictureCache::Job {
+    enum class State { Queued, Taken, Done };
+    std::shared_ptr<const Image> image;
+    State state = State::Queued;
+    std::shared_ptr<const Bitmap> bitmap;
+    std::string error;
+};
+
+namespace {
+std::condition_variable& jobsDone() {
+    static std::condition_variable signal;
+    return signal;
+}
+} // namespace
+
+PictureCache& PictureCache::shared() {
+    static PictureCache cache;
+    return cache;
+}
+
+PictureCache::PictureCache() {
+    Image::setPrefetcher(
+        [](const std::shared_ptr<const Image>& image) { shared().prefetch(image); });
+}
+
+PictureCache::~PictureCache() {
+    Image::setPrefetcher(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        stopping = true;
+    }
+    queueSignal.notify_all();
+    for (auto& worker : workers)
+        worker.join();
+}
+
+std::shared_ptr<const Bitmap> PictureCache::decode(const Image& image, std::string& error) const {
+    if (!image.path().empty())
+        return ImageDecoder::decodeFile(image.path(), error);
+    if (const auto* bytes = image.encodedData())
+        return ImageDecoder::decodeBytes(bytes->data(), bytes->size(), error);
+    if (const auto* rgba = image.pixelData())
+        return ImageDecoder::fromRgba(*rgba, static_cast<int>(image.pixelSize().width),
+                                      static_cast<int>(image.pixelSize().height));
+    error = "it has neither a file nor pixels";
+    return nullptr;
+}
+
+const Bitmap* PictureCache::pixels(const std::shared_ptr<const Image>& image) {
+    if (!image)
+        return nullptr;
+    if (image->bitmap()) {
+        image->markUsed(MediaTime::now());
+        return image->bitmap().get();
+    }
+    if (image->decodeFailed())
+        return nullptr;
+    if (!Image::withinPixelCaps(image->pixelSize())) {
+        image->markDecodeFailed();
+        return nullptr;
+    }
+    std::shared_ptr<const Bitmap> bitmap;
+    std::string error;
+    if (auto found = jobs.find(image.get()); found != jobs.end()) {
+        std::shared_ptr<Job> job = found->second;
+        jobs.erase(found);
+        std::unique_lock<std::mutex> lock(queueMutex);
+        if (job->state == Job::State::Queued) {
+            // Still waiting for a worker: decoding it here is sooner than waiting.
+            job->state = Job::State::Taken;
+            lock.unlock();
+            bitmap = decode(*image, error);
+        } else {
+            jobsDone().wait(lock, [&] { return job->state == Job::State::Done; });
+            bitmap = job->bitmap;
+            error = job->error;
+        }
+    } else {
+        bitmap = decode(*image, error);
+    }
+    keep(image, std::move(bitmap), error);
+    return image->bitmap().get();
+}
+
+void PictureCache::keep(const std::shared_ptr<const Image>& image,
+                        std::shared_ptr<const Bitmap> bitmap, const std::string& error) {
+    if (!bitmap) {
+        image->markDecodeFailed();
+        std::string what = image->path().empty() ? "the received image " + image->name()
+                                                 : "image " + image->path().string();
+        Log::once("decode:" + (image->path().empty() ? image->name() : image->path().string()),
+                  "Cannot decode " + what + ": " + error);
+        return;
+    }
+    kept.push_back({image, bitmap->byteSize()});
+    image->keepBitmap(std::move(bitmap));
+    image->markUsed(MediaTime::now());
+}
+
+void PictureCache::prefetch(const std::shared_ptr<const Image>& image) {
+    if (!image || image->bitmap() || image->decodeFailed() || jobs.count(image.get()) ||
+        !Image::withinPixelCaps(image->pixelSize()))
+        return;
+    auto job = std::make_shared<Job>();
+    job->image = image;
+    jobs.emplace(image.get(), job);
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        queue.push_back(job);
+        if (workers.size() < static_cast<std::size_t>(kWorkers))
+            workers.emplace_back([this] { work(); });
+    }
+    queueSignal.notify_one();
+}
+
+void PictureCache::work() {
+    while (true) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            queueSignal.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (stopping)
+                return;
+            job = std::move(queue.front());
+            queue.pop_front();
+            if (job->state != Job::State::Queued)
+                continue; // a drawing took it over
+            job->state = Job::State::Taken;
+        }
+        std::string error;
+        auto bitmap = decode(*job->image, error);
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            job->bitmap = std::move(bitmap);
+            job->error = std::move(error);
+            job->state = Job::State::Done;
+        }
+        jobsDone().notify_all();
+        RunLoop::main().perform([job] { shared().handOver(job); });
+    }
+}
+
+void PictureCache::handOver(const std::shared_ptr<Job>& job) {
+    auto found = jobs.find(job->image.get());
+    if (found == jobs.end() || found->second != job)
+        return; // a drawing has taken it already
+    jobs.erase(found);
+    if (!job->image->bitmap() && !job->image->decodeFailed()) {
+        keep(job->image, job->bitmap, job->error);
+        // Asked for ahead: kept until it is first drawn, however long that takes.
+        job->image->markUsed(std::numeric_limits<double>::infinity());
+    }
+    job->image.reset();
+}
+
+void PictureCache::trim() {
+    std::size_t total = 0;
+    std::erase_if(kept, [&total](Kept& entry) {
+        auto image = entry.image.lock();
+        if (!image || !image->bitmap())
+            return true;
+        entry.bytes = image->bitmap()->byteSize(); // with the halved copies made since
+        total += entry.bytes;
+        return false;
+    });
+    if (total <= budget)
+        return;
+    double now = MediaTime::now();
+    std::vector<std::size_t> order(kept.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto usedAt = [this](std::size_t i) { return kept[i].image.lock()->lastUsed(); };
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return usedAt(a) < usedAt(b); });
+    for (std::size_t i : order) {
+        if (total <= budget)
+            break;
+        auto image = kept[i].image.lock();
+        if (now - image->lastUsed() < kKeepSeconds)
+            break; // everything after it was used more recently still
+        image->keepBitmap(nullptr);
+        total -= kept[i].bytes;
+        kept[i].bytes = 0;
+    }
+    std::erase_if(kept, [](const Kept& entry) { return entry.bytes == 0; });
+}
+
+std::size_t PictureCache::decodedBytes() const {
+    std::size_t total = 0;
+    for (const auto& entry : kept)
+        if (auto image = entry.image.lock(); image && image->bitmap())
+            total += entry.bytes;
+    return total;
+}
+
+bool PictureCache::waitUntilIdle(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!jobs.empty()) {
+        double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        RunLoop::main().waitForPerform(left);
+    }
+    return true;
+}
+
+} // namespace platform

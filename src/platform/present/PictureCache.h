@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+/// The decoded pixels of the pictures drawn in this process. An image is decoded the first
+/// time it is drawn, or earlier when the game asks for it ahead (`Image::prefetch`, which
+/// this installs): then a worker thread decodes it and hands it over on the main run loop's
+/// next turn. A drawing that needs a picture the worker has not finished takes it over (or,
+/// once the worker has started on it, waits for it), so what is drawn never depends on the
+/// worker's timing.
+///
+/// While the decoded pictures take more than the budget, those not drawn (nor asked for) in
+/// the last `kKeepSeconds` are let go after each drawing, least recently used first; one
+/// drawn again later is decoded again, to the same pixels. A picture asked for ahead is kept
+/// until it is first drawn.
+///
+/// Main thread only, but for the workers it owns.
+class PictureCache {
+public:
+    static constexpr std::size_t kDefaultBudgetBytes = 32u << 20;
+    static constexpr double kKeepSeconds = 1.0;
+    static constexpr int kWorkers = 2;
+
+    static PictureCache& shared();
+    ~PictureCache();
+    PictureCache(const PictureCache&) = delete;
+    PictureCache& operator=(const PictureCache&) = delete;
+
+    /// The pixels of `image`, decoded now if need be and marked as used now; null (with one
+    /// log line per image) when they cannot be decoded.
+    const Bitmap* pixels(const std::shared_ptr<const Image>& image);
+    /// Queues `image` for a worker unless it is decoded, queued, or cannot be decoded.
+    void prefetch(const std::shared_ptr<const Image>& image);
+    /// Lets go of pictures while over the budget (see above).
+    void trim();
+
+    /// The bytes of the decoded pictures now kept.
+    std::size_t decodedBytes() const;
+    std::size_t budgetBytes() const { return budget; }
+    void setBudgetBytes(std::size_t bytes) { budget = bytes; }
+    /// Pictures queued or being decoded by the workers.
+    std::size_t pending() const { return jobs.size(); }
+    /// Waits (at most `seconds` of real time) until every queued picture is handed over.
+    bool waitUntilIdle(double seconds);
+
+private:
+    PictureCache();
+    struct Job;
+    void work();
+    std::shared_ptr<const Bitmap> decode(const Image& image, std::string& error) const;
+    void keep(const std::shared_ptr<const Image>& image, std::shared_ptr<const Bitmap> bitmap,
+              const std::string& error);
+    void handOver(const std::shared_ptr<Job>& job);
+
+    struct Kept {
+        std::weak_ptr<const Image> image;
+        std::size_t bytes = 0;
+    };
+    std::vector<Kept> kept;
+    std::map<const Image*, std::shared_ptr<Job>> jobs; // queued or in a worker's hands
+    std::size_t budget = kDefaultBudgetBytes;
+
+    std::mutex queueMutex;
+    std::condition_variable queueSignal;
+    std::deque<std::shared_ptr<Job>> queue;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+};
+
+} // namespace platform

@@ -1,0 +1,269 @@
+// The rasterizer's fast paths: the pixels of the plain per-pixel code in RasterPixels.h, to
+// the last bit, with fewer steps. Two pixels share a register (16-bit lanes, as `bilinear2`),
+// texel pairs are read with one load, clear texels are skipped, and texels well inside the
+// bitmap are read without clamping.
+#include "platform/present/RasterPixels.h"
+
+#include <algorithm>
+
+namespace platform::raster {
+
+namespace {
+
+const __m128i kZero = _mm_setzero_si128();
+
+inline __m128i load2(const std::uint32_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void store2(std::uint32_t* p, __m128i wide) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(wide, wide));
+}
+
+inline bool allZero(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, kZero)) == 0xFFFF;
+}
+
+// Each pixel's alpha in all four of its lanes.
+inline __m128i alphaLanes(__m128i wide) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, _MM_SHUFFLE(3, 3, 3, 3)),
+                               _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// What stays of the destination under a source of alpha `alpha`: d × (255 − alpha) / 255,
+// rounded as `over` rounds (asOver) or as `overWide` does. They differ on a few exact halves.
+inline __m128i keptAsOver(__m128i d, __m128i alpha) {
+    __m128i x = _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), alpha));
+    __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(x, 8)), 8);
+}
+
+inline __m128i keptAsOverWide(__m128i d, __m128i alpha) {
+    __m128i x = _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), alpha));
+    __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+inline __m128i scalesOf(std::uint32_t alphaScale, std::uint32_t colourScale) {
+    auto a = static_cast<short>(alphaScale), c = static_cast<short>(colourScale);
+    return _mm_set_epi16(a, c, c, c, a, c, c, c);
+}
+
+inline __m128i scaled(__m128i wide, __m128i scales) {
+    return _mm_srli_epi16(_mm_mullo_epi16(wide, scales), 8);
+}
+
+// Lanes 0 to 3 `a`, lanes 4 to 7 `b`.
+inline __m128i lanePair(std::uint32_t a, std::uint32_t b) {
+    __m128i v = _mm_cvtsi32_si128(static_cast<int>(a | (b << 16)));
+    v = _mm_unpacklo_epi16(v, v);
+    return _mm_unpacklo_epi32(v, v);
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+    return -floorDiv(-a, b);
+}
+
+} // namespace
+
+void blendRowOver(std::uint32_t* out, const std::uint32_t* in, int count, std::uint32_t alphaScale,
+                  std::uint32_t colourScale) {
+    bool plain = alphaScale == 256 && colourScale == 256;
+    const __m128i scales = scalesOf(alphaScale, colourScale);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        if (allZero(s))
+            continue;
+        if (plain &&
+            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), alphaMask)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), s);
+            continue;
+        }
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        __m128i low = _mm_unpacklo_epi8(s, kZero), high = _mm_unpackhi_epi8(s, kZero);
+        if (!plain) {
+            low = scaled(low, scales);
+            high = scaled(high, scales);
+        }
+        low = _mm_add_epi16(low, keptAsOver(_mm_unpacklo_epi8(d, kZero), alphaLanes(low)));
+        high = _mm_add_epi16(high, keptAsOver(_mm_unpackhi_epi8(d, kZero), alphaLanes(high)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+    for (; x < count; ++x)
+        out[x] = over(out[x], plain ? in[x] : modulate(in[x], alphaScale, colourScale));
+}
+
+void fillRowOver(std::uint32_t* out, int count, std::uint32_t colour) {
+    const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), kZero);
+    const __m128i alpha = alphaLanes(source);
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        __m128i low = _mm_add_epi16(source, keptAsOver(_mm_unpacklo_epi8(d, kZero), alpha));
+        __m128i high = _mm_add_epi16(source, keptAsOver(_mm_unpackhi_epi8(d, kZero), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+    for (; x < count; ++x)
+        out[x] = over(out[x], colour);
+}
+
+void generalRowFast(const GeneralSampler& s, std::uint32_t* out, int x0, int x1, std::int32_t u,
+                    std::int32_t v) {
+    // The pixels k = 0, 1, … of the row whose texel coordinates (u + k du, v + k dv) need no
+    // clamping: [first, last).
+    std::int64_t n = x1 - x0, first = 0, last = n;
+    auto keepInside = [&](std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi) {
+        if (step == 0) {
+            if (start < lo || start > hi)
+                last = first;
+        } else if (step > 0) {
+            first = std::max(first, ceilDiv(lo - start, step));
+            last = std::min(last, floorDiv(hi - start, step) + 1);
+        } else {
+            first = std::max(first, ceilDiv(hi - start, step));
+            last = std::min(last, floorDiv(lo - start, step) + 1);
+        }
+    };
+    keepInside(u, s.du, s.minU, s.maxU);
+    keepInside(v, s.dv, s.minV, s.maxV);
+    first = std::clamp<std::int64_t>(first, 0, n);
+    last = std::clamp<std::int64_t>(last, first, n);
+    auto at = [&](std::int64_t k, std::int32_t start, std::int32_t step) {
+        return static_cast<std::int32_t>(start + k * step);
+    };
+    if (first > 0)
+        s.clampedRow(out, x0, x0 + static_cast<int>(first), u, v);
+    if (last < n)
+        s.clampedRow(out, x0 + static_cast<int>(last), x1, at(last, u, s.du), at(last, v, s.dv));
+
+    const std::uint32_t* pixels = s.bitmap.row(0);
+    const std::size_t width = static_cast<std::size_t>(s.bitmap.width());
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i scales = scalesOf(s.alphaScale, s.colourScale);
+    int x = x0 + static_cast<int>(first), end = x0 + static_cast<int>(last);
+    std::int32_t ua = at(first, u, s.du), va = at(first, v, s.dv);
+    for (; x + 1 < end; x += 2, ua += 2 * s.du, va += 2 * s.dv) {
+        std::int32_t ub = ua + s.du, vb = va + s.dv;
+        // The second texel of a row is read even without weight: it stays inside the memory
+        // (the bitmap keeps spare pixels after its last row) and counts for nothing.
+        auto fya = static_cast<std::uint32_t>((va >> 8) & 0xFF);
+        auto fyb = static_cast<std::uint32_t>((vb >> 8) & 0xFF);
+        const std::uint32_t* r0a = pixels + static_cast<std::size_t>(va >> 16) * width;
+        const std::uint32_t* r0b = pixels + static_cast<std::size_t>(vb >> 16) * width;
+        const std::uint32_t* r1a = fya ? r0a + width : r0a;
+        const std::uint32_t* r1b = fyb ? r0b + width : r0b;
+        int ia = ua >> 16, ib = ub >> 16;
+        __m128i top = _mm_unpacklo_epi32(load2(r0a + ia), load2(r0b + ib));
+        __m128i bottom = _mm_unpacklo_epi32(load2(r1a + ia), load2(r1b + ib));
+        if (allZero(_mm_or_si128(top, bottom)))
+            continue; // every texel clear: nothing to draw
+        __m128i wy = lanePair(fya, fyb), wy0 = _mm_sub_epi16(full, wy);
+        auto fxa = static_cast<std::uint32_t>((ua >> 8) & 0xFF);
+        auto fxb = static_cast<std::uint32_t>((ub >> 8) & 0xFF);
+        __m128i wx = lanePair(fxa, fxb), wx0 = _mm_sub_epi16(full, wx);
+        __m128i left =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, kZero), wy0),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, kZero), wy)),
+                           8);
+        __m128i right =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(top, kZero), wy0),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, kZero), wy)),
+                           8);
+        __m128i p = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(left, wx0), _mm_mullo_epi16(right, wx)), 8);
+        if (!s.plain)
+            p = scaled(p, scales);
+        overWide2(out + x, p);
+    }
+    if (x < end)
+        s.clampedRow(out, x, end, ua, va);
+}
+
+void alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& columns) {
+    columns.resize(static_cast<std::size_t>(std::max(0, count)));
+    for (int x = 0; x < count; ++x) {
+        const Tap& t = taps[x];
+        AlignedColumn& c = columns[static_cast<std::size_t>(x)];
+        c.index = t.index;
+        c.weight = t.weight;
+        c.reach = t.index + (t.weight ? 1 : 0);
+        c.weights = lanePair(256 - t.weight, t.weight);
+        // Lane 1 set for a column that reads one texel: its second is not compared.
+        c.single = _mm_set_epi32(0, 0, t.weight ? 0 : -1, 0);
+    }
+}
+
+void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* columns,
+                    const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
+                    int inkStart, int inkEnd, std::uint32_t alphaScale, std::uint32_t colourScale) {
+    if (inkStart >= inkEnd)
+        return;
+    const AlignedColumn* end = columns + (x1 - x0);
+    const AlignedColumn* from = std::partition_point(
+        columns, end, [inkStart](const AlignedColumn& c) { return c.reach < inkStart; });
+    const AlignedColumn* to = std::partition_point(
+        from, end, [inkEnd](const AlignedColumn& c) { return c.index < inkEnd; });
+    bool plain = alphaScale == 256 && colourScale == 256;
+    const __m128i scales = scalesOf(alphaScale, colourScale);
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
+    const AlignedColumn* c = from;
+    std::uint32_t* o = out + x0 + (from - columns);
+    for (; c + 1 < to; c += 2, o += 2) {
+        // Each pixel's first and second texel of both rows: (first, second) of the first
+        // pixel in the low half, of the second pixel in the high half.
+        __m128i top = _mm_unpacklo_epi64(load2(r0 + c[0].index), load2(r0 + c[1].index));
+        __m128i bottom = _mm_unpacklo_epi64(load2(r1 + c[0].index), load2(r1 + c[1].index));
+        if (allZero(_mm_or_si128(top, bottom)))
+            continue;
+        // A pixel whose texels are all one colour is a flat patch: blended as `over` rounds.
+        __m128i same =
+            _mm_and_si128(_mm_cmpeq_epi32(top, bottom),
+                          _mm_cmpeq_epi32(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 2, 0, 0))));
+        same = _mm_or_si128(same, _mm_unpacklo_epi64(c[0].single, c[1].single));
+        same = _mm_and_si128(same, _mm_shuffle_epi32(same, _MM_SHUFFLE(2, 3, 0, 1)));
+        __m128i flat = _mm_shuffle_epi32(same, _MM_SHUFFLE(2, 2, 0, 0));
+
+        __m128i first =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, kZero), wy0),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, kZero), wy)),
+                           8);
+        __m128i second =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(top, kZero), wy0),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, kZero), wy)),
+                           8);
+        first = _mm_mullo_epi16(first, c[0].weights);
+        second = _mm_mullo_epi16(second, c[1].weights);
+        __m128i p = _mm_srli_epi16(
+            _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), 8);
+        if (!plain)
+            p = scaled(p, scales);
+        __m128i d = _mm_unpacklo_epi8(load2(o), kZero);
+        __m128i alpha = alphaLanes(p);
+        __m128i kept = _mm_or_si128(_mm_and_si128(flat, keptAsOver(d, alpha)),
+                                    _mm_andnot_si128(flat, keptAsOverWide(d, alpha)));
+        store2(o, _mm_add_epi16(p, kept));
+    }
+    for (; c < to; ++c, ++o) {
+        int i = c->index, i1 = c->weight ? i + 1 : i;
+        std::uint32_t corner = r0[i];
+        if (corner == r0[i1] && corner == r1[i] && corner == r1[i1]) {
+            if (corner != 0)
+                *o = over(*o, plain ? corner : modulate(corner, alphaScale, colourScale));
+            continue;
+        }
+        __m128i p = bilinear(r0, r1, i, i1, c->weight, fy);
+        if (!plain)
+            p = modulateWide(p, alphaScale, colourScale);
+        *o = overWide(*o, p);
+    }
+}
+
+} // namespace platform::raster

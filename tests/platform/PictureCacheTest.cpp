@@ -1,0 +1,136 @@
+// The process's decoded pictures: decoded ahead on a worker and handed over on the main run
+// loop, let go least recently used first while over the budget, decoded again to the same
+// pixels.
+#include "platform/present/PictureCache.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/ManualClock.h"
+#include "platform/graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Image;
+using platform::PictureCache;
+
+// An image in memory of `side` × `side` pixels whose pixels depend on `seed`.
+std::shared_ptr<const Image> picture(const std::string& name, int side, int seed) {
+    auto rgba = std::make_shared<std::vector<std::uint8_t>>();
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            rgba->insert(rgba->end(),
+                         {static_cast<std::uint8_t>(x + seed), static_cast<std::uint8_t>(y * seed),
+                          77, static_cast<std::uint8_t>((x * y + seed) % 256)});
+    return Image::fromPixels(name, {static_cast<double>(side), static_cast<double>(side)}, rgba);
+}
+
+std::vector<std::uint32_t> pixelsOf(const platform::Bitmap& bitmap) {
+    std::vector<std::uint32_t> all;
+    for (int y = 0; y < bitmap.height(); ++y)
+        all.insert(all.end(), bitmap.row(y), bitmap.row(y) + bitmap.width());
+    return all;
+}
+
+class PictureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = std::make_shared<platform::ManualClock>(0, 100);
+        platform::Clock::setCurrent(clock);
+        PictureCache::shared().setBudgetBytes(0);
+    }
+    void TearDown() override {
+        PictureCache::shared().waitUntilIdle(10);
+        PictureCache::shared().setBudgetBytes(PictureCache::kDefaultBudgetBytes);
+        platform::Clock::setCurrent(nullptr);
+    }
+    std::shared_ptr<platform::ManualClock> clock;
+};
+
+TEST_F(PictureCacheTest, APictureAskedForAheadIsDecodedOffTheMainThreadAndHandedOver) {
+    auto ahead = picture("ahead", 64, 3);
+    auto direct = picture("direct", 64, 3);
+    Image::prefetch(ahead);
+    EXPECT_EQ(PictureCache::shared().pending(), 1u);
+    Image::prefetch(ahead); // asked twice, decoded once
+    EXPECT_EQ(PictureCache::shared().pending(), 1u);
+    ASSERT_TRUE(PictureCache::shared().waitUntilIdle(10));
+    ASSERT_TRUE(ahead->bitmap());
+    const platform::Bitmap* drawn = PictureCache::shared().pixels(direct);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(pixelsOf(*ahead->bitmap()), pixelsOf(*drawn));
+}
+
+TEST_F(PictureCacheTest, ADrawingOfAPictureStillWithTheWorkersGetsItsPixelsAtOnce) {
+    // Many queued: one the workers have not reached the drawing decodes itself, one they
+    // have it waits for; either way it gets the pixels before it returns.
+    std::vector<std::shared_ptr<const Image>> queued;
+    for (int i = 0; i < 12; ++i)
+        queued.push_back(picture("queued" + std::to_string(i), 96, i + 1));
+    for (const auto& image : queued)
+        Image::prefetch(image);
+    auto reference = pixelsOf(*PictureCache::shared().pixels(picture("reference", 96, 12)));
+    const platform::Bitmap* last = PictureCache::shared().pixels(queued.back());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(pixelsOf(*last), reference);
+    ASSERT_TRUE(PictureCache::shared().waitUntilIdle(10));
+    EXPECT_EQ(queued.back()->bitmap().get(), last); // the handing over did not replace it
+}
+
+TEST_F(PictureCacheTest, OverTheBudgetTheLeastRecentlyDrawnGoFirstAndComeBackTheSame) {
+    auto older = picture("older", 32, 5), newer = picture("newer", 32, 6);
+    auto olderPixels = pixelsOf(*PictureCache::shared().pixels(older));
+    clock->advance(5);
+    PictureCache::shared().pixels(newer);
+    std::size_t one = newer->bitmap()->byteSize();
+    PictureCache::shared().setBudgetBytes(one + one / 2);
+    PictureCache::shared().trim();
+    EXPECT_FALSE(older->bitmap());
+    EXPECT_TRUE(newer->bitmap());
+    // Drawn again: the same pixels, decoded anew; what was drawn within the last second stays
+    // even over the budget.
+    clock->advance(5);
+    const platform::Bitmap* again = PictureCache::shared().pixels(older);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(pixelsOf(*again), olderPixels);
+    PictureCache::shared().setBudgetBytes(0);
+    PictureCache::shared().trim();
+    EXPECT_TRUE(older->bitmap());
+    EXPECT_TRUE(newer->bitmap() == nullptr);
+}
+
+TEST_F(PictureCacheTest, APictureAskedForAheadStaysUntilItIsFirstDrawn) {
+    auto ahead = picture("kept ahead", 32, 9);
+    Image::prefetch(ahead);
+    ASSERT_TRUE(PictureCache::shared().waitUntilIdle(10));
+    clock->advance(30);
+    PictureCache::shared().trim();
+    ASSERT_TRUE(ahead->bitmap());
+    PictureCache::shared().pixels(ahead);
+    clock->advance(30);
+    PictureCache::shared().trim();
+    EXPECT_FALSE(ahead->bitmap());
+}
+
+TEST_F(PictureCacheTest, APictureThatCannotBeDecodedIsMarkedSoAndNotTriedAgain) {
+    // A PNG's signature and header, and nothing of its pixels.
+    std::ifstream file(std::string(TOTTERMERE_FIXTURES) + "/bundle/images/dot.png",
+                       std::ios::binary);
+    std::vector<std::uint8_t> bytes(33);
+    ASSERT_TRUE(file.read(reinterpret_cast<char*>(bytes.data()), 33));
+    auto broken = Image::fromData("broken.png", bytes);
+    ASSERT_TRUE(broken);
+    Image::prefetch(broken);
+    ASSERT_TRUE(PictureCache::shared().waitUntilIdle(10));
+    EXPECT_TRUE(broken->decodeFailed());
+    EXPECT_EQ(PictureCache::shared().pixels(broken), nullptr);
+    Image::prefetch(broken);
+    EXPECT_EQ(PictureCache::shared().pending(), 0u);
+}
+
+} // namespace

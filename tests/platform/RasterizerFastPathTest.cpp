@@ -1,0 +1,157 @@
+// The rasterizer's fast paths (spans, clamp-free sampling, several pixels a step) against its
+// plain per-pixel path: the same pixels to the last bit, over a table of placements.
+#include "platform/graphics/Bitmap.h"
+#include "platform/present/Rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::AffineTransform;
+using platform::Bitmap;
+using platform::Color;
+using platform::Rasterizer;
+using platform::Rect;
+
+// A sprite-like picture: clear margins, an opaque body with a translucent rim, short opaque
+// runs between clear gaps, and an all-clear row, so that every kind of span appears.
+Bitmap sprite(int w, int h) {
+    Bitmap bitmap(w, h);
+    for (int y = 0; y < h; ++y) {
+        if (y == h / 3)
+            continue; // a clear row
+        for (int x = 0; x < w; ++x) {
+            int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+            std::uint8_t r = static_cast<std::uint8_t>(x * 7), g = static_cast<std::uint8_t>(y * 5);
+            std::uint8_t a = 0;
+            if (edge >= 6)
+                a = 255;
+            else if (edge >= 2)
+                a = static_cast<std::uint8_t>(40 * edge + 13);
+            if (y % 7 == 0 && x % 11 < 3)
+                a = 255; // short opaque runs across the margins
+            if (y % 5 == 1 && x % 13 == 4)
+                a = 0; // single clear pixels inside the body
+            bitmap.row(y)[x] = Bitmap::premultiplied(r, g, 200, a);
+        }
+    }
+    bitmap.finish();
+    return bitmap;
+}
+
+Bitmap opaqueBackground(int w, int h) {
+    Bitmap bitmap(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bitmap.row(y)[x] = Bitmap::premultiplied(static_cast<std::uint8_t>(x ^ y),
+                                                     static_cast<std::uint8_t>(3 * y), 90, 255);
+    bitmap.finish();
+    return bitmap;
+}
+
+struct Placement {
+    std::string name;
+    AffineTransform transform;
+    double opacity;
+    double shade;
+};
+
+std::vector<std::uint32_t> drawn(const Bitmap& bitmap, const Placement& p, bool fast) {
+    constexpr int kSide = 96;
+    std::vector<std::uint32_t> pixels(kSide * kSide);
+    Rasterizer raster({pixels.data(), kSide, kSide, kSide});
+    raster.setFastPaths(fast);
+    // A patterned, partly translucent ground so that blending shows every difference.
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            pixels[y * kSide + x] = Bitmap::premultiplied(static_cast<std::uint8_t>(x * 3),
+                                                          static_cast<std::uint8_t>(y * 2), 40,
+                                                          (x + y) % 3 ? 255 : 128);
+    raster.drawBitmap(bitmap, Rect::make(0, 0, bitmap.width(), bitmap.height()), p.transform,
+                      p.opacity, p.shade);
+    platform::Point quad[4] = {{10.3, 5.2}, {80.7, 12.1}, {70.2, 90.6}, {3.4, 60.5}};
+    raster.fillQuad(quad, Color{0.2, 0.5, 0.9, 0.4}, 0.7);
+    return pixels;
+}
+
+std::vector<Placement> placements() {
+    using T = AffineTransform;
+    auto at = [](double x, double y, const T& m) { return T::concat(m, T::makeTranslation(x, y)); };
+    return {
+        {"whole pixels", T::makeTranslation(7, 9), 1, 1},
+        {"whole pixels, half opacity", T::makeTranslation(7, 9), 0.5, 1},
+        {"whole pixels, shaded", T::makeTranslation(-5, 3), 1, 0.6},
+        {"sub-pixel offset", T::makeTranslation(7.3, 9.6), 1, 1},
+        {"sub-pixel offset, translucent", T::makeTranslation(7.3, 9.6), 0.35, 0.8},
+        {"scaled up", at(4.25, 2.5, T::makeScale(1.37, 1.61)), 1, 1},
+        {"scaled down a little", at(-3.5, 11.75, T::makeScale(0.83, 0.71)), 1, 1},
+        {"scaled to under half", at(5, 5, T::makeScale(0.4, 0.45)), 1, 1},
+        {"stretched, partly outside", at(-20.5, 40.2, T::makeScale(2.3, 0.9)), 0.9, 1},
+        {"turned", at(48, 10, T::makeRotation(0.6)), 1, 1},
+        {"turned and scaled, translucent",
+         at(30, 70, T::concat(T::makeScale(1.3, 0.8), T::makeRotation(-1.1))), 0.6, 0.7},
+        {"turned a hair", at(12.5, 8.25, T::makeRotation(0.01)), 1, 1},
+        {"turned half round", at(90, 88, T::makeRotation(M_PI)), 1, 1},
+        {"mirrored", at(80, 4, T::makeScale(-1, 1)), 1, 1},
+    };
+}
+
+TEST(RasterizerFastPaths, DrawTheSamePixelsAsThePlainPath) {
+    const Bitmap pictures[] = {sprite(61, 47), opaqueBackground(70, 33), sprite(3, 2)};
+    for (const Bitmap& bitmap : pictures)
+        for (const Placement& p : placements()) {
+            auto fast = drawn(bitmap, p, true), plain = drawn(bitmap, p, false);
+            std::size_t differing = 0, first = fast.size();
+            for (std::size_t i = 0; i < fast.size(); ++i)
+                if (fast[i] != plain[i] && differing++ == 0)
+                    first = i;
+            EXPECT_EQ(differing, 0u) << p.name << " (" << bitmap.width() << "×" << bitmap.height()
+                                     << "): first at pixel " << first % 96 << "," << first / 96;
+        }
+}
+
+TEST(RasterizerFastPaths, SpansCoverExactlyThePixelsThatAreNotClear) {
+    Bitmap bitmap = sprite(61, 47);
+    bool sawOpaque = false, sawMixed = false;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        std::vector<char> inSpan(bitmap.width(), 0);
+        for (const Bitmap::Span& span : bitmap.spans(y)) {
+            ASSERT_LT(span.start, span.end);
+            for (int x = span.start; x < span.end; ++x) {
+                inSpan[x] = 1;
+                if (span.opaque)
+                    EXPECT_EQ(bitmap.pixel(x, y) >> 24, 255u) << x << "," << y;
+            }
+            (span.opaque ? sawOpaque : sawMixed) = true;
+        }
+        for (int x = 0; x < bitmap.width(); ++x)
+            if (!inSpan[x])
+                EXPECT_EQ(bitmap.pixel(x, y), 0u) << x << "," << y;
+    }
+    EXPECT_TRUE(bitmap.spans(47 / 3).empty());
+    EXPECT_TRUE(sawOpaque && sawMixed);
+    EXPECT_FALSE(bitmap.isOpaque());
+    EXPECT_TRUE(opaqueBackground(20, 4).isOpaque());
+}
+
+TEST(RasterizerFastPaths, PremultiplyingARowGivesWhatEachPixelGives) {
+    std::vector<std::uint32_t> row;
+    for (unsigned a : {0u, 1u, 2u, 127u, 128u, 200u, 254u, 255u})
+        for (unsigned c : {0u, 1u, 99u, 128u, 254u, 255u})
+            row.push_back(a << 24 | c << 16 | (255 - c) << 8 | (c * 7 & 0xFF));
+    row.push_back(0x80FF40C0u); // one past a whole number of steps
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t p : row)
+        expected.push_back(Bitmap::premultiplied(
+            static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+            static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)));
+    Bitmap::premultiplyRow(row.data(), static_cast<int>(row.size()));
+    EXPECT_EQ(row, expected);
+}
+
+} // namespace
