@@ -9,9 +9,11 @@ namespace platform {
 
 namespace {
 
+// Never destroyed: owners kept in other statics (a level's ropes) may leave it at exit, after
+// this file's statics are gone.
 std::deque<DisplayPass::Placement*>& askedPlacements() {
-    static std::deque<DisplayPass::Placement*> asked;
-    return asked;
+    static auto* asked = new std::deque<DisplayPass::Placement*>;
+    return *asked;
 }
 
 // Counts the passes; a placing asked for during a pass carries the new count and waits.
