@@ -44,6 +44,18 @@ Bitmap sprite(int w, int h) {
     return bitmap;
 }
 
+// `sprite` with its outer columns and rows on the given sides cleared, as most art has a clear
+// margin round its drawing: sampling may skip what lies beyond the ink on those sides.
+Bitmap margined(int w, int h, int left, int top, int right, int bottom) {
+    Bitmap bitmap = sprite(w, h);
+    Bitmap cut(w, h);
+    for (int y = top; y < h - bottom; ++y)
+        for (int x = left; x < w - right; ++x)
+            cut.row(y)[x] = bitmap.pixel(x, y);
+    cut.finish();
+    return cut;
+}
+
 Bitmap opaqueBackground(int w, int h) {
     Bitmap bitmap(w, h);
     for (int y = 0; y < h; ++y)
@@ -102,7 +114,13 @@ std::vector<Placement> placements() {
 }
 
 TEST(RasterizerFastPaths, DrawTheSamePixelsAsThePlainPath) {
-    const Bitmap pictures[] = {sprite(61, 47), opaqueBackground(70, 33), sprite(3, 2)};
+    const Bitmap pictures[] = {sprite(61, 47),
+                               opaqueBackground(70, 33),
+                               sprite(3, 2),
+                               margined(50, 44, 5, 5, 0, 0),
+                               margined(50, 44, 0, 1, 3, 7),
+                               margined(40, 40, 1, 2, 1, 2),
+                               margined(8, 8, 4, 4, 4, 4)};
     for (const Bitmap& bitmap : pictures)
         for (const Placement& p : placements()) {
             auto fast = drawn(bitmap, p, true), plain = drawn(bitmap, p, false);

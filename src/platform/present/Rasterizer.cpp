@@ -167,7 +167,7 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
     for (int x = x0; x < x1; ++x) {
         double u = (x + 0.5 - m.tx) / m.a;
         columns[static_cast<std::size_t>(x - x0)] =
-            tap(static_cast<std::int64_t>(std::llround(u * 65536)), src.x0, src.x1 - 1);
+            tap(roundHalfAway(u * 65536), src.x0, src.x1 - 1);
     }
     bool plain = alphaScale == 256 && colourScale == 256;
     static thread_local std::vector<AlignedColumn> fastColumns;
@@ -175,7 +175,7 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
         alignedColumns(columns.data(), x1 - x0, fastColumns);
     for (int y = y0; y < y1; ++y) {
         double v = (y + 0.5 - m.ty) / m.d;
-        Tap row = tap(static_cast<std::int64_t>(std::llround(v * 65536)), src.y0, src.y1 - 1);
+        Tap row = tap(roundHalfAway(v * 65536), src.y0, src.y1 - 1);
         const std::uint32_t* r0 = bitmap.row(row.index);
         const std::uint32_t* r1 = row.weight ? bitmap.row(row.index + 1) : r0;
         std::uint32_t* out = target.pixels + static_cast<std::size_t>(y) * target.stride;
@@ -230,11 +230,34 @@ void Rasterizer::drawGeneral(const Bitmap& bitmap, const Rect& source, const Aff
     // kept inside the source rectangle.
     const std::int32_t minU = src.x0 << 16, maxU = (src.x1 - 1) << 16;
     const std::int32_t minV = src.y0 << 16, maxV = (src.y1 - 1) << 16;
-    GeneralSampler sampler{bitmap, minU, maxU, minV, maxV, du, dv, plain, alphaScale, colourScale};
+    GeneralSampler sampler{bitmap,      minU, maxU, minV, maxV, du,    dv,    plain, alphaScale,
+                           colourScale, minU, maxU, minV, maxV, false, false, false, false};
+    if (fast) {
+        // The texels that hold anything: a pixel whose texels all lie outside them is clear.
+        PixelRect ink{src.x1, src.y1, src.x0, src.y0};
+        for (int y = src.y0; y < src.y1; ++y) {
+            int a = std::max(src.x0, bitmap.inkStart(y)), b = std::min(src.x1, bitmap.inkEnd(y));
+            if (a >= b)
+                continue;
+            ink = {std::min(ink.x0, a), std::min(ink.y0, y), std::max(ink.x1, b), y + 1};
+        }
+        if (ink.isEmpty())
+            return;
+        // A pixel reads texels i and i + 1 (the second only with weight): it reads no ink
+        // when u ≤ (first inked − 1) or u ≥ last inked + 1, in whole texels, clamped or not.
+        if (ink.x0 > src.x0)
+            sampler.lowU = ((ink.x0 - 1) << 16) + 1, sampler.clearBelowU = true;
+        if (ink.x1 < src.x1)
+            sampler.highU = (ink.x1 << 16) - 1, sampler.clearAboveU = true;
+        if (ink.y0 > src.y0)
+            sampler.lowV = ((ink.y0 - 1) << 16) + 1, sampler.clearBelowV = true;
+        if (ink.y1 < src.y1)
+            sampler.highV = (ink.y1 << 16) - 1, sampler.clearAboveV = true;
+    }
     forEachRow(corners, [&](int y, int x0, int x1) {
         Point start = inv.apply(Point{x0 + 0.5, y + 0.5});
-        auto u = static_cast<std::int32_t>(std::lround((start.x - 0.5) * 65536));
-        auto v = static_cast<std::int32_t>(std::lround((start.y - 0.5) * 65536));
+        auto u = static_cast<std::int32_t>(roundHalfAway((start.x - 0.5) * 65536));
+        auto v = static_cast<std::int32_t>(roundHalfAway((start.y - 0.5) * 65536));
         std::uint32_t* out = target.pixels + static_cast<std::size_t>(y) * target.stride;
         if (fast)
             generalRowFast(sampler, out, x0, x1, u, v);

@@ -116,32 +116,47 @@ void fillRowOver(std::uint32_t* out, int count, std::uint32_t colour) {
 
 void generalRowFast(const GeneralSampler& s, std::uint32_t* out, int x0, int x1, std::int32_t u,
                     std::int32_t v) {
-    // The pixels k = 0, 1, … of the row whose texel coordinates (u + k du, v + k dv) need no
-    // clamping: [first, last).
-    std::int64_t n = x1 - x0, first = 0, last = n;
-    auto keepInside = [&](std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi) {
+    // The pixels k = 0, 1, … of the row sample at (u + k du, v + k dv). Those beyond a clear
+    // side of the sampler's window are left alone; of the rest, those inside the window,
+    // [first, last), need no clamping, and those outside it, [drawnFirst, first) and
+    // [last, drawnLast), are sampled with clamps.
+    std::int64_t n = x1 - x0, first = 0, last = n, drawnFirst = 0, drawnLast = n;
+    auto keep = [&](std::int64_t start, std::int64_t step, std::int64_t bound, bool below,
+                    bool clear) {
+        // The pixels whose coordinate is ≥ bound (below) or ≤ bound (otherwise).
+        std::int64_t from = 0, to = n;
         if (step == 0) {
-            if (start < lo || start > hi)
-                last = first;
-        } else if (step > 0) {
-            first = std::max(first, ceilDiv(lo - start, step));
-            last = std::min(last, floorDiv(hi - start, step) + 1);
+            if (below ? start < bound : start > bound)
+                to = 0;
+        } else if ((step > 0) == below) {
+            from = ceilDiv(bound - start, step);
         } else {
-            first = std::max(first, ceilDiv(hi - start, step));
-            last = std::min(last, floorDiv(lo - start, step) + 1);
+            to = floorDiv(bound - start, step) + 1;
+        }
+        first = std::max(first, from);
+        last = std::min(last, to);
+        if (clear) {
+            drawnFirst = std::max(drawnFirst, from);
+            drawnLast = std::min(drawnLast, to);
         }
     };
-    keepInside(u, s.du, s.minU, s.maxU);
-    keepInside(v, s.dv, s.minV, s.maxV);
-    first = std::clamp<std::int64_t>(first, 0, n);
-    last = std::clamp<std::int64_t>(last, first, n);
+    keep(u, s.du, s.lowU, true, s.clearBelowU);
+    keep(u, s.du, s.highU, false, s.clearAboveU);
+    keep(v, s.dv, s.lowV, true, s.clearBelowV);
+    keep(v, s.dv, s.highV, false, s.clearAboveV);
+    drawnFirst = std::clamp<std::int64_t>(drawnFirst, 0, n);
+    drawnLast = std::clamp<std::int64_t>(drawnLast, drawnFirst, n);
+    first = std::clamp(first, drawnFirst, drawnLast);
+    last = std::clamp(last, first, drawnLast);
     auto at = [&](std::int64_t k, std::int32_t start, std::int32_t step) {
         return static_cast<std::int32_t>(start + k * step);
     };
-    if (first > 0)
-        s.clampedRow(out, x0, x0 + static_cast<int>(first), u, v);
-    if (last < n)
-        s.clampedRow(out, x0 + static_cast<int>(last), x1, at(last, u, s.du), at(last, v, s.dv));
+    if (first > drawnFirst)
+        s.clampedRow(out, x0 + static_cast<int>(drawnFirst), x0 + static_cast<int>(first),
+                     at(drawnFirst, u, s.du), at(drawnFirst, v, s.dv));
+    if (last < drawnLast)
+        s.clampedRow(out, x0 + static_cast<int>(last), x0 + static_cast<int>(drawnLast),
+                     at(last, u, s.du), at(last, v, s.dv));
 
     const std::uint32_t* pixels = s.bitmap.row(0);
     const std::size_t width = static_cast<std::size_t>(s.bitmap.width());
