@@ -56,6 +56,21 @@ Bitmap margined(int w, int h, int left, int top, int right, int bottom) {
     return cut;
 }
 
+// Flat patches of translucent colour, five pixels square, as cartoon art is: where every
+// texel a pixel reads is one colour, the blend rounds as a copied pixel's does.
+Bitmap patches(int w, int h) {
+    Bitmap bitmap(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int patch = x / 5 + 7 * (y / 5);
+            bitmap.row(y)[x] = Bitmap::premultiplied(
+                static_cast<std::uint8_t>(patch * 37), static_cast<std::uint8_t>(patch * 91), 150,
+                static_cast<std::uint8_t>(patch % 4 ? 60 + patch * 23 % 190 : 0));
+        }
+    bitmap.finish();
+    return bitmap;
+}
+
 Bitmap opaqueBackground(int w, int h) {
     Bitmap bitmap(w, h);
     for (int y = 0; y < h; ++y)
@@ -100,6 +115,8 @@ std::vector<Placement> placements() {
         {"whole pixels, shaded", T::makeTranslation(-5, 3), 1, 0.6},
         {"sub-pixel offset", T::makeTranslation(7.3, 9.6), 1, 1},
         {"sub-pixel offset, translucent", T::makeTranslation(7.3, 9.6), 0.35, 0.8},
+        {"moved a fraction across", T::makeTranslation(-6.8, 9), 1, 1},
+        {"moved a fraction across, shaded", T::makeTranslation(12.45, -4), 0.7, 0.5},
         {"scaled up", at(4.25, 2.5, T::makeScale(1.37, 1.61)), 1, 1},
         {"scaled down a little", at(-3.5, 11.75, T::makeScale(0.83, 0.71)), 1, 1},
         {"scaled to under half", at(5, 5, T::makeScale(0.4, 0.45)), 1, 1},
@@ -120,7 +137,8 @@ TEST(RasterizerFastPaths, DrawTheSamePixelsAsThePlainPath) {
                                margined(50, 44, 5, 5, 0, 0),
                                margined(50, 44, 0, 1, 3, 7),
                                margined(40, 40, 1, 2, 1, 2),
-                               margined(8, 8, 4, 4, 4, 4)};
+                               margined(8, 8, 4, 4, 4, 4),
+                               patches(53, 41)};
     for (const Bitmap& bitmap : pictures)
         for (const Placement& p : placements()) {
             auto fast = drawn(bitmap, p, true), plain = drawn(bitmap, p, false);
@@ -131,6 +149,38 @@ TEST(RasterizerFastPaths, DrawTheSamePixelsAsThePlainPath) {
             EXPECT_EQ(differing, 0u) << p.name << " (" << bitmap.width() << "×" << bitmap.height()
                                      << "): first at pixel " << first % 96 << "," << first / 96;
         }
+}
+
+// A flat patch of translucent colour blends as a copied pixel does, which rounds a few
+// products differently from a filtered pixel: these alphas over a ground that holds every
+// channel value meet those products (255 - 26 = 229 over 152, for one).
+TEST(RasterizerFastPaths, FlatTranslucentPatchesRoundAsThePlainPathDoes) {
+    using T = AffineTransform;
+    constexpr int kWidth = 256, kHeight = 6;
+    const T moves[] = {T::makeTranslation(-10.3, 0), T::makeTranslation(-10.3, 0.4),
+                       T::concat(T::makeScale(1.3, 1), T::makeTranslation(-20.1, 0)),
+                       T::concat(T::makeRotation(0.002), T::makeTranslation(-10.3, -1))};
+    for (std::uint8_t alpha : {26, 43, 59, 67}) {
+        Bitmap flat(300, kHeight + 2);
+        for (int y = 0; y < flat.height(); ++y)
+            for (int x = 0; x < flat.width(); ++x)
+                flat.row(y)[x] = Bitmap::premultiplied(200, 100, 50, alpha);
+        flat.finish();
+        for (const T& move : moves) {
+            std::vector<std::uint32_t> out[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                out[fast].resize(kWidth * kHeight);
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        out[fast][y * kWidth + x] = 0xFF000000u | x << 16 | (255 - x) << 8 | y * 40;
+                Rasterizer raster({out[fast].data(), kWidth, kHeight, kWidth});
+                raster.setFastPaths(fast == 1);
+                raster.drawBitmap(flat, Rect::make(0, 0, flat.width(), flat.height()), move, 1);
+            }
+            EXPECT_EQ(out[1], out[0]) << "alpha " << int(alpha) << ", moved by " << move.tx;
+            EXPECT_NE(out[0][0], 0xFF00FF00u); // the patch was drawn
+        }
+    }
 }
 
 TEST(RasterizerFastPaths, SpansCoverExactlyThePixelsThatAreNotClear) {

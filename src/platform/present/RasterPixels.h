@@ -152,12 +152,13 @@ inline __m128i modulateWide(__m128i p, std::uint32_t alphaScale, std::uint32_t c
 inline std::int64_t roundHalfAway(double v) {
     auto whole = static_cast<std::int64_t>(v);
     double rest = v - static_cast<double>(whole);
-    return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+    // Without branches: the rest is as likely one way as the other.
+    return whole + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
 }
 
 inline int ceilToInt(double v) {
     auto whole = static_cast<int>(v);
-    return static_cast<double>(whole) < v ? whole + 1 : whole;
+    return whole + static_cast<int>(static_cast<double>(whole) < v);
 }
 
 inline bool nearWhole(double v) {
@@ -266,13 +267,21 @@ struct AlignedColumn {
     __m128i weights;
     __m128i single; // lane 1 set when it reads one texel only
 };
-void alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& columns);
+// The longest stretch of columns [start, end) that read consecutive texels with one weight,
+// as a bitmap moved by a fraction of a pixel at its own size does: drawn four pixels a step
+// with plain loads.
+struct AlignedRun {
+    int start = 0;
+    int end = 0;
+};
+AlignedRun alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& columns);
 // A row of an axis-aligned drawing from rows r0 and r1 (r1 weighted `fy` of 256; r0 itself
 // when fy is 0) into target pixels x0 to x1 - 1, whose columns start at `columns`; only
 // the target pixels whose texels fall in [inkStart, inkEnd) are touched (the rest are clear).
 void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* columns,
                     const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
-                    int inkStart, int inkEnd, std::uint32_t alphaScale, std::uint32_t colourScale);
+                    int inkStart, int inkEnd, AlignedRun run, std::uint32_t alphaScale,
+                    std::uint32_t colourScale);
 
 } // namespace platform::raster
 

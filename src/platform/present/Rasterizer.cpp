@@ -171,8 +171,9 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
     }
     bool plain = alphaScale == 256 && colourScale == 256;
     static thread_local std::vector<AlignedColumn> fastColumns;
+    AlignedRun run;
     if (fast)
-        alignedColumns(columns.data(), x1 - x0, fastColumns);
+        run = alignedColumns(columns.data(), x1 - x0, fastColumns);
     for (int y = y0; y < y1; ++y) {
         double v = (y + 0.5 - m.ty) / m.d;
         Tap row = tap(roundHalfAway(v * 65536), src.y0, src.y1 - 1);
@@ -191,7 +192,7 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
                     inkStart = std::min(inkStart, nextStart), inkEnd = std::max(inkEnd, nextEnd);
             }
             alignedRowFast(out, x0, x1, fastColumns.data(), r0, r1, row.weight, inkStart, inkEnd,
-                           alphaScale, colourScale);
+                           run, alphaScale, colourScale);
             continue;
         }
         const Tap* c = columns.data();

@@ -201,8 +201,10 @@ void generalRowFast(const GeneralSampler& s, std::uint32_t* out, int x0, int x1,
         s.clampedRow(out, x, end, ua, va);
 }
 
-void alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& columns) {
+AlignedRun alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& columns) {
     columns.resize(static_cast<std::size_t>(std::max(0, count)));
+    AlignedRun longest;
+    int runStart = 0;
     for (int x = 0; x < count; ++x) {
         const Tap& t = taps[x];
         AlignedColumn& c = columns[static_cast<std::size_t>(x)];
@@ -212,25 +214,24 @@ void alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& colu
         c.weights = lanePair(256 - t.weight, t.weight);
         // Lane 1 set for a column that reads one texel: its second is not compared.
         c.single = _mm_set_epi32(0, 0, t.weight ? 0 : -1, 0);
+        if (x > 0 && (t.index != taps[x - 1].index + 1 || t.weight != taps[x - 1].weight))
+            runStart = x;
+        if (x + 1 - runStart > longest.end - longest.start)
+            longest = {runStart, x + 1};
     }
+    return longest;
 }
 
-void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* columns,
-                    const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
-                    int inkStart, int inkEnd, std::uint32_t alphaScale, std::uint32_t colourScale) {
-    if (inkStart >= inkEnd)
-        return;
-    const AlignedColumn* end = columns + (x1 - x0);
-    const AlignedColumn* from = std::partition_point(
-        columns, end, [inkStart](const AlignedColumn& c) { return c.reach < inkStart; });
-    const AlignedColumn* to = std::partition_point(
-        from, end, [inkEnd](const AlignedColumn& c) { return c.index < inkEnd; });
+namespace {
+
+// Columns [c, to) of a row, two pixels a step, each column with its own texels and weights.
+void alignedPairs(std::uint32_t* o, const AlignedColumn* c, const AlignedColumn* to,
+                  const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
+                  std::uint32_t alphaScale, std::uint32_t colourScale) {
     bool plain = alphaScale == 256 && colourScale == 256;
     const __m128i scales = scalesOf(alphaScale, colourScale);
     const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
     const __m128i wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
-    const AlignedColumn* c = from;
-    std::uint32_t* o = out + x0 + (from - columns);
     for (; c + 1 < to; c += 2, o += 2) {
         // Each pixel's first and second texel of both rows: (first, second) of the first
         // pixel in the low half, of the second pixel in the high half.
@@ -279,6 +280,115 @@ void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* col
             p = modulateWide(p, alphaScale, colourScale);
         *o = overWide(*o, p);
     }
+}
+
+// Columns that read texels first, first + 1, … with one weight `fx`: four pixels a step,
+// the same arithmetic as `alignedPairs`.
+void alignedUnitStep(std::uint32_t* o, int count, const std::uint32_t* r0, const std::uint32_t* r1,
+                     std::uint32_t fx, std::uint32_t fy, std::uint32_t alphaScale,
+                     std::uint32_t colourScale) {
+    bool plain = alphaScale == 256 && colourScale == 256;
+    const __m128i scales = scalesOf(alphaScale, colourScale);
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
+    const __m128i wx = _mm_set1_epi16(static_cast<short>(fx));
+    const __m128i wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    // A column that reads one texel compares only its first texels for a flat patch.
+    const __m128i single = fx ? _mm_setzero_si128() : _mm_set1_epi32(-1);
+    auto loadu = [](const std::uint32_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    auto column = [&](__m128i top, __m128i bottom, auto unpack) {
+        if (fy == 0)
+            return unpack(top, kZero);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(unpack(top, kZero), wy0),
+                                            _mm_mullo_epi16(unpack(bottom, kZero), wy)),
+                              8);
+    };
+    auto lo = [](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); };
+    auto hi = [](__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); };
+    int k = 0;
+    for (; k + 4 <= count; k += 4, o += 4) {
+        __m128i topFirst = loadu(r0 + k), topSecond = loadu(r0 + k + 1);
+        __m128i bottomFirst = fy ? loadu(r1 + k) : topFirst;
+        __m128i bottomSecond = fy ? loadu(r1 + k + 1) : topSecond;
+        if (allZero(_mm_or_si128(_mm_or_si128(topFirst, topSecond),
+                                 _mm_or_si128(bottomFirst, bottomSecond))))
+            continue;
+        __m128i flat = _mm_and_si128(
+            _mm_cmpeq_epi32(topFirst, bottomFirst),
+            _mm_or_si128(single, _mm_and_si128(_mm_cmpeq_epi32(topFirst, topSecond),
+                                               _mm_cmpeq_epi32(topSecond, bottomSecond))));
+        __m128i low =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(column(topFirst, bottomFirst, lo), wx0),
+                                         _mm_mullo_epi16(column(topSecond, bottomSecond, lo), wx)),
+                           8);
+        __m128i high =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(column(topFirst, bottomFirst, hi), wx0),
+                                         _mm_mullo_epi16(column(topSecond, bottomSecond, hi), wx)),
+                           8);
+        if (!plain) {
+            low = scaled(low, scales);
+            high = scaled(high, scales);
+        }
+        __m128i packed = _mm_packus_epi16(low, high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(packed, opaque), opaque)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), packed);
+            continue;
+        }
+        __m128i d = loadu(o);
+        __m128i flatLow = _mm_unpacklo_epi32(flat, flat), flatHigh = _mm_unpackhi_epi32(flat, flat);
+        __m128i dLow = _mm_unpacklo_epi8(d, kZero), dHigh = _mm_unpackhi_epi8(d, kZero);
+        __m128i aLow = alphaLanes(low), aHigh = alphaLanes(high);
+        __m128i keptLow = _mm_or_si128(_mm_and_si128(flatLow, keptAsOver(dLow, aLow)),
+                                       _mm_andnot_si128(flatLow, keptAsOverWide(dLow, aLow)));
+        __m128i keptHigh = _mm_or_si128(_mm_and_si128(flatHigh, keptAsOver(dHigh, aHigh)),
+                                        _mm_andnot_si128(flatHigh, keptAsOverWide(dHigh, aHigh)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(o),
+            _mm_packus_epi16(_mm_add_epi16(low, keptLow), _mm_add_epi16(high, keptHigh)));
+    }
+    // The last few as single columns.
+    for (; k < count; ++k, ++o) {
+        int i = k, i1 = fx ? k + 1 : k;
+        std::uint32_t corner = r0[i];
+        if (corner == r0[i1] && corner == r1[i] && corner == r1[i1]) {
+            if (corner != 0)
+                *o = over(*o, plain ? corner : modulate(corner, alphaScale, colourScale));
+            continue;
+        }
+        __m128i p = bilinear(r0, r1, i, i1, fx, fy);
+        if (!plain)
+            p = modulateWide(p, alphaScale, colourScale);
+        *o = overWide(*o, p);
+    }
+}
+
+} // namespace
+
+void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* columns,
+                    const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
+                    int inkStart, int inkEnd, AlignedRun run, std::uint32_t alphaScale,
+                    std::uint32_t colourScale) {
+    if (inkStart >= inkEnd)
+        return;
+    const AlignedColumn* end = columns + (x1 - x0);
+    const AlignedColumn* from = std::partition_point(
+        columns, end, [inkStart](const AlignedColumn& c) { return c.reach < inkStart; });
+    const AlignedColumn* to = std::partition_point(
+        from, end, [inkEnd](const AlignedColumn& c) { return c.index < inkEnd; });
+    std::uint32_t* o = out + x0;
+    const AlignedColumn* runFrom = std::clamp(columns + run.start, from, to);
+    const AlignedColumn* runTo = std::clamp(columns + run.end, runFrom, to);
+    if (runTo - runFrom < 4) {
+        alignedPairs(o + (from - columns), from, to, r0, r1, fy, alphaScale, colourScale);
+        return;
+    }
+    alignedPairs(o + (from - columns), from, runFrom, r0, r1, fy, alphaScale, colourScale);
+    alignedUnitStep(o + (runFrom - columns), static_cast<int>(runTo - runFrom), r0 + runFrom->index,
+                    r1 + runFrom->index, runFrom->weight, fy, alphaScale, colourScale);
+    alignedPairs(o + (runTo - columns), runTo, to, r0, r1, fy, alphaScale, colourScale);
 }
 
 } // namespace platform::raster
