@@ -24,6 +24,23 @@ std::uint32_t pixelOf(Color color, double opacity) {
     return (a << 24) | (c(color.red) << 16) | (c(color.green) << 8) | c(color.blue);
 }
 
+// An opaque bitmap drawn at another size than its own, as a table's rows are, covers every
+// pixel it touches with its resampled texels, which depend on nothing but the texels each
+// column and row reads. So its last such drawing is kept with it and copied when the same
+// taps come again: the same rows at rest frame after frame, or further on by whole pixels.
+struct ResampledCopy {
+    std::vector<Tap> columns;
+    std::vector<Tap> rows;
+    std::vector<std::uint32_t> pixels;
+};
+constexpr std::size_t kMaxResampledPixels = std::size_t{1} << 18; // a megabyte
+
+bool sameTaps(const std::vector<Tap>& kept, const std::vector<Tap>& now) {
+    return std::equal(
+        kept.begin(), kept.end(), now.begin(), now.end(),
+        [](const Tap& a, const Tap& b) { return a.index == b.index && a.weight == b.weight; });
+}
+
 std::uint32_t unit(double v) {
     return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 256));
 }
@@ -174,9 +191,26 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
     AlignedRun run;
     if (fast)
         run = alignedColumns(columns.data(), x1 - x0, fastColumns);
+    static thread_local std::vector<Tap> rows;
+    rows.resize(static_cast<std::size_t>(y1 - y0));
     for (int y = y0; y < y1; ++y) {
         double v = (y + 0.5 - m.ty) / m.d;
-        Tap row = tap(roundHalfAway(v * 65536), src.y0, src.y1 - 1);
+        rows[static_cast<std::size_t>(y - y0)] = tap(roundHalfAway(v * 65536), src.y0, src.y1 - 1);
+    }
+    const auto width = static_cast<std::size_t>(x1 - x0);
+    bool keep = fast && plain && bitmap.isOpaque() && width * rows.size() <= kMaxResampledPixels;
+    if (keep) {
+        if (const auto* copy = static_cast<const ResampledCopy*>(bitmap.drawingCopy().get());
+            copy && sameTaps(copy->columns, columns) && sameTaps(copy->rows, rows)) {
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(target.pixels + static_cast<std::size_t>(y) * target.stride + x0,
+                            copy->pixels.data() + static_cast<std::size_t>(y - y0) * width,
+                            width * 4);
+            return;
+        }
+    }
+    for (int y = y0; y < y1; ++y) {
+        const Tap& row = rows[static_cast<std::size_t>(y - y0)];
         const std::uint32_t* r0 = bitmap.row(row.index);
         const std::uint32_t* r1 = row.weight ? bitmap.row(row.index + 1) : r0;
         std::uint32_t* out = target.pixels + static_cast<std::size_t>(y) * target.stride;
@@ -211,6 +245,18 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
                 p = modulateWide(p, alphaScale, colourScale);
             out[x] = overWide(out[x], p);
         }
+    }
+    if (keep) {
+        auto copy = std::make_shared<ResampledCopy>();
+        copy->columns = columns;
+        copy->rows = rows;
+        copy->pixels.resize(width * rows.size());
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(copy->pixels.data() + static_cast<std::size_t>(y - y0) * width,
+                        target.pixels + static_cast<std::size_t>(y) * target.stride + x0,
+                        width * 4);
+        std::size_t bytes = copy->pixels.size() * 4 + (width + rows.size()) * sizeof(Tap);
+        bitmap.keepDrawingCopy(std::move(copy), bytes);
     }
 }
 
