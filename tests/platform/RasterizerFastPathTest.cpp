@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -183,44 +184,50 @@ TEST(RasterizerFastPaths, FlatTranslucentPatchesRoundAsThePlainPathDoes) {
     }
 }
 
-// An opaque bitmap drawn scaled keeps its resampled pixels and copies them when the same
-// texels are read again: the same place, whole pixels further on, a fraction further (read
-// afresh), clipped, and after another bitmap was drawn the same way.
-TEST(RasterizerFastPaths, AScaledOpaqueBitmapDrawnAgainGivesThePlainPathsPixels) {
+// A bitmap drawn scaled keeps its resampled pixels and blends them again (an opaque one
+// copies them) when the same texels are read again: the same place, at another opacity,
+// whole pixels further on, a fraction further (read afresh), clipped, and after another
+// bitmap was drawn the same way.
+TEST(RasterizerFastPaths, AScaledBitmapDrawnAgainGivesThePlainPathsPixels) {
     using T = AffineTransform;
-    const Bitmap first = opaqueBackground(70, 33), second = opaqueBackground(70, 34);
-    const std::size_t unscaledBytes = first.byteSize();
-    constexpr int kSide = 96;
-    std::vector<std::uint32_t> fast(kSide * kSide, 0xFF102030u), plain = fast;
-    Rasterizer fastRaster({fast.data(), kSide, kSide, kSide});
-    Rasterizer plainRaster({plain.data(), kSide, kSide, kSide});
-    plainRaster.setFastPaths(false);
+    const Bitmap pictures[][2] = {{opaqueBackground(70, 33), opaqueBackground(70, 34)},
+                                  {sprite(61, 47), sprite(61, 48)},
+                                  {patches(53, 41), patches(53, 42)}};
     struct Step {
-        const Bitmap* bitmap;
-        double x, y;
+        int bitmap;
+        double x, y, opacity;
         bool clipped;
     };
-    const Step steps[] = {{&first, 4.25, 2, false},  {&first, 4.25, 2, false},
-                          {&first, 4.25, 40, false}, {&first, 4.25, 40.3, false},
-                          {&first, 4.25, 2, true},   {&second, 4.25, 2, false},
-                          {&first, 4.25, 2, false}};
+    const Step steps[] = {{0, 4.25, 2, 1, false},    {0, 4.25, 2, 1, false},
+                          {0, 4.25, 2, 0.5, false},  {0, 4.25, 40, 1, false},
+                          {0, 4.25, 40.3, 1, false}, {0, 4.25, 40.3, 0.8, false},
+                          {0, 4.25, 2, 1, true},     {0, 4.25, 3, 1, true},
+                          {1, 4.25, 3, 1, true},     {0, 4.25, 3, 1, true}};
     const platform::PixelRect clip{10, 0, 60, 50};
-    int index = 0;
-    for (const Step& step : steps) {
-        T move = T::concat(T::makeScale(1.37, 0.5), T::makeTranslation(step.x, step.y));
-        for (Rasterizer* raster : {&fastRaster, &plainRaster}) {
-            raster->setClip(step.clipped ? &clip : nullptr);
-            raster->drawBitmap(*step.bitmap,
-                               Rect::make(0, 0, step.bitmap->width(), step.bitmap->height()), move,
-                               1);
+    constexpr int kSide = 96;
+    for (const auto& pair : pictures) {
+        const std::size_t unscaledBytes = pair[0].byteSize();
+        std::vector<std::uint32_t> fast(kSide * kSide, 0xFF102030u), plain = fast;
+        Rasterizer fastRaster({fast.data(), kSide, kSide, kSide});
+        Rasterizer plainRaster({plain.data(), kSide, kSide, kSide});
+        plainRaster.setFastPaths(false);
+        for (std::size_t index = 0; index < std::size(steps); ++index) {
+            const Step& step = steps[index];
+            const Bitmap& bitmap = pair[step.bitmap];
+            T move = T::concat(T::makeScale(1.37, 0.5), T::makeTranslation(step.x, step.y));
+            for (Rasterizer* raster : {&fastRaster, &plainRaster}) {
+                raster->setClip(step.clipped ? &clip : nullptr);
+                raster->drawBitmap(bitmap, Rect::make(0, 0, bitmap.width(), bitmap.height()), move,
+                                   step.opacity);
+            }
+            EXPECT_EQ(fast, plain) << pair[0].width() << " wide, after step " << index;
+            // Something else over the place, so that a stale copy would show.
+            platform::Point quad[4] = {{0, 0}, {90, 0}, {90, 60}, {0, 60}};
+            fastRaster.fillQuad(quad, Color{0.9, 0.1, 0.3, 1}, 1);
+            plainRaster.fillQuad(quad, Color{0.9, 0.1, 0.3, 1}, 1);
         }
-        EXPECT_EQ(fast, plain) << "after step " << index++;
-        // Something else over the place, so that a stale copy would show.
-        platform::Point quad[4] = {{0, 0}, {90, 0}, {90, 60}, {0, 60}};
-        fastRaster.fillQuad(quad, Color{0.9, 0.1, 0.3, 1}, 1);
-        plainRaster.fillQuad(quad, Color{0.9, 0.1, 0.3, 1}, 1);
+        EXPECT_GT(pair[0].byteSize(), unscaledBytes); // the kept copy is counted
     }
-    EXPECT_GT(first.byteSize(), unscaledBytes); // the kept copy is counted
 }
 
 TEST(RasterizerFastPaths, SpansCoverExactlyThePixelsThatAreNotClear) {

@@ -282,6 +282,15 @@ void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* col
                     const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
                     int inkStart, int inkEnd, AlignedRun run, std::uint32_t alphaScale,
                     std::uint32_t colourScale);
+// The same row's filtered pixels, unmodulated, into `pixels` (`count` of them, clear where
+// nothing reaches), with `flats` marking those of a flat patch; `blendFiltered` blends such
+// a row onto `out` to the pixels `alignedRowFast` gives.
+void alignedRowFiltered(std::uint32_t* pixels, std::uint8_t* flats, int count,
+                        const AlignedColumn* columns, const std::uint32_t* r0,
+                        const std::uint32_t* r1, std::uint32_t fy, int inkStart, int inkEnd,
+                        AlignedRun run);
+void blendFiltered(std::uint32_t* out, const std::uint32_t* pixels, const std::uint8_t* flats,
+                   int count, std::uint32_t alphaScale, std::uint32_t colourScale);
 
 } // namespace platform::raster
 

@@ -24,14 +24,18 @@ std::uint32_t pixelOf(Color color, double opacity) {
     return (a << 24) | (c(color.red) << 16) | (c(color.green) << 8) | c(color.blue);
 }
 
-// An opaque bitmap drawn at another size than its own, as a table's rows are, covers every
-// pixel it touches with its resampled texels, which depend on nothing but the texels each
-// column and row reads. So its last such drawing is kept with it and copied when the same
-// taps come again: the same rows at rest frame after frame, or further on by whole pixels.
+// A bitmap drawn at another size than its own, or a fraction of a pixel off, is resampled:
+// its filtered pixels depend on nothing but the texels each column and row reads. So the
+// last such drawing is kept with the bitmap and blended again (an opaque one copied) when
+// the same taps come again: a table's rows or a popup at rest frame after frame, or further
+// on by whole pixels.
 struct ResampledCopy {
     std::vector<Tap> columns;
     std::vector<Tap> rows;
+    // Filtered and unmodulated, with the flat patches marked; empty until the same taps
+    // come a second time (what moves every frame is not copied in vain).
     std::vector<std::uint32_t> pixels;
+    std::vector<std::uint8_t> flats;
 };
 constexpr std::size_t kMaxResampledPixels = std::size_t{1} << 18; // a megabyte
 
@@ -198,16 +202,55 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
         rows[static_cast<std::size_t>(y - y0)] = tap(roundHalfAway(v * 65536), src.y0, src.y1 - 1);
     }
     const auto width = static_cast<std::size_t>(x1 - x0);
-    bool keep = fast && plain && bitmap.isOpaque() && width * rows.size() <= kMaxResampledPixels;
-    if (keep) {
-        if (const auto* copy = static_cast<const ResampledCopy*>(bitmap.drawingCopy().get());
-            copy && sameTaps(copy->columns, columns) && sameTaps(copy->rows, rows)) {
-            for (int y = y0; y < y1; ++y)
-                std::memcpy(target.pixels + static_cast<std::size_t>(y) * target.stride + x0,
-                            copy->pixels.data() + static_cast<std::size_t>(y - y0) * width,
-                            width * 4);
-            return;
+    // Only the columns whose texels reach the rows' ink can change anything.
+    auto inkOf = [&bitmap](const Tap& row) {
+        int inkStart = bitmap.inkStart(row.index), inkEnd = bitmap.inkEnd(row.index);
+        if (row.weight) {
+            int nextStart = bitmap.inkStart(row.index + 1), nextEnd = bitmap.inkEnd(row.index + 1);
+            if (inkStart == inkEnd)
+                inkStart = nextStart, inkEnd = nextEnd;
+            else if (nextStart != nextEnd)
+                inkStart = std::min(inkStart, nextStart), inkEnd = std::max(inkEnd, nextEnd);
         }
+        return std::pair{inkStart, inkEnd};
+    };
+    auto* copy = fast && width * rows.size() <= kMaxResampledPixels
+                     ? static_cast<ResampledCopy*>(bitmap.drawingCopy().get())
+                     : nullptr;
+    if (copy && sameTaps(copy->columns, columns) && sameTaps(copy->rows, rows)) {
+        if (copy->pixels.empty()) {
+            copy->pixels.resize(width * rows.size());
+            copy->flats.resize(width * rows.size());
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                const Tap& row = rows[r];
+                const std::uint32_t* r0 = bitmap.row(row.index);
+                const std::uint32_t* r1 = row.weight ? bitmap.row(row.index + 1) : r0;
+                auto [inkStart, inkEnd] = inkOf(row);
+                alignedRowFiltered(copy->pixels.data() + r * width, copy->flats.data() + r * width,
+                                   static_cast<int>(width), fastColumns.data(), r0, r1, row.weight,
+                                   inkStart, inkEnd, run);
+            }
+            bitmap.keepDrawingCopy(bitmap.drawingCopy(),
+                                   copy->pixels.size() * 5 + (width + rows.size()) * sizeof(Tap));
+        }
+        bool copied = plain && bitmap.isOpaque(); // the filtered pixels are the drawing
+        for (int y = y0; y < y1; ++y) {
+            std::uint32_t* out = target.pixels + static_cast<std::size_t>(y) * target.stride + x0;
+            std::size_t at = static_cast<std::size_t>(y - y0) * width;
+            if (copied)
+                std::memcpy(out, copy->pixels.data() + at, width * 4);
+            else
+                blendFiltered(out, copy->pixels.data() + at, copy->flats.data() + at,
+                              static_cast<int>(width), alphaScale, colourScale);
+        }
+        return;
+    }
+    if (fast && width * rows.size() <= kMaxResampledPixels) {
+        // Seen for the first time with these taps: drawn at once, the taps noted.
+        auto noted = std::make_shared<ResampledCopy>();
+        noted->columns = columns;
+        noted->rows = rows;
+        bitmap.keepDrawingCopy(std::move(noted), (width + rows.size()) * sizeof(Tap));
     }
     for (int y = y0; y < y1; ++y) {
         const Tap& row = rows[static_cast<std::size_t>(y - y0)];
@@ -215,16 +258,7 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
         const std::uint32_t* r1 = row.weight ? bitmap.row(row.index + 1) : r0;
         std::uint32_t* out = target.pixels + static_cast<std::size_t>(y) * target.stride;
         if (fast) {
-            // Only the columns whose texels reach the rows' ink can change anything.
-            int inkStart = bitmap.inkStart(row.index), inkEnd = bitmap.inkEnd(row.index);
-            if (row.weight) {
-                int nextStart = bitmap.inkStart(row.index + 1);
-                int nextEnd = bitmap.inkEnd(row.index + 1);
-                if (inkStart == inkEnd)
-                    inkStart = nextStart, inkEnd = nextEnd;
-                else if (nextStart != nextEnd)
-                    inkStart = std::min(inkStart, nextStart), inkEnd = std::max(inkEnd, nextEnd);
-            }
+            auto [inkStart, inkEnd] = inkOf(row);
             alignedRowFast(out, x0, x1, fastColumns.data(), r0, r1, row.weight, inkStart, inkEnd,
                            run, alphaScale, colourScale);
             continue;
@@ -245,18 +279,6 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
                 p = modulateWide(p, alphaScale, colourScale);
             out[x] = overWide(out[x], p);
         }
-    }
-    if (keep) {
-        auto copy = std::make_shared<ResampledCopy>();
-        copy->columns = columns;
-        copy->rows = rows;
-        copy->pixels.resize(width * rows.size());
-        for (int y = y0; y < y1; ++y)
-            std::memcpy(copy->pixels.data() + static_cast<std::size_t>(y - y0) * width,
-                        target.pixels + static_cast<std::size_t>(y) * target.stride + x0,
-                        width * 4);
-        std::size_t bytes = copy->pixels.size() * 4 + (width + rows.size()) * sizeof(Tap);
-        bitmap.keepDrawingCopy(std::move(copy), bytes);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "platform/present/RasterPixels.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace platform::raster {
 
@@ -224,15 +226,98 @@ AlignedRun alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>
 
 namespace {
 
-// Columns [c, to) of a row, two pixels a step, each column with its own texels and weights.
-void alignedPairs(std::uint32_t* o, const AlignedColumn* c, const AlignedColumn* to,
-                  const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
-                  std::uint32_t alphaScale, std::uint32_t colourScale) {
-    bool plain = alphaScale == 256 && colourScale == 256;
-    const __m128i scales = scalesOf(alphaScale, colourScale);
+// Where the filtered pixels of an axis-aligned row go: blended onto the target
+// (`BlendInto`), or kept as they are with a mark for the flat patches (`KeepFiltered`) to be
+// blended later by `blendFiltered`. `two` and `four` take 16-bit lanes (modulated as the
+// sink was made), and a mask of the flat pixels; `flatOne` a flat pixel's texel, `one` a
+// filtered one.
+struct BlendInto {
+    std::uint32_t* out;
+    std::uint32_t alphaScale, colourScale;
+    bool plain;
+    __m128i scales;
+
+    void advance(int k) { out += k; }
+    void two(int k, __m128i p, __m128i flat) const {
+        std::uint32_t* o = out + k;
+        __m128i d = _mm_unpacklo_epi8(load2(o), kZero);
+        __m128i alpha = alphaLanes(p);
+        __m128i kept = _mm_or_si128(_mm_and_si128(flat, keptAsOver(d, alpha)),
+                                    _mm_andnot_si128(flat, keptAsOverWide(d, alpha)));
+        store2(o, _mm_add_epi16(p, kept));
+    }
+    void four(int k, __m128i low, __m128i high, __m128i flat) const {
+        std::uint32_t* o = out + k;
+        __m128i packed = _mm_packus_epi16(low, high);
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(packed, opaque), opaque)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), packed);
+            return;
+        }
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
+        __m128i flatLow = _mm_unpacklo_epi32(flat, flat), flatHigh = _mm_unpackhi_epi32(flat, flat);
+        __m128i dLow = _mm_unpacklo_epi8(d, kZero), dHigh = _mm_unpackhi_epi8(d, kZero);
+        __m128i aLow = alphaLanes(low), aHigh = alphaLanes(high);
+        __m128i keptLow = _mm_or_si128(_mm_and_si128(flatLow, keptAsOver(dLow, aLow)),
+                                       _mm_andnot_si128(flatLow, keptAsOverWide(dLow, aLow)));
+        __m128i keptHigh = _mm_or_si128(_mm_and_si128(flatHigh, keptAsOver(dHigh, aHigh)),
+                                        _mm_andnot_si128(flatHigh, keptAsOverWide(dHigh, aHigh)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(o),
+            _mm_packus_epi16(_mm_add_epi16(low, keptLow), _mm_add_epi16(high, keptHigh)));
+    }
+    void flatOne(int k, std::uint32_t corner) const {
+        if (corner != 0)
+            out[k] = over(out[k], plain ? corner : modulate(corner, alphaScale, colourScale));
+    }
+    void one(int k, __m128i p) const {
+        if (!plain)
+            p = modulateWide(p, alphaScale, colourScale);
+        out[k] = overWide(out[k], p);
+    }
+};
+
+struct KeepFiltered {
+    std::uint32_t* pixels;
+    std::uint8_t* flats;
+    // Unmodulated: the scales are applied when the kept pixels are blended.
+    static constexpr bool plain = true;
+    __m128i scales = _mm_setzero_si128();
+
+    void advance(int k) {
+        pixels += k;
+        flats += k;
+    }
+    void two(int k, __m128i p, __m128i flat) const {
+        store2(pixels + k, p);
+        flats[k] = static_cast<std::uint8_t>(_mm_cvtsi128_si32(flat) != 0);
+        flats[k + 1] = static_cast<std::uint8_t>(_mm_extract_epi16(flat, 4) != 0);
+    }
+    void four(int k, __m128i low, __m128i high, __m128i flat) const {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k), _mm_packus_epi16(low, high));
+        int mask = _mm_movemask_ps(_mm_castsi128_ps(flat));
+        for (int i = 0; i < 4; ++i)
+            flats[k + i] = static_cast<std::uint8_t>((mask >> i) & 1);
+    }
+    void flatOne(int k, std::uint32_t corner) const {
+        pixels[k] = corner;
+        flats[k] = 1;
+    }
+    void one(int k, __m128i p) const {
+        pixels[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+        flats[k] = 0;
+    }
+};
+
+// Columns [c, to) of a row, two pixels a step, each column with its own texels and weights;
+// pixel k of the sink is column c + k.
+template <typename Sink>
+void alignedPairs(const Sink& sink, const AlignedColumn* c, const AlignedColumn* to,
+                  const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy) {
     const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
     const __m128i wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
-    for (; c + 1 < to; c += 2, o += 2) {
+    int k = 0;
+    for (; c + 1 < to; c += 2, k += 2) {
         // Each pixel's first and second texel of both rows: (first, second) of the first
         // pixel in the low half, of the second pixel in the high half.
         __m128i top = _mm_unpacklo_epi64(load2(r0 + c[0].index), load2(r0 + c[1].index));
@@ -259,41 +344,29 @@ void alignedPairs(std::uint32_t* o, const AlignedColumn* c, const AlignedColumn*
         second = _mm_mullo_epi16(second, c[1].weights);
         __m128i p = _mm_srli_epi16(
             _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), 8);
-        if (!plain)
-            p = scaled(p, scales);
-        __m128i d = _mm_unpacklo_epi8(load2(o), kZero);
-        __m128i alpha = alphaLanes(p);
-        __m128i kept = _mm_or_si128(_mm_and_si128(flat, keptAsOver(d, alpha)),
-                                    _mm_andnot_si128(flat, keptAsOverWide(d, alpha)));
-        store2(o, _mm_add_epi16(p, kept));
+        if (!sink.plain)
+            p = scaled(p, sink.scales);
+        sink.two(k, p, flat);
     }
-    for (; c < to; ++c, ++o) {
+    for (; c < to; ++c, ++k) {
         int i = c->index, i1 = c->weight ? i + 1 : i;
         std::uint32_t corner = r0[i];
-        if (corner == r0[i1] && corner == r1[i] && corner == r1[i1]) {
-            if (corner != 0)
-                *o = over(*o, plain ? corner : modulate(corner, alphaScale, colourScale));
-            continue;
-        }
-        __m128i p = bilinear(r0, r1, i, i1, c->weight, fy);
-        if (!plain)
-            p = modulateWide(p, alphaScale, colourScale);
-        *o = overWide(*o, p);
+        if (corner == r0[i1] && corner == r1[i] && corner == r1[i1])
+            sink.flatOne(k, corner);
+        else
+            sink.one(k, bilinear(r0, r1, i, i1, c->weight, fy));
     }
 }
 
 // Columns that read texels first, first + 1, … with one weight `fx`: four pixels a step,
-// the same arithmetic as `alignedPairs`.
-void alignedUnitStep(std::uint32_t* o, int count, const std::uint32_t* r0, const std::uint32_t* r1,
-                     std::uint32_t fx, std::uint32_t fy, std::uint32_t alphaScale,
-                     std::uint32_t colourScale) {
-    bool plain = alphaScale == 256 && colourScale == 256;
-    const __m128i scales = scalesOf(alphaScale, colourScale);
+// the same arithmetic as `alignedPairs`. `r0` and `r1` start at the first texel.
+template <typename Sink>
+void alignedUnitStep(const Sink& sink, int count, const std::uint32_t* r0, const std::uint32_t* r1,
+                     std::uint32_t fx, std::uint32_t fy) {
     const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
     const __m128i wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
     const __m128i wx = _mm_set1_epi16(static_cast<short>(fx));
     const __m128i wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     // A column that reads one texel compares only its first texels for a flat patch.
     const __m128i single = fx ? _mm_setzero_si128() : _mm_set1_epi32(-1);
     auto loadu = [](const std::uint32_t* p) {
@@ -309,7 +382,7 @@ void alignedUnitStep(std::uint32_t* o, int count, const std::uint32_t* r0, const
     auto lo = [](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); };
     auto hi = [](__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); };
     int k = 0;
-    for (; k + 4 <= count; k += 4, o += 4) {
+    for (; k + 4 <= count; k += 4) {
         __m128i topFirst = loadu(r0 + k), topSecond = loadu(r0 + k + 1);
         __m128i bottomFirst = fy ? loadu(r1 + k) : topFirst;
         __m128i bottomSecond = fy ? loadu(r1 + k + 1) : topSecond;
@@ -328,41 +401,55 @@ void alignedUnitStep(std::uint32_t* o, int count, const std::uint32_t* r0, const
             _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(column(topFirst, bottomFirst, hi), wx0),
                                          _mm_mullo_epi16(column(topSecond, bottomSecond, hi), wx)),
                            8);
-        if (!plain) {
-            low = scaled(low, scales);
-            high = scaled(high, scales);
+        if (!sink.plain) {
+            low = scaled(low, sink.scales);
+            high = scaled(high, sink.scales);
         }
-        __m128i packed = _mm_packus_epi16(low, high);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(packed, opaque), opaque)) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), packed);
-            continue;
-        }
-        __m128i d = loadu(o);
-        __m128i flatLow = _mm_unpacklo_epi32(flat, flat), flatHigh = _mm_unpackhi_epi32(flat, flat);
-        __m128i dLow = _mm_unpacklo_epi8(d, kZero), dHigh = _mm_unpackhi_epi8(d, kZero);
-        __m128i aLow = alphaLanes(low), aHigh = alphaLanes(high);
-        __m128i keptLow = _mm_or_si128(_mm_and_si128(flatLow, keptAsOver(dLow, aLow)),
-                                       _mm_andnot_si128(flatLow, keptAsOverWide(dLow, aLow)));
-        __m128i keptHigh = _mm_or_si128(_mm_and_si128(flatHigh, keptAsOver(dHigh, aHigh)),
-                                        _mm_andnot_si128(flatHigh, keptAsOverWide(dHigh, aHigh)));
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(o),
-            _mm_packus_epi16(_mm_add_epi16(low, keptLow), _mm_add_epi16(high, keptHigh)));
+        sink.four(k, low, high, flat);
     }
     // The last few as single columns.
-    for (; k < count; ++k, ++o) {
+    for (; k < count; ++k) {
         int i = k, i1 = fx ? k + 1 : k;
         std::uint32_t corner = r0[i];
-        if (corner == r0[i1] && corner == r1[i] && corner == r1[i1]) {
-            if (corner != 0)
-                *o = over(*o, plain ? corner : modulate(corner, alphaScale, colourScale));
-            continue;
-        }
-        __m128i p = bilinear(r0, r1, i, i1, fx, fy);
-        if (!plain)
-            p = modulateWide(p, alphaScale, colourScale);
-        *o = overWide(*o, p);
+        if (corner == r0[i1] && corner == r1[i] && corner == r1[i1])
+            sink.flatOne(k, corner);
+        else
+            sink.one(k, bilinear(r0, r1, i, i1, fx, fy));
     }
+}
+
+// The columns [from, to) of a row, those of the run four pixels a step; pixel k of the sink
+// is column `columns + k`.
+template <typename Sink>
+void alignedColumnsOfRow(const Sink& sink, const AlignedColumn* columns, const AlignedColumn* from,
+                         const AlignedColumn* to, AlignedRun run, const std::uint32_t* r0,
+                         const std::uint32_t* r1, std::uint32_t fy) {
+    auto at = [&](const AlignedColumn* c) {
+        Sink moved = sink;
+        moved.advance(static_cast<int>(c - columns));
+        return moved;
+    };
+    const AlignedColumn* runFrom = std::clamp(columns + run.start, from, to);
+    const AlignedColumn* runTo = std::clamp(columns + run.end, runFrom, to);
+    if (runTo - runFrom < 4) {
+        alignedPairs(at(from), from, to, r0, r1, fy);
+        return;
+    }
+    alignedPairs(at(from), from, runFrom, r0, r1, fy);
+    alignedUnitStep(at(runFrom), static_cast<int>(runTo - runFrom), r0 + runFrom->index,
+                    r1 + runFrom->index, runFrom->weight, fy);
+    alignedPairs(at(runTo), runTo, to, r0, r1, fy);
+}
+
+// The columns of a row that can reach the rows' ink, [inkStart, inkEnd).
+std::pair<const AlignedColumn*, const AlignedColumn*>
+inkedColumns(const AlignedColumn* columns, int count, int inkStart, int inkEnd) {
+    const AlignedColumn* end = columns + count;
+    const AlignedColumn* from = std::partition_point(
+        columns, end, [inkStart](const AlignedColumn& c) { return c.reach < inkStart; });
+    const AlignedColumn* to = std::partition_point(
+        from, end, [inkEnd](const AlignedColumn& c) { return c.index < inkEnd; });
+    return {from, to};
 }
 
 } // namespace
@@ -373,22 +460,52 @@ void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* col
                     std::uint32_t colourScale) {
     if (inkStart >= inkEnd)
         return;
-    const AlignedColumn* end = columns + (x1 - x0);
-    const AlignedColumn* from = std::partition_point(
-        columns, end, [inkStart](const AlignedColumn& c) { return c.reach < inkStart; });
-    const AlignedColumn* to = std::partition_point(
-        from, end, [inkEnd](const AlignedColumn& c) { return c.index < inkEnd; });
-    std::uint32_t* o = out + x0;
-    const AlignedColumn* runFrom = std::clamp(columns + run.start, from, to);
-    const AlignedColumn* runTo = std::clamp(columns + run.end, runFrom, to);
-    if (runTo - runFrom < 4) {
-        alignedPairs(o + (from - columns), from, to, r0, r1, fy, alphaScale, colourScale);
+    auto [from, to] = inkedColumns(columns, x1 - x0, inkStart, inkEnd);
+    BlendInto sink{out + x0, alphaScale, colourScale, alphaScale == 256 && colourScale == 256,
+                   scalesOf(alphaScale, colourScale)};
+    alignedColumnsOfRow(sink, columns, from, to, run, r0, r1, fy);
+}
+
+void alignedRowFiltered(std::uint32_t* pixels, std::uint8_t* flats, int count,
+                        const AlignedColumn* columns, const std::uint32_t* r0,
+                        const std::uint32_t* r1, std::uint32_t fy, int inkStart, int inkEnd,
+                        AlignedRun run) {
+    std::fill_n(pixels, count, 0u);
+    std::fill_n(flats, count, std::uint8_t{1});
+    if (inkStart >= inkEnd)
         return;
+    auto [from, to] = inkedColumns(columns, count, inkStart, inkEnd);
+    alignedColumnsOfRow(KeepFiltered{pixels, flats}, columns, from, to, run, r0, r1, fy);
+}
+
+void blendFiltered(std::uint32_t* out, const std::uint32_t* pixels, const std::uint8_t* flats,
+                   int count, std::uint32_t alphaScale, std::uint32_t colourScale) {
+    BlendInto sink{out, alphaScale, colourScale, alphaScale == 256 && colourScale == 256,
+                   scalesOf(alphaScale, colourScale)};
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k));
+        if (allZero(s))
+            continue;
+        std::uint32_t marks;
+        std::memcpy(&marks, flats + k, 4);
+        __m128i flat = _mm_cmpgt_epi32(
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(marks)), kZero),
+                               kZero),
+            kZero);
+        __m128i low = _mm_unpacklo_epi8(s, kZero), high = _mm_unpackhi_epi8(s, kZero);
+        if (!sink.plain) {
+            low = scaled(low, sink.scales);
+            high = scaled(high, sink.scales);
+        }
+        sink.four(k, low, high, flat);
     }
-    alignedPairs(o + (from - columns), from, runFrom, r0, r1, fy, alphaScale, colourScale);
-    alignedUnitStep(o + (runFrom - columns), static_cast<int>(runTo - runFrom), r0 + runFrom->index,
-                    r1 + runFrom->index, runFrom->weight, fy, alphaScale, colourScale);
-    alignedPairs(o + (runTo - columns), runTo, to, r0, r1, fy, alphaScale, colourScale);
+    for (; k < count; ++k) {
+        if (flats[k])
+            sink.flatOne(k, pixels[k]);
+        else
+            sink.one(k, widen(pixels[k]));
+    }
 }
 
 } // namespace platform::raster
