@@ -4,6 +4,8 @@
 // bitmap are read without clamping.
 #include "platform/present/RasterPixels.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -116,6 +118,86 @@ void fillRowOver(std::uint32_t* out, int count, std::uint32_t colour) {
         out[x] = over(out[x], colour);
 }
 
+namespace {
+
+// The texels of pixels a and b (at (ua, va) and (ub, vb)) for the pair loops below: the top
+// and bottom rows' (first, first + 1) texels, as [a first, b first, a second, b second], and
+// each pixel's weights in lanes 0 to 3 and 4 to 7. The second texel of a row is read even
+// without weight: it stays inside the memory (the bitmap keeps spare pixels after its last
+// row) and counts for nothing.
+struct PairTexels {
+    __m128i top, bottom, wy, wx;
+};
+inline PairTexels pairTexels(const std::uint32_t* pixels, std::size_t width, std::int32_t ua,
+                             std::int32_t va, std::int32_t ub, std::int32_t vb) {
+    auto fya = static_cast<std::uint32_t>((va >> 8) & 0xFF);
+    auto fyb = static_cast<std::uint32_t>((vb >> 8) & 0xFF);
+    const std::uint32_t* r0a = pixels + static_cast<std::size_t>(va >> 16) * width;
+    const std::uint32_t* r0b = pixels + static_cast<std::size_t>(vb >> 16) * width;
+    const std::uint32_t* r1a = fya ? r0a + width : r0a;
+    const std::uint32_t* r1b = fyb ? r0b + width : r0b;
+    int ia = ua >> 16, ib = ub >> 16;
+    auto fxa = static_cast<std::uint32_t>((ua >> 8) & 0xFF);
+    auto fxb = static_cast<std::uint32_t>((ub >> 8) & 0xFF);
+    return {_mm_unpacklo_epi32(load2(r0a + ia), load2(r0b + ib)),
+            _mm_unpacklo_epi32(load2(r1a + ia), load2(r1b + ib)), lanePair(fya, fyb),
+            lanePair(fxa, fxb)};
+}
+
+// Four pixels a step with AVX2, where the processor has it: the pair loop's arithmetic on
+// two pairs at once. Returns where it stopped; (ua, va) follow.
+__attribute__((target("avx2"))) int generalQuads(const GeneralSampler& s, std::uint32_t* out, int x,
+                                                 int end, std::int32_t& ua, std::int32_t& va) {
+    const std::uint32_t* pixels = s.bitmap.row(0);
+    const auto width = static_cast<std::size_t>(s.bitmap.width());
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i scales = _mm256_broadcastsi128_si256(scalesOf(s.alphaScale, s.colourScale));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 3 < end; x += 4, ua += 4 * s.du, va += 4 * s.dv) {
+        PairTexels ab = pairTexels(pixels, width, ua, va, ua + s.du, va + s.dv);
+        PairTexels cd =
+            pairTexels(pixels, width, ua + 2 * s.du, va + 2 * s.dv, ua + 3 * s.du, va + 3 * s.dv);
+        __m256i top = _mm256_set_m128i(cd.top, ab.top);
+        __m256i bottom = _mm256_set_m128i(cd.bottom, ab.bottom);
+        __m256i any = _mm256_or_si256(top, bottom);
+        if (_mm256_testz_si256(any, any))
+            continue; // every texel clear: nothing to draw
+        __m256i wy = _mm256_set_m128i(cd.wy, ab.wy), wy0 = _mm256_sub_epi16(full, wy);
+        __m256i wx = _mm256_set_m128i(cd.wx, ab.wx), wx0 = _mm256_sub_epi16(full, wx);
+        __m256i left = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), wy0),
+                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), wy)),
+            8);
+        __m256i right = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), wy0),
+                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), wy)),
+            8);
+        __m256i p = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(left, wx0), _mm256_mullo_epi16(right, wx)), 8);
+        if (!s.plain)
+            p = _mm256_srli_epi16(_mm256_mullo_epi16(p, scales), 8);
+        __m128i low = _mm256_castsi256_si128(p), high = _mm256_extracti128_si256(p, 1);
+        __m128i packed = _mm_packus_epi16(low, high);
+        auto* o = reinterpret_cast<__m128i*>(out + x);
+        // Most of a picture is wholly opaque or wholly clear: no blending there.
+        __m128i alphas = _mm_and_si128(packed, opaque);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, opaque)) == 0xFFFF) {
+            _mm_storeu_si128(o, packed);
+            continue;
+        }
+        if (allZero(alphas))
+            continue;
+        __m128i d = _mm_loadu_si128(o);
+        low = _mm_add_epi16(low, keptAsOverWide(_mm_unpacklo_epi8(d, kZero), alphaLanes(low)));
+        high = _mm_add_epi16(high, keptAsOverWide(_mm_unpackhi_epi8(d, kZero), alphaLanes(high)));
+        _mm_storeu_si128(o, _mm_packus_epi16(low, high));
+    }
+    return x;
+}
+
+} // namespace
+
 void generalRowFast(const GeneralSampler& s, std::uint32_t* out, int x0, int x1, std::int32_t u,
                     std::int32_t v) {
     // The pixels k = 0, 1, … of the row sample at (u + k du, v + k dv). Those beyond a clear
@@ -166,35 +248,24 @@ void generalRowFast(const GeneralSampler& s, std::uint32_t* out, int x0, int x1,
     const __m128i scales = scalesOf(s.alphaScale, s.colourScale);
     int x = x0 + static_cast<int>(first), end = x0 + static_cast<int>(last);
     std::int32_t ua = at(first, u, s.du), va = at(first, v, s.dv);
+    static const bool quads = __builtin_cpu_supports("avx2");
+    if (quads)
+        x = generalQuads(s, out, x, end, ua, va);
     for (; x + 1 < end; x += 2, ua += 2 * s.du, va += 2 * s.dv) {
-        std::int32_t ub = ua + s.du, vb = va + s.dv;
-        // The second texel of a row is read even without weight: it stays inside the memory
-        // (the bitmap keeps spare pixels after its last row) and counts for nothing.
-        auto fya = static_cast<std::uint32_t>((va >> 8) & 0xFF);
-        auto fyb = static_cast<std::uint32_t>((vb >> 8) & 0xFF);
-        const std::uint32_t* r0a = pixels + static_cast<std::size_t>(va >> 16) * width;
-        const std::uint32_t* r0b = pixels + static_cast<std::size_t>(vb >> 16) * width;
-        const std::uint32_t* r1a = fya ? r0a + width : r0a;
-        const std::uint32_t* r1b = fyb ? r0b + width : r0b;
-        int ia = ua >> 16, ib = ub >> 16;
-        __m128i top = _mm_unpacklo_epi32(load2(r0a + ia), load2(r0b + ib));
-        __m128i bottom = _mm_unpacklo_epi32(load2(r1a + ia), load2(r1b + ib));
-        if (allZero(_mm_or_si128(top, bottom)))
+        PairTexels ab = pairTexels(pixels, width, ua, va, ua + s.du, va + s.dv);
+        if (allZero(_mm_or_si128(ab.top, ab.bottom)))
             continue; // every texel clear: nothing to draw
-        __m128i wy = lanePair(fya, fyb), wy0 = _mm_sub_epi16(full, wy);
-        auto fxa = static_cast<std::uint32_t>((ua >> 8) & 0xFF);
-        auto fxb = static_cast<std::uint32_t>((ub >> 8) & 0xFF);
-        __m128i wx = lanePair(fxa, fxb), wx0 = _mm_sub_epi16(full, wx);
-        __m128i left =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, kZero), wy0),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, kZero), wy)),
-                           8);
-        __m128i right =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(top, kZero), wy0),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, kZero), wy)),
-                           8);
+        __m128i wy0 = _mm_sub_epi16(full, ab.wy), wx0 = _mm_sub_epi16(full, ab.wx);
+        __m128i left = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ab.top, kZero), wy0),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(ab.bottom, kZero), ab.wy)),
+            8);
+        __m128i right = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(ab.top, kZero), wy0),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(ab.bottom, kZero), ab.wy)),
+            8);
         __m128i p = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(left, wx0), _mm_mullo_epi16(right, wx)), 8);
+            _mm_add_epi16(_mm_mullo_epi16(left, wx0), _mm_mullo_epi16(right, ab.wx)), 8);
         if (!s.plain)
             p = scaled(p, scales);
         overWide2(out + x, p);
