@@ -186,8 +186,8 @@ TEST(RasterizerFastPaths, FlatTranslucentPatchesRoundAsThePlainPathDoes) {
 
 // A bitmap drawn scaled keeps its resampled pixels and blends them again (an opaque one
 // copies them) when the same texels are read again: the same place, at another opacity,
-// whole pixels further on, a fraction further (read afresh), clipped, and after another
-// bitmap was drawn the same way.
+// whole pixels further on, a fraction further (read afresh), clipped, after another bitmap
+// was drawn the same way, and in turn with another placement of its own.
 TEST(RasterizerFastPaths, AScaledBitmapDrawnAgainGivesThePlainPathsPixels) {
     using T = AffineTransform;
     const Bitmap pictures[][2] = {{opaqueBackground(70, 33), opaqueBackground(70, 34)},
@@ -198,11 +198,12 @@ TEST(RasterizerFastPaths, AScaledBitmapDrawnAgainGivesThePlainPathsPixels) {
         double x, y, opacity;
         bool clipped;
     };
-    const Step steps[] = {{0, 4.25, 2, 1, false},    {0, 4.25, 2, 1, false},
-                          {0, 4.25, 2, 0.5, false},  {0, 4.25, 40, 1, false},
-                          {0, 4.25, 40.3, 1, false}, {0, 4.25, 40.3, 0.8, false},
-                          {0, 4.25, 2, 1, true},     {0, 4.25, 3, 1, true},
-                          {1, 4.25, 3, 1, true},     {0, 4.25, 3, 1, true}};
+    const Step steps[] = {
+        {0, 4.25, 2, 1, false},   {0, 4.25, 2, 1, false},    {0, 4.25, 2, 0.5, false},
+        {0, 4.25, 40, 1, false},  {0, 4.25, 40.3, 1, false}, {0, 4.25, 40.3, 0.8, false},
+        {0, 4.25, 2, 1, true},    {0, 4.25, 3, 1, true},     {1, 4.25, 3, 1, true},
+        {0, 4.25, 3, 1, true},    {0, 6.6, 12, 1, false},    {0, 4.25, 2, 1, false},
+        {0, 6.6, 12, 0.6, false}, {0, 4.25, 2, 0.9, false}};
     const platform::PixelRect clip{10, 0, 60, 50};
     constexpr int kSide = 96;
     for (const auto& pair : pictures) {

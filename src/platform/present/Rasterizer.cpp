@@ -37,7 +37,27 @@ struct ResampledCopy {
     std::vector<std::uint32_t> pixels;
     std::vector<std::uint8_t> flats;
 };
-constexpr std::size_t kMaxResampledPixels = std::size_t{1} << 18; // a megabyte
+// A bitmap keeps the last few ways it was drawn (a button's picture at three sizes on one
+// screen), the most recent first, with a megabyte's worth of pixels at most.
+struct ResampledCopies {
+    std::vector<ResampledCopy> recent;
+
+    std::size_t pixelCount() const {
+        std::size_t count = 0;
+        for (const ResampledCopy& copy : recent)
+            count += copy.pixels.size();
+        return count;
+    }
+    std::size_t byteSize() const {
+        std::size_t bytes = 0;
+        for (const ResampledCopy& copy : recent)
+            bytes +=
+                copy.pixels.size() * 5 + (copy.columns.size() + copy.rows.size()) * sizeof(Tap);
+        return bytes;
+    }
+};
+constexpr std::size_t kMaxResampledPixels = std::size_t{1} << 18;
+constexpr std::size_t kMaxResampledCopies = 4;
 
 bool sameTaps(const std::vector<Tap>& kept, const std::vector<Tap>& now) {
     return std::equal(
@@ -214,13 +234,30 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
         }
         return std::pair{inkStart, inkEnd};
     };
-    auto* copy = fast && width * rows.size() <= kMaxResampledPixels
-                     ? static_cast<ResampledCopy*>(bitmap.drawingCopy().get())
+    auto* kept = fast && width * rows.size() <= kMaxResampledPixels
+                     ? static_cast<ResampledCopies*>(bitmap.drawingCopy().get())
                      : nullptr;
-    if (copy && sameTaps(copy->columns, columns) && sameTaps(copy->rows, rows)) {
+    if (fast && width * rows.size() <= kMaxResampledPixels && !kept) {
+        auto made = std::make_shared<ResampledCopies>();
+        kept = made.get();
+        bitmap.keepDrawingCopy(std::move(made), 0);
+    }
+    auto found =
+        kept ? std::find_if(kept->recent.begin(), kept->recent.end(),
+                            [](const ResampledCopy& copy) {
+                                return sameTaps(copy.columns, columns) && sameTaps(copy.rows, rows);
+                            })
+             : std::vector<ResampledCopy>::iterator{};
+    if (kept && found != kept->recent.end()) {
+        std::rotate(kept->recent.begin(), found, found + 1);
+        ResampledCopy* copy = &kept->recent.front();
         if (copy->pixels.empty()) {
-            copy->pixels.resize(width * rows.size());
-            copy->flats.resize(width * rows.size());
+            // The older copies' pixels give way to keep within the bound.
+            std::size_t count = width * rows.size();
+            while (kept->pixelCount() + count > kMaxResampledPixels && kept->recent.size() > 1)
+                kept->recent.pop_back();
+            copy->pixels.resize(count);
+            copy->flats.resize(count);
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 const Tap& row = rows[r];
                 const std::uint32_t* r0 = bitmap.row(row.index);
@@ -230,8 +267,7 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
                                    static_cast<int>(width), fastColumns.data(), r0, r1, row.weight,
                                    inkStart, inkEnd, run);
             }
-            bitmap.keepDrawingCopy(bitmap.drawingCopy(),
-                                   copy->pixels.size() * 5 + (width + rows.size()) * sizeof(Tap));
+            bitmap.keepDrawingCopy(bitmap.drawingCopy(), kept->byteSize());
         }
         bool copied = plain && bitmap.isOpaque(); // the filtered pixels are the drawing
         for (int y = y0; y < y1; ++y) {
@@ -245,12 +281,12 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
         }
         return;
     }
-    if (fast && width * rows.size() <= kMaxResampledPixels) {
+    if (kept) {
         // Seen for the first time with these taps: drawn at once, the taps noted.
-        auto noted = std::make_shared<ResampledCopy>();
-        noted->columns = columns;
-        noted->rows = rows;
-        bitmap.keepDrawingCopy(std::move(noted), (width + rows.size()) * sizeof(Tap));
+        if (kept->recent.size() >= kMaxResampledCopies)
+            kept->recent.pop_back();
+        kept->recent.insert(kept->recent.begin(), ResampledCopy{columns, rows, {}, {}});
+        bitmap.keepDrawingCopy(bitmap.drawingCopy(), kept->byteSize());
     }
     for (int y = y0; y < y1; ++y) {
         const Tap& row = rows[static_cast<std::size_t>(y - y0)];
