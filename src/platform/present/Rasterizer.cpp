@@ -38,7 +38,8 @@ struct ResampledCopy {
     std::vector<std::uint8_t> flats;
 };
 // A bitmap keeps the last few ways it was drawn (a button's picture at three sizes on one
-// screen), the most recent first, with a megabyte's worth of pixels at most.
+// screen), the most recent first, with half a million pixels at most (a pop-up stretched over
+// most of the window).
 struct ResampledCopies {
     std::vector<ResampledCopy> recent;
 
@@ -56,7 +57,7 @@ struct ResampledCopies {
         return bytes;
     }
 };
-constexpr std::size_t kMaxResampledPixels = std::size_t{1} << 18;
+constexpr std::size_t kMaxResampledPixels = std::size_t{1} << 19;
 constexpr std::size_t kMaxResampledCopies = 4;
 
 bool sameTaps(const std::vector<Tap>& kept, const std::vector<Tap>& now) {
