@@ -19,14 +19,14 @@
 
 enum class Scene { Title, PackRoom, LevelSelect, Shop, RopeLevel, BusiestLevel, PageTable };
 
-constexpr int kSceneRopeLevel = 92;
-constexpr int kSceneBusiestLevel = 72;
-constexpr int kScenePageRows = 20;
+constexpr int kDrawnRopeLevel = 92;
+constexpr int kDrawnBusiestLevel = 72;
+constexpr int kPageRows = 20;
 
 // A page of the social client's table: a titled group of rows with a line of text each.
 inline std::shared_ptr<OvUIDescription> pageOfRows() {
     std::string items;
-    for (int i = 1; i <= kScenePageRows; ++i)
+    for (int i = 1; i <= kPageRows; ++i)
         items += std::string(items.empty() ? "" : ", ") +
                  R"({"type": "list_item", "text": "Player )" + std::to_string(i) +
                  R"(", "subtext": "Level )" + std::to_string(i * 3) + R"( - three stars"})";
@@ -83,7 +83,7 @@ inline std::string bringUpScene(Scene scene, LaunchedGame& game,
         }
         std::string error;
         level = GamePlayViewController::openLevel(
-            scene == Scene::RopeLevel ? kSceneRopeLevel : kSceneBusiestLevel, game.root(), error);
+            scene == Scene::RopeLevel ? kDrawnRopeLevel : kDrawnBusiestLevel, game.root(), error);
         if (!level)
             return error;
         game.run(3.0); // past the zoom and the achievement bar's arrival, as in play
@@ -100,9 +100,8 @@ inline std::string bringUpScene(Scene scene, LaunchedGame& game,
         page->container.pushView(rows, std::nullopt, 0, false);
         game.run(1.0);
         auto* shown = page->container.topPageController();
-        return shown && shown->tableView().numberOfRows(0) == kScenePageRows
-                   ? ""
-                   : "the page does not show";
+        return shown && shown->tableView().numberOfRows(0) == kPageRows ? ""
+                                                                        : "the page does not show";
     }
     }
     return "unknown scene";
