@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -65,6 +66,13 @@ inline __m128i lanePair(std::uint32_t a, std::uint32_t b) {
 }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    // A row's bounds are found with a few divisions, nearly always of numbers that fit in 32
+    // bits, where many processors divide several times faster than in 64.
+    auto a32 = static_cast<std::int32_t>(a), b32 = static_cast<std::int32_t>(b);
+    if (a == a32 && b == b32 && a32 != INT32_MIN) {
+        std::int32_t q = a32 / b32;
+        return (a32 % b32 != 0 && ((a32 < 0) != (b32 < 0))) ? q - 1 : q;
+    }
     std::int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
