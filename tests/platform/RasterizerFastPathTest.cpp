@@ -240,14 +240,16 @@ TEST(RasterizerFastPaths, SpansCoverExactlyThePixelsThatAreNotClear) {
             ASSERT_LT(span.start, span.end);
             for (int x = span.start; x < span.end; ++x) {
                 inSpan[x] = 1;
-                if (span.opaque)
+                if (span.opaque) {
                     EXPECT_EQ(bitmap.pixel(x, y) >> 24, 255u) << x << "," << y;
+                }
             }
             (span.opaque ? sawOpaque : sawMixed) = true;
         }
         for (int x = 0; x < bitmap.width(); ++x)
-            if (!inSpan[x])
+            if (!inSpan[x]) {
                 EXPECT_EQ(bitmap.pixel(x, y), 0u) << x << "," << y;
+            }
     }
     EXPECT_TRUE(bitmap.spans(47 / 3).empty());
     EXPECT_TRUE(sawOpaque && sawMixed);
