@@ -93,9 +93,10 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         screen->removeFromSuperview();
         screen.reset();
         game.reset();
-        platform::Image::setPrefetcher([](const std::shared_ptr<const platform::Image>& image) {
-            platform::PictureCache::shared().prefetch(image);
-        });
+        platform::Image::setPrefetcher(
+            [](const std::shared_ptr<const platform::Image>& image, double keepSeconds) {
+                platform::PictureCache::shared().prefetch(image, keepSeconds);
+            });
         state.ResumeTiming();
     }
     if (frames.empty())

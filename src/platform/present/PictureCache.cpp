@@ -17,6 +17,7 @@ struct PictureCache::Job {
     enum class State { Queued, Taken, Done };
     std::shared_ptr<const Image> image;
     State state = State::Queued;
+    double keepSeconds = Image::kUntilDrawn;
     std::shared_ptr<const Bitmap> bitmap;
     std::string error;
 };
@@ -34,8 +35,9 @@ PictureCache& PictureCache::shared() {
 }
 
 PictureCache::PictureCache() {
-    Image::setPrefetcher(
-        [](const std::shared_ptr<const Image>& image) { shared().prefetch(image); });
+    Image::setPrefetcher([](const std::shared_ptr<const Image>& image, double keepSeconds) {
+        shared().prefetch(image, keepSeconds);
+    });
 }
 
 PictureCache::~PictureCache() {
@@ -112,12 +114,17 @@ void PictureCache::keep(const std::shared_ptr<const Image>& image,
     image->markUsed(MediaTime::now());
 }
 
-void PictureCache::prefetch(const std::shared_ptr<const Image>& image) {
-    if (!image || image->bitmap() || image->decodeFailed() || jobs.count(image.get()) ||
+void PictureCache::prefetch(const std::shared_ptr<const Image>& image, double keepSeconds) {
+    if (!image || image->bitmap() || image->decodeFailed() ||
         !Image::withinPixelCaps(image->pixelSize()))
         return;
+    if (auto found = jobs.find(image.get()); found != jobs.end()) {
+        found->second->keepSeconds = std::max(found->second->keepSeconds, keepSeconds);
+        return;
+    }
     auto job = std::make_shared<Job>();
     job->image = image;
+    job->keepSeconds = keepSeconds;
     jobs.emplace(image.get(), job);
     {
         std::lock_guard<std::mutex> lock(queueMutex);
@@ -162,8 +169,8 @@ void PictureCache::handOver(const std::shared_ptr<Job>& job) {
     jobs.erase(found);
     if (!job->image->bitmap() && !job->image->decodeFailed()) {
         keep(job->image, job->bitmap, job->error);
-        // Asked for ahead: kept until it is first drawn, however long that takes.
-        job->image->markUsed(std::numeric_limits<double>::infinity());
+        // Asked for ahead: kept as long as asked (until it is first drawn, by default).
+        job->image->markUsed(MediaTime::now() + job->keepSeconds);
     }
     job->image.reset();
 }

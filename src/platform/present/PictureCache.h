@@ -19,12 +19,15 @@ namespace platform {
 /// this installs): then a worker thread decodes it and hands it over on the main run loop's
 /// next turn. A drawing that needs a picture the worker has not finished takes it over (or,
 /// once the worker has started on it, waits for it), so what is drawn never depends on the
-/// worker's timing.
+/// worker's timing. A drawing asks for every picture it is about to show that is not decoded
+/// yet before it draws any (`prefetch` with no time to keep), so that the pictures of a new
+/// screen are decoded on the workers and the drawing thread at once.
 ///
 /// While the decoded pictures take more than the budget, those not drawn (nor asked for) in
 /// the last `kKeepSeconds` are let go after each drawing, least recently used first; one
 /// drawn again later is decoded again, to the same pixels. A picture asked for ahead is kept
-/// until it is first drawn.
+/// for as long as it was asked to be once it is decoded (by default until it is first
+/// drawn), then like any other.
 ///
 /// Main thread only, but for the workers it owns.
 class PictureCache {
@@ -41,8 +44,10 @@ public:
     /// The pixels of `image`, decoded now if need be and marked as used now; null (with one
     /// log line per image) when they cannot be decoded.
     const Bitmap* pixels(const std::shared_ptr<const Image>& image);
-    /// Queues `image` for a worker unless it is decoded, queued, or cannot be decoded.
-    void prefetch(const std::shared_ptr<const Image>& image);
+    /// Queues `image` for a worker unless it is decoded, queued, or cannot be decoded; once
+    /// decoded it is kept for `keepSeconds` of media time (infinite: until it is drawn).
+    void prefetch(const std::shared_ptr<const Image>& image,
+                  double keepSeconds = Image::kUntilDrawn);
     /// Lets go of pictures while over the budget (see above).
     void trim();
 
