@@ -120,6 +120,25 @@ TEST_F(PictureCacheTest, APictureAskedForAheadStaysUntilItIsFirstDrawn) {
     EXPECT_FALSE(ahead->bitmap());
 }
 
+TEST_F(PictureCacheTest, APictureAskedForAheadForAWhileStaysThatLongDrawnOrNot) {
+    auto ahead = picture("kept a while", 32, 7);
+    Image::prefetch(ahead, 20);
+    ASSERT_TRUE(PictureCache::shared().waitUntilIdle(10));
+    clock->advance(5);
+    PictureCache::shared().pixels(ahead); // drawn: the time asked for still holds
+    clock->advance(10);
+    PictureCache::shared().trim();
+    ASSERT_TRUE(ahead->bitmap());
+    // Asked for again while decoded: kept the longer of the two.
+    Image::prefetch(ahead, 30);
+    clock->advance(25);
+    PictureCache::shared().trim();
+    ASSERT_TRUE(ahead->bitmap());
+    clock->advance(10);
+    PictureCache::shared().trim();
+    EXPECT_FALSE(ahead->bitmap());
+}
+
 TEST_F(PictureCacheTest, APictureThatCannotBeDecodedIsMarkedSoAndNotTriedAgain) {
     // A PNG's signature and header, and nothing of its pixels.
     std::ifstream file(std::string(TOTTERMERE_FIXTURES) + "/bundle/images/dot.png",

@@ -178,7 +178,7 @@ std::shared_ptr<const Image> Image::fromData(std::string name,
 void Image::prefetch(const std::shared_ptr<const Image>& image, double keepSeconds) {
     bool decodable =
         image && (!image->path().empty() || image->encodedData() || image->pixelData());
-    if (decodable && installedPrefetcher() && !image->bitmap() && !image->decodeFailed())
+    if (decodable && installedPrefetcher() && !image->decodeFailed())
         installedPrefetcher()(image, keepSeconds);
 }
 

@@ -26,8 +26,8 @@ namespace platform {
 /// While the decoded pictures take more than the budget, those not drawn (nor asked for) in
 /// the last `kKeepSeconds` are let go after each drawing, least recently used first; one
 /// drawn again later is decoded again, to the same pixels. A picture asked for ahead is kept
-/// for as long as it was asked to be once it is decoded (by default until it is first
-/// drawn), then like any other.
+/// for as long as it was asked to be once it is decoded, drawn or not (by default until it is
+/// first drawn), then like any other; asked for again while decoded, for longer still.
 ///
 /// Main thread only, but for the workers it owns.
 class PictureCache {
@@ -35,6 +35,8 @@ public:
     static constexpr std::size_t kDefaultBudgetBytes = 32u << 20;
     static constexpr double kKeepSeconds = 1.0;
     static constexpr int kWorkers = 2;
+    /// Decoded pictures at least this large are given memory of their own (see the source).
+    static constexpr int kOwnPagesBytes = 1 << 20;
 
     static PictureCache& shared();
     ~PictureCache();
@@ -68,6 +70,7 @@ private:
     void keep(const std::shared_ptr<const Image>& image, std::shared_ptr<const Bitmap> bitmap,
               const std::string& error);
     void handOver(const std::shared_ptr<Job>& job);
+    static void markDrawn(const Image& image);
 
     struct Kept {
         std::weak_ptr<const Image> image;
