@@ -19,8 +19,8 @@
 
 enum class Scene { Title, PackRoom, LevelSelect, Shop, RopeLevel, BusiestLevel, PageTable };
 
-constexpr int kSceneRopeLevel = 92;
-constexpr int kSceneBusiestLevel = 72;
+constexpr int kDrawnRopeLevel = 92;
+constexpr int kDrawnBusiestLevel = 72;
 constexpr int kPageRows = 20;
 
 // A page of the social client's table: a titled group of rows with a line of text each.
@@ -83,7 +83,7 @@ inline std::string bringUpScene(Scene scene, LaunchedGame& game,
         }
         std::string error;
         level = GamePlayViewController::openLevel(
-            scene == Scene::RopeLevel ? kSceneRopeLevel : kSceneBusiestLevel, game.root(), error);
+            scene == Scene::RopeLevel ? kDrawnRopeLevel : kDrawnBusiestLevel, game.root(), error);
         if (!level)
             return error;
         game.run(3.0); // past the zoom and the achievement bar's arrival, as in play
