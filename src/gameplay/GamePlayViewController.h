@@ -79,7 +79,7 @@ public:
         AnimationSheet::Happy,        AnimationSheet::WaterBounce, AnimationSheet::RoundFish,
         AnimationSheet::FishRightLeft};
     static constexpr double kPlaySheetsKeptSeconds = 60;
-    static constexpr double kLevelsAheadKeptSeconds = 30;
+    static constexpr double kLevelsAheadKeptSeconds = 15;
     /// Asks for the pictures every level of `pack` starts with (its scenery, the fish's
     /// sheets) to be decoded ahead and kept `kLevelsAheadKeptSeconds`: the level select asks,
     /// so that a level's first frame finds them decoded.
