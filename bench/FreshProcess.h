@@ -16,6 +16,7 @@
 #include "platform/services/GameCenter.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/RatePrompt.h"
+#include "platform/sounddevice/SoundDevices.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "shared/SharedRecords.h"
@@ -29,7 +30,8 @@
 // client goes too: its data store would otherwise write into a home the caller removes next,
 // bringing the removed folder back.
 inline void freshProcess() {
-    ::setenv("ALSOFT_DRIVERS", "null", 0); // benchmarks need no sound card
+    // Benchmarks play sound as the headless game does: to no device.
+    platform::SoundDevices::install(platform::SoundDevices::Output::Silent);
     auto& app = platform::Application::shared();
     if (auto* window = app.keyWindow())
         window->layer()->removeAllAnimationsInTree();

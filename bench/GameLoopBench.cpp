@@ -1,5 +1,5 @@
-// One frame of play on the largest level (tablet 72, 28 placements) and on the rope level with
-// the most ropes (tablet 92, four): the gameplay screen's
+// One frame of play on the largest level (tablet 72, 28 placements) and on every level with
+// ropes (tablet 83 to 96; 92 has the most, four): the gameplay screen's
 // `gameLoop` and `tick` together, against the same four world steps (one of 1/60 s, three of
 // 1/180 s) on the same level with nothing else. The difference is what the screen adds to
 // the physics: rules, views following bodies, water frames. Both start from a freshly built
@@ -27,8 +27,9 @@
 namespace {
 
 constexpr int kLargestLevel = 72;
-// The rope level with the most ropes (four).
-constexpr int kRopeLevel = 92;
+// The levels with ropes.
+constexpr int kFirstRopeLevel = 83;
+constexpr int kLastRopeLevel = 96;
 constexpr int kFramesPerBuild = 600;
 
 void GameLoopAndTick(benchmark::State& state) {
@@ -92,7 +93,10 @@ void GameLoopAndTick(benchmark::State& state) {
     platform::Paths::setHome(std::nullopt);
     std::filesystem::remove_all(home);
 }
-BENCHMARK(GameLoopAndTick)->Arg(kLargestLevel)->Arg(kRopeLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GameLoopAndTick)
+    ->Arg(kLargestLevel)
+    ->DenseRange(kFirstRopeLevel, kLastRopeLevel)
+    ->Unit(benchmark::kMicrosecond);
 
 void FourWorldStepsAlone(benchmark::State& state) {
     platform::Log::Capture quiet;
@@ -121,6 +125,9 @@ void FourWorldStepsAlone(benchmark::State& state) {
     if (!scene->result())
         state.SkipWithError(scene->result().error.c_str());
 }
-BENCHMARK(FourWorldStepsAlone)->Arg(kLargestLevel)->Arg(kRopeLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FourWorldStepsAlone)
+    ->Arg(kLargestLevel)
+    ->DenseRange(kFirstRopeLevel, kLastRopeLevel)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -17,9 +17,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UncaughtException.h"
+#include "platform/moviedecoding/AvMovieDecoder.h"
 #include "platform/present/HeadlessPresenter.h"
 #include "platform/present/SdlPresenter.h"
 #include "platform/present/Snapshot.h"
+#include "platform/sounddevice/SoundDevices.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchScript.h"
@@ -252,6 +254,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Sound goes to the device, unless nobody can hear it; the intro movie plays with libav*.
+    SoundDevices::install(SoundDevices::forRun(headless));
+    AvMovieDecoder::install();
+    // A script skips the intro movie the moment SKIP shows, without opening the movie: the
+    // home screen comes on the run-loop turn a touch on SKIP would bring it, so a script's
+    // touches meet the same screens whether it was written against a skip or this run.
+    if (script)
+        MoviePlayerView::setSkipsMovie(true);
     // A script run headless goes by a clock of its own, step by step as fast as the machine
     // allows, so the same script gives the same game every time.
     if (script && headless)

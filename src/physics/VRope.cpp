@@ -122,9 +122,7 @@ void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, flo
         point.applyGravity(dt);
         point.update();
     }
-    for (int pass = 0; pass < kContractionPasses; ++pass)
-        for (VStick& stick : vSticks)
-            stick.contract();
+    contractSticks();
     // The step's motion of each point: its position now against the one it started from
     // (its previous position holds the pull of this step too).
     float motion = 0;
@@ -140,7 +138,31 @@ void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, flo
     }
 }
 
+// The passes of contractions, each over every stick from the first to the last, run side by
+// side with the very same results. Stick k touches only points k and k + 1, so what stick k
+// of a pass reads is final once the pass before has done stick k + 1: each pass can run two
+// sticks behind the one before it, and the sticks of one round (k, k − 2, k − 4, k − 6)
+// share no point. The processor then works on four independent sticks at once instead of
+// waiting for each stick's square root and divisions in turn.
+void VRope::contractSticks() {
+    constexpr int kLag = 2;
+    const int count = static_cast<int>(vSticks.size());
+    VStick* sticks = vSticks.data();
+    for (int round = 0; round < count + kLag * (kContractionPasses - 1); ++round)
+        for (int pass = 0; pass < kContractionPasses; ++pass) {
+            int k = round - kLag * pass;
+            if (k >= 0 && k < count)
+                sticks[k].contract();
+        }
+}
+
 void VRope::updateSprites() {
+    if (spritesPlaced || spriteSheet.expired() || pointCount < 2)
+        return;
+    spritePlacement.ask();
+}
+
+void VRope::placeSprites() {
     if (spritesPlaced || spriteSheet.expired() || pointCount < 2)
         return;
     for (std::size_t k = 0; k < vSticks.size() && k < ropeSprites.size(); ++k) {

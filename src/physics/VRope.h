@@ -3,6 +3,7 @@
 #include "physics/VPoint.h"
 #include "physics/VStick.h"
 #include "platform/graphics/Point.h"
+#include "platform/ui/DisplayPass.h"
 
 #include <memory>
 #include <vector>
@@ -36,8 +37,12 @@ public:
     /// (no point moved more than `kRestingMotion` in a step) with its ends where they were
     /// when it did stays as it is without stepping, until an end moves.
     void updateWithPoints(platform::Point pointA, platform::Point pointB, float dt);
-    /// Puts every segment view back on its stick; nothing when no point moved since.
+    /// Has every segment view put back on its stick before the next frame is drawn (the
+    /// segments are only seen, so a tick without a frame places none); nothing when no point
+    /// moved since they were last placed.
     void updateSprites();
+    /// Puts every segment view back on its stick now (the display pass calls it).
+    void placeSprites();
 
     /// Less than a hundredth of a pixel: a rope moving less than this a step looks still.
     static constexpr float kRestingMotion = 0.002f;
@@ -56,6 +61,7 @@ public:
 private:
     platform::Point anchorA() const;
     platform::Point anchorB() const;
+    void contractSticks();
 
     int pointCount = 0;
     std::vector<std::unique_ptr<VPoint>> vPoints;
@@ -68,4 +74,5 @@ private:
     bool spritesPlaced = false;
     float restA[2] = {0, 0};
     float restB[2] = {0, 0};
+    platform::DisplayPass::Placement spritePlacement{[this] { placeSprites(); }};
 };

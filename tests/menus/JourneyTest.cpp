@@ -143,9 +143,9 @@ TEST(Journey, FromTheLaunchThroughLevelOneToLevelTwoAndHomeByTheButtons) {
 }
 
 // The README's journey is a script of touches for `tottermere --input`, one per layout, kept
-// in examples/. Played from the launch with the intro movie left to run, as the program
-// plays it, the tablet's wins level 1 with its flicks, goes on to level 2, pauses, returns
-// home and opens level 2 again from the level select.
+// in examples/. Played from the launch with the intro movie skipped the moment SKIP shows,
+// as the program plays a script, the tablet's wins level 1 with its flicks, goes on to level
+// 2, pauses, returns home and opens level 2 again from the level select.
 TEST(Journey, TheExampleScriptsPlayFromTheLaunchToLevelTwoAndBack) {
     const std::filesystem::path examples =
         std::filesystem::path(TOTTERMERE_FIXTURES).parent_path().parent_path() / "examples";
@@ -156,7 +156,7 @@ TEST(Journey, TheExampleScriptsPlayFromTheLaunchToLevelTwoAndBack) {
         EXPECT_TRUE(script) << error;
     }
     testsupport::TestHost host;
-    host.launch(platform::Screen::tablet(), testsupport::TestHost::Intro::Watch);
+    host.launch(platform::Screen::tablet(), testsupport::TestHost::Intro::Skip);
     std::string error;
     auto script = platform::TouchScript::read(examples / "journey-tablet.json", error);
     ASSERT_TRUE(script) << error;

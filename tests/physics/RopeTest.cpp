@@ -1,6 +1,8 @@
 #include "PhysicsTestSupport.h"
 
 #include "physics/VRope.h"
+#include "platform/graphics/AffineTransform.h"
+#include "platform/ui/DisplayPass.h"
 #include "platform/ui/ImageView.h"
 
 #include <cmath>
@@ -102,6 +104,55 @@ TEST(VRope, AnchorsFartherApartThanItsLengthPullItNearlyStraight) {
         EXPECT_NEAR(p->y(), 100.0f, 12.0f); // a stretched rope only dips a little
 }
 
+// The rope's step gives, to the bit, what the plain order gives: both ends pinned, gravity and
+// one integration for each inner point, then four passes of contractions, each over every
+// stick from the first to the last. Ropes short and long, their anchors always moving.
+TEST(VRope, StepsExactlyAsFourPassesOverTheSticksInTurn) {
+    for (float distance : {24.5f, 36.5f, 48.5f, 84.5f, 96.5f, 108.5f, 300.0f, 725.0f}) {
+        SCOPED_TRACE(distance);
+        VRope rope(nullptr, nullptr);
+        rope.createRope({100, 100}, {100 + 0.8 * distance, 130}, distance);
+        const auto count = static_cast<std::size_t>(rope.numPoints());
+        ASSERT_GE(count, 2u);
+        std::vector<VPoint> plain(count);
+        for (std::size_t i = 0; i < count; ++i)
+            plain[i].setPos(rope.points()[i]->x(), rope.points()[i]->y());
+        std::vector<VStick> sticks;
+        for (std::size_t k = 0; k + 1 < count; ++k)
+            sticks.emplace_back(&plain[k], &plain[k + 1]);
+
+        int differing = 0;
+        for (int step = 0; step < 400 && differing == 0; ++step) {
+            platform::Point a{100 + 20 * std::sin(step / 7.0), 100 + 5 * std::cos(step / 3.0)};
+            platform::Point b{100 + 0.7 * distance * std::cos(step / 11.0),
+                              130 + 30 * std::sin(step / 5.0)};
+            rope.updateWithPoints(a, b, 0.01f);
+
+            plain.front().setPos(static_cast<float>(a.x), static_cast<float>(a.y));
+            plain.back().setPos(static_cast<float>(b.x), static_cast<float>(b.y));
+            for (std::size_t i = 1; i + 1 < count; ++i) {
+                plain[i].applyGravity(0.01f);
+                plain[i].update();
+            }
+            for (int pass = 0; pass < 4; ++pass)
+                for (VStick& stick : sticks)
+                    stick.contract();
+
+            for (std::size_t i = 0; i < count; ++i) {
+                const VPoint& p = *rope.points()[i];
+                if (p.x() != plain[i].x() || p.y() != plain[i].y() || p.oldX() != plain[i].oldX() ||
+                    p.oldY() != plain[i].oldY()) {
+                    ADD_FAILURE() << "step " << step << ", point " << i << ": (" << p.x() << ", "
+                                  << p.y() << ") against (" << plain[i].x() << ", " << plain[i].y()
+                                  << ")";
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 // Between anchors that stay put a rope swings out and comes to rest; from then on a step
 // changes nothing and costs nothing, its segments keep their places, and an anchor that
 // moves sets it going again from where it hangs.
@@ -127,11 +178,14 @@ TEST(VRope, ComesToRestBetweenStillAnchorsAndWakesWhenOneMoves) {
         std::vector<std::pair<float, float>> still;
         for (const auto& p : rope.points())
             still.emplace_back(p->x(), p->y());
+        platform::DisplayPass::run(); // a frame
         platform::Point spriteAt = rope.sprites()[0]->center();
         for (int i = 0; i < 100; ++i) {
             rope.updateWithPoints(c.a, c.b, 0.01f);
             rope.updateSprites();
         }
+        EXPECT_EQ(platform::DisplayPass::pendingCount(), 0u) << "a rope at rest asks for none";
+        platform::DisplayPass::run();
         for (std::size_t i = 0; i < still.size(); ++i) {
             EXPECT_EQ(rope.points()[i]->x(), still[i].first) << i;
             EXPECT_EQ(rope.points()[i]->y(), still[i].second) << i;
@@ -143,6 +197,7 @@ TEST(VRope, ComesToRestBetweenStillAnchorsAndWakesWhenOneMoves) {
         platform::Point moved{c.b.x + 40, c.b.y};
         rope.updateWithPoints(c.a, moved, 0.01f);
         rope.updateSprites();
+        platform::DisplayPass::run();
         EXPECT_FALSE(rope.resting());
         EXPECT_GT(rope.points().back()->x(), still.back().first) << "its end goes along";
         EXPECT_NE(rope.sprites().back()->center().x, lastSpriteAt.x) << "its segments follow";
@@ -151,6 +206,50 @@ TEST(VRope, ComesToRestBetweenStillAnchorsAndWakesWhenOneMoves) {
             followed = followed || rope.points()[i]->x() != still[i].first;
         EXPECT_TRUE(followed) << "the inner points move with the end";
     }
+}
+
+// A tick moves the points and only asks for the segments to be placed: they stay where they
+// were until a frame is drawn, then each lies on its stick, centred on its midpoint and turned
+// to its angle, as if it had been placed at every tick. A rope gone before the frame leaves
+// nothing to place.
+TEST(VRope, ItsSegmentsArePlacedOnTheirSticksWhenAFrameIsDrawn) {
+    AnimationStage stage;
+    auto rope = std::make_unique<VRope>(nullptr, stage.playView);
+    rope->createRope({100, 100}, {300, 140}, 260);
+    std::vector<platform::Point> laid;
+    for (const auto& sprite : rope->sprites())
+        laid.push_back(sprite->center());
+    const float middleWasAt = rope->points()[10]->y();
+    for (double i = 0; i < 40; ++i) {
+        rope->updateWithPoints({100, 100}, {300 - i, 140 + 2 * i}, 0.01f);
+        rope->updateSprites();
+    }
+    EXPECT_GT(rope->points()[10]->y(), middleWasAt + 1) << "the rope has sagged";
+    for (std::size_t k = 0; k < laid.size(); ++k) {
+        EXPECT_EQ(rope->sprites()[k]->center().x, laid[k].x) << k;
+        EXPECT_EQ(rope->sprites()[k]->center().y, laid[k].y) << k;
+    }
+    EXPECT_EQ(platform::DisplayPass::pendingCount(), 1u) << "asked once for forty ticks";
+
+    platform::DisplayPass::run();
+    ASSERT_EQ(rope->sprites().size(), rope->sticks().size());
+    for (std::size_t k = 0; k < rope->sticks().size(); ++k) {
+        const VPoint& a = *rope->sticks()[k].getPointA();
+        const VPoint& b = *rope->sticks()[k].getPointB();
+        const auto& sprite = *rope->sprites()[k];
+        EXPECT_EQ(sprite.center().x, static_cast<double>((a.x() + b.x()) / 2.0f)) << k;
+        EXPECT_EQ(sprite.center().y, static_cast<double>((a.y() + b.y()) / 2.0f)) << k;
+        platform::AffineTransform turned =
+            platform::AffineTransform::makeRotation(std::atan2(a.y() - b.y(), a.x() - b.x()));
+        EXPECT_EQ(sprite.transform().a, turned.a) << k;
+        EXPECT_EQ(sprite.transform().b, turned.b) << k;
+    }
+
+    rope->updateWithPoints({100, 100}, {200, 200}, 0.01f);
+    rope->updateSprites();
+    rope.reset();
+    EXPECT_EQ(platform::DisplayPass::pendingCount(), 0u);
+    platform::DisplayPass::run();
 }
 
 TEST(VRope, WithoutASpriteSheetItStepsButDrawsNothing) {

@@ -20,6 +20,7 @@
 #include "platform/foundation/UncaughtException.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/moviedecoding/AvMovieDecoder.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/AchievementBanner.h"
 #include "platform/services/Analytics.h"
@@ -29,6 +30,7 @@
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/services/RatePrompt.h"
+#include "platform/sounddevice/SoundDevices.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "shared/SharedRecords.h"
@@ -58,6 +60,10 @@ void resetProcessState() {
     platform::Image::clearCache();
     platform::Screen::setMain(platform::Screen::tablet());
     platform::Paths::setBundle(std::nullopt);
+    // Sound and movies as the game has them in this environment: with the null driver of
+    // the test runs, the silent output.
+    platform::SoundDevices::install(platform::SoundDevices::forRun(false));
+    platform::AvMovieDecoder::install();
     LevelLayout::setFolder(std::nullopt);
     AppDelegate::resetShared();
     ProgressReset::afterStep() = nullptr;

@@ -1,6 +1,6 @@
 #include "MovieMaker.h"
 
-#include "platform/media/MovieDecoder.h"
+#include "platform/moviedecoding/AvMovieDecoder.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ TEST(MovieMaker, MakesAShortMovieOfALevelThatThePlayerDecodes) {
     EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator{}), 1)
         << "only the movie is left: no pictures, sound or part files beside it";
 
-    auto decoder = platform::MovieDecoder::open(out, error);
+    auto decoder = platform::AvMovieDecoder::open(out, error);
     ASSERT_TRUE(decoder) << error;
     EXPECT_EQ(decoder->pixelSize(), (platform::Size{480, 320}));
     EXPECT_NEAR(decoder->duration(), 1.0, 0.1);
@@ -49,7 +49,7 @@ TEST(MovieMaker, MakesAShortMovieOfALevelThatThePlayerDecodes) {
 
     // An intro shows the scene, not the controls: once the level's white fade has gone, the
     // corner where the bar writes "Level 1" in dark brown shows only the sky.
-    auto again = platform::MovieDecoder::open(out, error);
+    auto again = platform::AvMovieDecoder::open(out, error);
     ASSERT_TRUE(again) << error;
     auto middle = again->advanceTo(0.5);
     ASSERT_TRUE(middle);

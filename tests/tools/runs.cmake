@@ -133,6 +133,21 @@ tool_run(levelplay_names_the_step_and_field_of_a_bad_script 2
                  --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/wrong-types.json
          STDERR "levelplay: .*wrong-types.json: step 2: \"moves\" must be a whole number from 1 to 120, not \"5\"")
 
+# A script skips the intro movie as a touch on SKIP the moment it shows: the home screen is
+# up 5 s after the launch, where the movie left to play would still be showing (it ends
+# after about 12 s).
+tool_run(tottermere_script_finds_the_home_screen_past_the_skipped_movie 0
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 6
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/script-skip-home
+                 --input ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/touches/play-at-5s.json
+         REJECT "no outlet")
+
+# A headless play ends its report with the game time it played (the tools' benchmarks read it).
+tool_run(levelplay_tells_the_game_time_it_played 0
+         COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+         EXPECT "results: [^\n]*\ngame time: [0-9]+\\.[0-9][0-9] s\n$")
+
 # Inputs that are not regular files are refused with a message, never opened and read.
 tool_run(tottermere_refuses_a_fifo_as_its_script 2
          COMMAND $<TARGET_FILE:tottermere> --headless --input ${fifo} FIXTURES tool_runs_fifo

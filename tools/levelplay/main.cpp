@@ -11,6 +11,7 @@
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
 #include "platform/foundation/Paths.h"
+#include "platform/sounddevice/SoundDevices.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -159,6 +160,9 @@ int main(int argc, char** argv) {
         *script = script->varied(a.varyTicks, a.varyFactor);
     }
 
+    // In a window the level is heard, as in the game; headless, the session opens no output.
+    if (a.windowed)
+        platform::SoundDevices::install(platform::SoundDevices::forRun(false));
     LevelPlaySession::Options options;
     options.layout = a.layout;
     options.window = a.windowed;
@@ -202,8 +206,10 @@ int main(int argc, char** argv) {
         outcome = session->play(LevelScript{}, reward ? RewardLevel::kSeconds + 10 : 10);
         report(a.level, a.layout, outcome);
     }
-    if (!session->windowed())
+    if (!session->windowed()) {
         reportResults(*session, a.level);
+        std::printf("game time: %.2f s\n", session->gameSeconds());
+    }
     if (a.png) {
         std::string why;
         if (!session->writePicture(*a.png, &why)) {

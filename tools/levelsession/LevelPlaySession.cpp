@@ -13,6 +13,7 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UncaughtException.h"
@@ -82,6 +83,11 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
         session->temporaryHome = pattern;
         Paths::setHome(*session->temporaryHome);
     }
+    // A temporary home goes with the session: its files need not reach the disk. A home
+    // given to keep is written as the game writes, each file flushed before it replaces the
+    // last.
+    session->flushesBefore = PropertyList::flushesToDisk();
+    PropertyList::setFlushesToDisk(session->flushesBefore && !session->temporaryHome);
 
     Screen::setMain(screenOf(options.layout));
     if (options.window)
@@ -142,6 +148,7 @@ LevelPlaySession::~LevelPlaySession() {
     UncaughtException::resetForTesting();
     resetSharedRecords();
     SoundEngine::setDevicesEnabled(devicesBefore);
+    PropertyList::setFlushesToDisk(flushesBefore);
     MoviePlayerView::setSkipsMovie(skipsMovieBefore);
     if (clock)
         Clock::setCurrent(nullptr);
@@ -150,6 +157,10 @@ LevelPlaySession::~LevelPlaySession() {
         std::error_code ignored;
         std::filesystem::remove_all(*temporaryHome, ignored);
     }
+}
+
+double LevelPlaySession::gameSeconds() const {
+    return clock ? clock->mediaTime() - kStartMediaTime : 0;
 }
 
 Window& LevelPlaySession::window() {

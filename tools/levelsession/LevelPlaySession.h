@@ -27,8 +27,9 @@ class Window;
 /// The game's files go to a temporary home (removed at the end) unless a home is given, so
 /// a player's progress is never touched. The session owns the process-wide application: one
 /// at a time per process. Headless, no sound device is opened and the intro movie is skipped
-/// without being opened. A session that ends leaves the process as a new one would be, so the
-/// next session launches the game afresh in the same process.
+/// without being opened. Files written to a temporary home are not flushed to the disk, as
+/// the home goes with the session. A session that ends leaves the process as a new one would be, so
+/// the next session launches the game afresh in the same process.
 class LevelPlaySession {
 public:
     struct Options {
@@ -68,6 +69,10 @@ public:
     /// A picture of the window; false with the reason in `why` when it cannot be written.
     bool writePicture(const std::filesystem::path& file, std::string* why = nullptr);
 
+    /// Headless: the seconds of game time the session has run since the launch began (the
+    /// splash included). In a window: 0.
+    double gameSeconds() const;
+
     bool windowed() const { return presenter != nullptr; }
     /// Why a window was asked for and not opened; empty otherwise.
     const std::string& headlessReason() const { return noWindowReason; }
@@ -86,7 +91,9 @@ private:
     std::function<void(const GameEvent&)> onGameEvent;
     std::shared_ptr<GamePlayViewController> level;
     int startsAtOpen = 0;
-    // The process's sound devices and movie skipping as they were before the session.
+    // The process's sound devices, movie skipping and flushing of writes as they were before
+    // the session.
     bool devicesBefore = true;
     bool skipsMovieBefore = false;
+    bool flushesBefore = true;
 };

@@ -8,6 +8,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 PropertyList::RenameFunction renameFunction = nullptr;
+std::atomic<bool> flushWrites{true};
 
 // Property-list strings are UTF-8, but a damaged file can hold anything, and the library
 // turns a malformed sequence into something else when it writes a binary list (or writes a
@@ -326,7 +328,7 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0)
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || (flushWrites && ::fsync(fd) != 0))
         return fail("flush");
     if (::close(fd) != 0) {
         int saved = errno;
@@ -343,6 +345,14 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
     }
     TemporaryFiles::finished(pattern);
     return true;
+}
+
+void PropertyList::setFlushesToDisk(bool flush) {
+    flushWrites = flush;
+}
+
+bool PropertyList::flushesToDisk() {
+    return flushWrites;
 }
 
 void PropertyList::setRenameFunctionForTesting(RenameFunction rename) {

@@ -44,6 +44,13 @@ public:
     static bool writeFileAtomically(const std::filesystem::path& path, const Value::Data& bytes,
                                     unsigned mode = 0644, std::string* why = nullptr);
 
+    /// Whether atomic writes flush the file to the disk before renaming it into place (they
+    /// do unless told). A process whose files are thrown away when it ends, such as a level
+    /// tool in a temporary home, turns this off: the write stays atomic, and nobody reads
+    /// what a crash of the machine might lose.
+    static void setFlushesToDisk(bool flush);
+    static bool flushesToDisk();
+
     /// Replaces the rename step, so tests can make it fail; null restores the real one.
     using RenameFunction = int (*)(const char* from, const char* to);
     static void setRenameFunctionForTesting(RenameFunction rename);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,12 +13,10 @@
 
 namespace platform {
 
-/// A movie file opened for playing, on libavformat, libavcodec and libswscale: its pictures
-/// decoded in order as their times come, and its sound decoded whole. Main thread only.
-///
-/// Pictures are decoded only as far as they are asked for, and of several that come due at
-/// once only the last is turned into pixels, so a player that falls behind catches up
-/// cheaply.
+/// A movie file opened for playing: its pictures decoded in order as their times come, and
+/// its sound decoded whole. The program installs the decoder it plays movies with
+/// (`setOpener`); a program that installs none (the level tools, which never show the
+/// movie) cannot open any, and its players end as with a broken file. Main thread only.
 class MovieDecoder {
 public:
     /// One picture: its time from the start of the movie and its RGBA pixels (four bytes
@@ -27,52 +26,42 @@ public:
         std::shared_ptr<const std::vector<std::uint8_t>> rgba;
     };
 
-    /// Opens the file and its first video stream; null with `error` set when the file is
-    /// missing, is not a movie, or has no picture that can be decoded.
+    /// Opens a file; null with `error` set when it cannot be played.
+    using Opener = std::function<std::unique_ptr<MovieDecoder>(const std::filesystem::path& file,
+                                                               std::string& error)>;
+    static void setOpener(Opener opener);
+
+    /// Opens the file with the installed decoder; null with `error` set when the file is
+    /// missing, is not a movie, has no picture that can be decoded, or there is no decoder.
     static std::unique_ptr<MovieDecoder> open(const std::filesystem::path& file,
                                               std::string& error);
-    ~MovieDecoder();
+
+    MovieDecoder() = default;
+    virtual ~MovieDecoder() = default;
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
     /// The pictures' size in pixels.
-    Size pixelSize() const { return size; }
+    virtual Size pixelSize() const = 0;
     /// The movie's length in seconds, as its file gives it (0 when it does not).
-    double duration() const { return length; }
+    virtual double duration() const = 0;
     /// Seconds between pictures.
-    double frameInterval() const { return interval; }
-    bool hasSound() const { return audioStream >= 0; }
+    virtual double frameInterval() const = 0;
+    virtual bool hasSound() const = 0;
 
     /// Decodes forward to the last picture due at `time` (seconds from the start); nothing
     /// when that picture is the one already given, or none is due yet.
-    std::optional<Picture> advanceTo(double time);
+    virtual std::optional<Picture> advanceTo(double time) = 0;
     /// Whether the last picture has been given.
-    bool atEnd() const;
+    virtual bool atEnd() const = 0;
     /// When the last picture given stops showing: its time plus one interval.
-    double lastPictureEnd() const { return lastTime + interval; }
+    virtual double lastPictureEnd() const = 0;
     /// Goes back to the start: the next `advanceTo` gives the first picture again.
-    bool rewind();
+    virtual bool rewind() = 0;
 
     /// The sound track, decoded whole into 16-bit samples (one or two channels); nothing
     /// when the movie has none or it cannot be decoded (logged once per file).
-    std::optional<SoundSamples> decodeSound() const;
-
-private:
-    struct Streams;
-    MovieDecoder();
-    bool decodeNext();
-
-    std::filesystem::path file;
-    std::unique_ptr<Streams> av;
-    Size size;
-    double length = 0;
-    double interval = 1.0 / 30;
-    int audioStream = -1;
-    bool pendingReady = false;
-    bool drained = false;
-    bool anyGiven = false;
-    double pendingTime = 0;
-    double lastTime = 0;
+    virtual std::optional<SoundSamples> decodeSound() const = 0;
 };
 
 } // namespace platform

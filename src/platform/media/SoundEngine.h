@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+class SoundOutput;
 
 /// What a `SoundEngine` was asked to do, in the order asked.
 enum class SoundAction {
@@ -47,18 +50,17 @@ struct SoundSamples {
 };
 
 /// Sound effects, one background-music track and one track of sound decoded elsewhere (a
-/// movie's), played through OpenAL and decoded with
-/// libsndfile (CAF, WAV, OGG). Each effect index has one voice: playing an effect that
-/// still plays starts it again from the beginning. The music is one looping track with its
-/// own volume.
+/// movie's). Each effect index has one voice: playing an effect that still plays starts it
+/// again from the beginning. The music is one looping track with its own volume.
 ///
 /// Files are found by name in the bundle's "sounds" folder, then in the bundle itself; a
 /// file of the same stem ending in ".caf", ".wav" or ".ogg" stands in for a missing one.
-/// Decoded files are kept for the engine's life.
 ///
-/// Without an audio device, or without the file, the engine stays silent: nothing plays,
-/// `isEffectPlaying` answers false, and the miss is logged once per device or file. Every
-/// request is recorded either way, so tests can read what was played. Main thread only.
+/// The engine plays through the output the program installed (`setOutputMaker`): the audio
+/// device, or a silent stand-in where nobody listens. A program that installs none (the level
+/// tools), or an output that cannot start, leaves the engine silent: nothing plays and every
+/// `is…Playing` answers false. Every request is recorded either way, so tests can read what
+/// was played. Main thread only.
 class SoundEngine {
 public:
     SoundEngine();
@@ -97,13 +99,18 @@ public:
     /// Whether another application's audio is playing: never, on this platform.
     static bool isOtherAudioPlaying() { return false; }
 
-    /// Whether an audio device was opened; without one every request is silent.
-    bool hasDevice() const;
+    /// Whether the engine has an output that plays its voices; without one every request is
+    /// silent.
+    bool hasDevice() const { return output != nullptr; }
 
-    /// Whether engines made from now on open an audio device (they do unless told). A process
-    /// that has nobody to listen, such as a level tool, turns devices off: its engines then
-    /// record every request and stay silent, as without a sound card, and the sound driver
-    /// is never started.
+    /// Makes the outputs of engines made from now on (null for none). The program installs
+    /// it at its start; a maker that returns null (no device to open) leaves an engine silent.
+    using OutputMaker = std::function<std::unique_ptr<SoundOutput>()>;
+    static void setOutputMaker(OutputMaker maker);
+
+    /// Whether engines made from now on get an output (they do unless told). A process that
+    /// has nobody to listen, such as a level tool playing headless, turns outputs off: its
+    /// engines then record every request and stay silent, and no sound driver is started.
     static void setDevicesEnabled(bool enabled);
     static bool devicesEnabled();
 
@@ -114,11 +121,10 @@ public:
     static std::optional<std::filesystem::path> findSoundFile(const std::string& name);
 
 private:
-    struct Device;
     void record(SoundAction action, int effect, std::string file, float volume = 0);
     std::string effectName(int index) const;
 
-    std::unique_ptr<Device> device;
+    std::unique_ptr<SoundOutput> output;
     std::vector<std::string> effects;
     std::vector<SoundRequest> log;
     float musicGain = 1.0f;

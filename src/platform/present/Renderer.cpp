@@ -7,6 +7,7 @@
 #include "platform/present/ImageDecoder.h"
 #include "platform/present/PictureCache.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DisplayPass.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -127,6 +128,8 @@ Renderer::Renderer(PixelTarget target, double pixelsPerPoint)
 Renderer::~Renderer() = default;
 
 void Renderer::draw(const View& root, std::optional<Color> background) {
+    // Views whose places were put off until a frame is shown are placed now.
+    DisplayPass::run();
     Rect frame = root.frame();
     AffineTransform base = AffineTransform::makeTranslation(-frame.minX(), -frame.minY());
     base = AffineTransform::concat(base, AffineTransform::makeScale(scale, scale));
@@ -135,6 +138,7 @@ void Renderer::draw(const View& root, std::optional<Color> background) {
 }
 
 void Renderer::drawLayerTree(const Layer& layer, std::optional<Color> background) {
+    DisplayPass::run();
     drawWithCover(layer, AffineTransform::makeScale(scale, scale), background);
 }
 

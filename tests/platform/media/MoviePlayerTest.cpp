@@ -4,8 +4,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/media/MovieDecoder.h"
 #include "platform/media/SoundEngine.h"
+#include "platform/moviedecoding/AvMovieDecoder.h"
 #include "platform/present/OffscreenCanvas.h"
 #include "platform/ui/View.h"
 #include "support/SoundFiles.h"
@@ -304,7 +304,7 @@ TEST(MoviePlayer, StoppedOrLetGoMidMovieItFallsSilentAndPostsNothingMore) {
 TEST(MovieDecoder, DecodesTheSoundTrackWholeAndEveryPictureInOrder) {
     testsupport::TestHost host;
     std::string error;
-    auto decoder = platform::MovieDecoder::open(bundledMovie("Video~iphone.mp4"), error);
+    auto decoder = platform::AvMovieDecoder::open(bundledMovie("Video~iphone.mp4"), error);
     ASSERT_TRUE(decoder) << error;
     ASSERT_TRUE(decoder->hasSound());
     auto sound = decoder->decodeSound();
@@ -339,7 +339,7 @@ TEST(MovieDecoder, TheBundleHoldsTheTabletAndPhoneCutsOfTheIntroMovie) {
     const Row rows[] = {{"Video.mp4", {1024, 768}}, {"Video~iphone.mp4", {480, 320}}};
     for (const auto& row : rows) {
         std::string error;
-        auto decoder = platform::MovieDecoder::open(bundledMovie(row.file), error);
+        auto decoder = platform::AvMovieDecoder::open(bundledMovie(row.file), error);
         ASSERT_TRUE(decoder) << row.file << ": " << error;
         EXPECT_EQ(decoder->pixelSize(), row.size) << row.file;
         EXPECT_LT(decoder->duration(), 10.0) << row.file;

@@ -2,9 +2,11 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/sounddevice/SoundDevices.h"
 #include "support/SoundFiles.h"
 #include "support/TestHost.h"
 
+#include <AL/alc.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <thread>
 
 using platform::SoundAction;
+using platform::SoundDevices;
 using platform::SoundEngine;
 using platform::SoundRequest;
 namespace fs = std::filesystem;
@@ -37,11 +40,55 @@ template <typename Condition> bool eventually(Condition done, double seconds = 5
     return done();
 }
 
-TEST(SoundEngine, OpensTheSilentDeviceOfTheTestEnvironment) {
+// The tests run with OpenAL's null driver, where a device would only mix into nothing: the
+// engine plays through the silent output and never starts a device.
+TEST(SoundEngine, WithTheNullDriverItPlaysSilentlyWithoutADevice) {
     testsupport::TestHost host;
+    fs::path bundle = useTemporaryBundle(host);
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "long.wav", 3.0));
+    ASSERT_EQ(SoundDevices::forRun(false), SoundDevices::Output::Silent)
+        << "tests run with ALSOFT_DRIVERS=null";
     SoundEngine engine;
-    EXPECT_TRUE(engine.hasDevice()) << "tests run with ALSOFT_DRIVERS=null";
+    EXPECT_TRUE(engine.hasDevice());
+    engine.setEffectFiles({"long.wav"});
+    engine.playEffect(0);
+    EXPECT_TRUE(engine.isEffectPlaying(0));
+    EXPECT_EQ(alcGetCurrentContext(), nullptr) << "no device context was made";
     EXPECT_FALSE(SoundEngine::isOtherAudioPlaying());
+}
+
+TEST(SoundDevices, ARunIsSilentHeadlessOrWhenOpenAlCanOnlyUseTheNullDriver) {
+    struct Row {
+        const char* drivers;
+        bool onlyNull;
+    };
+    const Row rows[] = {
+        {"null", true},   {" null ", true},      {"null,", true},      {"null,null", true},
+        {"pulse", false}, {"pulse,null", false}, {"null,alsa", false}, {"-pulse", false},
+        {"", false},      {",", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(SoundDevices::namesOnlyTheNullDriver(row.drivers), row.onlyNull)
+            << '"' << row.drivers << '"';
+    EXPECT_FALSE(SoundDevices::namesOnlyTheNullDriver(nullptr));
+    EXPECT_EQ(SoundDevices::forRun(true), SoundDevices::Output::Silent);
+}
+
+// A program that installs no output (a level tool) has engines that record every request
+// and play nothing.
+TEST(SoundEngine, WithoutAnInstalledOutputItRecordsAndStaysSilent) {
+    testsupport::TestHost host;
+    fs::path bundle = useTemporaryBundle(host);
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "long.wav", 3.0));
+    SoundEngine::setOutputMaker(nullptr);
+    SoundEngine engine;
+    EXPECT_FALSE(engine.hasDevice());
+    engine.setEffectFiles({"long.wav"});
+    engine.playEffect(0);
+    engine.playMusic("long.wav");
+    EXPECT_FALSE(engine.isEffectPlaying(0));
+    EXPECT_FALSE(engine.isMusicPlaying());
+    EXPECT_EQ(engine.requests().size(), 2u);
 }
 
 // A process that has nobody to listen turns devices off: its engines open none, stay silent
@@ -74,13 +121,29 @@ TEST(SoundEngine, WithDevicesTurnedOffItOpensNoneAndRecordsEveryRequest) {
     EXPECT_TRUE(audible.hasDevice());
 }
 
-TEST(SoundEngine, PlaysRealFilesAndRecordsEveryRequest) {
+// The playing tests run on the device through OpenAL's null driver, which mixes in real time,
+// and on the silent output, which must answer just as that device does.
+class SoundOutputs : public ::testing::TestWithParam<SoundDevices::Output> {
+protected:
     testsupport::TestHost host;
+    void SetUp() override { SoundDevices::install(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(DeviceAndSilent, SoundOutputs,
+                         ::testing::Values(SoundDevices::Output::Device,
+                                           SoundDevices::Output::Silent),
+                         [](const auto& info) {
+                             return info.param == SoundDevices::Output::Device ? "Device"
+                                                                               : "Silent";
+                         });
+
+TEST_P(SoundOutputs, PlaysRealFilesAndRecordsEveryRequest) {
     fs::path bundle = useTemporaryBundle(host);
     ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "long.wav", 3.0));
     ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "caf.caf", 3.0,
                                        testsupport::SoundFileFormat::Caf));
     SoundEngine engine;
+    ASSERT_TRUE(engine.hasDevice());
     engine.setEffectFiles({"long.wav", "caf.caf", "absent.caf"});
 
     engine.playEffect(0);
@@ -101,8 +164,7 @@ TEST(SoundEngine, PlaysRealFilesAndRecordsEveryRequest) {
     EXPECT_EQ(engine.requests(), expected);
 }
 
-TEST(SoundEngine, AShortEffectEndsWhileALoopedOneGoesOn) {
-    testsupport::TestHost host;
+TEST_P(SoundOutputs, AShortEffectEndsWhileALoopedOneGoesOn) {
     fs::path bundle = useTemporaryBundle(host);
     ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "blip.wav", 0.05));
     SoundEngine engine;
@@ -113,8 +175,7 @@ TEST(SoundEngine, AShortEffectEndsWhileALoopedOneGoesOn) {
     EXPECT_TRUE(engine.isEffectPlaying(1));
 }
 
-TEST(SoundEngine, AMissingFileIsSilentAndLoggedOncePerFile) {
-    testsupport::TestHost host;
+TEST_P(SoundOutputs, AMissingFileIsSilentAndLoggedOncePerFile) {
     useTemporaryBundle(host);
     platform::Log::Capture log;
     SoundEngine engine;
@@ -131,8 +192,7 @@ TEST(SoundEngine, AMissingFileIsSilentAndLoggedOncePerFile) {
     EXPECT_EQ(engine.requests().size(), 4u);
 }
 
-TEST(SoundEngine, TheMusicLoopsWithItsOwnVolume) {
-    testsupport::TestHost host;
+TEST_P(SoundOutputs, TheMusicLoopsWithItsOwnVolume) {
     fs::path bundle = useTemporaryBundle(host);
     ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "tune.wav", 0.05));
     SoundEngine engine;
@@ -164,8 +224,7 @@ platform::SoundSamples toneSamples(int channels, double seconds = 1.0) {
     return sound;
 }
 
-TEST(SoundEngine, PlaysATrackOfSamplesAndOnlyItsOwnPlayingStopsIt) {
-    testsupport::TestHost host;
+TEST_P(SoundOutputs, PlaysATrackOfSamplesAndOnlyItsOwnPlayingStopsIt) {
     SoundEngine engine;
     int first = engine.playTrack("first.mp4", toneSamples(2));
     EXPECT_TRUE(engine.isTrackPlaying());
@@ -186,8 +245,7 @@ TEST(SoundEngine, PlaysATrackOfSamplesAndOnlyItsOwnPlayingStopsIt) {
     EXPECT_EQ(engine.requests(), expected) << "a stop that changes nothing is not recorded";
 }
 
-TEST(SoundEngine, ATrackEndsByItselfAndOneItCannotPlayStaysSilent) {
-    testsupport::TestHost host;
+TEST_P(SoundOutputs, ATrackEndsByItselfAndOneItCannotPlayStaysSilent) {
     platform::Log::Capture log;
     SoundEngine engine;
     engine.playTrack("short.mp4", toneSamples(1, 0.05));
@@ -223,8 +281,7 @@ TEST(SoundEngine, FindsFilesInTheSoundsFolderTheBundleOrByStem) {
         EXPECT_EQ(SoundEngine::findSoundFile(row.name), row.found) << row.name;
 }
 
-TEST(SoundEngine, AFileThatIsNotSoundIsSilentAndLogged) {
-    testsupport::TestHost host;
+TEST_P(SoundOutputs, AFileThatIsNotSoundIsSilentAndLogged) {
     fs::path bundle = useTemporaryBundle(host);
     std::ofstream(bundle / "sounds" / "Click.caf") << "not audio";
     platform::Log::Capture log;

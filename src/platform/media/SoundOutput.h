@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/media/SoundEngine.h"
+
+#include <string>
+
+namespace platform {
+
+/// Where a `SoundEngine` plays its voices: an audio device, or a stand-in that keeps their
+/// times without a device. The engine records every request and checks its arguments; an
+/// output only plays. Each effect index has one voice, and there is one music voice and one
+/// track voice. Main thread only.
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+
+    /// Starts the effect's voice on `file` from its beginning. A file that cannot be found or
+    /// decoded leaves the voice as it was.
+    virtual void playEffect(int index, const std::string& file, bool looped) = 0;
+    virtual bool isEffectPlaying(int index) const = 0;
+    virtual void pauseEffect(int index) = 0;
+    virtual void stopEffect(int index) = 0;
+
+    /// Stops the music voice, then starts it on `file`, looped, at `volume` (nothing more
+    /// when the file cannot be found or decoded).
+    virtual void playMusic(const std::string& file, float volume) = 0;
+    virtual void setMusicVolume(float volume) = 0;
+    virtual bool isMusicPlaying() const = 0;
+    virtual void pauseMusic() = 0;
+    virtual void stopMusic() = 0;
+
+    /// Replaces the track with `sound` (one or two channels, checked by the engine), played
+    /// once from `offset` seconds in; started past its end it stays silent.
+    virtual void playTrack(const std::string& name, const SoundSamples& sound, double offset) = 0;
+    virtual void stopTrack() = 0;
+    virtual bool isTrackPlaying() const = 0;
+};
+
+} // namespace platform

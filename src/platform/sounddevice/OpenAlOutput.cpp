@@ -1,0 +1,237 @@
+#include "platform/sounddevice/OpenAlOutput.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/sounddevice/SoundFile.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+namespace platform {
+
+namespace {
+
+bool sourcePlaying(ALuint source) {
+    if (!source)
+        return false;
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+ALenum formatOf(const SoundSamples& sound) {
+    return sound.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+}
+
+ALsizei bytesOf(const SoundSamples& sound) {
+    return static_cast<ALsizei>(sound.samples.size() * sizeof(std::int16_t));
+}
+
+} // namespace
+
+struct OpenAlOutput::Context {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+};
+
+std::unique_ptr<OpenAlOutput> OpenAlOutput::open() {
+    auto made = std::make_unique<Context>();
+    made->device = alcOpenDevice(nullptr);
+    if (!made->device) {
+        Log::once("sound-device", "No audio device: sounds stay silent");
+        return nullptr;
+    }
+    made->context = alcCreateContext(made->device, nullptr);
+    if (!made->context || !alcMakeContextCurrent(made->context)) {
+        Log::once("sound-device", "Cannot start the audio device: sounds stay silent");
+        if (made->context)
+            alcDestroyContext(made->context);
+        alcCloseDevice(made->device);
+        return nullptr;
+    }
+    return std::unique_ptr<OpenAlOutput>(new OpenAlOutput(std::move(made)));
+}
+
+OpenAlOutput::OpenAlOutput(std::unique_ptr<Context> context) : al(std::move(context)) {
+}
+
+OpenAlOutput::~OpenAlOutput() {
+    bind();
+    for (auto& [index, source] : effectSources) {
+        alSourceStop(source);
+        alDeleteSources(1, &source);
+    }
+    if (musicSource) {
+        alSourceStop(musicSource);
+        alDeleteSources(1, &musicSource);
+    }
+    dropTrack();
+    if (trackSource)
+        alDeleteSources(1, &trackSource);
+    for (auto& [name, made] : buffers)
+        if (made)
+            alDeleteBuffers(1, &made);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(al->context);
+    alcCloseDevice(al->device);
+}
+
+// OpenAL has one current context per process; make sure it is ours before each call.
+void OpenAlOutput::bind() const {
+    if (alcGetCurrentContext() != al->context)
+        alcMakeContextCurrent(al->context);
+}
+
+unsigned OpenAlOutput::buffer(const std::string& name) {
+    if (auto found = buffers.find(name); found != buffers.end())
+        return found->second;
+    ALuint made = 0;
+    if (auto path = SoundFile::find(name)) {
+        if (auto decoded = SoundFile::decode(*path)) {
+            alGetError();
+            alGenBuffers(1, &made);
+            alBufferData(made, formatOf(*decoded), decoded->samples.data(), bytesOf(*decoded),
+                         decoded->sampleRate);
+            if (ALenum error = alGetError(); error != AL_NO_ERROR) {
+                Log::once("sound-buffer:" + name, "Cannot load sound " + name +
+                                                      " into the device (OpenAL error " +
+                                                      std::to_string(error) + ")");
+                alDeleteBuffers(1, &made);
+                made = 0;
+            }
+        }
+    }
+    buffers[name] = made;
+    return made;
+}
+
+unsigned OpenAlOutput::effectSource(int index) {
+    if (auto found = effectSources.find(index); found != effectSources.end())
+        return found->second;
+    ALuint source = 0;
+    alGenSources(1, &source);
+    effectSources[index] = source;
+    return source;
+}
+
+unsigned OpenAlOutput::existingEffectSource(int index) const {
+    auto found = effectSources.find(index);
+    return found == effectSources.end() ? 0 : found->second;
+}
+
+// Stops the track voice and frees its samples.
+void OpenAlOutput::dropTrack() {
+    if (!trackSource)
+        return;
+    alSourceStop(trackSource);
+    alSourcei(trackSource, AL_BUFFER, 0);
+    if (trackBuffer)
+        alDeleteBuffers(1, &trackBuffer);
+    trackBuffer = 0;
+}
+
+void OpenAlOutput::playEffect(int index, const std::string& file, bool looped) {
+    bind();
+    ALuint made = buffer(file);
+    if (!made)
+        return;
+    ALuint source = effectSource(index);
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(made));
+    alSourcei(source, AL_LOOPING, looped ? AL_TRUE : AL_FALSE);
+    alSourcePlay(source);
+}
+
+bool OpenAlOutput::isEffectPlaying(int index) const {
+    bind();
+    return sourcePlaying(existingEffectSource(index));
+}
+
+void OpenAlOutput::pauseEffect(int index) {
+    bind();
+    if (ALuint source = existingEffectSource(index); sourcePlaying(source))
+        alSourcePause(source);
+}
+
+void OpenAlOutput::stopEffect(int index) {
+    bind();
+    if (ALuint source = existingEffectSource(index))
+        alSourceStop(source);
+}
+
+void OpenAlOutput::playMusic(const std::string& file, float volume) {
+    bind();
+    if (!musicSource)
+        alGenSources(1, &musicSource);
+    alSourceStop(musicSource);
+    ALuint made = buffer(file);
+    if (!made)
+        return;
+    alSourcei(musicSource, AL_BUFFER, static_cast<ALint>(made));
+    alSourcei(musicSource, AL_LOOPING, AL_TRUE);
+    alSourcef(musicSource, AL_GAIN, volume);
+    alSourcePlay(musicSource);
+}
+
+void OpenAlOutput::setMusicVolume(float volume) {
+    if (!musicSource)
+        return;
+    bind();
+    alSourcef(musicSource, AL_GAIN, volume);
+}
+
+bool OpenAlOutput::isMusicPlaying() const {
+    bind();
+    return sourcePlaying(musicSource);
+}
+
+void OpenAlOutput::pauseMusic() {
+    if (!musicSource)
+        return;
+    bind();
+    if (sourcePlaying(musicSource))
+        alSourcePause(musicSource);
+}
+
+void OpenAlOutput::stopMusic() {
+    if (!musicSource)
+        return;
+    bind();
+    alSourceStop(musicSource);
+}
+
+void OpenAlOutput::playTrack(const std::string& name, const SoundSamples& sound, double offset) {
+    bind();
+    dropTrack();
+    if (!trackSource)
+        alGenSources(1, &trackSource);
+    alGetError();
+    alGenBuffers(1, &trackBuffer);
+    alBufferData(trackBuffer, formatOf(sound), sound.samples.data(), bytesOf(sound),
+                 sound.sampleRate);
+    if (ALenum error = alGetError(); error != AL_NO_ERROR) {
+        Log::once("sound-track:" + name, "Cannot load the sound of " + name +
+                                             " into the device (OpenAL error " +
+                                             std::to_string(error) + ")");
+        alDeleteBuffers(1, &trackBuffer);
+        trackBuffer = 0;
+        return;
+    }
+    alSourcei(trackSource, AL_BUFFER, static_cast<ALint>(trackBuffer));
+    alSourcei(trackSource, AL_LOOPING, AL_FALSE);
+    if (offset > 0 && offset < sound.seconds())
+        alSourcef(trackSource, AL_SEC_OFFSET, static_cast<ALfloat>(offset));
+    if (offset < sound.seconds())
+        alSourcePlay(trackSource);
+}
+
+void OpenAlOutput::stopTrack() {
+    bind();
+    dropTrack();
+}
+
+bool OpenAlOutput::isTrackPlaying() const {
+    bind();
+    return sourcePlaying(trackSource);
+}
+
+} // namespace platform
