@@ -1,13 +1,16 @@
-// The frames of a whole win, as a player sees them: level 1 of the tablet opened from the
-// title (its pictures not yet decoded, as when the level select opens it), its level-start
-// zoom, its recorded solution, the fish's jump and the level-complete view's arrival. A
-// frame is what the window does 60 times a second: the run loop's 1/60 s (the game's timers
-// and animations), then a drawing of the whole window into 1024 × 768 pixels. Each
-// iteration plays the win once; "longest_frame_ms" is the longest frame seen in any of
-// them, "budget_share" that frame over 1/60 s, and "x_rotated_views" that frame over the
-// drawing of RotatedViews.h in the same run. With the argument 0 nothing is decoded ahead
-// (every picture when first drawn), for comparison; "peak_rss_mb" is the process's peak
-// resident memory so far.
+// The frames of a whole win, as a player sees them: level 1 of the tablet chosen on its
+// level select, reached from the title through the pack room (its pictures not yet drawn),
+// its level-start zoom, its recorded solution, the fish's jump and the level-complete view's
+// arrival. A frame is what the window does 60 times a second: the run loop's 1/60 s (the
+// game's timers and animations), then a drawing of the whole window into 1024 × 768 pixels,
+// then a wait for the rest of the 1/60 s of real time, as for the display. Frames are counted
+// from the finger landing on the level's button. Each iteration plays the win once;
+// "longest_frame_ms" is the longest frame seen in any of them, "budget_share" that frame over
+// 1/60 s, and "x_rotated_views" that frame over the drawing of RotatedViews.h in the same
+// run. With the argument 0 the game asks for nothing ahead (every picture is decoded when a
+// drawing first meets it), for comparison; "peak_rss_mb" is the process's peak resident
+// memory so far, "level_peak_rss_mb" its peak from the level's button to the end of the win
+// and "level_end_rss_mb" what it holds then (the largest of the iterations).
 #include "LaunchedGame.h"
 #include "RotatedViews.h"
 
@@ -16,13 +19,16 @@
 #include "platform/foundation/Paths.h"
 #include "platform/present/OffscreenCanvas.h"
 #include "platform/present/PictureCache.h"
+#include "platform/ui/TouchScript.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,6 +37,26 @@ constexpr int kWonLevel = 1;
 constexpr double kWinFrame = 1.0 / 60;
 // After the last touch: the landing, the fish's jump (1.8 s) and the results view's entry.
 constexpr double kAfterTheWinSeconds = 5.0;
+// The title's play button slides the pack room in; the first pack's button opens its levels.
+constexpr double kToThePacksSeconds = 1.5;
+constexpr double kToTheLevelsSeconds = 1.0;
+constexpr platform::Point kFirstPack{512, 305};
+constexpr platform::Point kFirstLevel{165, 126};
+
+// The process's resident memory now ("VmRSS:") or at its peak ("VmHWM:"), in MB.
+double residentMegabytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(field.size())) / 1024;
+    return 0;
+}
+
+// From here on, "VmHWM:" is the peak since now.
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -46,7 +72,7 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     }
     platform::OffscreenCanvas reference({1024, 768});
     auto rotated = makeRotatedViewsInMemory();
-    double longest = 0, referenceSeconds = 0;
+    double longest = 0, referenceSeconds = 0, levelPeak = 0, levelEnd = 0;
     int references = 0;
     std::vector<double> frames;
     const bool ahead = state.range(0) != 0;
@@ -62,16 +88,43 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         canvas.draw(game->window());
         if (!ahead)
             platform::Image::setPrefetcher(nullptr);
-        state.ResumeTiming();
+        // A frame takes its 1/60 s however soon its work is done, as the window waits for the
+        // display; the picture workers have the rest of it, as in the game.
+        bool counted = false;
         auto frame = [&](double seconds) {
             auto start = std::chrono::steady_clock::now();
             game->run(seconds);
             canvas.draw(game->window());
-            frames.push_back(secondsSince(start));
+            if (counted)
+                frames.push_back(secondsSince(start));
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(seconds));
         };
-        auto screen = GamePlayViewController::openLevel(kWonLevel, game->root(), error);
+        auto tapWithFrames = [&](platform::Point at) {
+            game->window().touchDown(1, at);
+            for (double t = 0; t < platform::TouchScript::kTapHold; t += kWinFrame)
+                frame(kWinFrame);
+            game->window().touchUp(1, at);
+        };
+        // The way a player comes: the title's play button, the first pack, level 1's button.
+        platform::View* play = platform::TouchScript::findOutlet(game->window(), "playBtn");
+        if (!play) {
+            state.SkipWithError("the title has no play button");
+            break;
+        }
+        tapWithFrames(play->convertPointTo(play->bounds().center(), nullptr));
+        for (double t = 0; t < kToThePacksSeconds; t += kWinFrame)
+            frame(kWinFrame);
+        tapWithFrames(kFirstPack);
+        for (double t = 0; t < kToTheLevelsSeconds; t += kWinFrame)
+            frame(kWinFrame);
+        resetPeakResident();
+        state.ResumeTiming();
+        counted = true;
+        // The level starts as the finger lifts from its button.
+        tapWithFrames(kFirstLevel);
+        auto* screen = LaunchedGame::find<GamePlayViewController>(game->window());
         if (!screen) {
-            state.SkipWithError(error.c_str());
+            state.SkipWithError("level 1's button did not start it");
             break;
         }
         LevelScriptPlayer player(game->window(), *screen, frame);
@@ -79,6 +132,8 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         for (double t = 0; t < kAfterTheWinSeconds; t += kWinFrame)
             frame(kWinFrame);
         state.PauseTiming();
+        levelPeak = std::max(levelPeak, residentMegabytes("VmHWM:"));
+        levelEnd = std::max(levelEnd, residentMegabytes("VmRSS:"));
         if (!outcome.won && navigationState().gameState != GameState::LevelWon) {
             state.SkipWithError(("the recorded solution did not win: " + outcome.how).c_str());
             break;
@@ -91,11 +146,11 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         references += 2;
         screen->destroyGameScreen();
         screen->removeFromSuperview();
-        screen.reset();
         game.reset();
-        platform::Image::setPrefetcher([](const std::shared_ptr<const platform::Image>& image) {
-            platform::PictureCache::shared().prefetch(image);
-        });
+        platform::Image::setPrefetcher(
+            [](const std::shared_ptr<const platform::Image>& image, double keepSeconds) {
+                platform::PictureCache::shared().prefetch(image, keepSeconds);
+            });
         state.ResumeTiming();
     }
     if (frames.empty())
@@ -107,6 +162,8 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     state.counters["budget_share"] = longest / kWinFrame;
     if (references > 0 && referenceSeconds > 0)
         state.counters["x_rotated_views"] = longest / (referenceSeconds / references);
+    state.counters["level_peak_rss_mb"] = levelPeak;
+    state.counters["level_end_rss_mb"] = levelEnd;
     rusage usage{};
     if (::getrusage(RUSAGE_SELF, &usage) == 0)
         state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;

@@ -514,6 +514,13 @@ void GamePlayViewController::cancelZoom() {
     levelCompleteFlag = 0;
 }
 
+void GamePlayViewController::askAheadForLevelsOf(int pack, DeviceLayout layout) {
+    LevelScenery::askAhead(pack, layout, kLevelsAheadKeptSeconds);
+    if (auto* service = sharedServices().animationPlayer.get())
+        for (AnimationSheet sheet : kPlaySheets)
+            platform::Image::prefetch(service->sheetImage(sheet), kLevelsAheadKeptSeconds);
+}
+
 void GamePlayViewController::setGameScreenWithZoom() {
     auto& nav = navigationState();
     instructionDelayFlag = 1;
@@ -531,10 +538,14 @@ void GamePlayViewController::setGameScreenWithZoom() {
             jar = view->center();
     restView->setCenter(scaledZoomCentre(layout(), jar, inRewardPack()));
     // The win's sheets are large: decoded during the zoom, off the main thread, the fish's
-    // jump starts without a pause.
-    if (auto* service = sharedServices().animationPlayer.get())
+    // jump starts without a pause. The fish's sheets of play stay decoded through the level
+    // (a restart or the next level asks again), so that none is decoded again mid-play.
+    if (auto* service = sharedServices().animationPlayer.get()) {
         for (AnimationSheet sheet : {AnimationSheet::FishJump1, AnimationSheet::Stars})
             platform::Image::prefetch(service->sheetImage(sheet));
+        for (AnimationSheet sheet : kPlaySheets)
+            platform::Image::prefetch(service->sheetImage(sheet), kPlaySheetsKeptSeconds);
+    }
     std::weak_ptr<bool> watching = alive;
     zoomTimer = platform::Timer::schedule(1.0, false, [this, watching](platform::Timer&) {
         if (!watching.expired())

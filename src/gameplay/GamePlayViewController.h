@@ -4,6 +4,7 @@
 #include "gameplay/GameplayExits.h"
 #include "gameplay/JarContactKind.h"
 #include "gameplay/machines/MachineContext.h"
+#include "physics/AnimationSheet.h"
 #include "physics/JarAnimations.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/OutletTable.h"
@@ -71,6 +72,18 @@ public:
     static std::string interfaceFileName(DeviceLayout layout);
     /// Loads the screen of the current layout; null with `error` set when the file fails.
     static std::shared_ptr<GamePlayViewController> loadForCurrentLayout(std::string& error);
+    /// The fish's sheets a level shows from its first frame (the fish at rest, its water) or
+    /// at any moment of play.
+    static constexpr AnimationSheet kPlaySheets[] = {
+        AnimationSheet::FishIdleLeft, AnimationSheet::StaticWater, AnimationSheet::FishHitDown,
+        AnimationSheet::Happy,        AnimationSheet::WaterBounce, AnimationSheet::RoundFish,
+        AnimationSheet::FishRightLeft};
+    static constexpr double kPlaySheetsKeptSeconds = 60;
+    static constexpr double kLevelsAheadKeptSeconds = 15;
+    /// Asks for the pictures every level of `pack` starts with (its scenery, the fish's
+    /// sheets) to be decoded ahead and kept `kLevelsAheadKeptSeconds`: the level select asks,
+    /// so that a level's first frame finds them decoded.
+    static void askAheadForLevelsOf(int pack, DeviceLayout layout);
     /// Starts `level` (1 to 116) as the level select does: sets the pack, the level and the
     /// game state, loads the screen of the layout, adds it to `rootView` and sends `setUp`.
     /// `observer`, when given, hears the game's events from the first level start on.

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -235,6 +236,25 @@ void LevelScenery::removeClouds() {
         extra->reset();
     }
     shown = 0;
+}
+
+void LevelScenery::askAhead(int pack, DeviceLayout layout, double keepSeconds) {
+    // Built on views of its own that are never shown, so that what is asked for is exactly
+    // what a level start of the pack shows.
+    auto cloudView = platform::View::make(platform::Rect::make(0, 0, 1024, 768));
+    auto bg = platform::ImageView::make(), bgStatic = platform::ImageView::make(),
+         fan = platform::ImageView::make();
+    for (const auto& view : {bg, bgStatic, fan})
+        cloudView->addSubview(view);
+    LevelScenery built;
+    built.cloudIntialization(pack, layout, {cloudView.get(), bg.get(), bgStatic.get(), fan.get()});
+    std::function<void(platform::View&)> ask = [&](platform::View& view) {
+        if (auto* image = dynamic_cast<platform::ImageView*>(&view); image && !view.isHidden())
+            platform::Image::prefetch(image->image(), keepSeconds);
+        for (const auto& child : view.subviews())
+            ask(*child);
+    };
+    ask(*cloudView);
 }
 
 void LevelScenery::cloudIntialization(int pack, DeviceLayout newLayout, const Views& newViews) {

@@ -39,6 +39,10 @@ public:
     /// none, though the seven empty cloud views are still made). Clouds of an earlier build
     /// are taken away first.
     void cloudIntialization(int pack, DeviceLayout layout, const Views& views);
+    /// Asks for the pictures of `pack`'s scenery in `layout` to be decoded ahead (see
+    /// `Image::prefetch`), kept `keepSeconds` once decoded: the level select, which knows the
+    /// pack, asks for them so that a level's first frame finds its large backdrops decoded.
+    static void askAhead(int pack, DeviceLayout layout, double keepSeconds);
     /// One tick of motion. `waterCounter` is the screen's water frame (0 before its first
     /// advance, then 1 to 15): the seaside's strip shows that frame, the first until then.
     void cloudMove(int waterCounter);

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AudioPlayerController.h"
+#include "gameplay/GamePlayViewController.h"
 #include "menus/HalfStarLabel.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -132,6 +133,9 @@ void LevelSelect::createLevelSelectView() {
     context.levelScroll->setContentSize(pad() ? platform::Size{1024, reward ? 800.0 : 500.0}
                                               : platform::Size{480, reward ? 450.0 : 220.0});
     showTotal(pack);
+    // Every level of the pack starts over the same scenery with the same fish: their large
+    // pictures are decoded while the player chooses, not in the level's first frame.
+    GamePlayViewController::askAheadForLevelsOf(pack, context.layout);
 }
 
 void LevelSelect::buildNormalPack(int pack) {

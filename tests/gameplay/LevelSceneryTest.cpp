@@ -4,10 +4,12 @@
 #include "platform/animation/Animation.h"
 #include "platform/animation/Layer.h"
 #include "platform/graphics/Image.h"
+#include "platform/present/PictureCache.h"
 #include "platform/ui/ImageView.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -266,4 +268,32 @@ TEST(SceneryOnTheScreen, MovesWithTheTickAndIsRebuiltOnRestart) {
     for (int i = 0; i < LevelScenery::kCloudCount; ++i)
         clouds += scenery.cloud(i)->superview() != nullptr;
     EXPECT_EQ(clouds, 7);
+}
+
+TEST(Scenery, ThePicturesAskedForAheadAreThoseALevelStartShows) {
+    platform::PictureCache::shared(); // decodes what is asked for ahead, as where a window draws
+    for (DeviceLayout layout : {DeviceLayout::Tablet, DeviceLayout::Phone, DeviceLayout::TallPhone})
+        for (int pack = 0; pack <= 4; ++pack) {
+            platform::Image::clearCache();
+            LevelScenery::askAhead(pack, layout, 30);
+            ASSERT_TRUE(platform::PictureCache::shared().waitUntilIdle(30));
+            SceneryViews v(layout);
+            LevelScenery scenery;
+            scenery.cloudIntialization(pack, layout, v.views());
+            std::vector<const platform::ImageView*> shown{v.bgStaticImage.get()};
+            std::function<void(const platform::View&)> collect = [&](const platform::View& view) {
+                if (auto* image = dynamic_cast<const platform::ImageView*>(&view))
+                    if (!view.isHidden())
+                        shown.push_back(image);
+                for (const auto& child : view.subviews())
+                    collect(*child);
+            };
+            collect(*v.cloudView);
+            ASSERT_FALSE(v.bgImage->image()->isMissing()) << "the bundle has the scenery";
+            for (const auto* view : shown)
+                if (view->image() && !view->image()->isMissing()) {
+                    EXPECT_TRUE(view->image()->bitmap())
+                        << "pack " << pack << ": " << view->image()->name();
+                }
+        }
 }

@@ -4,7 +4,9 @@
 
 #include "app/ProgressStore.h"
 #include "menus/HomePopUp.h"
+#include "physics/Animation.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/present/PictureCache.h"
 #include "platform/present/TextMetrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -203,6 +205,20 @@ TEST(LevelSelect, ALevelButtonHandsTheScreenOverToTheGameplayScreen) {
         stage.host.advance(3);
         EXPECT_GT(screen->progress().tickCount, 0) << "the level runs";
     }
+}
+
+TEST(LevelSelect, OpeningAPackDecodesTheFishsSheetsOfItsLevelsAhead) {
+    // While the player chooses, so that a level's first frame finds them decoded.
+    platform::PictureCache::shared();
+    HomeStage stage;
+    auto* service = sharedServices().animationPlayer.get();
+    ASSERT_NE(service, nullptr);
+    for (AnimationSheet sheet : GamePlayViewController::kPlaySheets)
+        EXPECT_FALSE(service->sheetImage(sheet)->bitmap()) << service->sheetImage(sheet)->name();
+    openPack(stage, 0);
+    ASSERT_TRUE(platform::PictureCache::shared().waitUntilIdle(30));
+    for (AnimationSheet sheet : GamePlayViewController::kPlaySheets)
+        EXPECT_TRUE(service->sheetImage(sheet)->bitmap()) << service->sheetImage(sheet)->name();
 }
 
 TEST(LevelSelect, ALockedLevelStartsNothing) {

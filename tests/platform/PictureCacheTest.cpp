@@ -5,6 +5,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/graphics/Image.h"
+#include "platform/present/OffscreenCanvas.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,25 @@ TEST_F(PictureCacheTest, APictureAskedForAheadStaysUntilItIsFirstDrawn) {
     EXPECT_FALSE(ahead->bitmap());
 }
 
+TEST_F(PictureCacheTest, APictureAskedForAheadForAWhileStaysThatLongDrawnOrNot) {
+    auto ahead = picture("kept a while", 32, 7);
+    Image::prefetch(ahead, 20);
+    ASSERT_TRUE(PictureCache::shared().waitUntilIdle(10));
+    clock->advance(5);
+    PictureCache::shared().pixels(ahead); // drawn: the time asked for still holds
+    clock->advance(10);
+    PictureCache::shared().trim();
+    ASSERT_TRUE(ahead->bitmap());
+    // Asked for again while decoded: kept the longer of the two.
+    Image::prefetch(ahead, 30);
+    clock->advance(25);
+    PictureCache::shared().trim();
+    ASSERT_TRUE(ahead->bitmap());
+    clock->advance(10);
+    PictureCache::shared().trim();
+    EXPECT_FALSE(ahead->bitmap());
+}
+
 TEST_F(PictureCacheTest, APictureThatCannotBeDecodedIsMarkedSoAndNotTriedAgain) {
     // A PNG's signature and header, and nothing of its pixels.
     std::ifstream file(std::string(TOTTERMERE_FIXTURES) + "/bundle/images/dot.png",
@@ -131,6 +153,62 @@ TEST_F(PictureCacheTest, APictureThatCannotBeDecodedIsMarkedSoAndNotTriedAgain) 
     EXPECT_EQ(PictureCache::shared().pixels(broken), nullptr);
     Image::prefetch(broken);
     EXPECT_EQ(PictureCache::shared().pending(), 0u);
+}
+
+// A screen of pictures not yet decoded: an opaque picture over the whole of it (which hides
+// what lies below once it is known to be opaque), translucent pictures and a button over it,
+// and, in `hiddenBelow`, a picture under an opaque colour that covers everything.
+struct PictureScreen {
+    std::shared_ptr<platform::View> root = platform::View::make(platform::Rect::make(0, 0, 64, 48));
+    std::vector<std::shared_ptr<const Image>> shown;
+    std::shared_ptr<const Image> hiddenBelow;
+
+    explicit PictureScreen(const std::string& tag) {
+        auto opaque = std::make_shared<std::vector<std::uint8_t>>();
+        for (int i = 0; i < 64 * 48; ++i)
+            opaque->insert(opaque->end(), {static_cast<std::uint8_t>(i), 90, 30, 255});
+        shown.push_back(Image::fromPixels(tag + " backdrop", {64, 48}, opaque));
+        for (int i = 0; i < 6; ++i)
+            shown.push_back(picture(tag + " piece " + std::to_string(i), 20 + i, i + 2));
+        hiddenBelow = picture(tag + " under the colour", 16, 4);
+        root->addSubview(
+            platform::ImageView::make(platform::Rect::make(0, 0, 16, 16), hiddenBelow));
+        auto colour = platform::View::make(platform::Rect::make(0, 0, 64, 48));
+        colour->setBackgroundColor({0.1, 0.2, 0.3, 1});
+        root->addSubview(colour);
+        root->addSubview(platform::ImageView::make(platform::Rect::make(0, 0, 64, 48), shown[0]));
+        for (int i = 1; i < 6; ++i)
+            root->addSubview(platform::ImageView::make(
+                platform::Rect::make(i * 7.5, i * 5.25, 20 + i, 20 + i), shown[i]));
+        auto button = platform::Button::make(platform::Rect::make(30, 20, 30, 24));
+        button->setBackgroundImage(shown[6]);
+        root->addSubview(button);
+    }
+};
+
+TEST_F(PictureCacheTest, ADrawingOfPicturesNotYetDecodedDrawsWhatItDrawsOnceTheyAre) {
+    // The drawing asks the workers for all of them before it draws any, and takes over those
+    // they have not reached: the same picture as when every one was decoded beforehand.
+    PictureCache::shared().setBudgetBytes(PictureCache::kDefaultBudgetBytes);
+    PictureScreen fresh("fresh"), decoded("decoded");
+    for (const auto& image : decoded.shown)
+        ASSERT_TRUE(PictureCache::shared().pixels(image));
+    platform::OffscreenCanvas canvas({64, 48}), reference({64, 48});
+    canvas.draw(*fresh.root);
+    reference.draw(*decoded.root);
+    EXPECT_EQ(canvas.rgba(), reference.rgba());
+    std::vector<const platform::Bitmap*> kept;
+    for (const auto& image : fresh.shown) {
+        ASSERT_TRUE(image->bitmap()) << image->name();
+        kept.push_back(image->bitmap().get());
+    }
+    ASSERT_TRUE(PictureCache::shared().waitUntilIdle(10));
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(fresh.shown[i]->bitmap().get(), kept[i]) << "replaced when handed over";
+    // Under an opaque colour that covers the whole canvas nothing is asked for or drawn.
+    EXPECT_FALSE(fresh.hiddenBelow->bitmap());
+    canvas.draw(*fresh.root);
+    EXPECT_EQ(canvas.rgba(), reference.rgba());
 }
 
 } // namespace

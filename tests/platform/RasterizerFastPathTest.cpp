@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,33 @@ Bitmap sprite(int w, int h) {
             bitmap.row(y)[x] = Bitmap::premultiplied(r, g, 200, a);
         }
     }
+    bitmap.finish();
+    return bitmap;
+}
+
+// `sprite` with its outer columns and rows on the given sides cleared, as most art has a clear
+// margin round its drawing: sampling may skip what lies beyond the ink on those sides.
+Bitmap margined(int w, int h, int left, int top, int right, int bottom) {
+    Bitmap bitmap = sprite(w, h);
+    Bitmap cut(w, h);
+    for (int y = top; y < h - bottom; ++y)
+        for (int x = left; x < w - right; ++x)
+            cut.row(y)[x] = bitmap.pixel(x, y);
+    cut.finish();
+    return cut;
+}
+
+// Flat patches of translucent colour, five pixels square, as cartoon art is: where every
+// texel a pixel reads is one colour, the blend rounds as a copied pixel's does.
+Bitmap patches(int w, int h) {
+    Bitmap bitmap(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int patch = x / 5 + 7 * (y / 5);
+            bitmap.row(y)[x] = Bitmap::premultiplied(
+                static_cast<std::uint8_t>(patch * 37), static_cast<std::uint8_t>(patch * 91), 150,
+                static_cast<std::uint8_t>(patch % 4 ? 60 + patch * 23 % 190 : 0));
+        }
     bitmap.finish();
     return bitmap;
 }
@@ -88,6 +116,8 @@ std::vector<Placement> placements() {
         {"whole pixels, shaded", T::makeTranslation(-5, 3), 1, 0.6},
         {"sub-pixel offset", T::makeTranslation(7.3, 9.6), 1, 1},
         {"sub-pixel offset, translucent", T::makeTranslation(7.3, 9.6), 0.35, 0.8},
+        {"moved a fraction across", T::makeTranslation(-6.8, 9), 1, 1},
+        {"moved a fraction across, shaded", T::makeTranslation(12.45, -4), 0.7, 0.5},
         {"scaled up", at(4.25, 2.5, T::makeScale(1.37, 1.61)), 1, 1},
         {"scaled down a little", at(-3.5, 11.75, T::makeScale(0.83, 0.71)), 1, 1},
         {"scaled to under half", at(5, 5, T::makeScale(0.4, 0.45)), 1, 1},
@@ -102,7 +132,14 @@ std::vector<Placement> placements() {
 }
 
 TEST(RasterizerFastPaths, DrawTheSamePixelsAsThePlainPath) {
-    const Bitmap pictures[] = {sprite(61, 47), opaqueBackground(70, 33), sprite(3, 2)};
+    const Bitmap pictures[] = {sprite(61, 47),
+                               opaqueBackground(70, 33),
+                               sprite(3, 2),
+                               margined(50, 44, 5, 5, 0, 0),
+                               margined(50, 44, 0, 1, 3, 7),
+                               margined(40, 40, 1, 2, 1, 2),
+                               margined(8, 8, 4, 4, 4, 4),
+                               patches(53, 41)};
     for (const Bitmap& bitmap : pictures)
         for (const Placement& p : placements()) {
             auto fast = drawn(bitmap, p, true), plain = drawn(bitmap, p, false);
@@ -115,6 +152,85 @@ TEST(RasterizerFastPaths, DrawTheSamePixelsAsThePlainPath) {
         }
 }
 
+// A flat patch of translucent colour blends as a copied pixel does, which rounds a few
+// products differently from a filtered pixel: these alphas over a ground that holds every
+// channel value meet those products (255 - 26 = 229 over 152, for one).
+TEST(RasterizerFastPaths, FlatTranslucentPatchesRoundAsThePlainPathDoes) {
+    using T = AffineTransform;
+    constexpr int kWidth = 256, kHeight = 6;
+    const T moves[] = {T::makeTranslation(-10.3, 0), T::makeTranslation(-10.3, 0.4),
+                       T::concat(T::makeScale(1.3, 1), T::makeTranslation(-20.1, 0)),
+                       T::concat(T::makeRotation(0.002), T::makeTranslation(-10.3, -1))};
+    for (std::uint8_t alpha : {26, 43, 59, 67}) {
+        Bitmap flat(300, kHeight + 2);
+        for (int y = 0; y < flat.height(); ++y)
+            for (int x = 0; x < flat.width(); ++x)
+                flat.row(y)[x] = Bitmap::premultiplied(200, 100, 50, alpha);
+        flat.finish();
+        for (const T& move : moves) {
+            std::vector<std::uint32_t> out[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                out[fast].resize(kWidth * kHeight);
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        out[fast][y * kWidth + x] = 0xFF000000u | x << 16 | (255 - x) << 8 | y * 40;
+                Rasterizer raster({out[fast].data(), kWidth, kHeight, kWidth});
+                raster.setFastPaths(fast == 1);
+                raster.drawBitmap(flat, Rect::make(0, 0, flat.width(), flat.height()), move, 1);
+            }
+            EXPECT_EQ(out[1], out[0]) << "alpha " << int(alpha) << ", moved by " << move.tx;
+            EXPECT_NE(out[0][0], 0xFF00FF00u); // the patch was drawn
+        }
+    }
+}
+
+// A bitmap drawn scaled keeps its resampled pixels and blends them again (an opaque one
+// copies them) when the same texels are read again: the same place, at another opacity,
+// whole pixels further on, a fraction further (read afresh), clipped, after another bitmap
+// was drawn the same way, and in turn with another placement of its own.
+TEST(RasterizerFastPaths, AScaledBitmapDrawnAgainGivesThePlainPathsPixels) {
+    using T = AffineTransform;
+    const Bitmap pictures[][2] = {{opaqueBackground(70, 33), opaqueBackground(70, 34)},
+                                  {sprite(61, 47), sprite(61, 48)},
+                                  {patches(53, 41), patches(53, 42)}};
+    struct Step {
+        int bitmap;
+        double x, y, opacity;
+        bool clipped;
+    };
+    const Step steps[] = {
+        {0, 4.25, 2, 1, false},   {0, 4.25, 2, 1, false},    {0, 4.25, 2, 0.5, false},
+        {0, 4.25, 40, 1, false},  {0, 4.25, 40.3, 1, false}, {0, 4.25, 40.3, 0.8, false},
+        {0, 4.25, 2, 1, true},    {0, 4.25, 3, 1, true},     {1, 4.25, 3, 1, true},
+        {0, 4.25, 3, 1, true},    {0, 6.6, 12, 1, false},    {0, 4.25, 2, 1, false},
+        {0, 6.6, 12, 0.6, false}, {0, 4.25, 2, 0.9, false}};
+    const platform::PixelRect clip{10, 0, 60, 50};
+    constexpr int kSide = 96;
+    for (const auto& pair : pictures) {
+        const std::size_t unscaledBytes = pair[0].byteSize();
+        std::vector<std::uint32_t> fast(kSide * kSide, 0xFF102030u), plain = fast;
+        Rasterizer fastRaster({fast.data(), kSide, kSide, kSide});
+        Rasterizer plainRaster({plain.data(), kSide, kSide, kSide});
+        plainRaster.setFastPaths(false);
+        for (std::size_t index = 0; index < std::size(steps); ++index) {
+            const Step& step = steps[index];
+            const Bitmap& bitmap = pair[step.bitmap];
+            T move = T::concat(T::makeScale(1.37, 0.5), T::makeTranslation(step.x, step.y));
+            for (Rasterizer* raster : {&fastRaster, &plainRaster}) {
+                raster->setClip(step.clipped ? &clip : nullptr);
+                raster->drawBitmap(bitmap, Rect::make(0, 0, bitmap.width(), bitmap.height()), move,
+                                   step.opacity);
+            }
+            EXPECT_EQ(fast, plain) << pair[0].width() << " wide, after step " << index;
+            // Something else over the place, so that a stale copy would show.
+            platform::Point quad[4] = {{0, 0}, {90, 0}, {90, 60}, {0, 60}};
+            fastRaster.fillQuad(quad, Color{0.9, 0.1, 0.3, 1}, 1);
+            plainRaster.fillQuad(quad, Color{0.9, 0.1, 0.3, 1}, 1);
+        }
+        EXPECT_GT(pair[0].byteSize(), unscaledBytes); // the kept copy is counted
+    }
+}
+
 TEST(RasterizerFastPaths, SpansCoverExactlyThePixelsThatAreNotClear) {
     Bitmap bitmap = sprite(61, 47);
     bool sawOpaque = false, sawMixed = false;
@@ -124,14 +240,16 @@ TEST(RasterizerFastPaths, SpansCoverExactlyThePixelsThatAreNotClear) {
             ASSERT_LT(span.start, span.end);
             for (int x = span.start; x < span.end; ++x) {
                 inSpan[x] = 1;
-                if (span.opaque)
+                if (span.opaque) {
                     EXPECT_EQ(bitmap.pixel(x, y) >> 24, 255u) << x << "," << y;
+                }
             }
             (span.opaque ? sawOpaque : sawMixed) = true;
         }
         for (int x = 0; x < bitmap.width(); ++x)
-            if (!inSpan[x])
+            if (!inSpan[x]) {
                 EXPECT_EQ(bitmap.pixel(x, y), 0u) << x << "," << y;
+            }
     }
     EXPECT_TRUE(bitmap.spans(47 / 3).empty());
     EXPECT_TRUE(sawOpaque && sawMixed);

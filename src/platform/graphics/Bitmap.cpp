@@ -117,7 +117,7 @@ std::size_t Bitmap::byteSize() const {
                         rowSpans.capacity() * sizeof(std::uint32_t);
     if (half && half.get() != this)
         bytes += half->byteSize();
-    return bytes;
+    return bytes + keptBytes;
 }
 
 void Bitmap::finish() {

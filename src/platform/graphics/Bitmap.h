@@ -70,6 +70,15 @@ public:
     /// Half the size, rounded up; the bitmap itself when it is 1 pixel in either direction.
     std::shared_ptr<const Bitmap> halved() const;
 
+    /// What a drawer keeps with the bitmap to draw it the same way again sooner (its last
+    /// resampled copy, say): one thing at a time, `bytes` counted in `byteSize`. Like
+    /// `halved`, for the main thread.
+    const std::shared_ptr<void>& drawingCopy() const { return kept; }
+    void keepDrawingCopy(std::shared_ptr<void> copy, std::size_t bytes) const {
+        kept = std::move(copy);
+        keptBytes = kept ? bytes : 0;
+    }
+
 private:
     int w = 0;
     int h = 0;
@@ -81,6 +90,8 @@ private:
     bool opaque = false;
     bool finished = false;
     mutable std::shared_ptr<const Bitmap> half;
+    mutable std::shared_ptr<void> kept;
+    mutable std::size_t keptBytes = 0;
 };
 
 } // namespace platform

@@ -63,8 +63,8 @@ bool readJpeg(const std::vector<unsigned char>& bytes, Size& size) {
     return false;
 }
 
-std::function<void(const std::shared_ptr<const Image>&)>& installedPrefetcher() {
-    static std::function<void(const std::shared_ptr<const Image>&)> prefetcher;
+Image::Prefetcher& installedPrefetcher() {
+    static Image::Prefetcher prefetcher;
     return prefetcher;
 }
 
@@ -175,21 +175,21 @@ std::shared_ptr<const Image> Image::fromData(std::string name,
     return image;
 }
 
-void Image::prefetch(const std::shared_ptr<const Image>& image) {
+void Image::prefetch(const std::shared_ptr<const Image>& image, double keepSeconds) {
     bool decodable =
         image && (!image->path().empty() || image->encodedData() || image->pixelData());
-    if (decodable && installedPrefetcher() && !image->bitmap() && !image->decodeFailed())
-        installedPrefetcher()(image);
+    if (decodable && installedPrefetcher() && !image->decodeFailed())
+        installedPrefetcher()(image, keepSeconds);
 }
 
-void Image::prefetchNamed(const std::vector<std::string>& names) {
+void Image::prefetchNamed(const std::vector<std::string>& names, double keepSeconds) {
     if (!installedPrefetcher())
         return;
     for (const auto& name : names)
-        prefetch(named(name));
+        prefetch(named(name), keepSeconds);
 }
 
-void Image::setPrefetcher(std::function<void(const std::shared_ptr<const Image>&)> prefetcher) {
+void Image::setPrefetcher(Prefetcher prefetcher) {
     installedPrefetcher() = std::move(prefetcher);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,13 +84,20 @@ public:
     /// when the size is beyond the caps (logged once per file).
     static bool readPixelSize(const std::filesystem::path& path, Size& pixelSize);
 
+    /// How long a picture asked for ahead is kept once decoded: until it is first drawn.
+    static constexpr double kUntilDrawn = std::numeric_limits<double>::infinity();
     /// Asks for the pixels of `image` to be decoded ahead of its first drawing, off the main
     /// thread, where something that draws has said how (`setPrefetcher`); otherwise (a
-    /// program that never draws) it does nothing.
-    static void prefetch(const std::shared_ptr<const Image>& image);
+    /// program that never draws) it does nothing. Once decoded they are kept at least
+    /// `keepSeconds` of media time (a picture that may not be drawn at all is asked for with
+    /// a limit, so that it does not stay for the rest of the process).
+    static void prefetch(const std::shared_ptr<const Image>& image,
+                         double keepSeconds = kUntilDrawn);
     /// `prefetch` for the images of these names (looked up as `named` does).
-    static void prefetchNamed(const std::vector<std::string>& names);
-    static void setPrefetcher(std::function<void(const std::shared_ptr<const Image>&)> prefetcher);
+    static void prefetchNamed(const std::vector<std::string>& names,
+                              double keepSeconds = kUntilDrawn);
+    using Prefetcher = std::function<void(const std::shared_ptr<const Image>&, double)>;
+    static void setPrefetcher(Prefetcher prefetcher);
 
     /// The decoded pixels, kept with the image while the drawing side keeps them (see
     /// PictureCache), so that a file is decoded once however many canvases draw it.

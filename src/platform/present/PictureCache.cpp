@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
+#include <malloc.h>
 
 namespace platform {
 
@@ -17,6 +19,7 @@ struct PictureCache::Job {
     enum class State { Queued, Taken, Done };
     std::shared_ptr<const Image> image;
     State state = State::Queued;
+    double keepSeconds = Image::kUntilDrawn;
     std::shared_ptr<const Bitmap> bitmap;
     std::string error;
 };
@@ -34,8 +37,14 @@ PictureCache& PictureCache::shared() {
 }
 
 PictureCache::PictureCache() {
-    Image::setPrefetcher(
-        [](const std::shared_ptr<const Image>& image) { shared().prefetch(image); });
+    // Pictures of a megabyte or more get pages of their own, returned to the system when
+    // they are let go: otherwise the allocator keeps the space of every large picture ever
+    // let go (its threshold for that rises with the largest block freed), and a level holds
+    // on to the memory of the menus' pictures.
+    ::mallopt(M_MMAP_THRESHOLD, kOwnPagesBytes);
+    Image::setPrefetcher([](const std::shared_ptr<const Image>& image, double keepSeconds) {
+        shared().prefetch(image, keepSeconds);
+    });
 }
 
 PictureCache::~PictureCache() {
@@ -65,7 +74,7 @@ const Bitmap* PictureCache::pixels(const std::shared_ptr<const Image>& image) {
     if (!image)
         return nullptr;
     if (image->bitmap()) {
-        image->markUsed(MediaTime::now());
+        markDrawn(*image);
         return image->bitmap().get();
     }
     if (image->decodeFailed())
@@ -109,15 +118,34 @@ void PictureCache::keep(const std::shared_ptr<const Image>& image,
     }
     kept.push_back({image, bitmap->byteSize()});
     image->keepBitmap(std::move(bitmap));
-    image->markUsed(MediaTime::now());
+    markDrawn(*image);
 }
 
-void PictureCache::prefetch(const std::shared_ptr<const Image>& image) {
-    if (!image || image->bitmap() || image->decodeFailed() || jobs.count(image.get()) ||
-        !Image::withinPixelCaps(image->pixelSize()))
+void PictureCache::markDrawn(const Image& image) {
+    // Drawn: kept at least a moment from now, and still as long as it was asked to be ahead
+    // (a picture asked for until it is drawn has had its drawing).
+    double now = MediaTime::now();
+    double until = image.lastUsed();
+    image.markUsed(std::isinf(until) || until < now ? now : until);
+}
+
+void PictureCache::prefetch(const std::shared_ptr<const Image>& image, double keepSeconds) {
+    if (image && image->bitmap()) {
+        // Decoded already: asked for again, it is kept the longer of the two.
+        double until = MediaTime::now() + keepSeconds;
+        if (image->lastUsed() < until)
+            image->markUsed(until);
         return;
+    }
+    if (!image || image->decodeFailed() || !Image::withinPixelCaps(image->pixelSize()))
+        return;
+    if (auto found = jobs.find(image.get()); found != jobs.end()) {
+        found->second->keepSeconds = std::max(found->second->keepSeconds, keepSeconds);
+        return;
+    }
     auto job = std::make_shared<Job>();
     job->image = image;
+    job->keepSeconds = keepSeconds;
     jobs.emplace(image.get(), job);
     {
         std::lock_guard<std::mutex> lock(queueMutex);
@@ -162,8 +190,8 @@ void PictureCache::handOver(const std::shared_ptr<Job>& job) {
     jobs.erase(found);
     if (!job->image->bitmap() && !job->image->decodeFailed()) {
         keep(job->image, job->bitmap, job->error);
-        // Asked for ahead: kept until it is first drawn, however long that takes.
-        job->image->markUsed(std::numeric_limits<double>::infinity());
+        // Asked for ahead: kept as long as asked (until it is first drawn, by default).
+        job->image->markUsed(MediaTime::now() + job->keepSeconds);
     }
     job->image.reset();
 }

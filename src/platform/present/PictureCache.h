@@ -19,12 +19,15 @@ namespace platform {
 /// this installs): then a worker thread decodes it and hands it over on the main run loop's
 /// next turn. A drawing that needs a picture the worker has not finished takes it over (or,
 /// once the worker has started on it, waits for it), so what is drawn never depends on the
-/// worker's timing.
+/// worker's timing. A drawing asks for every picture it is about to show that is not decoded
+/// yet before it draws any (`prefetch` with no time to keep), so that the pictures of a new
+/// screen are decoded on the workers and the drawing thread at once.
 ///
 /// While the decoded pictures take more than the budget, those not drawn (nor asked for) in
 /// the last `kKeepSeconds` are let go after each drawing, least recently used first; one
 /// drawn again later is decoded again, to the same pixels. A picture asked for ahead is kept
-/// until it is first drawn.
+/// for as long as it was asked to be once it is decoded, drawn or not (by default until it is
+/// first drawn), then like any other; asked for again while decoded, for longer still.
 ///
 /// Main thread only, but for the workers it owns.
 class PictureCache {
@@ -32,6 +35,8 @@ public:
     static constexpr std::size_t kDefaultBudgetBytes = 32u << 20;
     static constexpr double kKeepSeconds = 1.0;
     static constexpr int kWorkers = 2;
+    /// Decoded pictures at least this large are given memory of their own (see the source).
+    static constexpr int kOwnPagesBytes = 1 << 20;
 
     static PictureCache& shared();
     ~PictureCache();
@@ -41,8 +46,10 @@ public:
     /// The pixels of `image`, decoded now if need be and marked as used now; null (with one
     /// log line per image) when they cannot be decoded.
     const Bitmap* pixels(const std::shared_ptr<const Image>& image);
-    /// Queues `image` for a worker unless it is decoded, queued, or cannot be decoded.
-    void prefetch(const std::shared_ptr<const Image>& image);
+    /// Queues `image` for a worker unless it is decoded, queued, or cannot be decoded; once
+    /// decoded it is kept for `keepSeconds` of media time (infinite: until it is drawn).
+    void prefetch(const std::shared_ptr<const Image>& image,
+                  double keepSeconds = Image::kUntilDrawn);
     /// Lets go of pictures while over the budget (see above).
     void trim();
 
@@ -63,6 +70,7 @@ private:
     void keep(const std::shared_ptr<const Image>& image, std::shared_ptr<const Bitmap> bitmap,
               const std::string& error);
     void handOver(const std::shared_ptr<Job>& job);
+    static void markDrawn(const Image& image);
 
     struct Kept {
         std::weak_ptr<const Image> image;

@@ -146,6 +146,21 @@ inline __m128i modulateWide(__m128i p, std::uint32_t alphaScale, std::uint32_t c
     return _mm_srli_epi16(_mm_mullo_epi16(p, _mm_set_epi16(0, 0, 0, 0, a, c, c, c)), 8);
 }
 
+// std::lround and std::ceil to an integer without a library call, to the same results for
+// the magnitudes of pixel and texel coordinates (a double's integer part and the rest are
+// exact there).
+inline std::int64_t roundHalfAway(double v) {
+    auto whole = static_cast<std::int64_t>(v);
+    double rest = v - static_cast<double>(whole);
+    // Without branches: the rest is as likely one way as the other.
+    return whole + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
+}
+
+inline int ceilToInt(double v) {
+    auto whole = static_cast<int>(v);
+    return whole + static_cast<int>(static_cast<double>(whole) < v);
+}
+
 inline bool nearWhole(double v) {
     return std::fabs(v - std::round(v)) < 1e-3;
 }
@@ -190,6 +205,12 @@ struct GeneralSampler {
     std::int32_t du, dv;
     bool plain;
     std::uint32_t alphaScale, colourScale;
+    // Where the texels read need no clamping and may hold ink: [lowU, highU] × [lowV, highV],
+    // inside the clamping bounds. Beyond a side marked clear every texel read is clear
+    // (the picture's clear margin), so nothing is drawn there; beyond the others the texels
+    // are clamped.
+    std::int32_t lowU, highU, lowV, highV;
+    bool clearBelowU, clearAboveU, clearBelowV, clearAboveV;
 
     Taps taps(std::int32_t u, std::int32_t v) const {
         u = std::clamp(u, minU, maxU);
@@ -246,13 +267,30 @@ struct AlignedColumn {
     __m128i weights;
     __m128i single; // lane 1 set when it reads one texel only
 };
-void alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& columns);
+// The longest stretch of columns [start, end) that read consecutive texels with one weight,
+// as a bitmap moved by a fraction of a pixel at its own size does: drawn four pixels a step
+// with plain loads.
+struct AlignedRun {
+    int start = 0;
+    int end = 0;
+};
+AlignedRun alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& columns);
 // A row of an axis-aligned drawing from rows r0 and r1 (r1 weighted `fy` of 256; r0 itself
 // when fy is 0) into target pixels x0 to x1 - 1, whose columns start at `columns`; only
 // the target pixels whose texels fall in [inkStart, inkEnd) are touched (the rest are clear).
 void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* columns,
                     const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
-                    int inkStart, int inkEnd, std::uint32_t alphaScale, std::uint32_t colourScale);
+                    int inkStart, int inkEnd, AlignedRun run, std::uint32_t alphaScale,
+                    std::uint32_t colourScale);
+// The same row's filtered pixels, unmodulated, into `pixels` (`count` of them, clear where
+// nothing reaches), with `flats` marking those of a flat patch; `blendFiltered` blends such
+// a row onto `out` to the pixels `alignedRowFast` gives.
+void alignedRowFiltered(std::uint32_t* pixels, std::uint8_t* flats, int count,
+                        const AlignedColumn* columns, const std::uint32_t* r0,
+                        const std::uint32_t* r1, std::uint32_t fy, int inkStart, int inkEnd,
+                        AlignedRun run);
+void blendFiltered(std::uint32_t* out, const std::uint32_t* pixels, const std::uint8_t* flats,
+                   int count, std::uint32_t alphaScale, std::uint32_t colourScale);
 
 } // namespace platform::raster
 
@@ -266,8 +304,8 @@ template <typename RowFn> void Rasterizer::forEachRow(const Point corners[4], Ro
         minY = std::min(minY, corners[i].y);
         maxY = std::max(maxY, corners[i].y);
     }
-    int y0 = std::max(bounds.y0, static_cast<int>(std::ceil(minY - 0.5)));
-    int y1 = std::min(bounds.y1, static_cast<int>(std::ceil(maxY - 0.5)));
+    int y0 = std::max(bounds.y0, raster::ceilToInt(std::max(minY - 0.5, -1e9)));
+    int y1 = std::min(bounds.y1, raster::ceilToInt(std::min(maxY - 0.5, 1e9)));
     for (int y = y0; y < y1; ++y) {
         double yc = y + 0.5;
         double left = 1e300, right = -1e300;
@@ -283,8 +321,8 @@ template <typename RowFn> void Rasterizer::forEachRow(const Point corners[4], Ro
         }
         if (left > right)
             continue;
-        int x0 = std::max(bounds.x0, static_cast<int>(std::ceil(left - 0.5)));
-        int x1 = std::min(bounds.x1, static_cast<int>(std::ceil(right - 0.5)));
+        int x0 = std::max(bounds.x0, raster::ceilToInt(std::max(left - 0.5, -1e9)));
+        int x1 = std::min(bounds.x1, raster::ceilToInt(std::min(right - 0.5, 1e9)));
         if (x0 < x1)
             row(y, x0, x1);
     }

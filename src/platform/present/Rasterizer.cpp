@@ -24,6 +24,48 @@ std::uint32_t pixelOf(Color color, double opacity) {
     return (a << 24) | (c(color.red) << 16) | (c(color.green) << 8) | c(color.blue);
 }
 
+// A bitmap drawn at another size than its own, or a fraction of a pixel off, is resampled:
+// its filtered pixels depend on nothing but the texels each column and row reads. So the
+// last such drawing is kept with the bitmap and blended again (an opaque one copied) when
+// the same taps come again: a table's rows or a popup at rest frame after frame, or further
+// on by whole pixels.
+struct ResampledCopy {
+    std::vector<Tap> columns;
+    std::vector<Tap> rows;
+    // Filtered and unmodulated, with the flat patches marked; empty until the same taps
+    // come a second time (what moves every frame is not copied in vain).
+    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint8_t> flats;
+};
+// A bitmap keeps the last few ways it was drawn (a button's picture at three sizes on one
+// screen), the most recent first, with half a million pixels at most (a pop-up stretched over
+// most of the window).
+struct ResampledCopies {
+    std::vector<ResampledCopy> recent;
+
+    std::size_t pixelCount() const {
+        std::size_t count = 0;
+        for (const ResampledCopy& copy : recent)
+            count += copy.pixels.size();
+        return count;
+    }
+    std::size_t byteSize() const {
+        std::size_t bytes = 0;
+        for (const ResampledCopy& copy : recent)
+            bytes +=
+                copy.pixels.size() * 5 + (copy.columns.size() + copy.rows.size()) * sizeof(Tap);
+        return bytes;
+    }
+};
+constexpr std::size_t kMaxResampledPixels = std::size_t{1} << 19;
+constexpr std::size_t kMaxResampledCopies = 4;
+
+bool sameTaps(const std::vector<Tap>& kept, const std::vector<Tap>& now) {
+    return std::equal(
+        kept.begin(), kept.end(), now.begin(), now.end(),
+        [](const Tap& a, const Tap& b) { return a.index == b.index && a.weight == b.weight; });
+}
+
 std::uint32_t unit(double v) {
     return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 256));
 }
@@ -167,31 +209,95 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
     for (int x = x0; x < x1; ++x) {
         double u = (x + 0.5 - m.tx) / m.a;
         columns[static_cast<std::size_t>(x - x0)] =
-            tap(static_cast<std::int64_t>(std::llround(u * 65536)), src.x0, src.x1 - 1);
+            tap(roundHalfAway(u * 65536), src.x0, src.x1 - 1);
     }
     bool plain = alphaScale == 256 && colourScale == 256;
     static thread_local std::vector<AlignedColumn> fastColumns;
+    AlignedRun run;
     if (fast)
-        alignedColumns(columns.data(), x1 - x0, fastColumns);
+        run = alignedColumns(columns.data(), x1 - x0, fastColumns);
+    static thread_local std::vector<Tap> rows;
+    rows.resize(static_cast<std::size_t>(y1 - y0));
     for (int y = y0; y < y1; ++y) {
         double v = (y + 0.5 - m.ty) / m.d;
-        Tap row = tap(static_cast<std::int64_t>(std::llround(v * 65536)), src.y0, src.y1 - 1);
+        rows[static_cast<std::size_t>(y - y0)] = tap(roundHalfAway(v * 65536), src.y0, src.y1 - 1);
+    }
+    const auto width = static_cast<std::size_t>(x1 - x0);
+    // Only the columns whose texels reach the rows' ink can change anything.
+    auto inkOf = [&bitmap](const Tap& row) {
+        int inkStart = bitmap.inkStart(row.index), inkEnd = bitmap.inkEnd(row.index);
+        if (row.weight) {
+            int nextStart = bitmap.inkStart(row.index + 1), nextEnd = bitmap.inkEnd(row.index + 1);
+            if (inkStart == inkEnd)
+                inkStart = nextStart, inkEnd = nextEnd;
+            else if (nextStart != nextEnd)
+                inkStart = std::min(inkStart, nextStart), inkEnd = std::max(inkEnd, nextEnd);
+        }
+        return std::pair{inkStart, inkEnd};
+    };
+    auto* kept = fast && width * rows.size() <= kMaxResampledPixels
+                     ? static_cast<ResampledCopies*>(bitmap.drawingCopy().get())
+                     : nullptr;
+    if (fast && width * rows.size() <= kMaxResampledPixels && !kept) {
+        auto made = std::make_shared<ResampledCopies>();
+        kept = made.get();
+        bitmap.keepDrawingCopy(std::move(made), 0);
+    }
+    auto found =
+        kept ? std::find_if(kept->recent.begin(), kept->recent.end(),
+                            [](const ResampledCopy& copy) {
+                                return sameTaps(copy.columns, columns) && sameTaps(copy.rows, rows);
+                            })
+             : std::vector<ResampledCopy>::iterator{};
+    if (kept && found != kept->recent.end()) {
+        std::rotate(kept->recent.begin(), found, found + 1);
+        ResampledCopy* copy = &kept->recent.front();
+        if (copy->pixels.empty()) {
+            // The older copies' pixels give way to keep within the bound.
+            std::size_t count = width * rows.size();
+            while (kept->pixelCount() + count > kMaxResampledPixels && kept->recent.size() > 1)
+                kept->recent.pop_back();
+            copy->pixels.resize(count);
+            copy->flats.resize(count);
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                const Tap& row = rows[r];
+                const std::uint32_t* r0 = bitmap.row(row.index);
+                const std::uint32_t* r1 = row.weight ? bitmap.row(row.index + 1) : r0;
+                auto [inkStart, inkEnd] = inkOf(row);
+                alignedRowFiltered(copy->pixels.data() + r * width, copy->flats.data() + r * width,
+                                   static_cast<int>(width), fastColumns.data(), r0, r1, row.weight,
+                                   inkStart, inkEnd, run);
+            }
+            bitmap.keepDrawingCopy(bitmap.drawingCopy(), kept->byteSize());
+        }
+        bool copied = plain && bitmap.isOpaque(); // the filtered pixels are the drawing
+        for (int y = y0; y < y1; ++y) {
+            std::uint32_t* out = target.pixels + static_cast<std::size_t>(y) * target.stride + x0;
+            std::size_t at = static_cast<std::size_t>(y - y0) * width;
+            if (copied)
+                std::memcpy(out, copy->pixels.data() + at, width * 4);
+            else
+                blendFiltered(out, copy->pixels.data() + at, copy->flats.data() + at,
+                              static_cast<int>(width), alphaScale, colourScale);
+        }
+        return;
+    }
+    if (kept) {
+        // Seen for the first time with these taps: drawn at once, the taps noted.
+        if (kept->recent.size() >= kMaxResampledCopies)
+            kept->recent.pop_back();
+        kept->recent.insert(kept->recent.begin(), ResampledCopy{columns, rows, {}, {}});
+        bitmap.keepDrawingCopy(bitmap.drawingCopy(), kept->byteSize());
+    }
+    for (int y = y0; y < y1; ++y) {
+        const Tap& row = rows[static_cast<std::size_t>(y - y0)];
         const std::uint32_t* r0 = bitmap.row(row.index);
         const std::uint32_t* r1 = row.weight ? bitmap.row(row.index + 1) : r0;
         std::uint32_t* out = target.pixels + static_cast<std::size_t>(y) * target.stride;
         if (fast) {
-            // Only the columns whose texels reach the rows' ink can change anything.
-            int inkStart = bitmap.inkStart(row.index), inkEnd = bitmap.inkEnd(row.index);
-            if (row.weight) {
-                int nextStart = bitmap.inkStart(row.index + 1);
-                int nextEnd = bitmap.inkEnd(row.index + 1);
-                if (inkStart == inkEnd)
-                    inkStart = nextStart, inkEnd = nextEnd;
-                else if (nextStart != nextEnd)
-                    inkStart = std::min(inkStart, nextStart), inkEnd = std::max(inkEnd, nextEnd);
-            }
+            auto [inkStart, inkEnd] = inkOf(row);
             alignedRowFast(out, x0, x1, fastColumns.data(), r0, r1, row.weight, inkStart, inkEnd,
-                           alphaScale, colourScale);
+                           run, alphaScale, colourScale);
             continue;
         }
         const Tap* c = columns.data();
@@ -230,11 +336,34 @@ void Rasterizer::drawGeneral(const Bitmap& bitmap, const Rect& source, const Aff
     // kept inside the source rectangle.
     const std::int32_t minU = src.x0 << 16, maxU = (src.x1 - 1) << 16;
     const std::int32_t minV = src.y0 << 16, maxV = (src.y1 - 1) << 16;
-    GeneralSampler sampler{bitmap, minU, maxU, minV, maxV, du, dv, plain, alphaScale, colourScale};
+    GeneralSampler sampler{bitmap,      minU, maxU, minV, maxV, du,    dv,    plain, alphaScale,
+                           colourScale, minU, maxU, minV, maxV, false, false, false, false};
+    if (fast) {
+        // The texels that hold anything: a pixel whose texels all lie outside them is clear.
+        PixelRect ink{src.x1, src.y1, src.x0, src.y0};
+        for (int y = src.y0; y < src.y1; ++y) {
+            int a = std::max(src.x0, bitmap.inkStart(y)), b = std::min(src.x1, bitmap.inkEnd(y));
+            if (a >= b)
+                continue;
+            ink = {std::min(ink.x0, a), std::min(ink.y0, y), std::max(ink.x1, b), y + 1};
+        }
+        if (ink.isEmpty())
+            return;
+        // A pixel reads texels i and i + 1 (the second only with weight): it reads no ink
+        // when u ≤ (first inked − 1) or u ≥ last inked + 1, in whole texels, clamped or not.
+        if (ink.x0 > src.x0)
+            sampler.lowU = ((ink.x0 - 1) << 16) + 1, sampler.clearBelowU = true;
+        if (ink.x1 < src.x1)
+            sampler.highU = (ink.x1 << 16) - 1, sampler.clearAboveU = true;
+        if (ink.y0 > src.y0)
+            sampler.lowV = ((ink.y0 - 1) << 16) + 1, sampler.clearBelowV = true;
+        if (ink.y1 < src.y1)
+            sampler.highV = (ink.y1 << 16) - 1, sampler.clearAboveV = true;
+    }
     forEachRow(corners, [&](int y, int x0, int x1) {
         Point start = inv.apply(Point{x0 + 0.5, y + 0.5});
-        auto u = static_cast<std::int32_t>(std::lround((start.x - 0.5) * 65536));
-        auto v = static_cast<std::int32_t>(std::lround((start.y - 0.5) * 65536));
+        auto u = static_cast<std::int32_t>(roundHalfAway((start.x - 0.5) * 65536));
+        auto v = static_cast<std::int32_t>(roundHalfAway((start.y - 0.5) * 65536));
         std::uint32_t* out = target.pixels + static_cast<std::size_t>(y) * target.stride;
         if (fast)
             generalRowFast(sampler, out, x0, x1, u, v);

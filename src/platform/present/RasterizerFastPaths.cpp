@@ -4,7 +4,12 @@
 // bitmap are read without clamping.
 #include "platform/present/RasterPixels.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace platform::raster {
 
@@ -61,6 +66,13 @@ inline __m128i lanePair(std::uint32_t a, std::uint32_t b) {
 }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    // A row's bounds are found with a few divisions, nearly always of numbers that fit in 32
+    // bits, where many processors divide several times faster than in 64.
+    auto a32 = static_cast<std::int32_t>(a), b32 = static_cast<std::int32_t>(b);
+    if (a == a32 && b == b32 && a32 != INT32_MIN) {
+        std::int32_t q = a32 / b32;
+        return (a32 % b32 != 0 && ((a32 < 0) != (b32 < 0))) ? q - 1 : q;
+    }
     std::int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
@@ -114,34 +126,129 @@ void fillRowOver(std::uint32_t* out, int count, std::uint32_t colour) {
         out[x] = over(out[x], colour);
 }
 
+namespace {
+
+// The texels of pixels a and b (at (ua, va) and (ub, vb)) for the pair loops below: the top
+// and bottom rows' (first, first + 1) texels, as [a first, b first, a second, b second], and
+// each pixel's weights in lanes 0 to 3 and 4 to 7. The second texel of a row is read even
+// without weight: it stays inside the memory (the bitmap keeps spare pixels after its last
+// row) and counts for nothing.
+struct PairTexels {
+    __m128i top, bottom, wy, wx;
+};
+inline PairTexels pairTexels(const std::uint32_t* pixels, std::size_t width, std::int32_t ua,
+                             std::int32_t va, std::int32_t ub, std::int32_t vb) {
+    auto fya = static_cast<std::uint32_t>((va >> 8) & 0xFF);
+    auto fyb = static_cast<std::uint32_t>((vb >> 8) & 0xFF);
+    const std::uint32_t* r0a = pixels + static_cast<std::size_t>(va >> 16) * width;
+    const std::uint32_t* r0b = pixels + static_cast<std::size_t>(vb >> 16) * width;
+    const std::uint32_t* r1a = fya ? r0a + width : r0a;
+    const std::uint32_t* r1b = fyb ? r0b + width : r0b;
+    int ia = ua >> 16, ib = ub >> 16;
+    auto fxa = static_cast<std::uint32_t>((ua >> 8) & 0xFF);
+    auto fxb = static_cast<std::uint32_t>((ub >> 8) & 0xFF);
+    return {_mm_unpacklo_epi32(load2(r0a + ia), load2(r0b + ib)),
+            _mm_unpacklo_epi32(load2(r1a + ia), load2(r1b + ib)), lanePair(fya, fyb),
+            lanePair(fxa, fxb)};
+}
+
+// Four pixels a step with AVX2, where the processor has it: the pair loop's arithmetic on
+// two pairs at once. Returns where it stopped; (ua, va) follow.
+__attribute__((target("avx2"))) int generalQuads(const GeneralSampler& s, std::uint32_t* out, int x,
+                                                 int end, std::int32_t& ua, std::int32_t& va) {
+    const std::uint32_t* pixels = s.bitmap.row(0);
+    const auto width = static_cast<std::size_t>(s.bitmap.width());
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i scales = _mm256_broadcastsi128_si256(scalesOf(s.alphaScale, s.colourScale));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 3 < end; x += 4, ua += 4 * s.du, va += 4 * s.dv) {
+        PairTexels ab = pairTexels(pixels, width, ua, va, ua + s.du, va + s.dv);
+        PairTexels cd =
+            pairTexels(pixels, width, ua + 2 * s.du, va + 2 * s.dv, ua + 3 * s.du, va + 3 * s.dv);
+        __m256i top = _mm256_set_m128i(cd.top, ab.top);
+        __m256i bottom = _mm256_set_m128i(cd.bottom, ab.bottom);
+        __m256i any = _mm256_or_si256(top, bottom);
+        if (_mm256_testz_si256(any, any))
+            continue; // every texel clear: nothing to draw
+        __m256i wy = _mm256_set_m128i(cd.wy, ab.wy), wy0 = _mm256_sub_epi16(full, wy);
+        __m256i wx = _mm256_set_m128i(cd.wx, ab.wx), wx0 = _mm256_sub_epi16(full, wx);
+        __m256i left = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), wy0),
+                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), wy)),
+            8);
+        __m256i right = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), wy0),
+                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), wy)),
+            8);
+        __m256i p = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(left, wx0), _mm256_mullo_epi16(right, wx)), 8);
+        if (!s.plain)
+            p = _mm256_srli_epi16(_mm256_mullo_epi16(p, scales), 8);
+        __m128i low = _mm256_castsi256_si128(p), high = _mm256_extracti128_si256(p, 1);
+        __m128i packed = _mm_packus_epi16(low, high);
+        auto* o = reinterpret_cast<__m128i*>(out + x);
+        // Most of a picture is wholly opaque or wholly clear: no blending there.
+        __m128i alphas = _mm_and_si128(packed, opaque);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, opaque)) == 0xFFFF) {
+            _mm_storeu_si128(o, packed);
+            continue;
+        }
+        if (allZero(alphas))
+            continue;
+        __m128i d = _mm_loadu_si128(o);
+        low = _mm_add_epi16(low, keptAsOverWide(_mm_unpacklo_epi8(d, kZero), alphaLanes(low)));
+        high = _mm_add_epi16(high, keptAsOverWide(_mm_unpackhi_epi8(d, kZero), alphaLanes(high)));
+        _mm_storeu_si128(o, _mm_packus_epi16(low, high));
+    }
+    return x;
+}
+
+} // namespace
+
 void generalRowFast(const GeneralSampler& s, std::uint32_t* out, int x0, int x1, std::int32_t u,
                     std::int32_t v) {
-    // The pixels k = 0, 1, … of the row whose texel coordinates (u + k du, v + k dv) need no
-    // clamping: [first, last).
-    std::int64_t n = x1 - x0, first = 0, last = n;
-    auto keepInside = [&](std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi) {
+    // The pixels k = 0, 1, … of the row sample at (u + k du, v + k dv). Those beyond a clear
+    // side of the sampler's window are left alone; of the rest, those inside the window,
+    // [first, last), need no clamping, and those outside it, [drawnFirst, first) and
+    // [last, drawnLast), are sampled with clamps.
+    std::int64_t n = x1 - x0, first = 0, last = n, drawnFirst = 0, drawnLast = n;
+    auto keep = [&](std::int64_t start, std::int64_t step, std::int64_t bound, bool below,
+                    bool clear) {
+        // The pixels whose coordinate is ≥ bound (below) or ≤ bound (otherwise).
+        std::int64_t from = 0, to = n;
         if (step == 0) {
-            if (start < lo || start > hi)
-                last = first;
-        } else if (step > 0) {
-            first = std::max(first, ceilDiv(lo - start, step));
-            last = std::min(last, floorDiv(hi - start, step) + 1);
+            if (below ? start < bound : start > bound)
+                to = 0;
+        } else if ((step > 0) == below) {
+            from = ceilDiv(bound - start, step);
         } else {
-            first = std::max(first, ceilDiv(hi - start, step));
-            last = std::min(last, floorDiv(lo - start, step) + 1);
+            to = floorDiv(bound - start, step) + 1;
+        }
+        first = std::max(first, from);
+        last = std::min(last, to);
+        if (clear) {
+            drawnFirst = std::max(drawnFirst, from);
+            drawnLast = std::min(drawnLast, to);
         }
     };
-    keepInside(u, s.du, s.minU, s.maxU);
-    keepInside(v, s.dv, s.minV, s.maxV);
-    first = std::clamp<std::int64_t>(first, 0, n);
-    last = std::clamp<std::int64_t>(last, first, n);
+    keep(u, s.du, s.lowU, true, s.clearBelowU);
+    keep(u, s.du, s.highU, false, s.clearAboveU);
+    keep(v, s.dv, s.lowV, true, s.clearBelowV);
+    keep(v, s.dv, s.highV, false, s.clearAboveV);
+    drawnFirst = std::clamp<std::int64_t>(drawnFirst, 0, n);
+    drawnLast = std::clamp<std::int64_t>(drawnLast, drawnFirst, n);
+    first = std::clamp(first, drawnFirst, drawnLast);
+    last = std::clamp(last, first, drawnLast);
     auto at = [&](std::int64_t k, std::int32_t start, std::int32_t step) {
         return static_cast<std::int32_t>(start + k * step);
     };
-    if (first > 0)
-        s.clampedRow(out, x0, x0 + static_cast<int>(first), u, v);
-    if (last < n)
-        s.clampedRow(out, x0 + static_cast<int>(last), x1, at(last, u, s.du), at(last, v, s.dv));
+    if (first > drawnFirst)
+        s.clampedRow(out, x0 + static_cast<int>(drawnFirst), x0 + static_cast<int>(first),
+                     at(drawnFirst, u, s.du), at(drawnFirst, v, s.dv));
+    if (last < drawnLast)
+        s.clampedRow(out, x0 + static_cast<int>(last), x0 + static_cast<int>(drawnLast),
+                     at(last, u, s.du), at(last, v, s.dv));
 
     const std::uint32_t* pixels = s.bitmap.row(0);
     const std::size_t width = static_cast<std::size_t>(s.bitmap.width());
@@ -149,35 +256,24 @@ void generalRowFast(const GeneralSampler& s, std::uint32_t* out, int x0, int x1,
     const __m128i scales = scalesOf(s.alphaScale, s.colourScale);
     int x = x0 + static_cast<int>(first), end = x0 + static_cast<int>(last);
     std::int32_t ua = at(first, u, s.du), va = at(first, v, s.dv);
+    static const bool quads = __builtin_cpu_supports("avx2");
+    if (quads)
+        x = generalQuads(s, out, x, end, ua, va);
     for (; x + 1 < end; x += 2, ua += 2 * s.du, va += 2 * s.dv) {
-        std::int32_t ub = ua + s.du, vb = va + s.dv;
-        // The second texel of a row is read even without weight: it stays inside the memory
-        // (the bitmap keeps spare pixels after its last row) and counts for nothing.
-        auto fya = static_cast<std::uint32_t>((va >> 8) & 0xFF);
-        auto fyb = static_cast<std::uint32_t>((vb >> 8) & 0xFF);
-        const std::uint32_t* r0a = pixels + static_cast<std::size_t>(va >> 16) * width;
-        const std::uint32_t* r0b = pixels + static_cast<std::size_t>(vb >> 16) * width;
-        const std::uint32_t* r1a = fya ? r0a + width : r0a;
-        const std::uint32_t* r1b = fyb ? r0b + width : r0b;
-        int ia = ua >> 16, ib = ub >> 16;
-        __m128i top = _mm_unpacklo_epi32(load2(r0a + ia), load2(r0b + ib));
-        __m128i bottom = _mm_unpacklo_epi32(load2(r1a + ia), load2(r1b + ib));
-        if (allZero(_mm_or_si128(top, bottom)))
+        PairTexels ab = pairTexels(pixels, width, ua, va, ua + s.du, va + s.dv);
+        if (allZero(_mm_or_si128(ab.top, ab.bottom)))
             continue; // every texel clear: nothing to draw
-        __m128i wy = lanePair(fya, fyb), wy0 = _mm_sub_epi16(full, wy);
-        auto fxa = static_cast<std::uint32_t>((ua >> 8) & 0xFF);
-        auto fxb = static_cast<std::uint32_t>((ub >> 8) & 0xFF);
-        __m128i wx = lanePair(fxa, fxb), wx0 = _mm_sub_epi16(full, wx);
-        __m128i left =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, kZero), wy0),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, kZero), wy)),
-                           8);
-        __m128i right =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(top, kZero), wy0),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, kZero), wy)),
-                           8);
+        __m128i wy0 = _mm_sub_epi16(full, ab.wy), wx0 = _mm_sub_epi16(full, ab.wx);
+        __m128i left = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ab.top, kZero), wy0),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(ab.bottom, kZero), ab.wy)),
+            8);
+        __m128i right = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(ab.top, kZero), wy0),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(ab.bottom, kZero), ab.wy)),
+            8);
         __m128i p = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(left, wx0), _mm_mullo_epi16(right, wx)), 8);
+            _mm_add_epi16(_mm_mullo_epi16(left, wx0), _mm_mullo_epi16(right, ab.wx)), 8);
         if (!s.plain)
             p = scaled(p, scales);
         overWide2(out + x, p);
@@ -186,8 +282,10 @@ void generalRowFast(const GeneralSampler& s, std::uint32_t* out, int x0, int x1,
         s.clampedRow(out, x, end, ua, va);
 }
 
-void alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& columns) {
+AlignedRun alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& columns) {
     columns.resize(static_cast<std::size_t>(std::max(0, count)));
+    AlignedRun longest;
+    int runStart = 0;
     for (int x = 0; x < count; ++x) {
         const Tap& t = taps[x];
         AlignedColumn& c = columns[static_cast<std::size_t>(x)];
@@ -197,26 +295,108 @@ void alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>& colu
         c.weights = lanePair(256 - t.weight, t.weight);
         // Lane 1 set for a column that reads one texel: its second is not compared.
         c.single = _mm_set_epi32(0, 0, t.weight ? 0 : -1, 0);
+        if (x > 0 && (t.index != taps[x - 1].index + 1 || t.weight != taps[x - 1].weight))
+            runStart = x;
+        if (x + 1 - runStart > longest.end - longest.start)
+            longest = {runStart, x + 1};
     }
+    return longest;
 }
 
-void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* columns,
-                    const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
-                    int inkStart, int inkEnd, std::uint32_t alphaScale, std::uint32_t colourScale) {
-    if (inkStart >= inkEnd)
-        return;
-    const AlignedColumn* end = columns + (x1 - x0);
-    const AlignedColumn* from = std::partition_point(
-        columns, end, [inkStart](const AlignedColumn& c) { return c.reach < inkStart; });
-    const AlignedColumn* to = std::partition_point(
-        from, end, [inkEnd](const AlignedColumn& c) { return c.index < inkEnd; });
-    bool plain = alphaScale == 256 && colourScale == 256;
-    const __m128i scales = scalesOf(alphaScale, colourScale);
+namespace {
+
+// Where the filtered pixels of an axis-aligned row go: blended onto the target
+// (`BlendInto`), or kept as they are with a mark for the flat patches (`KeepFiltered`) to be
+// blended later by `blendFiltered`. `two` and `four` take 16-bit lanes (modulated as the
+// sink was made), and a mask of the flat pixels; `flatOne` a flat pixel's texel, `one` a
+// filtered one.
+struct BlendInto {
+    std::uint32_t* out;
+    std::uint32_t alphaScale, colourScale;
+    bool plain;
+    __m128i scales;
+
+    void advance(int k) { out += k; }
+    void two(int k, __m128i p, __m128i flat) const {
+        std::uint32_t* o = out + k;
+        __m128i d = _mm_unpacklo_epi8(load2(o), kZero);
+        __m128i alpha = alphaLanes(p);
+        __m128i kept = _mm_or_si128(_mm_and_si128(flat, keptAsOver(d, alpha)),
+                                    _mm_andnot_si128(flat, keptAsOverWide(d, alpha)));
+        store2(o, _mm_add_epi16(p, kept));
+    }
+    void four(int k, __m128i low, __m128i high, __m128i flat) const {
+        std::uint32_t* o = out + k;
+        __m128i packed = _mm_packus_epi16(low, high);
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(packed, opaque), opaque)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), packed);
+            return;
+        }
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
+        __m128i flatLow = _mm_unpacklo_epi32(flat, flat), flatHigh = _mm_unpackhi_epi32(flat, flat);
+        __m128i dLow = _mm_unpacklo_epi8(d, kZero), dHigh = _mm_unpackhi_epi8(d, kZero);
+        __m128i aLow = alphaLanes(low), aHigh = alphaLanes(high);
+        __m128i keptLow = _mm_or_si128(_mm_and_si128(flatLow, keptAsOver(dLow, aLow)),
+                                       _mm_andnot_si128(flatLow, keptAsOverWide(dLow, aLow)));
+        __m128i keptHigh = _mm_or_si128(_mm_and_si128(flatHigh, keptAsOver(dHigh, aHigh)),
+                                        _mm_andnot_si128(flatHigh, keptAsOverWide(dHigh, aHigh)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(o),
+            _mm_packus_epi16(_mm_add_epi16(low, keptLow), _mm_add_epi16(high, keptHigh)));
+    }
+    void flatOne(int k, std::uint32_t corner) const {
+        if (corner != 0)
+            out[k] = over(out[k], plain ? corner : modulate(corner, alphaScale, colourScale));
+    }
+    void one(int k, __m128i p) const {
+        if (!plain)
+            p = modulateWide(p, alphaScale, colourScale);
+        out[k] = overWide(out[k], p);
+    }
+};
+
+struct KeepFiltered {
+    std::uint32_t* pixels;
+    std::uint8_t* flats;
+    // Unmodulated: the scales are applied when the kept pixels are blended.
+    static constexpr bool plain = true;
+    __m128i scales = _mm_setzero_si128();
+
+    void advance(int k) {
+        pixels += k;
+        flats += k;
+    }
+    void two(int k, __m128i p, __m128i flat) const {
+        store2(pixels + k, p);
+        flats[k] = static_cast<std::uint8_t>(_mm_cvtsi128_si32(flat) != 0);
+        flats[k + 1] = static_cast<std::uint8_t>(_mm_extract_epi16(flat, 4) != 0);
+    }
+    void four(int k, __m128i low, __m128i high, __m128i flat) const {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k), _mm_packus_epi16(low, high));
+        int mask = _mm_movemask_ps(_mm_castsi128_ps(flat));
+        for (int i = 0; i < 4; ++i)
+            flats[k + i] = static_cast<std::uint8_t>((mask >> i) & 1);
+    }
+    void flatOne(int k, std::uint32_t corner) const {
+        pixels[k] = corner;
+        flats[k] = 1;
+    }
+    void one(int k, __m128i p) const {
+        pixels[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+        flats[k] = 0;
+    }
+};
+
+// Columns [c, to) of a row, two pixels a step, each column with its own texels and weights;
+// pixel k of the sink is column c + k.
+template <typename Sink>
+void alignedPairs(const Sink& sink, const AlignedColumn* c, const AlignedColumn* to,
+                  const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy) {
     const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
     const __m128i wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
-    const AlignedColumn* c = from;
-    std::uint32_t* o = out + x0 + (from - columns);
-    for (; c + 1 < to; c += 2, o += 2) {
+    int k = 0;
+    for (; c + 1 < to; c += 2, k += 2) {
         // Each pixel's first and second texel of both rows: (first, second) of the first
         // pixel in the low half, of the second pixel in the high half.
         __m128i top = _mm_unpacklo_epi64(load2(r0 + c[0].index), load2(r0 + c[1].index));
@@ -243,26 +423,167 @@ void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* col
         second = _mm_mullo_epi16(second, c[1].weights);
         __m128i p = _mm_srli_epi16(
             _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), 8);
-        if (!plain)
-            p = scaled(p, scales);
-        __m128i d = _mm_unpacklo_epi8(load2(o), kZero);
-        __m128i alpha = alphaLanes(p);
-        __m128i kept = _mm_or_si128(_mm_and_si128(flat, keptAsOver(d, alpha)),
-                                    _mm_andnot_si128(flat, keptAsOverWide(d, alpha)));
-        store2(o, _mm_add_epi16(p, kept));
+        if (!sink.plain)
+            p = scaled(p, sink.scales);
+        sink.two(k, p, flat);
     }
-    for (; c < to; ++c, ++o) {
+    for (; c < to; ++c, ++k) {
         int i = c->index, i1 = c->weight ? i + 1 : i;
         std::uint32_t corner = r0[i];
-        if (corner == r0[i1] && corner == r1[i] && corner == r1[i1]) {
-            if (corner != 0)
-                *o = over(*o, plain ? corner : modulate(corner, alphaScale, colourScale));
+        if (corner == r0[i1] && corner == r1[i] && corner == r1[i1])
+            sink.flatOne(k, corner);
+        else
+            sink.one(k, bilinear(r0, r1, i, i1, c->weight, fy));
+    }
+}
+
+// Columns that read texels first, first + 1, … with one weight `fx`: four pixels a step,
+// the same arithmetic as `alignedPairs`. `r0` and `r1` start at the first texel.
+template <typename Sink>
+void alignedUnitStep(const Sink& sink, int count, const std::uint32_t* r0, const std::uint32_t* r1,
+                     std::uint32_t fx, std::uint32_t fy) {
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
+    const __m128i wx = _mm_set1_epi16(static_cast<short>(fx));
+    const __m128i wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
+    // A column that reads one texel compares only its first texels for a flat patch.
+    const __m128i single = fx ? _mm_setzero_si128() : _mm_set1_epi32(-1);
+    auto loadu = [](const std::uint32_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    auto column = [&](__m128i top, __m128i bottom, auto unpack) {
+        if (fy == 0)
+            return unpack(top, kZero);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(unpack(top, kZero), wy0),
+                                            _mm_mullo_epi16(unpack(bottom, kZero), wy)),
+                              8);
+    };
+    auto lo = [](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); };
+    auto hi = [](__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); };
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        __m128i topFirst = loadu(r0 + k), topSecond = loadu(r0 + k + 1);
+        __m128i bottomFirst = fy ? loadu(r1 + k) : topFirst;
+        __m128i bottomSecond = fy ? loadu(r1 + k + 1) : topSecond;
+        if (allZero(_mm_or_si128(_mm_or_si128(topFirst, topSecond),
+                                 _mm_or_si128(bottomFirst, bottomSecond))))
             continue;
+        __m128i flat = _mm_and_si128(
+            _mm_cmpeq_epi32(topFirst, bottomFirst),
+            _mm_or_si128(single, _mm_and_si128(_mm_cmpeq_epi32(topFirst, topSecond),
+                                               _mm_cmpeq_epi32(topSecond, bottomSecond))));
+        __m128i low =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(column(topFirst, bottomFirst, lo), wx0),
+                                         _mm_mullo_epi16(column(topSecond, bottomSecond, lo), wx)),
+                           8);
+        __m128i high =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(column(topFirst, bottomFirst, hi), wx0),
+                                         _mm_mullo_epi16(column(topSecond, bottomSecond, hi), wx)),
+                           8);
+        if (!sink.plain) {
+            low = scaled(low, sink.scales);
+            high = scaled(high, sink.scales);
         }
-        __m128i p = bilinear(r0, r1, i, i1, c->weight, fy);
-        if (!plain)
-            p = modulateWide(p, alphaScale, colourScale);
-        *o = overWide(*o, p);
+        sink.four(k, low, high, flat);
+    }
+    // The last few as single columns.
+    for (; k < count; ++k) {
+        int i = k, i1 = fx ? k + 1 : k;
+        std::uint32_t corner = r0[i];
+        if (corner == r0[i1] && corner == r1[i] && corner == r1[i1])
+            sink.flatOne(k, corner);
+        else
+            sink.one(k, bilinear(r0, r1, i, i1, fx, fy));
+    }
+}
+
+// The columns [from, to) of a row, those of the run four pixels a step; pixel k of the sink
+// is column `columns + k`.
+template <typename Sink>
+void alignedColumnsOfRow(const Sink& sink, const AlignedColumn* columns, const AlignedColumn* from,
+                         const AlignedColumn* to, AlignedRun run, const std::uint32_t* r0,
+                         const std::uint32_t* r1, std::uint32_t fy) {
+    auto at = [&](const AlignedColumn* c) {
+        Sink moved = sink;
+        moved.advance(static_cast<int>(c - columns));
+        return moved;
+    };
+    const AlignedColumn* runFrom = std::clamp(columns + run.start, from, to);
+    const AlignedColumn* runTo = std::clamp(columns + run.end, runFrom, to);
+    if (runTo - runFrom < 4) {
+        alignedPairs(at(from), from, to, r0, r1, fy);
+        return;
+    }
+    alignedPairs(at(from), from, runFrom, r0, r1, fy);
+    alignedUnitStep(at(runFrom), static_cast<int>(runTo - runFrom), r0 + runFrom->index,
+                    r1 + runFrom->index, runFrom->weight, fy);
+    alignedPairs(at(runTo), runTo, to, r0, r1, fy);
+}
+
+// The columns of a row that can reach the rows' ink, [inkStart, inkEnd).
+std::pair<const AlignedColumn*, const AlignedColumn*>
+inkedColumns(const AlignedColumn* columns, int count, int inkStart, int inkEnd) {
+    const AlignedColumn* end = columns + count;
+    const AlignedColumn* from = std::partition_point(
+        columns, end, [inkStart](const AlignedColumn& c) { return c.reach < inkStart; });
+    const AlignedColumn* to = std::partition_point(
+        from, end, [inkEnd](const AlignedColumn& c) { return c.index < inkEnd; });
+    return {from, to};
+}
+
+} // namespace
+
+void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* columns,
+                    const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
+                    int inkStart, int inkEnd, AlignedRun run, std::uint32_t alphaScale,
+                    std::uint32_t colourScale) {
+    if (inkStart >= inkEnd)
+        return;
+    auto [from, to] = inkedColumns(columns, x1 - x0, inkStart, inkEnd);
+    BlendInto sink{out + x0, alphaScale, colourScale, alphaScale == 256 && colourScale == 256,
+                   scalesOf(alphaScale, colourScale)};
+    alignedColumnsOfRow(sink, columns, from, to, run, r0, r1, fy);
+}
+
+void alignedRowFiltered(std::uint32_t* pixels, std::uint8_t* flats, int count,
+                        const AlignedColumn* columns, const std::uint32_t* r0,
+                        const std::uint32_t* r1, std::uint32_t fy, int inkStart, int inkEnd,
+                        AlignedRun run) {
+    std::fill_n(pixels, count, 0u);
+    std::fill_n(flats, count, std::uint8_t{1});
+    if (inkStart >= inkEnd)
+        return;
+    auto [from, to] = inkedColumns(columns, count, inkStart, inkEnd);
+    alignedColumnsOfRow(KeepFiltered{pixels, flats}, columns, from, to, run, r0, r1, fy);
+}
+
+void blendFiltered(std::uint32_t* out, const std::uint32_t* pixels, const std::uint8_t* flats,
+                   int count, std::uint32_t alphaScale, std::uint32_t colourScale) {
+    BlendInto sink{out, alphaScale, colourScale, alphaScale == 256 && colourScale == 256,
+                   scalesOf(alphaScale, colourScale)};
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k));
+        if (allZero(s))
+            continue;
+        std::uint32_t marks;
+        std::memcpy(&marks, flats + k, 4);
+        __m128i flat = _mm_cmpgt_epi32(
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(marks)), kZero),
+                               kZero),
+            kZero);
+        __m128i low = _mm_unpacklo_epi8(s, kZero), high = _mm_unpackhi_epi8(s, kZero);
+        if (!sink.plain) {
+            low = scaled(low, sink.scales);
+            high = scaled(high, sink.scales);
+        }
+        sink.four(k, low, high, flat);
+    }
+    for (; k < count; ++k) {
+        if (flats[k])
+            sink.flatOne(k, pixels[k]);
+        else
+            sink.one(k, widen(pixels[k]));
     }
 }
 

@@ -148,7 +148,10 @@ void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
     // seen: it is not drawn (a screen's backdrop picture hides the colours beneath it).
     visited = 0;
     cover = -1;
+    undecoded.clear();
+    coverIfOpaque.clear();
     findCover(layer, base, 1, false);
+    askForUndecoded();
     if (background && cover < 0)
         raster.clear(*background);
     visited = 0;
@@ -197,17 +200,63 @@ void Renderer::findCover(const Layer& layer, const AffineTransform& parent, doub
                       onScreen.maxX() >= raster.width() - 0.001 &&
                       onScreen.maxY() >= raster.height() - 0.001;
         bool opaque = layer.backgroundColor().alpha >= 1;
-        if (!opaque)
+        if (covers && !opaque)
             if (auto* imageView = dynamic_cast<const ImageView*>(layer.delegate()))
-                if (auto image = imageView->displayedImage())
-                    if (const Bitmap* pixels = bitmap(image))
-                        opaque = pixels->isOpaque();
+                if (auto image = imageView->displayedImage()) {
+                    if (image->bitmap())
+                        opaque = image->bitmap()->isOpaque();
+                    else if (!image->decodeFailed())
+                        coverIfOpaque.emplace_back(index, image); // known once decoded
+                }
         if (covers && opaque)
             cover = index;
     }
+    noteUndecoded(layer, index);
     bool clips = clipped || layer.masksToBounds();
     for (const auto& child : layer.sublayers())
         findCover(*child, m, opacity, clips);
+}
+
+namespace {
+bool waitsForDecoding(const std::shared_ptr<const Image>& image) {
+    return image && !image->bitmap() && !image->decodeFailed() && !image->name().empty() &&
+           (!image->path().empty() || image->encodedData() || image->pixelData());
+}
+} // namespace
+
+void Renderer::noteUndecoded(const Layer& layer, int index) {
+    auto note = [&](const std::shared_ptr<const Image>& image) {
+        if (waitsForDecoding(image))
+            undecoded.emplace_back(index, image);
+    };
+    if (auto* sprite = dynamic_cast<const SpriteSheetLayer*>(&layer))
+        note(sprite->sheet());
+    else
+        note(layer.contents());
+    if (auto* imageView = dynamic_cast<const ImageView*>(layer.delegate())) {
+        note(imageView->displayedImage());
+    } else if (auto* button = dynamic_cast<const Button*>(layer.delegate())) {
+        note(button->currentBackgroundImage());
+        note(button->currentImage());
+    }
+}
+
+void Renderer::askForUndecoded() {
+    // Every picture shown above the cover goes to the workers before any is drawn; the
+    // drawing then decodes those they have not reached itself, so that a new screen's
+    // pictures are decoded on several threads at once. What is drawn does not change: each
+    // picture is decoded before it is drawn, whoever decodes it.
+    for (const auto& [index, image] : undecoded)
+        if (index >= cover)
+            PictureCache::shared().prefetch(image, 0);
+    // The last layer that covers the whole target with an opaque picture hides all below it.
+    for (auto it = coverIfOpaque.rbegin(); it != coverIfOpaque.rend() && it->first > cover; ++it)
+        if (const Bitmap* pixels = bitmap(it->second); pixels && pixels->isOpaque()) {
+            cover = it->first;
+            break;
+        }
+    undecoded.clear();
+    coverIfOpaque.clear();
 }
 
 void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, double parentOpacity,

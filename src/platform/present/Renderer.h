@@ -50,6 +50,8 @@ private:
     static int countShown(const Layer& layer, double parentOpacity);
     void findCover(const Layer& layer, const AffineTransform& parent, double parentOpacity,
                    bool clipped);
+    void noteUndecoded(const Layer& layer, int index);
+    void askForUndecoded();
     void drawLayer(const Layer& layer, const AffineTransform& parent, double parentOpacity,
                    const PixelRect* clip);
     void drawOwnContent(const Layer& layer, const Rect& box, const AffineTransform& m,
@@ -76,6 +78,10 @@ private:
     double scale;
     int visited = 0; // layers met so far in drawing order
     int cover = -1;  // the last layer that hides the whole target, or -1
+    // Found by the cover's search, by layer index: the pictures shown that are not decoded
+    // yet, and the layers that would hide the whole target if their picture is opaque.
+    std::vector<std::pair<int, std::shared_ptr<const Image>>> undecoded;
+    std::vector<std::pair<int, std::shared_ptr<const Image>>> coverIfOpaque;
     std::unordered_map<std::string, std::shared_ptr<const Bitmap>> texts;
 };
 
