@@ -4,7 +4,9 @@
 // 1/180 s) on the same level with nothing else. The difference is what the screen adds to
 // the physics: rules, views following bodies, water frames. Both start from a freshly built
 // level run through the 3 s of the level-start zoom and rebuild it every 600 frames, so
-// neither measures a world gone to sleep.
+// neither measures a world gone to sleep. The screen's rules wake a glue block until the jar
+// lands on it and a bomb until it goes off, every tick, and a body kept awake keeps whatever
+// rests on it awake: the bare steps wake the same bodies, so both step the same world.
 #include "FreshProcess.h"
 #include "app/ViewController.h"
 #include "gameplay/GamePlayViewController.h"
@@ -15,6 +17,8 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Screen.h"
+#include "shared/LevelState.h"
+#include "shared/MachinePhases.h"
 #include "shared/NavigationState.h"
 
 #include <benchmark/benchmark.h>
@@ -98,14 +102,32 @@ BENCHMARK(GameLoopAndTick)
     ->DenseRange(kFirstRopeLevel, kLastRopeLevel)
     ->Unit(benchmark::kMicrosecond);
 
+// What the screen's per-tick checks wake in a level that nobody plays: every glue block
+// still waiting for the jar and every armed bomb.
+void wakeWhatTheRulesWake() {
+    auto& s = levelState();
+    for (int i = 0; i < s.glueBlockCount && i < kGroupCapacity; ++i) {
+        auto slot = static_cast<std::size_t>(i);
+        if (s.glueBlockBody[slot] && s.glueBlockPhase[slot] == phaseValue(GlueBlockPhase::Idle))
+            s.glueBlockBody[slot]->SetAwake(true);
+    }
+    for (int i = 0; i < s.bombCount && i < kGroupCapacity; ++i) {
+        auto slot = static_cast<std::size_t>(i);
+        if (s.bombBody[slot] && s.bombPhase[slot] == phaseValue(BombPhase::Armed))
+            s.bombBody[slot]->SetAwake(true);
+    }
+}
+
 void FourWorldStepsAlone(benchmark::State& state) {
     platform::Log::Capture quiet;
     // Built and run for the same 3 s as the screen's zoom, so both measure the same moment.
     const int level = static_cast<int>(state.range(0));
     auto build = [level] {
         auto scene = std::make_unique<LevelScene>(DeviceLayout::Tablet, level);
-        for (int i = 0; i < 180; ++i)
+        for (int i = 0; i < 180; ++i) {
             scene->tick();
+            wakeWhatTheRulesWake();
+        }
         return scene;
     };
     auto scene = build();
@@ -121,6 +143,7 @@ void FourWorldStepsAlone(benchmark::State& state) {
         world.Step(1.0f / 60, 8, 100);
         for (int i = 0; i < 3; ++i)
             world.Step(1.0f / 180, 8, 100);
+        wakeWhatTheRulesWake();
     }
     if (!scene->result())
         state.SkipWithError(scene->result().error.c_str());

@@ -244,10 +244,9 @@ void GamePlayViewController::updateWorldBodies() {
         !power.parachuteActive)
         jar->ApplyLinearImpulseToCenter(b2Vec2(0, onPad() ? -5.0f : -1.0f), true);
 
-    for (auto& rope : s.ropes) {
-        rope->update(0.01f);
+    VRope::updateAll(s.ropes, 0.01f);
+    for (auto& rope : s.ropes)
         rope->updateSprites();
-    }
 }
 
 bool GamePlayViewController::checkBottomContactsWithJar() const {

@@ -69,9 +69,8 @@ void LevelScene::tick() {
         engine.Step(1.0f / 180, 8, 100);
     }
     syncViewsToBodies(engine, true);
-    for (auto& rope : levelState().ropes) {
-        rope->update(0.01f);
+    VRope::updateAll(levelState().ropes, 0.01f);
+    for (auto& rope : levelState().ropes)
         rope->updateSprites();
-    }
     ++tickCount;
 }

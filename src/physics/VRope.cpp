@@ -15,6 +15,8 @@ namespace {
 
 constexpr float kSegmentHeight = 5.0f;
 constexpr int kContractionPasses = 4;
+// Each pass of contractions runs this many sticks behind the pass before it.
+constexpr int kContractionLag = 2;
 
 platform::Point viewPoint(const b2Vec2& world) {
     ScreenPoint p = screenFromWorld(world, landscapeScreenHeight());
@@ -105,16 +107,45 @@ void VRope::update(float dt) {
     updateWithPoints(anchorA(), anchorB(), dt);
 }
 
+void VRope::updateAll(const std::vector<std::shared_ptr<VRope>>& ropes, float dt) {
+    std::vector<VRope*> moving;
+    moving.reserve(ropes.size());
+    int rounds = 0;
+    for (const auto& rope : ropes) {
+        if (!rope || !rope->ropeJoint || rope->pointCount < 2)
+            continue;
+        if (!rope->beginStep(rope->anchorA(), rope->anchorB(), dt))
+            continue;
+        moving.push_back(rope.get());
+        rounds = std::max(rounds, rope->contractionRounds());
+    }
+    // The ropes share nothing, so their rounds of contractions interleave: the processor
+    // works on the sticks of every moving rope at once.
+    for (int round = 0; round < rounds; ++round)
+        for (VRope* rope : moving)
+            rope->contractRound(round);
+    for (VRope* rope : moving)
+        rope->finishStep();
+}
+
 void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, float dt) {
-    if (pointCount < 2)
+    if (pointCount < 2 || !beginStep(pointA, pointB, dt))
         return;
+    for (int round = 0, rounds = contractionRounds(); round < rounds; ++round)
+        contractRound(round);
+    finishStep();
+}
+
+bool VRope::beginStep(platform::Point pointA, platform::Point pointB, float dt) {
     float ax = static_cast<float>(pointA.x), ay = static_cast<float>(pointA.y);
     float bx = static_cast<float>(pointB.x), by = static_cast<float>(pointB.y);
     // Bodies at rest keep their anchors to the bit; a rope at rest between them stays put.
     if (atRest && ax == restA[0] && ay == restA[1] && bx == restB[0] && by == restB[1])
-        return;
+        return false;
     atRest = false;
     spritesPlaced = false;
+    stepA[0] = ax, stepA[1] = ay, stepB[0] = bx, stepB[1] = by;
+    stepPull = 10.0f * dt;
     vPoints.front()->setPos(ax, ay);
     vPoints.back()->setPos(bx, by);
     for (int i = 1; i + 1 < pointCount; ++i) {
@@ -122,19 +153,21 @@ void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, flo
         point.applyGravity(dt);
         point.update();
     }
-    contractSticks();
+    return true;
+}
+
+void VRope::finishStep() {
     // The step's motion of each point: its position now against the one it started from
     // (its previous position holds the pull of this step too).
     float motion = 0;
-    const float pull = 10.0f * dt;
     for (int i = 1; i + 1 < pointCount; ++i) {
         const VPoint& point = *vPoints[static_cast<std::size_t>(i)];
         motion = std::max({motion, std::fabs(point.x() - point.oldX()),
-                           std::fabs(point.y() - (point.oldY() - pull))});
+                           std::fabs(point.y() - (point.oldY() - stepPull))});
     }
     if (motion < kRestingMotion) {
         atRest = true;
-        restA[0] = ax, restA[1] = ay, restB[0] = bx, restB[1] = by;
+        restA[0] = stepA[0], restA[1] = stepA[1], restB[0] = stepB[0], restB[1] = stepB[1];
     }
 }
 
@@ -144,16 +177,18 @@ void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, flo
 // sticks behind the one before it, and the sticks of one round (k, k − 2, k − 4, k − 6)
 // share no point. The processor then works on four independent sticks at once instead of
 // waiting for each stick's square root and divisions in turn.
-void VRope::contractSticks() {
-    constexpr int kLag = 2;
+int VRope::contractionRounds() const {
+    return static_cast<int>(vSticks.size()) + kContractionLag * (kContractionPasses - 1);
+}
+
+void VRope::contractRound(int round) {
     const int count = static_cast<int>(vSticks.size());
     VStick* sticks = vSticks.data();
-    for (int round = 0; round < count + kLag * (kContractionPasses - 1); ++round)
-        for (int pass = 0; pass < kContractionPasses; ++pass) {
-            int k = round - kLag * pass;
-            if (k >= 0 && k < count)
-                sticks[k].contract();
-        }
+    for (int pass = 0; pass < kContractionPasses; ++pass) {
+        int k = round - kContractionLag * pass;
+        if (k >= 0 && k < count)
+            sticks[k].contract();
+    }
 }
 
 void VRope::updateSprites() {

@@ -37,6 +37,9 @@ public:
     /// (no point moved more than `kRestingMotion` in a step) with its ends where they were
     /// when it did stays as it is without stepping, until an end moves.
     void updateWithPoints(platform::Point pointA, platform::Point pointB, float dt);
+    /// `update` on every rope of a level, to the bit the same as one rope after another; the
+    /// ropes that move have their contractions worked on together, which takes less time.
+    static void updateAll(const std::vector<std::shared_ptr<VRope>>& ropes, float dt);
     /// Has every segment view put back on its stick before the next frame is drawn (the
     /// segments are only seen, so a tick without a frame places none); nothing when no point
     /// moved since they were last placed.
@@ -61,7 +64,13 @@ public:
 private:
     platform::Point anchorA() const;
     platform::Point anchorB() const;
-    void contractSticks();
+    // One step in three parts: the ends pinned and the inner points moved (false, and
+    // nothing done, for a rope at rest between unmoved anchors), the contractions a round at
+    // a time, and the check for rest.
+    bool beginStep(platform::Point pointA, platform::Point pointB, float dt);
+    int contractionRounds() const;
+    void contractRound(int round);
+    void finishStep();
 
     int pointCount = 0;
     std::vector<std::unique_ptr<VPoint>> vPoints;
@@ -74,5 +83,8 @@ private:
     bool spritesPlaced = false;
     float restA[2] = {0, 0};
     float restB[2] = {0, 0};
+    float stepA[2] = {0, 0};
+    float stepB[2] = {0, 0};
+    float stepPull = 0;
     platform::DisplayPass::Placement spritePlacement{[this] { placeSprites(); }};
 };

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 TEST(Joints, TheParachuteBlockSitsAboveTheJarAndItsHingeClosesTheGap) {
@@ -80,6 +83,64 @@ TEST(Joints, ARopeKeepsItsBodiesWithinItsLengthAndCarriesAVisualRope) {
     }
     EXPECT_LE(longest, 1.5f * start + 0.05f);
     EXPECT_GT(longest, start + 1.0f); // slack at first: the weight falls before the rope holds
+}
+
+// A level's ropes stepped together move, to the bit, as each stepped alone: a weight that
+// swings on its rope, a weight that comes to rest on the ground under a slack rope, a rope
+// held taut between two fixed blocks (it never settles), and a rope whose joint goes with
+// its body midway.
+TEST(Joints, RopesSteppedTogetherMoveExactlyAsEachStepsAlone) {
+    ElementStage stage;
+    stage.groundBox();
+    auto fixed = [&](float x, float y) {
+        return stage.factory.addFixBlockWithWorld(
+            stage.at(x, y, 40, 20, ElementKind::FixedBlock, true));
+    };
+    auto block = [&](float x, float y) {
+        return stage.factory.addBlockWithWorld(stage.at(x, y, 40, 20, ElementKind::Block));
+    };
+    auto rope = [&](b2Body* a, b2Body* b, float sag) {
+        stage.factory.createRopeWithBodyA(a, {0, 0}, b, {0, 0}, sag, stage.engine,
+                                          stage.playView.get());
+    };
+    rope(fixed(100, 100), block(260, 150), 1.3f);
+    rope(fixed(400, 500), block(480, 600), 2.0f);
+    rope(fixed(600, 200), fixed(900, 260), 0.8f);
+    b2Body* doomed = block(760, 420);
+    rope(fixed(620, 380), doomed, 1.5f);
+    const auto& together = levelState().ropes;
+    ASSERT_EQ(together.size(), 4u);
+    std::vector<std::shared_ptr<VRope>> alone;
+    for (const auto& r : together)
+        alone.push_back(VRope::initWithRopeJoint(r->joint(), nullptr));
+
+    int moving = 0;
+    int resting = 0;
+    for (int tick = 0; tick < 600; ++tick) {
+        if (tick == 300) {
+            stage.world.destroyBody(doomed); // its rope hears of it; the twin is told here
+            alone[3]->jointGone();
+            ASSERT_EQ(together[3]->joint(), nullptr);
+        }
+        stage.frame();
+        VRope::updateAll(together, 0.01f);
+        for (const auto& r : alone)
+            r->update(0.01f);
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            const auto& a = together[i]->points();
+            const auto& b = alone[i]->points();
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t k = 0; k < a.size(); ++k)
+                ASSERT_TRUE(a[k]->x() == b[k]->x() && a[k]->y() == b[k]->y() &&
+                            a[k]->oldX() == b[k]->oldX() && a[k]->oldY() == b[k]->oldY())
+                    << "tick " << tick << ", rope " << i << ", point " << k;
+            ASSERT_EQ(together[i]->resting(), alone[i]->resting()) << tick << ", rope " << i;
+            (together[i]->resting() ? resting : moving) += 1;
+        }
+    }
+    // Both ways were walked: ropes that stepped together and ropes left at rest.
+    EXPECT_GT(moving, 600);
+    EXPECT_GT(resting, 100);
 }
 
 // ---- Fingers dragging elements.

@@ -96,7 +96,13 @@ void SoundEngine::pauseEffect(int index) {
 }
 
 void SoundEngine::stopEffect(int index) {
-    record(SoundAction::StopEffect, index, effectName(index));
+    // Rules stop an effect at every tick while there is nothing to hear (the bullet sound of a
+    // level without bullets); a stop right after the same stop is not recorded again, so the
+    // record does not grow with the time played.
+    const bool repeated =
+        !log.empty() && log.back().action == SoundAction::StopEffect && log.back().effect == index;
+    if (!repeated)
+        record(SoundAction::StopEffect, index, effectName(index));
     if (output)
         output->stopEffect(index);
 }

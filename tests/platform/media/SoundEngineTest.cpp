@@ -164,6 +164,39 @@ TEST_P(SoundOutputs, PlaysRealFilesAndRecordsEveryRequest) {
     EXPECT_EQ(engine.requests(), expected);
 }
 
+// A rule that stops an effect at every tick leaves one stop in the record, not one a tick;
+// a stop after anything else, or of another effect, is recorded as before, and the stop
+// still reaches the output each time.
+TEST_P(SoundOutputs, AStopRepeatedTickAfterTickIsRecordedOnce) {
+    fs::path bundle = useTemporaryBundle(host);
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "long.wav", 3.0));
+    SoundEngine engine;
+    engine.setEffectFiles({"long.wav", "long.wav"});
+    for (int tick = 0; tick < 600; ++tick)
+        engine.stopEffect(0);
+    engine.stopEffect(1);
+    engine.stopEffect(0);
+    engine.playEffect(0, true);
+    EXPECT_TRUE(engine.isEffectPlaying(0));
+    engine.stopEffect(0);
+    EXPECT_FALSE(engine.isEffectPlaying(0)) << "a repeated stop still stops";
+    engine.playEffect(0, true);
+    for (int tick = 0; tick < 3; ++tick)
+        engine.stopEffect(0);
+    EXPECT_FALSE(engine.isEffectPlaying(0));
+
+    const std::vector<SoundRequest> expected = {
+        {SoundAction::StopEffect, 0, "long.wav", 0},
+        {SoundAction::StopEffect, 1, "long.wav", 0},
+        {SoundAction::StopEffect, 0, "long.wav", 0},
+        {SoundAction::PlayEffectLooped, 0, "long.wav", 0},
+        {SoundAction::StopEffect, 0, "long.wav", 0},
+        {SoundAction::PlayEffectLooped, 0, "long.wav", 0},
+        {SoundAction::StopEffect, 0, "long.wav", 0},
+    };
+    EXPECT_EQ(engine.requests(), expected);
+}
+
 TEST_P(SoundOutputs, AShortEffectEndsWhileALoopedOneGoesOn) {
     fs::path bundle = useTemporaryBundle(host);
     ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "blip.wav", 0.05));
