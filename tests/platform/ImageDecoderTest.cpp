@@ -110,7 +110,7 @@ TEST(ImageDecoder, APictureLargerThanAnyWeDrawIsRefusedBeforeItsPixelsAreMade) {
     auto bytes = pngOf(SDL_PIXELFORMAT_RGBA32, 4, 4);
     // The header's width (bytes 16 to 19, big-endian) made far too large, with the header's
     // checksum (bytes 29 to 32) written to match, as a hostile file would.
-    std::uint32_t width = static_cast<std::uint32_t>(Image::kMaxPixelSide) + 1;
+    std::uint32_t width = static_cast<std::uint32_t>(platform::Image::kMaxPixelSide) + 1;
     for (int i = 0; i < 4; ++i)
         bytes[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
     std::uint32_t crc = 0xFFFFFFFFu;
