@@ -342,7 +342,10 @@ void Rasterizer::drawGeneral(const Bitmap& bitmap, const Rect& source, const Aff
         // The texels that hold anything: a pixel whose texels all lie outside them is clear.
         PixelRect ink{src.x1, src.y1, src.x0, src.y0};
         for (int y = src.y0; y < src.y1; ++y) {
-            int a = std::max(src.x0, bitmap.inkStart(y)), b = std::min(src.x1, bitmap.inkEnd(y));
+            auto spans = bitmap.spans(y);
+            if (spans.empty())
+                continue;
+            int a = std::max(src.x0, spans.front().start), b = std::min(src.x1, spans.back().end);
             if (a >= b)
                 continue;
             ink = {std::min(ink.x0, a), std::min(ink.y0, y), std::max(ink.x1, b), y + 1};

@@ -152,6 +152,16 @@ inline PairTexels pairTexels(const std::uint32_t* pixels, std::size_t width, std
             lanePair(fxa, fxb)};
 }
 
+// The weights (byte 1 of each coordinate) of four pixels whose coordinates are `at` plus
+// `steps`, each in its four 16-bit lanes, as two `PairTexels` weights side by side.
+__attribute__((target("avx2"))) inline __m256i quadWeights(std::int32_t at, __m128i steps) {
+    const __m256i weightBytes =
+        _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1, 9, -1, 9, -1, 9,
+                         -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1);
+    __m128i coordinates = _mm_add_epi32(_mm_set1_epi32(at), steps);
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(coordinates), weightBytes);
+}
+
 // Four pixels a step with AVX2, where the processor has it: the pair loop's arithmetic on
 // two pairs at once. Returns where it stopped; (ua, va) follow.
 __attribute__((target("avx2"))) int generalQuads(const GeneralSampler& s, std::uint32_t* out, int x,
@@ -162,6 +172,8 @@ __attribute__((target("avx2"))) int generalQuads(const GeneralSampler& s, std::u
     const __m256i zero = _mm256_setzero_si256();
     const __m256i scales = _mm256_broadcastsi128_si256(scalesOf(s.alphaScale, s.colourScale));
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i uSteps = _mm_mullo_epi32(_mm_set1_epi32(s.du), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i vSteps = _mm_mullo_epi32(_mm_set1_epi32(s.dv), _mm_setr_epi32(0, 1, 2, 3));
     for (; x + 3 < end; x += 4, ua += 4 * s.du, va += 4 * s.dv) {
         PairTexels ab = pairTexels(pixels, width, ua, va, ua + s.du, va + s.dv);
         PairTexels cd =
@@ -171,8 +183,8 @@ __attribute__((target("avx2"))) int generalQuads(const GeneralSampler& s, std::u
         __m256i any = _mm256_or_si256(top, bottom);
         if (_mm256_testz_si256(any, any))
             continue; // every texel clear: nothing to draw
-        __m256i wy = _mm256_set_m128i(cd.wy, ab.wy), wy0 = _mm256_sub_epi16(full, wy);
-        __m256i wx = _mm256_set_m128i(cd.wx, ab.wx), wx0 = _mm256_sub_epi16(full, wx);
+        __m256i wy = quadWeights(va, vSteps), wy0 = _mm256_sub_epi16(full, wy);
+        __m256i wx = quadWeights(ua, uSteps), wx0 = _mm256_sub_epi16(full, wx);
         __m256i left = _mm256_srli_epi16(
             _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), wy0),
                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), wy)),
@@ -216,14 +228,27 @@ void generalRowFast(const GeneralSampler& s, std::uint32_t* out, int x0, int x1,
     auto keep = [&](std::int64_t start, std::int64_t step, std::int64_t bound, bool below,
                     bool clear) {
         // The pixels whose coordinate is ≥ bound (below) or ≤ bound (otherwise).
+        // A quotient at or below 0, or at or beyond n, cuts nothing or everything, whatever
+        // its value (the clamps below make them one): only those between need a division,
+        // mostly the sides where the row enters and leaves the picture.
         std::int64_t from = 0, to = n;
+        std::int64_t gap = bound - start;
+        std::int64_t ahead = step < 0 ? -gap : gap, stride = step < 0 ? -step : step;
         if (step == 0) {
             if (below ? start < bound : start > bound)
                 to = 0;
         } else if ((step > 0) == below) {
-            from = ceilDiv(bound - start, step);
+            // from = ⌈gap / step⌉, which has the sign of `ahead`.
+            if (ahead > (n - 1) * stride)
+                from = n;
+            else if (ahead > 0)
+                from = ceilDiv(gap, step);
         } else {
-            to = floorDiv(bound - start, step) + 1;
+            // to = ⌊gap / step⌋ + 1.
+            if (ahead < 0)
+                to = 0;
+            else if (ahead < (n - 1) * stride)
+                to = floorDiv(gap, step) + 1;
         }
         first = std::max(first, from);
         last = std::min(last, to);
