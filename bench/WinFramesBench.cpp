@@ -1,20 +1,23 @@
-// The frames of a whole win, as a player sees them: level 1 of the tablet chosen on its
-// level select, reached from the title through the pack room (its pictures not yet drawn),
-// its level-start zoom, its recorded solution, the fish's jump and the level-complete view's
-// arrival. A frame is what the window does 60 times a second: the run loop's 1/60 s (the
-// game's timers and animations), then a drawing of the whole window into 1024 × 768 pixels,
-// then a wait for the rest of the 1/60 s of real time, as for the display. Frames are counted
-// from the finger landing on the level's button. Each iteration plays the win once;
-// "longest_frame_ms" is the longest frame seen in any of them, "budget_share" that frame over
-// 1/60 s, and "x_rotated_views" that frame over the drawing of RotatedViews.h in the same
-// run. With the argument 0 the game asks for nothing ahead (every picture is decoded when a
-// drawing first meets it), for comparison; "peak_rss_mb" is the process's peak resident
-// memory so far, "level_peak_rss_mb" its peak from the level's button to the end of the win
-// and "level_end_rss_mb" what it holds then (the largest of the iterations).
+// The frames of a whole win, as a player sees them: level 1 of the tablet chosen on its level
+// select, reached from the title through the pack room (its pictures not yet drawn), its
+// level-start zoom, its recorded solution, the fish's jump and the level-complete view's
+// arrival. A frame is what the window does 60 times a second: the run loop's 1/60 s (the game's
+// timers and animations), then a drawing of the whole window into 1024 × 768 pixels, then a
+// wait for the rest of the 1/60 s of real time, as for the display. Frames are counted from the
+// finger landing on the level's button. Each iteration plays the win once; "longest_frame_ms"
+// is the longest frame seen in any of them, "budget_share" that frame over 1/60 s,
+// "level_first_frame_ms" the longest first frame of the level (the one after the finger lifts),
+// "complete_first_frame_ms" the longest first frame that shows the level-complete view, and
+// "x_rotated_views" the longest frame over the drawing of RotatedViews.h in the same run. With
+// the argument 0 the game asks for nothing ahead (every picture is decoded when a drawing first
+// meets it), for comparison; "peak_rss_mb" is the process's peak resident memory so far,
+// "level_peak_rss_mb" its peak from the level's button to the end of the win and
+// "level_end_rss_mb" what it holds then (the largest of the iterations).
 #include "LaunchedGame.h"
 #include "RotatedViews.h"
 
 #include "gameplay/GamePlayViewController.h"
+#include "gameplay/LevelCompleteView.h"
 #include "gameplay/LevelScript.h"
 #include "platform/foundation/Paths.h"
 #include "platform/present/OffscreenCanvas.h"
@@ -58,6 +61,12 @@ void resetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// A frame takes its 1/60 s however soon its work is done, as the window waits for the
+// display; the picture workers have the rest of it, as in the game.
+void sleepRestOfFrame(std::chrono::steady_clock::time_point start, double seconds) {
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(seconds));
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -73,6 +82,7 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     platform::OffscreenCanvas reference({1024, 768});
     auto rotated = makeRotatedViewsInMemory();
     double longest = 0, referenceSeconds = 0, levelPeak = 0, levelEnd = 0;
+    double levelFirst = 0, completeFirst = 0;
     int references = 0;
     std::vector<double> frames;
     const bool ahead = state.range(0) != 0;
@@ -88,16 +98,31 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         canvas.draw(game->window());
         if (!ahead)
             platform::Image::setPrefetcher(nullptr);
-        // A frame takes its 1/60 s however soon its work is done, as the window waits for the
-        // display; the picture workers have the rest of it, as in the game.
         bool counted = false;
+        // The level's first frame is the one after the finger lifts from its button; the
+        // level-complete view's is the first that shows it.
+        std::size_t levelStart = 0;
+        GamePlayViewController* playing = nullptr;
+        bool completeShown = false;
         auto frame = [&](double seconds) {
             auto start = std::chrono::steady_clock::now();
             game->run(seconds);
             canvas.draw(game->window());
-            if (counted)
-                frames.push_back(secondsSince(start));
-            std::this_thread::sleep_until(start + std::chrono::duration<double>(seconds));
+            if (!counted) {
+                sleepRestOfFrame(start, seconds);
+                return;
+            }
+            frames.push_back(secondsSince(start));
+            if (frames.size() == levelStart + 1)
+                levelFirst = std::max(levelFirst, frames.back());
+            if (playing && !completeShown) {
+                auto* results = playing->resultsView().view();
+                if (results && !results->isHidden()) {
+                    completeShown = true;
+                    completeFirst = std::max(completeFirst, frames.back());
+                }
+            }
+            sleepRestOfFrame(start, seconds);
         };
         auto tapWithFrames = [&](platform::Point at) {
             game->window().touchDown(1, at);
@@ -121,12 +146,17 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         state.ResumeTiming();
         counted = true;
         // The level starts as the finger lifts from its button.
-        tapWithFrames(kFirstLevel);
+        game->window().touchDown(1, kFirstLevel);
+        for (double t = 0; t < platform::TouchScript::kTapHold; t += kWinFrame)
+            frame(kWinFrame);
+        levelStart = frames.size();
+        game->window().touchUp(1, kFirstLevel);
         auto* screen = LaunchedGame::find<GamePlayViewController>(game->window());
         if (!screen) {
             state.SkipWithError("level 1's button did not start it");
             break;
         }
+        playing = screen;
         LevelScriptPlayer player(game->window(), *screen, frame);
         auto outcome = player.play(*script, 0);
         for (double t = 0; t < kAfterTheWinSeconds; t += kWinFrame)
@@ -159,6 +189,8 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames.size());
     state.counters["longest_frame_ms"] = longest * 1000;
     state.counters["p99_frame_ms"] = frames[frames.size() * 99 / 100] * 1000;
+    state.counters["level_first_frame_ms"] = levelFirst * 1000;
+    state.counters["complete_first_frame_ms"] = completeFirst * 1000;
     state.counters["budget_share"] = longest / kWinFrame;
     if (references > 0 && referenceSeconds > 0)
         state.counters["x_rotated_views"] = longest / (referenceSeconds / references);

@@ -112,9 +112,14 @@ void Paths::setBundle(std::optional<fs::path> bundle) {
 }
 
 fs::path Paths::executableDirectory() {
-    std::error_code error;
-    fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : exe.parent_path();
+    // The program does not move while it runs: its folder is looked up once (the bundle's
+    // place, and with it every font's, is asked for each text drawn).
+    static const fs::path folder = [] {
+        std::error_code error;
+        fs::path exe = fs::read_symlink("/proc/self/exe", error);
+        return error ? fs::current_path() : exe.parent_path();
+    }();
+    return folder;
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
 
 namespace platform {
 
@@ -49,6 +50,28 @@ const std::map<std::string, Face>& faceMap() {
                          face.contains("outline") && face["outline"] == true};
     }
     return faces;
+}
+
+// The whole of a font file, refused beyond FontLibrary::kMaxFileBytes.
+bool readBounded(const fs::path& path, std::vector<unsigned char>& bytes, std::string& error) {
+    std::error_code code;
+    auto size = fs::file_size(path, code);
+    if (code) {
+        error = code.message();
+        return false;
+    }
+    if (size > FontLibrary::kMaxFileBytes) {
+        error = "larger than " + std::to_string(FontLibrary::kMaxFileBytes >> 20) + " MB";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    bytes.resize(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) ||
+        in.peek() != std::ifstream::traits_type::eof()) {
+        error = "it changed while it was read";
+        return false;
+    }
+    return true;
 }
 
 fs::path dejaVu(const std::string& family) {
@@ -95,21 +118,38 @@ fs::path FontLibrary::fileFor(const std::string& family) {
     return dejaVu(family);
 }
 
-TTF_Font* FontLibrary::open(const Font& font, int pixelSize) {
+TTF_Font* FontLibrary::open(const Font& font, int pixelSize, int outline) {
     if (pixelSize < 1)
         pixelSize = 1;
     auto path = fileFor(font.family);
-    auto key = std::make_pair(path.string(), pixelSize);
+    auto key = std::make_tuple(path.string(), pixelSize, outline);
     if (auto it = fonts.find(key); it != fonts.end())
         return it->second;
     if (!TTF_WasInit() && TTF_Init() != 0) {
         Log::once("ttf-init", std::string("Cannot start the font renderer: ") + TTF_GetError());
         return nullptr;
     }
-    TTF_Font* opened = TTF_OpenFont(path.c_str(), pixelSize);
+    TTF_Font* opened = nullptr;
+    std::string error;
+    auto file = files.find(path.string());
+    if (file == files.end()) {
+        std::vector<unsigned char> bytes;
+        if (readBounded(path, bytes, error))
+            file = files.emplace(path.string(), std::move(bytes)).first;
+    }
+    if (file != files.end()) {
+        // The bytes stay in `files` for as long as any font made from them is open.
+        SDL_RWops* source =
+            SDL_RWFromConstMem(file->second.data(), static_cast<int>(file->second.size()));
+        opened = source ? TTF_OpenFontRW(source, 1, pixelSize) : nullptr;
+        if (!opened)
+            error = TTF_GetError();
+    }
+    if (opened && outline > 0)
+        TTF_SetFontOutline(opened, outline);
     if (!opened)
-        Log::once("font:" + path.string(), "Cannot open font " + path.string() + ": " +
-                                               TTF_GetError() + "; text is not drawn");
+        Log::once("font:" + path.string(),
+                  "Cannot open font " + path.string() + ": " + error + "; text is not drawn");
     fonts[key] = opened;
     return opened;
 }
@@ -119,6 +159,7 @@ void FontLibrary::clear() {
         if (font && TTF_WasInit())
             TTF_CloseFont(font);
     fonts.clear();
+    files.clear();
 }
 
 } // namespace platform

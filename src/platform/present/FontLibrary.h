@@ -2,10 +2,12 @@
 
 #include "platform/graphics/Font.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <utility>
+#include <tuple>
+#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -18,20 +20,29 @@ namespace platform {
 /// names a folder to take the files from instead (by their file names). "Liney" and
 /// "Hollow" families, and faces the map marks "outline", are outline faces: the renderer
 /// draws only their outline.
+///
+/// Each file is read into memory once (up to `kMaxFileBytes`) and its fonts are opened from
+/// there: the font renderer reads a glyph's outline when it first meets the glyph, and from
+/// a file each read was a seek and a read of the disk's cache.
 class FontLibrary {
 public:
+    static constexpr std::size_t kMaxFileBytes = 64u << 20;
+
     static FontLibrary& shared();
     ~FontLibrary();
 
     /// The font file for a family.
     static std::filesystem::path fileFor(const std::string& family);
     static bool isOutlineFamily(const std::string& family);
-    /// Null (and one log line) when no font file can be opened.
-    TTF_Font* open(const Font& font, int pixelSize);
+    /// Null (and one log line) when no font file can be opened. `outline`: the font with an
+    /// outline of that many pixels around its glyphs, a font of its own, so that neither
+    /// forgets the glyphs it has made when the other is used.
+    TTF_Font* open(const Font& font, int pixelSize, int outline = 0);
     void clear();
 
 private:
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts;
+    std::map<std::string, std::vector<unsigned char>> files;
 };
 
 } // namespace platform
