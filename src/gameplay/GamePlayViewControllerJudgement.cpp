@@ -30,6 +30,7 @@
 #include "shared/PowerUpFlags.h"
 #include "shared/SharedServices.h"
 #include "shared/Units.h"
+#include "shop/EmbeddedStore.h"
 
 #include <cmath>
 #include <numbers>
@@ -383,6 +384,8 @@ void GamePlayViewController::updateStarSlot(int spill) {
 void GamePlayViewController::winSequence() {
     auto& nav = navigationState();
     nav.gameState = GameState::LevelWon;
+    // The results view shows after the fish's jump: its texts are made during the jump.
+    store->prepareAhead();
     report("win", jarScene().jarBody, GameEventValues().add("halfStars", state.starCount));
     auto* manager = achievements();
     if (iceBrkFlag && manager) {

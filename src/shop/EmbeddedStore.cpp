@@ -3,6 +3,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/services/ProgressHud.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DrawAhead.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/OutletTable.h"
@@ -159,6 +160,23 @@ void EmbeddedStore::loadStoreView() {
                 panel->bringSubviewToFront(button);
 
     buying.loadRows();
+}
+
+void EmbeddedStore::prepareAhead() {
+    bool pad = tablet();
+    rows.setFonts(layout(), pad ? 24 : 17);
+    if (totalLbl)
+        totalLbl->font = platform::Font::named("The Great Escape", pad ? 24 : 17);
+    rows.fill(layout());
+    for (platform::View* tree :
+         {context.levelCompletedView ? context.levelCompletedView() : nullptr,
+          context.lcbgImage ? context.lcbgImage() : nullptr,
+          static_cast<platform::View*>(rows.storeScrollView.get()),
+          static_cast<platform::View*>(rows.scoreLabel.get()),
+          static_cast<platform::View*>(totalLbl.get())})
+        platform::DrawAhead::ask(tree);
+    for (auto* heading : {&rows.utilityLbl, &rows.unlockLbl, &rows.stampLbl, &rows.movieLbl})
+        platform::DrawAhead::ask(heading->get());
 }
 
 void EmbeddedStore::storeUpDownBtnTapped() {

@@ -36,6 +36,8 @@ public:
     /// and the reason in `why` when given, on failure.
     bool savePng(const std::filesystem::path& file, std::string* why = nullptr) const;
     SDL_Surface* surface() const { return pixels; }
+    /// The renderer that draws into it (what its drawings made, say); valid canvases only.
+    const Renderer& renderer() const { return *painter; }
     /// Width of the picture in pixels; 0 when the canvas could not be made.
     int pixelWidth() const;
     /// A copy of the picture as RGBA pixels, four bytes each, rows packed from the top (for

@@ -8,6 +8,7 @@
 #include "platform/present/PictureCache.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DisplayPass.h"
+#include "platform/ui/DrawAhead.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -17,6 +18,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace platform {
@@ -60,17 +62,22 @@ Color colourForName(const std::string& name) {
     return {0.35 + 0.45 * r, 0.35 + 0.45 * g, 0.35 + 0.45 * b, 1};
 }
 
-// Keeps only the outline of a glyph run: the outlined rendering less the plain one.
-SDL_Surface* outlineOnly(TTF_Font* font, const std::string& text, SDL_Color color, int width) {
-    int outline = std::max(1, TTF_FontHeight(font) / 14);
-    TTF_SetFontOutline(font, outline);
-    SDL_Surface* outer = width > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color,
-                                                                    static_cast<Uint32>(width))
-                                   : TTF_RenderUTF8_Blended(font, text.c_str(), color);
-    TTF_SetFontOutline(font, 0);
-    SDL_Surface* inner = width > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color,
-                                                                    static_cast<Uint32>(width))
-                                   : TTF_RenderUTF8_Blended(font, text.c_str(), color);
+// The outline's width for a font: about a fourteenth of its height.
+int outlineWidth(TTF_Font* font) {
+    return std::max(1, TTF_FontHeight(font) / 14);
+}
+
+// Keeps only the outline of a glyph run: the outlined rendering (`outlined`, the same font
+// opened with an outline of `outline` pixels) less the plain one.
+SDL_Surface* outlineOnly(TTF_Font* plain, TTF_Font* outlined, int outline, const std::string& text,
+                         SDL_Color color, int width) {
+    auto render = [&](TTF_Font* font) {
+        return width > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color,
+                                                          static_cast<Uint32>(width))
+                         : TTF_RenderUTF8_Blended(font, text.c_str(), color);
+    };
+    SDL_Surface* outer = render(outlined);
+    SDL_Surface* inner = render(plain);
     if (!outer || !inner) {
         if (inner)
             SDL_FreeSurface(inner);
@@ -105,11 +112,42 @@ SDL_Surface* outlineOnly(TTF_Font* font, const std::string& text, SDL_Color colo
     return a;
 }
 
+// The texts a view draws, in drawing order, each as `draw(text, font, colour, alignment,
+// lines, box, solid)`: a label's shadow and text; a button's title, an outline face's with
+// its letters filled first. The drawing and the making ahead both ask here.
+template <class Draw> void forEachText(const View& view, const Rect& box, Draw&& draw);
+
 // The fill of two-tone lettering: the colour mixed most of the way to white.
 Color paleTint(Color color) {
     auto towardsWhite = [](double c) { return c + (1 - c) * 0.9; };
     return {towardsWhite(color.red), towardsWhite(color.green), towardsWhite(color.blue),
             color.alpha};
+}
+
+template <class Draw> void forEachText(const View& view, const Rect& box, Draw&& draw) {
+    if (auto* label = dynamic_cast<const Label*>(&view)) {
+        if (label->text.empty())
+            return;
+        int alignment = label->textAlignment == TextAlignment::Left     ? 0
+                        : label->textAlignment == TextAlignment::Center ? 1
+                                                                        : 2;
+        if (label->shadowColor && !label->shadowColor->isClear())
+            draw(label->text, label->font, *label->shadowColor, alignment, label->numberOfLines,
+                 box.offsetBy(label->shadowOffset.width, label->shadowOffset.height), false);
+        draw(label->text, label->font, label->textColor, alignment, label->numberOfLines, box,
+             false);
+    } else if (auto* button = dynamic_cast<const Button*>(&view)) {
+        std::string title = button->currentTitle();
+        if (title.empty())
+            return;
+        const Font& font = button->titleLabel().font;
+        Color color = button->currentTitleColor();
+        // Nothing lies under a button's title to fill the letters of an outline face: they
+        // are filled with a pale tint of the title's colour, lettering in two tones.
+        if (FontLibrary::isOutlineFamily(font.family))
+            draw(title, font, paleTint(color), 1, 1, box, true);
+        draw(title, font, color, 1, 1, box, false);
+    }
 }
 
 } // namespace
@@ -135,11 +173,47 @@ void Renderer::draw(const View& root, std::optional<Color> background) {
     base = AffineTransform::concat(base, AffineTransform::makeScale(scale, scale));
     // The root's own placement is undone so that it fills the target from its origin.
     drawWithCover(*root.layer(), base, background);
+    prepareAhead();
 }
 
 void Renderer::drawLayerTree(const Layer& layer, std::optional<Color> background) {
     DisplayPass::run();
     drawWithCover(layer, AffineTransform::makeScale(scale, scale), background);
+    prepareAhead();
+}
+
+void Renderer::prepareAhead() {
+    for (const auto& tree : DrawAhead::take())
+        if (auto root = tree.lock())
+            noteTextsOf(*root);
+    // The frame has been drawn; a little of what is left of it goes to the texts asked for.
+    auto start = std::chrono::steady_clock::now();
+    makingAhead = true;
+    while (!textsAhead.empty()) {
+        // Making one more would empty the cache, the texts just made with the rest.
+        if (texts.size() + 1 >= kMaxTextTextures) {
+            textsAhead.clear();
+            break;
+        }
+        const TextJob& job = textsAhead.front();
+        textBitmap(job.text, job.font, job.color, job.wrapWidth, job.solid);
+        textsAhead.pop_front();
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
+            kAheadSeconds)
+            break;
+    }
+    makingAhead = false;
+}
+
+void Renderer::noteTextsOf(const View& view) {
+    forEachText(view, view.bounds(),
+                [&](const std::string& text, const Font& font, Color color, int, int lines,
+                    const Rect& box, bool solid) {
+                    if (!text.empty() && !color.isClear())
+                        textsAhead.push_back({text, font, color, wrapWidthFor(lines, box), solid});
+                });
+    for (const auto& child : view.subviews())
+        noteTextsOf(*child);
 }
 
 void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
@@ -148,6 +222,7 @@ void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
     // seen: it is not drawn (a screen's backdrop picture hides the colours beneath it).
     visited = 0;
     cover = -1;
+    madeByDrawing.clear();
     undecoded.clear();
     coverIfOpaque.clear();
     findCover(layer, base, 1, false);
@@ -357,31 +432,21 @@ void Renderer::drawViewContent(const View& view, const Rect& box, const AffineTr
             }
             drawImage(image, dest, m, alpha, shade);
         }
-        std::string title = button->currentTitle();
-        if (!title.empty()) {
-            const Font& font = button->titleLabel().font;
-            Color color = button->currentTitleColor();
-            // Nothing lies under a button's title to fill the letters of an outline face: they
-            // are filled with a pale tint of the title's colour, lettering in two tones.
-            if (FontLibrary::isOutlineFamily(font.family))
-                drawText(title, font, paleTint(color), 1, 1, box, m, alpha, true);
-            drawText(title, font, color, 1, 1, box, m, alpha);
-        }
+        forEachText(*button, box,
+                    [&](const std::string& text, const Font& font, Color color, int alignment,
+                        int lines, const Rect& at, bool solid) {
+                        drawText(text, font, color, alignment, lines, at, m, alpha, solid);
+                    });
     }
 }
 
 void Renderer::drawLabel(const Label& label, const Rect& box, const AffineTransform& m,
                          double opacity) {
-    if (label.text.empty())
-        return;
-    int alignment = label.textAlignment == TextAlignment::Left     ? 0
-                    : label.textAlignment == TextAlignment::Center ? 1
-                                                                   : 2;
-    if (label.shadowColor && !label.shadowColor->isClear())
-        drawText(label.text, label.font, *label.shadowColor, alignment, label.numberOfLines,
-                 box.offsetBy(label.shadowOffset.width, label.shadowOffset.height), m, opacity);
-    drawText(label.text, label.font, label.textColor, alignment, label.numberOfLines, box, m,
-             opacity);
+    forEachText(label, box,
+                [&](const std::string& text, const Font& font, Color color, int alignment,
+                    int lines, const Rect& at, bool solid) {
+                    drawText(text, font, color, alignment, lines, at, m, opacity, solid);
+                });
 }
 
 void Renderer::fillQuad(const Rect& rect, const AffineTransform& m, Color color, double opacity) {
@@ -432,8 +497,7 @@ void Renderer::drawText(const std::string& text, const Font& font, Color color, 
                         bool solid) {
     if (text.empty() || color.isClear())
         return;
-    int wrap = lines == 1 ? 0 : std::max(1, static_cast<int>(box.width() * scale));
-    const Bitmap* pixels = textBitmap(text, font, color, wrap, solid);
+    const Bitmap* pixels = textBitmap(text, font, color, wrapWidthFor(lines, box), solid);
     if (!pixels)
         return;
     Size points{pixels->width() / scale, pixels->height() / scale};
@@ -451,6 +515,10 @@ const Bitmap* Renderer::bitmap(const std::shared_ptr<const Image>& image) {
     return PictureCache::shared().pixels(image);
 }
 
+int Renderer::wrapWidthFor(int lines, const Rect& box) const {
+    return lines == 1 ? 0 : std::max(1, static_cast<int>(box.width() * scale));
+}
+
 const Bitmap* Renderer::textBitmap(const std::string& text, const Font& font, Color color,
                                    int wrapWidth, bool solid) {
     int pixels = static_cast<int>(std::lround(font.size * scale));
@@ -463,12 +531,22 @@ const Bitmap* Renderer::textBitmap(const std::string& text, const Font& font, Co
         return it->second.get();
     if (texts.size() >= kMaxTextTextures)
         texts.clear();
+    if (makingAhead)
+        ++madeAhead;
+    else
+        madeByDrawing.push_back(text);
     std::shared_ptr<const Bitmap> made;
     if (TTF_Font* f = FontLibrary::shared().open(font, pixels)) {
         SDL_Color c{channel(color.red), channel(color.green), channel(color.blue), 255};
         SDL_Surface* surface = nullptr;
-        if (FontLibrary::isOutlineFamily(font.family) && !solid)
-            surface = outlineOnly(f, text, c, wrapWidth);
+        TTF_Font* outlined = nullptr;
+        int outline = 0;
+        if (FontLibrary::isOutlineFamily(font.family) && !solid) {
+            outline = outlineWidth(f);
+            outlined = FontLibrary::shared().open(font, pixels, outline);
+        }
+        if (outlined)
+            surface = outlineOnly(f, outlined, outline, text, c, wrapWidth);
         else if (wrapWidth > 0)
             surface =
                 TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), c, static_cast<Uint32>(wrapWidth));

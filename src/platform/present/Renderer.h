@@ -6,6 +6,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/present/Rasterizer.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,8 @@ class View;
 ///
 /// Image files are decoded into premultiplied bitmaps kept with their `Image` while the
 /// process's PictureCache keeps them; text is rendered once per text, face, size and colour
-/// and kept here.
+/// and kept here. The texts of views asked for with `DrawAhead` are made after a drawing, a
+/// little each time, so that the drawing that first shows them finds them made.
 class Renderer {
 public:
     /// `scale` is pixels per point.
@@ -43,7 +45,26 @@ public:
     void setFastPaths(bool on) { raster.setFastPaths(on); }
     void drawLayerTree(const Layer& layer, std::optional<Color> background = std::nullopt);
 
+    /// The time each drawing may spend, after drawing, making the texts of the trees asked
+    /// for with `DrawAhead` (at least one text a drawing while any wait).
+    static constexpr double kAheadSeconds = 0.002;
+    /// The texts the last drawing had to make itself, as they read.
+    const std::vector<std::string>& textsMadeByLastDrawing() const { return madeByDrawing; }
+    /// Texts made ahead so far, and those still waiting to be.
+    std::size_t textsMadeAhead() const { return madeAhead; }
+    std::size_t textsWaitingAhead() const { return textsAhead.size(); }
+
 private:
+    /// A text as a drawing would make it.
+    struct TextJob {
+        std::string text;
+        Font font;
+        Color color;
+        int wrapWidth = 0;
+        bool solid = false;
+    };
+    void prepareAhead();
+    void noteTextsOf(const View& view);
     void drawWithCover(const Layer& layer, const AffineTransform& base,
                        std::optional<Color> background);
     static AffineTransform placement(const LayerState& shown, const AffineTransform& parent);
@@ -73,6 +94,8 @@ private:
     static const Bitmap* bitmap(const std::shared_ptr<const Image>& image);
     const Bitmap* textBitmap(const std::string& text, const Font& font, Color color, int wrapWidth,
                              bool solid);
+    /// The width lines are wrapped at in a box (0: one line).
+    int wrapWidthFor(int lines, const Rect& box) const;
 
     Rasterizer raster;
     double scale;
@@ -83,6 +106,10 @@ private:
     std::vector<std::pair<int, std::shared_ptr<const Image>>> undecoded;
     std::vector<std::pair<int, std::shared_ptr<const Image>>> coverIfOpaque;
     std::unordered_map<std::string, std::shared_ptr<const Bitmap>> texts;
+    std::deque<TextJob> textsAhead;
+    std::vector<std::string> madeByDrawing;
+    std::size_t madeAhead = 0;
+    bool makingAhead = false;
 };
 
 } // namespace platform
