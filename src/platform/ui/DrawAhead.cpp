@@ -3,6 +3,7 @@
 #include "platform/ui/View.h"
 
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -14,8 +15,15 @@ std::vector<std::weak_ptr<View>>& askedTrees() {
 } // namespace
 
 void DrawAhead::ask(View* root) {
-    if (root)
-        askedTrees().push_back(root->weak_from_this());
+    if (!root)
+        return;
+    // Where nothing draws (a headless level play), nothing takes the trees: those gone are
+    // let go, and the oldest beyond the bound.
+    auto& asked = askedTrees();
+    std::erase_if(asked, [](const std::weak_ptr<View>& tree) { return tree.expired(); });
+    if (asked.size() >= kMaxTrees)
+        asked.erase(asked.begin());
+    asked.push_back(root->weak_from_this());
 }
 
 std::vector<std::weak_ptr<View>> DrawAhead::take() {

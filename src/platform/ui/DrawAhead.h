@@ -16,6 +16,9 @@ class View;
 /// is made. One thread (the main one) only.
 class DrawAhead {
 public:
+    /// Trees kept waiting at most; asking for more lets the oldest go.
+    static constexpr std::size_t kMaxTrees = 64;
+
     /// Asks for `root`'s tree to be made ready over the next drawings; a view that is gone
     /// by then is skipped.
     static void ask(View* root);
