@@ -367,8 +367,8 @@ void generalRowPairs(const GeneralSampler& s, std::uint32_t* out, const GeneralR
 struct Reach {
     std::int64_t from, to;
 };
-inline Reach reachOf(std::int64_t n, std::int64_t start, std::int64_t step, std::int64_t bound,
-                     bool below) {
+[[gnu::always_inline]] inline Reach reachOf(std::int64_t n, std::int64_t start, std::int64_t step,
+                                            std::int64_t bound, bool below) {
     // A quotient at or below 0, or at or beyond n, cuts nothing or everything, whatever
     // its value (the clamps of the caller make them one): only those between need a
     // division, mostly the sides where the row enters and leaves the picture.
