@@ -89,11 +89,16 @@ struct Placement {
     double shade;
 };
 
-std::vector<std::uint32_t> drawn(const Bitmap& bitmap, const Placement& p, bool fast) {
+// The ways the rasterizer can draw: its plain per-pixel path, and its fast paths two pixels
+// a step and four (the latter where the processor has AVX2, else two as well).
+enum class Path { plain, twoPixelSteps, fourPixelSteps };
+
+std::vector<std::uint32_t> drawn(const Bitmap& bitmap, const Placement& p, Path path) {
     constexpr int kSide = 96;
     std::vector<std::uint32_t> pixels(kSide * kSide);
     Rasterizer raster({pixels.data(), kSide, kSide, kSide});
-    raster.setFastPaths(fast);
+    raster.setFastPaths(path != Path::plain);
+    raster.setFourPixelSteps(path == Path::fourPixelSteps);
     // A patterned, partly translucent ground so that blending shows every difference.
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
@@ -128,6 +133,19 @@ std::vector<Placement> placements() {
         {"turned a hair", at(12.5, 8.25, T::makeRotation(0.01)), 1, 1},
         {"turned half round", at(90, 88, T::makeRotation(M_PI)), 1, 1},
         {"mirrored", at(80, 4, T::makeScale(-1, 1)), 1, 1},
+        // Turned and shrunk as a busy level's blocks are, so that rows end on each of the
+        // four places of a four-pixel step, inside and on the picture's edges.
+        {"turned a little, shrunk",
+         at(20.3, 6.7, T::concat(T::makeScale(0.625, 0.625), T::makeRotation(0.1))), 1, 1},
+        {"turned, shrunk",
+         at(50.6, 3.1, T::concat(T::makeScale(0.625, 0.625), T::makeRotation(0.9))), 1, 1},
+        {"turned further, shrunk, translucent",
+         at(70.2, 60.9, T::concat(T::makeScale(0.7, 0.6), T::makeRotation(2.3))), 0.8, 0.9},
+        {"turned back, shrunk",
+         at(8.8, 50.5, T::concat(T::makeScale(0.625, 0.625), T::makeRotation(-0.45))), 1, 1},
+        {"turned, partly outside", at(-12.4, 70.3, T::makeRotation(0.7)), 1, 1},
+        {"turned over the right edge", at(80.1, 40.6, T::makeRotation(0.3)), 0.9, 1},
+        {"sheared", at(30.5, 20.25, T{1, 0.3, -0.6, 0.9, 0, 0}), 1, 1},
     };
 }
 
@@ -142,13 +160,18 @@ TEST(RasterizerFastPaths, DrawTheSamePixelsAsThePlainPath) {
                                patches(53, 41)};
     for (const Bitmap& bitmap : pictures)
         for (const Placement& p : placements()) {
-            auto fast = drawn(bitmap, p, true), plain = drawn(bitmap, p, false);
-            std::size_t differing = 0, first = fast.size();
-            for (std::size_t i = 0; i < fast.size(); ++i)
-                if (fast[i] != plain[i] && differing++ == 0)
-                    first = i;
-            EXPECT_EQ(differing, 0u) << p.name << " (" << bitmap.width() << "×" << bitmap.height()
-                                     << "): first at pixel " << first % 96 << "," << first / 96;
+            auto plain = drawn(bitmap, p, Path::plain);
+            for (Path path : {Path::twoPixelSteps, Path::fourPixelSteps}) {
+                auto fast = drawn(bitmap, p, path);
+                std::size_t differing = 0, first = fast.size();
+                for (std::size_t i = 0; i < fast.size(); ++i)
+                    if (fast[i] != plain[i] && differing++ == 0)
+                        first = i;
+                EXPECT_EQ(differing, 0u)
+                    << p.name << " (" << bitmap.width() << "×" << bitmap.height() << "), "
+                    << (path == Path::fourPixelSteps ? "four" : "two")
+                    << " pixels a step: first at pixel " << first % 96 << "," << first / 96;
+            }
         }
 }
 

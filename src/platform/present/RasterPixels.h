@@ -253,10 +253,23 @@ void blendRowOver(std::uint32_t* out, const std::uint32_t* in, int count, std::u
                   std::uint32_t colourScale);
 // `over` of one colour onto `count` pixels.
 void fillRowOver(std::uint32_t* out, int count, std::uint32_t colour);
-// A row of a general drawing: the pixels whose texels need no clamping without clamps,
-// the others as `clampedRow` does.
-void generalRowFast(const GeneralSampler& sampler, std::uint32_t* out, int x0, int x1,
-                    std::int32_t u, std::int32_t v);
+// A row of a general drawing, target pixels x0 to x1 - 1 of row y, the first sampling at
+// (u, v). `planGeneralRows` finds, in target columns, the pixels whose texels may hold ink,
+// [drawnFirst, drawnLast) (those beyond a clear side of the sampler's window are left
+// alone), and of those the ones that need no clamping, [first, last).
+struct GeneralRow {
+    int y, x0, x1;
+    std::int32_t u, v;
+    int drawnFirst, first, last, drawnLast;
+};
+// Every row's window first, then the drawing: the rows' bounds do not depend on one
+// another, so the processor works them out side by side rather than one after a row drawn.
+void planGeneralRows(const GeneralSampler& sampler, GeneralRow* rows, std::size_t count);
+// The planned rows into `target`: the pixels whose texels need no clamping without clamps,
+// the others as `clampedRow` does, to the same pixels. With `fourPixelSteps`, and where the
+// processor has AVX2, four pixels a step (clamped ones too), otherwise two.
+void drawGeneralRows(const GeneralSampler& sampler, const PixelTarget& target,
+                     const GeneralRow* rows, std::size_t count, bool fourPixelSteps);
 
 // The columns of an axis-aligned drawing: for each target column its first texel and, as
 // 16-bit lanes, the weights of the two texels it mixes (first texel's in lanes 0 to 3).

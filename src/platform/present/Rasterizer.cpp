@@ -363,16 +363,27 @@ void Rasterizer::drawGeneral(const Bitmap& bitmap, const Rect& source, const Aff
         if (ink.y1 < src.y1)
             sampler.highV = (ink.y1 << 16) - 1, sampler.clearAboveV = true;
     }
-    forEachRow(corners, [&](int y, int x0, int x1) {
+    auto startOf = [&inv](int y, int x0) {
         Point start = inv.apply(Point{x0 + 0.5, y + 0.5});
-        auto u = static_cast<std::int32_t>(roundHalfAway((start.x - 0.5) * 65536));
-        auto v = static_cast<std::int32_t>(roundHalfAway((start.y - 0.5) * 65536));
-        std::uint32_t* out = target.pixels + static_cast<std::size_t>(y) * target.stride;
-        if (fast)
-            generalRowFast(sampler, out, x0, x1, u, v);
-        else
-            sampler.clampedRow(out, x0, x1, u, v);
+        return std::pair{static_cast<std::int32_t>(roundHalfAway((start.x - 0.5) * 65536)),
+                         static_cast<std::int32_t>(roundHalfAway((start.y - 0.5) * 65536))};
+    };
+    if (!fast) {
+        forEachRow(corners, [&](int y, int x0, int x1) {
+            auto [u, v] = startOf(y, x0);
+            sampler.clampedRow(target.pixels + static_cast<std::size_t>(y) * target.stride, x0, x1,
+                               u, v);
+        });
+        return;
+    }
+    static thread_local std::vector<GeneralRow> rows;
+    rows.clear();
+    forEachRow(corners, [&](int y, int x0, int x1) {
+        auto [u, v] = startOf(y, x0);
+        rows.push_back(GeneralRow{y, x0, x1, u, v, 0, 0, 0, 0});
     });
+    planGeneralRows(sampler, rows.data(), rows.size());
+    drawGeneralRows(sampler, target, rows.data(), rows.size(), fourPixelSteps);
 }
 
 } // namespace platform

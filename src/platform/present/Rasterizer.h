@@ -50,6 +50,9 @@ public:
     /// step) are on unless switched off; off, every pixel takes the plain per-pixel path.
     /// Both give the same pixels to the last bit; tests compare them.
     void setFastPaths(bool on) { fast = on; }
+    /// Where the processor has AVX2 the fast paths draw turned bitmaps four pixels a step,
+    /// elsewhere two; off, two there as well, so that both can be compared with the plain path.
+    void setFourPixelSteps(bool on) { fourPixelSteps = on; }
 
 private:
     template <typename RowFn> void forEachRow(const Point corners[4], RowFn&& row) const;
@@ -63,6 +66,7 @@ private:
     PixelTarget target;
     PixelRect bounds;
     bool fast = true;
+    bool fourPixelSteps = true;
 };
 
 } // namespace platform
