@@ -9,7 +9,7 @@ namespace testsupport {
 /// Where a kill falls around one durable write, the rename of an atomic write's temporary
 /// file over its target.
 enum class KillPoint {
-    /// The temporary file is written and flushed but never renamed: it stays beside the
+    /// The temporary file is written but never renamed: it stays beside the
     /// file, which keeps its old bytes.
     BeforeRename,
     /// The file is replaced; whatever was to follow never runs.

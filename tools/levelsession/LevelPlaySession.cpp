@@ -84,7 +84,7 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
         Paths::setHome(*session->temporaryHome);
     }
     // A temporary home goes with the session: its files need not reach the disk. A home
-    // given to keep is written as the game writes, each file flushed before it replaces the
+    // given to keep is written as the game writes, each file flushed once it replaces the
     // last.
     session->flushesBefore = PropertyList::flushesToDisk();
     PropertyList::setFlushesToDisk(session->flushesBefore && !session->temporaryHome);

@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/DiskFlusher.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListLimits.h"
 #include "platform/foundation/RegularFile.h"
@@ -328,8 +329,8 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || (flushWrites && ::fsync(fd) != 0))
-        return fail("flush");
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
+        return fail("mode");
     if (::close(fd) != 0) {
         int saved = errno;
         ::unlink(pattern.c_str());
@@ -344,6 +345,10 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
         return failed("rename", std::strerror(saved));
     }
     TemporaryFiles::finished(pattern);
+    // The file is whole for every reader and survives a kill from here; the disk follows
+    // on the flusher's thread, so no frame waits for it.
+    if (flushWrites)
+        DiskFlusher::flushLater(path);
     return true;
 }
 

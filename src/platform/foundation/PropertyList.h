@@ -17,9 +17,10 @@ enum class PropertyListFormat { Xml, Binary };
 /// ordinary case) and for a file that is neither kind of property list, is larger than the
 /// caller's cap, or fails the shape check of `PropertyListLimits` (too deep, too many
 /// values, a damaged or cyclic binary list), with one log line naming it and why. Writing
-/// is atomic: the data goes to a temporary file in the same folder, which is flushed and
-/// then renamed over the target, so a failed write leaves the old file whole; the failure
-/// is logged and reported.
+/// is atomic: the data goes to a temporary file in the same folder, which is renamed over
+/// the target, so a failed write leaves the old file whole; the failure is logged and
+/// reported. The new file is then flushed to the disk by `DiskFlusher`, in the order of
+/// the writes, without holding up the writer.
 class PropertyList {
 public:
     /// The cap of `readFile` for a caller that names none. Each kind of file has its own,
@@ -44,8 +45,8 @@ public:
     static bool writeFileAtomically(const std::filesystem::path& path, const Value::Data& bytes,
                                     unsigned mode = 0644, std::string* why = nullptr);
 
-    /// Whether atomic writes flush the file to the disk before renaming it into place (they
-    /// do unless told). A process whose files are thrown away when it ends, such as a level
+    /// Whether atomic writes hand the file to `DiskFlusher` once it is in place (they do
+    /// unless told). A process whose files are thrown away when it ends, such as a level
     /// tool in a temporary home, turns this off: the write stays atomic, and nobody reads
     /// what a crash of the machine might lose.
     static void setFlushesToDisk(bool flush);

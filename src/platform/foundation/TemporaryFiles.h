@@ -10,8 +10,8 @@
 namespace platform {
 
 /// The temporary files of atomic writes: the bytes for "<folder>/<name>" go to
-/// "<folder>/.<name>.XXXXXX" (six letters or digits), which is flushed and renamed over the
-/// target. A process killed before the rename leaves its temporary file behind, so the
+/// "<folder>/.<name>.XXXXXX" (six letters or digits), which is renamed over the target and then
+/// flushed to the disk. A process killed before the rename leaves its temporary file behind, so the
 /// launch removes the stale ones of the files it writes.
 ///
 /// A temporary file is in flight from `create` to `finished`: this process keeps a list of

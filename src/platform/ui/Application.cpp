@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/foundation/DiskFlusher.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
 
@@ -45,6 +46,8 @@ void Application::sendToBackground() {
     post(kDidEnterBackgroundNotification);
     if (window)
         window->layer()->removeAllAnimationsInTree();
+    // What was saved on the way out reaches the disk before the process may be stopped.
+    DiskFlusher::waitUntilFlushed();
 }
 
 void Application::returnToForeground() {
@@ -90,6 +93,7 @@ void Application::terminate() {
     if (auto d = appDelegate)
         d->willTerminate(*this);
     post(kWillTerminateNotification);
+    DiskFlusher::waitUntilFlushed();
 }
 
 void Application::significantTimeChange() {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+/// Brings files that were just renamed into place to the disk on a thread of its own, one
+/// after another in the order they were handed over, together with their folders (so the
+/// rename itself lasts too). A write that must survive a crash of the machine then costs
+/// the thread that wrote it nothing but the rename: the bytes are already the file's for
+/// every reader, and for a process that is killed (the page cache outlives it); only a
+/// crash of the whole machine in the milliseconds before the flush would depend on the
+/// file system keeping replaced files whole, as journalling file systems do.
+///
+/// A child made by fork starts with nothing queued and a thread of its own when it needs
+/// one. The queue is emptied when the process exits normally.
+class DiskFlusher {
+public:
+    /// Queues `path` (a file, after its rename) and then its folder to be flushed. A file
+    /// that has gone when its turn comes is passed over; a flush that fails is logged.
+    static void flushLater(const std::filesystem::path& path);
+    /// Returns once everything queued before the call has been flushed.
+    static void waitUntilFlushed();
+
+    /// Replaces the flush of one open file or folder (fsync), so tests can hold or fail it;
+    /// null restores the real one.
+    using FlushFunction = int (*)(int fd);
+    static void setFlushFunctionForTesting(FlushFunction flush);
+};
+
+} // namespace platform
