@@ -5,13 +5,18 @@
 // the physics: rules, views following bodies, water frames. Both start from a freshly built
 // level run through the 3 s of the level-start zoom and rebuild it every 600 frames, so
 // neither measures a world gone to sleep. The screen's rules wake a glue block until the jar
-// lands on it and a bomb until it goes off, every tick, and a body kept awake keeps whatever
-// rests on it awake: the bare steps wake the same bodies, so both step the same world.
+// lands on it and a bomb until it goes off, every tick (a body kept awake keeps whatever
+// rests on it awake), and turn flip teeth every 200 ticks of play: the bare steps do the
+// same, so both step the same world.
 #include "FreshProcess.h"
 #include "app/ViewController.h"
 #include "gameplay/GamePlayViewController.h"
 #include "levels/LevelScene.h"
+#include "levels/Levels.h"
 #include "menus/MenuScreens.h"
+#include "physics/PhysicsElements.h"
+#include "physics/StickPasses.h"
+#include "physics/VRope.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualClock.h"
@@ -118,6 +123,19 @@ void wakeWhatTheRulesWake() {
     }
 }
 
+// The flip teeth the screen turns every 200 ticks of play (levels 90, 92 and 94): a turn
+// wakes the teeth and whatever rests on them, which then falls asleep again.
+void turnTheFlipTeeth(LevelScene& scene) {
+    auto& s = levelState();
+    for (int i = 0; i < s.flipTeethCount && i < kGroupCapacity; ++i) {
+        auto slot = static_cast<std::size_t>(i);
+        int tick = s.flipTeethTick[slot];
+        if (tick != 0 && tick % 200 == 0)
+            scene.builder().getPhysicsElementsObj()->flipTeeth(i);
+        s.flipTeethTick[slot] = tick + 1;
+    }
+}
+
 void FourWorldStepsAlone(benchmark::State& state) {
     platform::Log::Capture quiet;
     // Built and run for the same 3 s as the screen's zoom, so both measure the same moment.
@@ -140,6 +158,7 @@ void FourWorldStepsAlone(benchmark::State& state) {
             state.ResumeTiming();
         }
         b2World& world = scene->world();
+        turnTheFlipTeeth(*scene);
         world.Step(1.0f / 60, 8, 100);
         for (int i = 0; i < 3; ++i)
             world.Step(1.0f / 180, 8, 100);
@@ -151,6 +170,43 @@ void FourWorldStepsAlone(benchmark::State& state) {
 BENCHMARK(FourWorldStepsAlone)
     ->Arg(kLargestLevel)
     ->DenseRange(kFirstRopeLevel, kLastRopeLevel)
+    ->Unit(benchmark::kMicrosecond);
+
+// The rope steps of a level alone (the screen's `VRope::updateAll`), its sticks contracted one
+// after another (0), in SSE2 lanes (1) or with AVX (2): what the rope work costs a tick, each
+// way in the same run. The bodies stand still and the ropes swing on from the level's start,
+// rebuilt every 600 steps as above.
+void RopeStepsAlone(benchmark::State& state) {
+    platform::Log::Capture quiet;
+    const int level = static_cast<int>(state.range(0));
+    const auto way = static_cast<StickPasses::Lanes>(state.range(1));
+    if (way == StickPasses::Lanes::Avx && !StickPasses::avxPresent()) {
+        state.SkipWithError("this processor has no AVX");
+        return;
+    }
+    const StickPasses::Lanes was = StickPasses::lanes();
+    StickPasses::useLanes(way);
+    auto build = [level] {
+        auto scene = std::make_unique<LevelScene>(DeviceLayout::Tablet, level);
+        for (int i = 0; i < 180; ++i)
+            scene->tick();
+        return scene;
+    };
+    auto scene = build();
+    int frames = 0;
+    for (auto _ : state) {
+        if (++frames % kFramesPerBuild == 0) {
+            state.PauseTiming();
+            scene.reset();
+            scene = build();
+            state.ResumeTiming();
+        }
+        VRope::updateAll(levelState().ropes, 0.01f);
+    }
+    StickPasses::useLanes(was);
+}
+BENCHMARK(RopeStepsAlone)
+    ->ArgsProduct({benchmark::CreateDenseRange(kFirstRopeLevel, kLastRopeLevel, 1), {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

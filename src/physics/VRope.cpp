@@ -2,6 +2,7 @@
 
 #include "physics/Box2DAdapter.h"
 #include "physics/ScreenHeight.h"
+#include "physics/StickPasses.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Image.h"
@@ -14,9 +15,6 @@
 namespace {
 
 constexpr float kSegmentHeight = 5.0f;
-constexpr int kContractionPasses = 4;
-// Each pass of contractions runs this many sticks behind the pass before it.
-constexpr int kContractionLag = 2;
 
 platform::Point viewPoint(const b2Vec2& world) {
     ScreenPoint p = screenFromWorld(world, landscapeScreenHeight());
@@ -57,6 +55,8 @@ platform::Point VRope::anchorB() const {
 void VRope::createRope(platform::Point pointA, platform::Point pointB, float distance) {
     vPoints.clear();
     vSticks.clear();
+    pointList.clear();
+    restLengths.clear();
     ropeSprites.clear();
     antiSagHack = 0.1f;
     atRest = false;
@@ -86,6 +86,11 @@ void VRope::createRope(platform::Point pointA, platform::Point pointB, float dis
     for (int k = 0; k + 1 < pointCount; ++k)
         vSticks.emplace_back(vPoints[static_cast<std::size_t>(k)].get(),
                              vPoints[static_cast<std::size_t>(k + 1)].get());
+    for (const auto& point : vPoints)
+        pointList.push_back(point.get());
+    restLengths.assign(vSticks.size() + 2 * StickPasses::kRestPadding, 0.0f);
+    for (std::size_t k = 0; k < vSticks.size(); ++k)
+        restLengths[k + StickPasses::kRestPadding] = vSticks[k].restLength();
 
     auto sheet = spriteSheet.lock();
     if (!sheet)
@@ -109,21 +114,19 @@ void VRope::update(float dt) {
 
 void VRope::updateAll(const std::vector<std::shared_ptr<VRope>>& ropes, float dt) {
     std::vector<VRope*> moving;
+    std::vector<StickPasses::Chain> chains;
     moving.reserve(ropes.size());
-    int rounds = 0;
+    chains.reserve(ropes.size());
     for (const auto& rope : ropes) {
         if (!rope || !rope->ropeJoint || rope->pointCount < 2)
             continue;
         if (!rope->beginStep(rope->anchorA(), rope->anchorB(), dt))
             continue;
         moving.push_back(rope.get());
-        rounds = std::max(rounds, rope->contractionRounds());
+        chains.push_back(rope->chain());
     }
-    // The ropes share nothing, so their rounds of contractions interleave: the processor
-    // works on the sticks of every moving rope at once.
-    for (int round = 0; round < rounds; ++round)
-        for (VRope* rope : moving)
-            rope->contractRound(round);
+    // The ropes share nothing, so their contractions are worked on together.
+    StickPasses::run(chains.data(), static_cast<int>(chains.size()));
     for (VRope* rope : moving)
         rope->finishStep();
 }
@@ -131,8 +134,8 @@ void VRope::updateAll(const std::vector<std::shared_ptr<VRope>>& ropes, float dt
 void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, float dt) {
     if (pointCount < 2 || !beginStep(pointA, pointB, dt))
         return;
-    for (int round = 0, rounds = contractionRounds(); round < rounds; ++round)
-        contractRound(round);
+    StickPasses::Chain one = chain();
+    StickPasses::run(&one, 1);
     finishStep();
 }
 
@@ -171,24 +174,13 @@ void VRope::finishStep() {
     }
 }
 
-// The passes of contractions, each over every stick from the first to the last, run side by
-// side with the very same results. Stick k touches only points k and k + 1, so what stick k
-// of a pass reads is final once the pass before has done stick k + 1: each pass can run two
-// sticks behind the one before it, and the sticks of one round (k, k − 2, k − 4, k − 6)
-// share no point. The processor then works on four independent sticks at once instead of
-// waiting for each stick's square root and divisions in turn.
-int VRope::contractionRounds() const {
-    return static_cast<int>(vSticks.size()) + kContractionLag * (kContractionPasses - 1);
-}
-
-void VRope::contractRound(int round) {
-    const int count = static_cast<int>(vSticks.size());
-    VStick* sticks = vSticks.data();
-    for (int pass = 0; pass < kContractionPasses; ++pass) {
-        int k = round - kContractionLag * pass;
-        if (k >= 0 && k < count)
-            sticks[k].contract();
-    }
+StickPasses::Chain VRope::chain() {
+    StickPasses::Chain c;
+    c.points = pointList.data();
+    c.stickList = vSticks.data();
+    c.rest = restLengths.data() + StickPasses::kRestPadding;
+    c.sticks = static_cast<int>(vSticks.size());
+    return c;
 }
 
 void VRope::updateSprites() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "physics/StickPasses.h"
 #include "physics/VPoint.h"
 #include "physics/VStick.h"
 #include "platform/graphics/Point.h"
@@ -65,16 +66,19 @@ private:
     platform::Point anchorA() const;
     platform::Point anchorB() const;
     // One step in three parts: the ends pinned and the inner points moved (false, and
-    // nothing done, for a rope at rest between unmoved anchors), the contractions a round at
-    // a time, and the check for rest.
+    // nothing done, for a rope at rest between unmoved anchors), the contractions, and the
+    // check for rest.
     bool beginStep(platform::Point pointA, platform::Point pointB, float dt);
-    int contractionRounds() const;
-    void contractRound(int round);
+    StickPasses::Chain chain();
     void finishStep();
 
     int pointCount = 0;
     std::vector<std::unique_ptr<VPoint>> vPoints;
     std::vector<VStick> vSticks;
+    // The points in order, and the sticks' rest lengths with room before and after, as the
+    // contractions read them.
+    std::vector<VPoint*> pointList;
+    std::vector<float> restLengths;
     std::vector<std::shared_ptr<platform::ImageView>> ropeSprites;
     std::weak_ptr<platform::View> spriteSheet;
     float antiSagHack = 0.1f;

@@ -85,11 +85,15 @@ TEST(Joints, ARopeKeepsItsBodiesWithinItsLengthAndCarriesAVisualRope) {
     EXPECT_GT(longest, start + 1.0f); // slack at first: the weight falls before the rope holds
 }
 
-// A level's ropes stepped together move, to the bit, as each stepped alone: a weight that
-// swings on its rope, a weight that comes to rest on the ground under a slack rope, a rope
-// held taut between two fixed blocks (it never settles), and a rope whose joint goes with
-// its body midway.
-TEST(Joints, RopesSteppedTogetherMoveExactlyAsEachStepsAlone) {
+// A level's ropes stepped together, their sticks contracted each way, move to the bit as each
+// stepped alone with its sticks contracted one after another: a weight that swings on its
+// rope, a weight that comes to rest on the ground under a slack rope, a rope held taut between
+// two fixed blocks (it never settles), and a rope whose joint goes with its body midway.
+class RopesTogetherWays : public ::testing::TestWithParam<StickPasses::Lanes> {};
+
+TEST_P(RopesTogetherWays, RopesSteppedTogetherMoveExactlyAsEachStepsAloneThePlainWay) {
+    if (GetParam() == StickPasses::Lanes::Avx && !StickPasses::avxPresent())
+        GTEST_SKIP() << "this processor has no AVX";
     ElementStage stage;
     stage.groundBox();
     auto fixed = [&](float x, float y) {
@@ -123,9 +127,15 @@ TEST(Joints, RopesSteppedTogetherMoveExactlyAsEachStepsAlone) {
             ASSERT_EQ(together[3]->joint(), nullptr);
         }
         stage.frame();
-        VRope::updateAll(together, 0.01f);
-        for (const auto& r : alone)
-            r->update(0.01f);
+        {
+            RopeLanes way(GetParam());
+            VRope::updateAll(together, 0.01f);
+        }
+        {
+            RopeLanes plain(StickPasses::Lanes::One);
+            for (const auto& r : alone)
+                r->update(0.01f);
+        }
         for (std::size_t i = 0; i < alone.size(); ++i) {
             const auto& a = together[i]->points();
             const auto& b = alone[i]->points();
@@ -142,6 +152,8 @@ TEST(Joints, RopesSteppedTogetherMoveExactlyAsEachStepsAlone) {
     EXPECT_GT(moving, 600);
     EXPECT_GT(resting, 100);
 }
+INSTANTIATE_TEST_SUITE_P(Lanes, RopesTogetherWays, ::testing::ValuesIn(kEveryLanes),
+                         [](const auto& info) { return lanesName(info.param); });
 
 // ---- Fingers dragging elements.
 

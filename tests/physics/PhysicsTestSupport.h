@@ -2,6 +2,7 @@
 
 #include "app/AudioPlayerController.h"
 #include "physics/Animation.h"
+#include "physics/StickPasses.h"
 #include "platform/media/SoundEngine.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 /// A test host with the shared animation service and sound player of a layout, and a play
 /// view in the key window.
@@ -52,3 +54,30 @@ struct AnimationStage {
     std::shared_ptr<Animation> service;
     std::shared_ptr<platform::View> playView;
 };
+
+/// Ropes contract their sticks the given way while it lives, as before afterwards.
+struct RopeLanes {
+    explicit RopeLanes(StickPasses::Lanes way) : was(StickPasses::lanes()) {
+        StickPasses::useLanes(way);
+    }
+    ~RopeLanes() { StickPasses::useLanes(was); }
+    RopeLanes(const RopeLanes&) = delete;
+    RopeLanes& operator=(const RopeLanes&) = delete;
+    StickPasses::Lanes was;
+};
+
+/// Every way of contracting, the plain one first; a test of AVX skips where it is missing.
+inline constexpr StickPasses::Lanes kEveryLanes[] = {
+    StickPasses::Lanes::One, StickPasses::Lanes::Sse2, StickPasses::Lanes::Avx};
+
+inline std::string lanesName(StickPasses::Lanes way) {
+    switch (way) {
+    case StickPasses::Lanes::One:
+        return "One";
+    case StickPasses::Lanes::Sse2:
+        return "Sse2";
+    case StickPasses::Lanes::Avx:
+        return "Avx";
+    }
+    return "Unknown";
+}

@@ -106,8 +106,14 @@ TEST(VRope, AnchorsFartherApartThanItsLengthPullItNearlyStraight) {
 
 // The rope's step gives, to the bit, what the plain order gives: both ends pinned, gravity and
 // one integration for each inner point, then four passes of contractions, each over every
-// stick from the first to the last. Ropes short and long, their anchors always moving.
-TEST(VRope, StepsExactlyAsFourPassesOverTheSticksInTurn) {
+// stick from the first to the last, whichever way the sticks are contracted. Ropes short and
+// long, their anchors moving and still.
+class RopeStepWays : public ::testing::TestWithParam<StickPasses::Lanes> {};
+
+TEST_P(RopeStepWays, StepsExactlyAsFourPassesOverTheSticksInTurn) {
+    if (GetParam() == StickPasses::Lanes::Avx && !StickPasses::avxPresent())
+        GTEST_SKIP() << "this processor has no AVX";
+    RopeLanes way(GetParam());
     for (float distance : {24.5f, 36.5f, 48.5f, 84.5f, 96.5f, 108.5f, 300.0f, 725.0f}) {
         SCOPED_TRACE(distance);
         VRope rope(nullptr, nullptr);
@@ -123,9 +129,11 @@ TEST(VRope, StepsExactlyAsFourPassesOverTheSticksInTurn) {
 
         int differing = 0;
         for (int step = 0; step < 400 && differing == 0; ++step) {
-            platform::Point a{100 + 20 * std::sin(step / 7.0), 100 + 5 * std::cos(step / 3.0)};
-            platform::Point b{100 + 0.7 * distance * std::cos(step / 11.0),
-                              130 + 30 * std::sin(step / 5.0)};
+            // The anchors move, stand still from step 150 to 250, and move again.
+            double t = step < 150 ? step : step < 250 ? 150 : step - 100;
+            platform::Point a{100 + 20 * std::sin(t / 7.0), 100 + 5 * std::cos(t / 3.0)};
+            platform::Point b{100 + 0.7 * distance * std::cos(t / 11.0),
+                              130 + 30 * std::sin(t / 5.0)};
             rope.updateWithPoints(a, b, 0.01f);
 
             plain.front().setPos(static_cast<float>(a.x), static_cast<float>(a.y));
@@ -152,6 +160,8 @@ TEST(VRope, StepsExactlyAsFourPassesOverTheSticksInTurn) {
         }
     }
 }
+INSTANTIATE_TEST_SUITE_P(Lanes, RopeStepWays, ::testing::ValuesIn(kEveryLanes),
+                         [](const auto& info) { return lanesName(info.param); });
 
 // Between anchors that stay put a rope swings out and comes to rest; from then on a step
 // changes nothing and costs nothing, its segments keep their places, and an anchor that
