@@ -5,10 +5,11 @@ class VStick;
 
 /// The four passes of contractions over a rope's chain of sticks (stick k joins points k and
 /// k + 1), each pass over every stick from the first to the last, as `VStick::contract` does
-/// them one after another, to the bit. They run side by side: each pass two sticks behind the
-/// one before, so that the four sticks of a round share no point and are worked on in the
-/// lanes of one register. What one round leaves in the registers is what the next one reads,
-/// so each point is loaded and stored once a step.
+/// them one after another, to the bit. Stick k touches only points k and k + 1, so what it
+/// reads in a pass is final once the pass before has done stick k + 1. The passes therefore
+/// run side by side, each two sticks behind the one before, and the four sticks of a round
+/// share no point and are worked on in the lanes of one register. What one round leaves in
+/// the registers is what the next one reads, so each point is loaded and stored once a step.
 class StickPasses {
 public:
     static constexpr int kPasses = 4;
