@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +36,8 @@ std::condition_variable seenChanged;
 std::vector<fs::path> seen;
 bool held = false;
 bool failing = false;
+// Flushes begun, held or not.
+int entered = 0;
 
 fs::path pathOf(int fd) {
     std::array<char, 4096> target{};
@@ -50,6 +53,8 @@ fs::path pathOf(int fd) {
 
 int recordingFlush(int fd) {
     std::unique_lock<std::mutex> lock(seenLock);
+    ++entered;
+    seenChanged.notify_all();
     seenChanged.wait(lock, [] { return !held; });
     seen.push_back(pathOf(fd));
     seenChanged.notify_all();
@@ -65,6 +70,7 @@ protected:
     void SetUp() override {
         DiskFlusher::waitUntilFlushed(); // nothing of an earlier test still on its way
         seen.clear();
+        entered = 0;
         held = false;
         failing = false;
         DiskFlusher::setFlushFunctionForTesting(&recordingFlush);
@@ -178,9 +184,14 @@ TEST_F(DiskFlusherTest, GoingToTheBackgroundWaitsForTheDisk) {
     EXPECT_EQ(flushed, (std::vector<fs::path>{file, home}));
 }
 
-// A kill while the disk is still to come keeps the write: the file is in place before the
-// writer goes on, and the flush only makes it outlast a crash of the machine. The child
-// holds its flusher for good and kills itself.
+int killingFlush(int) {
+    ::kill(::getpid(), SIGKILL);
+    return -1;
+}
+
+// A kill before the disk has the file keeps the write: the file is in place before the
+// writer goes on, and the flush only makes it outlast a crash of the machine. The child is
+// killed where its flush would begin.
 TEST_F(DiskFlusherTest, AKillBeforeTheFlushKeepsTheWrite) {
     fs::path file = home / "Tottermere.plist";
     ASSERT_TRUE(PropertyList::writeFile(file, Value::dictionary().set("shell", 100)));
@@ -188,9 +199,8 @@ TEST_F(DiskFlusherTest, AKillBeforeTheFlushKeepsTheWrite) {
     pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        hold(true);
+        DiskFlusher::setFlushFunctionForTesting(&killingFlush);
         PropertyList::writeFile(file, Value::dictionary().set("shell", 600));
-        ::kill(::getpid(), SIGKILL);
         ::_exit(1);
     }
     int status = 0;
@@ -199,6 +209,54 @@ TEST_F(DiskFlusherTest, AKillBeforeTheFlushKeepsTheWrite) {
     auto back = PropertyList::readFile(file);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, Value::dictionary().set("shell", 600));
+}
+
+// A fork waits for the file the flusher has in hand: a child copied from a thread in the
+// middle of a flush could find locks held for good. The child flushes its own writes itself.
+TEST_F(DiskFlusherTest, AForkWaitsForTheFlushInHandAndTheChildFlushesItsOwnAtOnce) {
+    hold(true);
+    fs::path file = home / "Tottermere.plist";
+    ASSERT_TRUE(PropertyList::writeFile(file, Value(1)));
+    {
+        std::unique_lock<std::mutex> lock(seenLock);
+        seenChanged.wait(lock, [] { return entered == 1; }); // the flusher has it in hand
+    }
+    // The flush is let go by a thread that is already running (a thread starting or ending
+    // at the fork would be a hazard of its own), once the fork is on its way.
+    std::mutex stepLock;
+    std::condition_variable stepChanged;
+    int step = 0; // 1: about to fork; 2: forked
+    std::thread release([&] {
+        std::unique_lock<std::mutex> lock(stepLock);
+        stepChanged.wait(lock, [&] { return step >= 1; });
+        hold(false);
+        stepChanged.wait(lock, [&] { return step >= 2; });
+    });
+    auto advance = [&](int to) {
+        std::lock_guard<std::mutex> lock(stepLock);
+        step = to;
+        stepChanged.notify_all();
+    };
+    advance(1);
+    pid_t child = ::fork();
+    if (child == 0) {
+        // What the parent's flusher had done when the fork was made.
+        if (seen.empty() || seen.front() != file)
+            ::_exit(2);
+        fs::path own = home / "JarRoom0.plist";
+        if (!PropertyList::writeFile(own, Value(2)))
+            ::_exit(3);
+        bool ownFlushed = seen.size() >= 2 && seen[seen.size() - 2] == own && seen.back() == home;
+        ::_exit(ownFlushed ? 0 : 4);
+    }
+    advance(2);
+    release.join();
+    ASSERT_NE(child, -1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: forked in the middle of a flush; 3: the child "
+                                         "could not write; 4: the child's file was not flushed";
 }
 
 } // namespace

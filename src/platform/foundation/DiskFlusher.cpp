@@ -11,6 +11,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,8 +23,8 @@ namespace {
 
 std::atomic<DiskFlusher::FlushFunction> flushFunction{nullptr};
 
-/// The queue and its thread, owned by one process: a child made by fork leaves its
-/// parent's (whose thread it does not have, and whose lock may be held) and makes its own.
+/// The queue and its thread, owned by the process that made them: a child made by fork has
+/// a copy without the thread, and flushes its own writes itself.
 struct Queue {
     pid_t owner = ::getpid();
     std::mutex lock;
@@ -33,9 +34,9 @@ struct Queue {
     std::uint64_t queued = 0;
     std::uint64_t flushed = 0;
     bool stopping = false;
+    /// The thread is flushing a file, outside the lock.
+    bool busy = false;
     std::thread worker;
-    /// In a child made by fork, its parent's queue, left as it was but still reachable.
-    Queue* inherited = nullptr;
 
     void run();
 };
@@ -71,9 +72,11 @@ void Queue::run() {
         if (paths.empty())
             return;
         fs::path path = paths.front();
+        busy = true;
         held.unlock();
         flushFileAndFolder(path);
         held.lock();
+        busy = false;
         paths.pop_front();
         ++flushed;
         changed.notify_all();
@@ -93,8 +96,39 @@ void stopAtExit() {
         queue->worker.join();
 }
 
-/// This process's queue, with its thread running. Never freed: a child's copy of its
-/// parent's is left as it is.
+// A fork copies only the thread that calls it: were the flusher's thread in the middle of a
+// flush then, the child could find the allocator's or the queue's locks held for good. So a
+// fork waits for the file in hand, and holds the queue still until both sides go on.
+Queue* heldForFork = nullptr;
+
+void beforeFork() {
+    creating.lock();
+    Queue* queue = current.load();
+    if (!queue || queue->owner != ::getpid())
+        return;
+    std::unique_lock<std::mutex> held(queue->lock);
+    queue->changed.wait(held, [&] { return !queue->busy; });
+    held.release();
+    heldForFork = queue;
+}
+
+void afterForkInParent() {
+    if (heldForFork)
+        heldForFork->lock.unlock();
+    heldForFork = nullptr;
+    creating.unlock();
+}
+
+// The child of a process with a flusher flushes its own writes itself: a thread started in a
+// copy of a process that had several is not safe with every allocator.
+std::atomic<bool> flushesInline{false};
+
+void afterForkInChild() {
+    flushesInline.store(true);
+    afterForkInParent();
+}
+
+/// This process's queue, with its thread running. Never freed.
 Queue& queueOfThisProcess() {
     Queue* queue = current.load();
     if (queue && queue->owner == ::getpid())
@@ -104,19 +138,23 @@ Queue& queueOfThisProcess() {
     if (queue && queue->owner == ::getpid())
         return *queue;
     bool first = queue == nullptr;
-    Queue* parents = queue;
     queue = new Queue;
-    queue->inherited = parents;
     queue->worker = std::thread([queue] { queue->run(); });
     current.store(queue);
-    if (first)
+    if (first) {
         std::atexit(stopAtExit);
+        ::pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
+    }
     return *queue;
 }
 
 } // namespace
 
 void DiskFlusher::flushLater(const fs::path& path) {
+    if (flushesInline.load()) {
+        flushFileAndFolder(path);
+        return;
+    }
     Queue& queue = queueOfThisProcess();
     {
         std::lock_guard<std::mutex> held(queue.lock);

@@ -12,8 +12,9 @@ namespace platform {
 /// crash of the whole machine in the milliseconds before the flush would depend on the
 /// file system keeping replaced files whole, as journalling file systems do.
 ///
-/// A child made by fork starts with nothing queued and a thread of its own when it needs
-/// one. The queue is emptied when the process exits normally.
+/// A child made by fork (by a process that has flushed through here) flushes its own writes
+/// at once, on its own thread of control: a fork waits for the file in hand, so the child's
+/// copy holds no lock of it. The queue is emptied when the process exits normally.
 class DiskFlusher {
 public:
     /// Queues `path` (a file, after its rename) and then its folder to be flushed. A file
