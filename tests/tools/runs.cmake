@@ -61,6 +61,15 @@ tool_run(levelview_writes_a_picture_and_nothing_stray 0
          COMMAND $<TARGET_FILE:levelview> --layout phone --level 1
                  --png ${CMAKE_CURRENT_BINARY_DIR}/levelview-phone-1.png
          EXPECT "levelview: level 1, 0 ticks, wrote" REJECT "There is no level")
+# The same level gives the same picture at every run: the fish's way is chosen by chance, and
+# the tool's chances are seeded. Four runs, so a picture left to chance would differ.
+set(view_runs ${CMAKE_CURRENT_BINARY_DIR}/levelview-repeat)
+add_test(NAME levelview_draws_a_level_alike_at_every_run
+         COMMAND sh -c "for i in 1 2 3 4; do \"$0\" --layout tablet --level 1 --png \"$1-$i.png\" \
+                          >/dev/null || exit 1; cmp \"$1-1.png\" \"$1-$i.png\" || exit 1; done"
+                 $<TARGET_FILE:levelview> ${view_runs})
+set_tests_properties(levelview_draws_a_level_alike_at_every_run
+                     PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=dummy")
 tool_run(levelcheck_refuses_level_117 2 COMMAND $<TARGET_FILE:levelcheck> --level 117
          STDERR "levelcheck: --level 117: there are levels 1 to 116")
 tool_run(levelcheck_refuses_an_unknown_requirement 2

@@ -7,6 +7,7 @@
 #include "physics/Animation.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ManualClock.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/present/Snapshot.h"
 #include "platform/ui/View.h"
@@ -87,9 +88,12 @@ int main(int argc, char** argv) {
     if (auto status = ToolArguments::readOrStatus("levelview", readArguments, usage))
         return *status;
 
-    // The level runs on a clock of its own, so its animations show the frame of the moment.
+    // The level runs on a clock of its own, so its animations show the frame of the moment,
+    // and on one sequence of chances (which way the fish swims), so a level's picture is the
+    // same at every run, as levelplay's headless pictures are.
     auto clock = std::make_shared<platform::ManualClock>(0, 0);
     platform::Clock::setCurrent(clock);
+    platform::Random::seed(1);
     auto service = std::make_shared<Animation>();
     LevelScene::useLayout(a.layout); // the sheets load for the layout's screen
     service->loadAllImage();
