@@ -41,6 +41,19 @@ constexpr int kFirstRopeLevel = 83;
 constexpr int kLastRopeLevel = 96;
 constexpr int kFramesPerBuild = 600;
 
+/// Counts a frame; every `kFramesPerBuild` frames the level is built afresh with `build`,
+/// outside the timing, so the benchmarks measure the same moments of it.
+template <class Build>
+void rebuildWhenDue(benchmark::State& state, int& frames, std::unique_ptr<LevelScene>& scene,
+                    const Build& build) {
+    if (++frames % kFramesPerBuild != 0)
+        return;
+    state.PauseTiming();
+    scene.reset();
+    scene = build();
+    state.ResumeTiming();
+}
+
 void GameLoopAndTick(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     auto made = useTemporaryHome();
@@ -151,12 +164,7 @@ void FourWorldStepsAlone(benchmark::State& state) {
     auto scene = build();
     int frames = 0;
     for (auto _ : state) {
-        if (++frames % kFramesPerBuild == 0) {
-            state.PauseTiming();
-            scene.reset();
-            scene = build();
-            state.ResumeTiming();
-        }
+        rebuildWhenDue(state, frames, scene, build);
         b2World& world = scene->world();
         turnTheFlipTeeth(*scene);
         world.Step(1.0f / 60, 8, 100);
@@ -195,12 +203,7 @@ void RopeStepsAlone(benchmark::State& state) {
     auto scene = build();
     int frames = 0;
     for (auto _ : state) {
-        if (++frames % kFramesPerBuild == 0) {
-            state.PauseTiming();
-            scene.reset();
-            scene = build();
-            state.ResumeTiming();
-        }
+        rebuildWhenDue(state, frames, scene, build);
         VRope::updateAll(levelState().ropes, 0.01f);
     }
     StickPasses::useLanes(was);

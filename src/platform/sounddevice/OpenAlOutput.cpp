@@ -26,6 +26,22 @@ ALsizei bytesOf(const SoundSamples& sound) {
     return static_cast<ALsizei>(sound.samples.size() * sizeof(std::int16_t));
 }
 
+/// A new buffer holding `sound`, or 0 (with one log line per `logKey`) when the device
+/// refuses it. The context must be current.
+ALuint bufferOf(const SoundSamples& sound, const std::string& logKey, const std::string& what) {
+    ALuint made = 0;
+    alGetError();
+    alGenBuffers(1, &made);
+    alBufferData(made, formatOf(sound), sound.samples.data(), bytesOf(sound), sound.sampleRate);
+    if (ALenum error = alGetError(); error != AL_NO_ERROR) {
+        Log::once(logKey, "Cannot load " + what + " into the device (OpenAL error " +
+                              std::to_string(error) + ")");
+        alDeleteBuffers(1, &made);
+        return 0;
+    }
+    return made;
+}
+
 } // namespace
 
 struct OpenAlOutput::Context {
@@ -86,19 +102,8 @@ unsigned OpenAlOutput::buffer(const std::string& name) {
         return found->second;
     ALuint made = 0;
     if (auto path = SoundFile::find(name)) {
-        if (auto decoded = SoundFile::decode(*path)) {
-            alGetError();
-            alGenBuffers(1, &made);
-            alBufferData(made, formatOf(*decoded), decoded->samples.data(), bytesOf(*decoded),
-                         decoded->sampleRate);
-            if (ALenum error = alGetError(); error != AL_NO_ERROR) {
-                Log::once("sound-buffer:" + name, "Cannot load sound " + name +
-                                                      " into the device (OpenAL error " +
-                                                      std::to_string(error) + ")");
-                alDeleteBuffers(1, &made);
-                made = 0;
-            }
-        }
+        if (auto decoded = SoundFile::decode(*path))
+            made = bufferOf(*decoded, "sound-buffer:" + name, "sound " + name);
     }
     buffers[name] = made;
     return made;
@@ -204,18 +209,9 @@ void OpenAlOutput::playTrack(const std::string& name, const SoundSamples& sound,
     dropTrack();
     if (!trackSource)
         alGenSources(1, &trackSource);
-    alGetError();
-    alGenBuffers(1, &trackBuffer);
-    alBufferData(trackBuffer, formatOf(sound), sound.samples.data(), bytesOf(sound),
-                 sound.sampleRate);
-    if (ALenum error = alGetError(); error != AL_NO_ERROR) {
-        Log::once("sound-track:" + name, "Cannot load the sound of " + name +
-                                             " into the device (OpenAL error " +
-                                             std::to_string(error) + ")");
-        alDeleteBuffers(1, &trackBuffer);
-        trackBuffer = 0;
+    trackBuffer = bufferOf(sound, "sound-track:" + name, "the sound of " + name);
+    if (!trackBuffer)
         return;
-    }
     alSourcei(trackSource, AL_BUFFER, static_cast<ALint>(trackBuffer));
     alSourcei(trackSource, AL_LOOPING, AL_FALSE);
     if (offset > 0 && offset < sound.seconds())
