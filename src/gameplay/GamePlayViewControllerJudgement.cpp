@@ -384,8 +384,10 @@ void GamePlayViewController::updateStarSlot(int spill) {
 void GamePlayViewController::winSequence() {
     auto& nav = navigationState();
     nav.gameState = GameState::LevelWon;
-    // The results view shows after the fish's jump: its texts are made during the jump.
+    // The results view shows after the fish's jump: its texts are made and its pictures
+    // decoded during the jump.
     store->prepareAhead();
+    completeView->prepareAhead();
     report("win", jarScene().jarBody, GameEventValues().add("halfStars", state.starCount));
     auto* manager = achievements();
     if (iceBrkFlag && manager) {

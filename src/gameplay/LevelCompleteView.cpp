@@ -32,6 +32,9 @@ constexpr int kCompleteRewardPack = 4;
 // The count-up's step per 0.01 s tick.
 constexpr int kCountUpStep = 240;
 constexpr double kCountUpTick = 0.01;
+// How long the pictures asked for ahead of the view are kept once decoded: well past the
+// fish's jump, which they are asked for at the start of; those not chosen then go.
+constexpr double kPicturesAheadSeconds = 5.0;
 
 // The results view's label font, black on clear.
 platform::Font labelFont(bool tablet) {
@@ -155,6 +158,18 @@ bool LevelCompleteView::tablet() const {
 
 bool LevelCompleteView::rewardLevel() const {
     return navigationState().currentPack == kCompleteRewardPack;
+}
+
+void LevelCompleteView::prepareAhead() {
+    bool pad = tablet();
+    std::vector<std::string> names;
+    if (!rewardLevel())
+        names.push_back(pad ? "StarLose@2x.png" : "StarLose.png");
+    std::span<const Praise> table = rewardLevel() ? std::span<const Praise>(kRewardPraise)
+                                                  : std::span<const Praise>(kNormalPraise);
+    for (const auto& praise : table)
+        names.push_back(std::string(praise.stem) + (pad ? "@2x.png" : ".png"));
+    platform::Image::prefetchNamed(names, kPicturesAheadSeconds);
 }
 
 void LevelCompleteView::levelComplete(const Play& played) {

@@ -89,6 +89,9 @@ public:
     /// Hidden until a win.
     void addTo(platform::View& screen);
 
+    /// Ahead of `levelComplete`, while the view is hidden: the pictures it is about to show
+    /// (the empty stars and every praise it may choose) asked for from the decoding workers.
+    void prepareAhead();
     /// Opens the view for the level `currentLevel` of `currentPack`.
     void levelComplete(const Play& play);
     void createLevelCompleteView();

@@ -26,6 +26,9 @@ constexpr double kSlideSeconds = 0.35;
 constexpr double kTabletListTop = 480;
 constexpr double kTabletStripTop = 659;
 constexpr double kTabletListWidth = 380;
+// How long the panel's pictures asked for ahead are kept once decoded: well past the fish's
+// jump, which they are asked for at the start of.
+constexpr double kPicturesAheadSeconds = 5.0;
 
 // The rows' extent, with the margin the rows keep between each other.
 double rowsHeight(const platform::ScrollView& list) {
@@ -164,6 +167,11 @@ void EmbeddedStore::loadStoreView() {
 
 void EmbeddedStore::prepareAhead() {
     bool pad = tablet();
+    // The pictures `loadStoreView` puts on the panel, decoded by the workers meanwhile.
+    platform::Image::prefetchNamed({pad ? "withStorePanel2@2x.png" : "withStorePanel2.png",
+                                    pad ? "withStorePanel4@2x.png" : "withStorePanel4.png",
+                                    pad ? "Down Button@2x.png" : "Up button.png"},
+                                   kPicturesAheadSeconds);
     rows.setFonts(layout(), pad ? 24 : 17);
     if (totalLbl)
         totalLbl->font = platform::Font::named("The Great Escape", pad ? 24 : 17);

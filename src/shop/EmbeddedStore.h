@@ -53,9 +53,10 @@ public:
     /// view in the panel, the two panel images, and the rows from the progress file.
     void loadStoreView();
     /// Ahead of the level-complete view, while it is hidden: the rows' fonts and contents as
-    /// `loadStoreView` sets them (it sets them again), and the texts of the view and the rows
-    /// asked to be made over the next frames (platform::DrawAhead), so that the frame that
-    /// shows the view does not make them all.
+    /// `loadStoreView` sets them (it sets them again), the texts and pictures of the view and
+    /// the rows asked to be made over the next frames (platform::DrawAhead), and the panel's
+    /// pictures asked for from the decoding workers, so that the frame that shows the view
+    /// does not make them all.
     void prepareAhead();
     /// The tablet's slide of the panel: up to the shop when it is down, down when it is up.
     void storeUpDownBtnTapped();

@@ -1,10 +1,12 @@
 // The level-complete view's texts made during the fish's jump, a little each frame, so that
 // the frame that shows the view makes only what the win itself decided: the level's line,
-// the shells earned and the new balance.
+// the shells earned and the new balance; and its pictures decoded by the workers meanwhile,
+// so that the frame decodes none itself.
 
 #include "ResultsStage.h"
 
 #include "platform/present/OffscreenCanvas.h"
+#include "platform/present/PictureCache.h"
 #include "platform/present/Renderer.h"
 #include "platform/ui/DrawAhead.h"
 #include "platform/ui/Label.h"
@@ -27,7 +29,7 @@ struct AheadCase {
 
 class ResultsTextsAhead : public ::testing::TestWithParam<AheadCase> {};
 
-TEST_P(ResultsTextsAhead, TheViewsFirstFrameMakesOnlyTheTextsTheWinDecided) {
+TEST_P(ResultsTextsAhead, TheViewsFirstFrameMakesOnlyTheTextsTheWinDecidedAndDecodesNoPicture) {
     const auto& c = GetParam();
     WinStage level(c.level, c.screen);
     platform::Size size = level.host.window().bounds().size;
@@ -54,6 +56,8 @@ TEST_P(ResultsTextsAhead, TheViewsFirstFrameMakesOnlyTheTextsTheWinDecided) {
 
     const LevelCompleteView& view = level.screen->resultsView();
     std::size_t madeAheadBefore = canvas.renderer().textsMadeAhead();
+    auto& pictures = platform::PictureCache::shared();
+    std::size_t decodedBefore = 0;
     bool shown = false;
     // A drawing every other tick (the jump lasts about 110 ticks), as a slow display would
     // show it: each drawing makes at least one text ahead, however slow the machine.
@@ -61,12 +65,18 @@ TEST_P(ResultsTextsAhead, TheViewsFirstFrameMakesOnlyTheTextsTheWinDecided) {
         level.ticks(1);
         if (i % 2 != 0 && !(view.view() && !view.view()->isHidden()))
             continue;
+        // Whatever was asked for ahead is decoded by now, however slow the workers: what the
+        // drawing still finds undecoded was not asked for.
+        ASSERT_TRUE(pictures.waitUntilIdle(10));
+        decodedBefore = pictures.awaitedByDrawing();
         canvas.draw(level.host.window());
         shown = view.view() && !view.view()->isHidden();
     }
     ASSERT_TRUE(shown) << "the level-complete view opened";
     EXPECT_GT(canvas.renderer().textsMadeAhead(), madeAheadBefore);
     EXPECT_EQ(canvas.renderer().textsWaitingAhead(), 0u) << "all made before the view showed";
+    EXPECT_EQ(pictures.awaitedByDrawing(), decodedBefore)
+        << "the view's first frame decoded " << pictures.lastAwaitedByDrawing();
 
     // What the win decided: the level's line, the shells earned, the balance they raised.
     std::set<std::string> decided;

@@ -83,6 +83,8 @@ const Bitmap* PictureCache::pixels(const std::shared_ptr<const Image>& image) {
         image->markDecodeFailed();
         return nullptr;
     }
+    ++drawingWaits;
+    lastDrawingWait = image->name();
     std::shared_ptr<const Bitmap> bitmap;
     std::string error;
     if (auto found = jobs.find(image.get()); found != jobs.end()) {

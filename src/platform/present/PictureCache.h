@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     std::size_t pending() const { return jobs.size(); }
     /// Waits (at most `seconds` of real time) until every queued picture is handed over.
     bool waitUntilIdle(double seconds);
+    /// Pictures a drawing found not yet decoded, so that it decoded them or waited for a
+    /// worker, and the name of the last one: what was not asked for early enough.
+    std::size_t awaitedByDrawing() const { return drawingWaits; }
+    const std::string& lastAwaitedByDrawing() const { return lastDrawingWait; }
 
 private:
     PictureCache();
@@ -79,6 +84,8 @@ private:
     std::vector<Kept> kept;
     std::map<const Image*, std::shared_ptr<Job>> jobs; // queued or in a worker's hands
     std::size_t budget = kDefaultBudgetBytes;
+    std::size_t drawingWaits = 0;
+    std::string lastDrawingWait;
 
     std::mutex queueMutex;
     std::condition_variable queueSignal;

@@ -206,6 +206,18 @@ void Renderer::prepareAhead() {
 }
 
 void Renderer::noteTextsOf(const View& view) {
+    // Its pictures go to the decoding workers at once, kept a while once decoded: a tree asked
+    // for may still be hidden when they are done, or never shown.
+    auto ask = [](const std::shared_ptr<const Image>& image) {
+        if (image && !image->name().empty())
+            PictureCache::shared().prefetch(image, kPicturesAheadSeconds);
+    };
+    if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+        ask(imageView->displayedImage());
+    } else if (auto* button = dynamic_cast<const Button*>(&view)) {
+        ask(button->currentBackgroundImage());
+        ask(button->currentImage());
+    }
     forEachText(view, view.bounds(),
                 [&](const std::string& text, const Font& font, Color color, int, int lines,
                     const Rect& box, bool solid) {

@@ -30,7 +30,8 @@ class View;
 /// Image files are decoded into premultiplied bitmaps kept with their `Image` while the
 /// process's PictureCache keeps them; text is rendered once per text, face, size and colour
 /// and kept here. The texts of views asked for with `DrawAhead` are made after a drawing, a
-/// little each time, so that the drawing that first shows them finds them made.
+/// little each time, and their pictures decoded by the workers, so that the drawing that
+/// first shows them finds them made.
 class Renderer {
 public:
     /// `scale` is pixels per point.
@@ -48,6 +49,9 @@ public:
     /// The time each drawing may spend, after drawing, making the texts of the trees asked
     /// for with `DrawAhead` (at least one text a drawing while any wait).
     static constexpr double kAheadSeconds = 0.002;
+    /// The pictures of those trees are asked for from the decoding workers when the trees
+    /// are taken, and kept this long (media time) once decoded, drawn or not.
+    static constexpr double kPicturesAheadSeconds = 5.0;
     /// The texts the last drawing had to make itself, as they read.
     const std::vector<std::string>& textsMadeByLastDrawing() const { return madeByDrawing; }
     /// Texts made ahead so far, and those still waiting to be.

@@ -12,8 +12,10 @@ class View;
 /// with a few dozen texts, say. The game asks for them while they are still hidden; each
 /// drawing then spends a little of its frame making the pictures of their texts (hidden views
 /// included), as the drawing that shows them would make them, so that the frame that shows
-/// them finds the texts made. Nothing drawn changes: a text is made the same way whenever it
-/// is made. One thread (the main one) only.
+/// them finds the texts made; the first drawing after the asking hands their pictures to the
+/// decoding workers.
+/// Nothing drawn changes: a text is made the same way whenever it is made, and a picture is
+/// decoded before it is first drawn, by whichever thread. One thread (the main one) only.
 class DrawAhead {
 public:
     /// Trees kept waiting at most; asking for more lets the oldest go.
