@@ -213,6 +213,12 @@ GamePlayViewController::GamePlayViewController(const platform::Rect& frame)
     reward.zoomInProgress = [] { return navigationState().zoomInProgress != 0; };
     reward.currentLevel = [] { return navigationState().currentLevel; };
     reward.levelComplete = [this] { levelComplete(); };
+    // The results view opens a few frames after the end is known: as at the end of a fish's
+    // jump, its texts are made and its pictures decoded meanwhile.
+    reward.endComing = [this] {
+        store->prepareAhead();
+        completeView->prepareAhead();
+    };
     reward.playing = [] { return navigationState().gameState == GameState::PlayingRewardLevel; };
     reward.shellPaid = [this](b2Body* shell, int paid) { reportShellPaid(shell, paid); };
     rewardLevel = std::make_unique<RewardLevel>(std::move(reward));

@@ -162,6 +162,12 @@ bool LevelCompleteView::rewardLevel() const {
 
 void LevelCompleteView::prepareAhead() {
     bool pad = tablet();
+    // The labels' fonts, colours and places as the layout will set them (it sets them again),
+    // so that the texts made ahead are those the view shows.
+    if (rewardLevel())
+        setUpRewardLabels();
+    else
+        setUpNormalLabels();
     std::vector<std::string> names;
     if (!rewardLevel())
         names.push_back(pad ? "StarLose@2x.png" : "StarLose.png");
@@ -269,6 +275,36 @@ std::array<platform::View*, 6> LevelCompleteView::rewardViews() const {
             contributingShellsLblType.get(), contributingShellsImg.get()};
 }
 
+void LevelCompleteView::setUpNormalLabels() {
+    bool pad = tablet();
+    setUpLabel(lcscoreLbl.get(), pad, lcscoreLbl ? lcscoreLbl->frame() : platform::Rect{}, false);
+    setUpLabel(lcscoreTypeLbl.get(), pad,
+               lcscoreTypeLbl ? lcscoreTypeLbl->frame() : platform::Rect{}, true);
+    setUpLabel(lclevelLbl.get(), pad,
+               pad ? centred(500, 280, 422, 170) : centred(500, 280, 235, 27), true);
+    setUpLabel(lcCellLbl.get(), pad,
+               pad ? platform::Rect::make(624, 147, 97, 59)
+                   : platform::Rect::make(220, 137, 97, 59),
+               true);
+}
+
+void LevelCompleteView::setUpRewardLabels() {
+    bool pad = tablet();
+    setUpLabel(lcscoreLbl.get(), pad, lcscoreLbl ? lcscoreLbl->frame() : platform::Rect{}, false);
+    setUpLabel(lcscoreTypeLbl.get(), pad,
+               lcscoreTypeLbl ? lcscoreTypeLbl->frame() : platform::Rect{}, true);
+    setUpLabel(lclevelLbl.get(), pad,
+               pad ? centred(500, 280, 500, 115) : centred(500, 280, 235, 27), true);
+    setUpLabel(collectedShellsLbl.get(), pad,
+               pad ? platform::Rect::make(460, 30, 300, 280) : centred(150, 140, 307, 120), false);
+    setUpLabel(collectedShellsLblType.get(), pad,
+               pad ? platform::Rect::make(290, 30, 300, 280) : centred(150, 140, 177, 120), true);
+    setUpLabel(contributingShellsLbl.get(), pad,
+               pad ? platform::Rect::make(460, 83, 300, 280) : centred(300, 280, 307, 160), false);
+    setUpLabel(contributingShellsLblType.get(), pad,
+               pad ? platform::Rect::make(290, 83, 300, 280) : centred(300, 280, 177, 160), true);
+}
+
 void LevelCompleteView::layOutNormal() {
     bool pad = tablet();
     platform::Size star = pad ? platform::Size{77.4, 74.4} : platform::Size{51.6, 49.6};
@@ -292,15 +328,7 @@ void LevelCompleteView::layOutNormal() {
         lcstarLoseImage[i]->setCenter({xs[i], y});
         lcstarGainImage[i]->setCenter({xs[i], y});
     }
-    setUpLabel(lcscoreLbl.get(), pad, lcscoreLbl ? lcscoreLbl->frame() : platform::Rect{}, false);
-    setUpLabel(lcscoreTypeLbl.get(), pad,
-               lcscoreTypeLbl ? lcscoreTypeLbl->frame() : platform::Rect{}, true);
-    setUpLabel(lclevelLbl.get(), pad,
-               pad ? centred(500, 280, 422, 170) : centred(500, 280, 235, 27), true);
-    setUpLabel(lcCellLbl.get(), pad,
-               pad ? platform::Rect::make(624, 147, 97, 59)
-                   : platform::Rect::make(220, 137, 97, 59),
-               true);
+    setUpNormalLabels();
     if (lcCellImage)
         lcCellImage->setFrame(pad ? platform::Rect::make(571, 150, 36.5, 37)
                                   : platform::Rect::make(210, 145, 30, 30));
@@ -312,19 +340,7 @@ void LevelCompleteView::layOutNormal() {
 
 void LevelCompleteView::layOutReward() {
     bool pad = tablet();
-    setUpLabel(lcscoreLbl.get(), pad, lcscoreLbl ? lcscoreLbl->frame() : platform::Rect{}, false);
-    setUpLabel(lcscoreTypeLbl.get(), pad,
-               lcscoreTypeLbl ? lcscoreTypeLbl->frame() : platform::Rect{}, true);
-    setUpLabel(lclevelLbl.get(), pad,
-               pad ? centred(500, 280, 500, 115) : centred(500, 280, 235, 27), true);
-    setUpLabel(collectedShellsLbl.get(), pad,
-               pad ? platform::Rect::make(460, 30, 300, 280) : centred(150, 140, 307, 120), false);
-    setUpLabel(collectedShellsLblType.get(), pad,
-               pad ? platform::Rect::make(290, 30, 300, 280) : centred(150, 140, 177, 120), true);
-    setUpLabel(contributingShellsLbl.get(), pad,
-               pad ? platform::Rect::make(460, 83, 300, 280) : centred(300, 280, 307, 160), false);
-    setUpLabel(contributingShellsLblType.get(), pad,
-               pad ? platform::Rect::make(290, 83, 300, 280) : centred(300, 280, 177, 160), true);
+    setUpRewardLabels();
     if (collectedShellsImg)
         collectedShellsImg->setFrame(pad ? platform::Rect::make(530, 150, 35, 35)
                                          : centred(30, 30, 257, 120));

@@ -89,8 +89,9 @@ public:
     /// Hidden until a win.
     void addTo(platform::View& screen);
 
-    /// Ahead of `levelComplete`, while the view is hidden: the pictures it is about to show
-    /// (the empty stars and every praise it may choose) asked for from the decoding workers.
+    /// Ahead of `levelComplete`, while the view is hidden: its labels set up as it will show
+    /// them, and the pictures it is about to show (the empty stars and every praise it may
+    /// choose) asked for from the decoding workers.
     void prepareAhead();
     /// Opens the view for the level `currentLevel` of `currentPack`.
     void levelComplete(const Play& play);
@@ -127,6 +128,9 @@ public:
 private:
     bool tablet() const;
     bool rewardLevel() const;
+    /// The labels' fonts, colours and frames for a normal or a reward level.
+    void setUpNormalLabels();
+    void setUpRewardLabels();
     void layOutNormal();
     void layOutReward();
     std::array<platform::View*, 6> rewardViews() const;

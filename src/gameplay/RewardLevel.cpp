@@ -154,6 +154,8 @@ void RewardLevel::scheduleEnd() {
                                              if (!watching.expired())
                                                  rewardLevelComp(scheduledFor);
                                          });
+    if (context.endComing)
+        context.endComing();
 }
 
 void RewardLevel::rewardLevelComp(int scheduledFor) {

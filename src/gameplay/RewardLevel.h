@@ -35,6 +35,9 @@ public:
         std::function<int()> currentLevel;
         /// Opens the level-complete view.
         std::function<void()> levelComplete;
+        /// The level's end is scheduled: the level-complete view opens `kEndDelay` later
+        /// (optional).
+        std::function<void()> endComing;
         /// Whether the level is being played (not paused, not under the shop).
         std::function<bool()> playing;
         /// Hears each shell paid for, with the number paid so far (optional).

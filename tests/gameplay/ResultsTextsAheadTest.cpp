@@ -4,11 +4,13 @@
 // so that the frame decodes none itself.
 
 #include "ResultsStage.h"
-
+#include "gameplay/RewardLevel.h"
 #include "platform/present/OffscreenCanvas.h"
 #include "platform/present/PictureCache.h"
 #include "platform/present/Renderer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/DrawAhead.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "shop/EmbeddedStore.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,86 @@ struct AheadCase {
     /// Ticks the jar is held tilted before it lands (120 cost two half stars).
     int spillTicks;
 };
+
+// The names of the pictures and the texts `view`'s tree shows, hidden views included.
+void collectPictures(const platform::View* view, std::set<std::string>& names,
+                     std::set<std::string>& texts) {
+    if (!view)
+        return;
+    if (auto* label = dynamic_cast<const platform::Label*>(view))
+        texts.insert(label->text);
+    auto note = [&names](const std::shared_ptr<const platform::Image>& image) {
+        if (image && !image->name().empty())
+            names.insert(image->name());
+    };
+    if (auto* imageView = dynamic_cast<const platform::ImageView*>(view)) {
+        note(imageView->displayedImage());
+    } else if (auto* button = dynamic_cast<const platform::Button*>(view)) {
+        note(button->currentBackgroundImage());
+        note(button->currentImage());
+        texts.insert(button->currentTitle());
+    }
+    for (const auto& child : view->subviews())
+        collectPictures(child.get(), names, texts);
+}
+
+// Draws every `every`-th tick until the level-complete view shows (as a slow display would:
+// each drawing makes at least one text ahead, however slow the machine), then checks its
+// first frame: every text asked for ahead made, none made but those the end decided (the
+// level's line, the shells, the balance they raised), and no picture left to decode.
+void expectFirstFrameReady(GameplayStage& level, platform::OffscreenCanvas& canvas, int every) {
+    const LevelCompleteView& view = level.screen->resultsView();
+    std::size_t madeAheadBefore = canvas.renderer().textsMadeAhead();
+    auto& pictures = platform::PictureCache::shared();
+    std::size_t awaitedBefore = 0;
+    bool shown = false;
+    for (int i = 0; i < 240 && !shown; ++i) {
+        level.ticks(1);
+        if (i % every != 0 && !(view.view() && !view.view()->isHidden()))
+            continue;
+        // Whatever was asked for ahead is decoded by now, however slow the workers: what the
+        // drawing still finds undecoded was not asked for.
+        ASSERT_TRUE(pictures.waitUntilIdle(10));
+        awaitedBefore = pictures.awaitedByDrawing();
+        canvas.draw(level.host.window());
+        shown = view.view() && !view.view()->isHidden();
+    }
+    ASSERT_TRUE(shown) << "the level-complete view opened";
+    EXPECT_GT(canvas.renderer().textsMadeAhead(), madeAheadBefore);
+    EXPECT_EQ(canvas.renderer().textsWaitingAhead(), 0u) << "all made before the view showed";
+    // The pictures of the view, its panel and the phone's button bars (the level's own
+    // scenery goes on as before: a reward level's water moves on to pictures not yet shown).
+    std::set<std::string> ofTheView, textsOfTheView;
+    collectPictures(view.view(), ofTheView, textsOfTheView);
+    for (int bar = 0; bar < 3; ++bar)
+        collectPictures(view.buttonBar(bar), ofTheView, textsOfTheView);
+    collectPictures(level.screen->embeddedStore().storeRows().scoreLabel.get(), ofTheView,
+                    textsOfTheView);
+    EXPECT_GT(ofTheView.size(), 3u);
+    std::size_t awaited = pictures.awaitedByDrawing() - awaitedBefore;
+    ASSERT_LE(awaited, platform::PictureCache::kAwaitedNames);
+    const auto& names = pictures.lastAwaitedByDrawing();
+    for (auto name = names.end() - static_cast<std::ptrdiff_t>(awaited); name != names.end();
+         ++name)
+        EXPECT_FALSE(ofTheView.count(*name)) << "the view's first frame decoded " << *name;
+
+    std::set<std::string> decided;
+    for (const platform::Label* label :
+         {view.levelLabel(), view.shellsLabel(), view.collectedLabel(), view.paidLabel(),
+          level.screen->embeddedStore().storeRows().scoreLabel.get()})
+        if (label && !label->isHidden())
+            decided.insert(label->text);
+    // Texts of the view (an achievement's banner over the screen is not the view's).
+    std::vector<std::string> made;
+    for (const std::string& text : canvas.renderer().textsMadeByLastDrawing())
+        if (textsOfTheView.count(text))
+            made.push_back(text);
+    for (const std::string& text : made)
+        EXPECT_TRUE(decided.count(text)) << "made in the view's first frame: \"" << text << '"';
+    // The view does show texts, and the store's rows among them were made ahead.
+    EXPECT_FALSE(level.screen->embeddedStore().storeRows().scoreLabel->text.empty());
+    EXPECT_LE(made.size(), decided.size() + 1) << "the level's line may have a shadow";
+}
 
 class ResultsTextsAhead : public ::testing::TestWithParam<AheadCase> {};
 
@@ -54,43 +137,8 @@ TEST_P(ResultsTextsAhead, TheViewsFirstFrameMakesOnlyTheTextsTheWinDecidedAndDec
     EXPECT_GT(canvas.renderer().textsWaitingAhead() + platform::DrawAhead::pendingCount(), 0u)
         << "the win asks for the view's texts";
 
-    const LevelCompleteView& view = level.screen->resultsView();
-    std::size_t madeAheadBefore = canvas.renderer().textsMadeAhead();
-    auto& pictures = platform::PictureCache::shared();
-    std::size_t decodedBefore = 0;
-    bool shown = false;
-    // A drawing every other tick (the jump lasts about 110 ticks), as a slow display would
-    // show it: each drawing makes at least one text ahead, however slow the machine.
-    for (int i = 0; i < 240 && !shown; ++i) {
-        level.ticks(1);
-        if (i % 2 != 0 && !(view.view() && !view.view()->isHidden()))
-            continue;
-        // Whatever was asked for ahead is decoded by now, however slow the workers: what the
-        // drawing still finds undecoded was not asked for.
-        ASSERT_TRUE(pictures.waitUntilIdle(10));
-        decodedBefore = pictures.awaitedByDrawing();
-        canvas.draw(level.host.window());
-        shown = view.view() && !view.view()->isHidden();
-    }
-    ASSERT_TRUE(shown) << "the level-complete view opened";
-    EXPECT_GT(canvas.renderer().textsMadeAhead(), madeAheadBefore);
-    EXPECT_EQ(canvas.renderer().textsWaitingAhead(), 0u) << "all made before the view showed";
-    EXPECT_EQ(pictures.awaitedByDrawing(), decodedBefore)
-        << "the view's first frame decoded " << pictures.lastAwaitedByDrawing();
-
-    // What the win decided: the level's line, the shells earned, the balance they raised.
-    std::set<std::string> decided;
-    for (const platform::Label* label :
-         {view.levelLabel(), view.shellsLabel(),
-          level.screen->embeddedStore().storeRows().scoreLabel.get()})
-        if (label)
-            decided.insert(label->text);
-    const auto& made = canvas.renderer().textsMadeByLastDrawing();
-    for (const std::string& text : made)
-        EXPECT_TRUE(decided.count(text)) << "made in the view's first frame: \"" << text << '"';
-    // The view does show texts, and the store's rows among them were made ahead.
-    EXPECT_FALSE(level.screen->embeddedStore().storeRows().scoreLabel->text.empty());
-    EXPECT_LE(made.size(), decided.size() + 1) << "the level's line may have a shadow";
+    // A drawing every other tick (the jump lasts about 110 ticks).
+    expectFirstFrameReady(level, canvas, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,5 +148,38 @@ INSTANTIATE_TEST_SUITE_P(
                       AheadCase{"tallphone_level1_spilt", platform::Screen::tallPhone(), 1, 120},
                       AheadCase{"phone_level2_spilt", platform::Screen::phone(), 2, 120}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A reward level's end comes 0.3 s after its sixth shell is noticed (or its time runs out),
+// without a fish's jump: the view's texts and pictures are made in those frames.
+struct RewardAheadCase {
+    const char* name;
+    platform::Screen screen;
+};
+
+class RewardResultsAhead : public ::testing::TestWithParam<RewardAheadCase> {};
+
+TEST_P(RewardResultsAhead, TheViewsFirstFrameMakesOnlyTheTextsTheEndDecidedAndDecodesNoPicture) {
+    GameplayStage level(97, GetParam().screen);
+    ASSERT_TRUE(level.screen);
+    for (int i = 0; i < 600 && navigationState().zoomInProgress; ++i)
+        level.ticks(1);
+    platform::OffscreenCanvas canvas(level.host.window().bounds().size, 1);
+    ASSERT_TRUE(canvas.isValid());
+    canvas.draw(level.host.window());
+    knockShells(*level.screen, 6, [&level] { level.ticks(1); });
+    for (int i = 0; i < 120 && !level.screen->rewardCountdown().endPending(); ++i)
+        level.ticks(1);
+    ASSERT_TRUE(level.screen->rewardCountdown().endPending());
+    EXPECT_GT(canvas.renderer().textsWaitingAhead() + platform::DrawAhead::pendingCount(), 0u)
+        << "the end asks for the view's texts";
+    // Every frame of the 0.3 s drawn.
+    expectFirstFrameReady(level, canvas, 1);
+    EXPECT_EQ(level.screen->resultsView().results().cellsCount, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RewardResultsAhead,
+                         ::testing::Values(RewardAheadCase{"tablet", platform::Screen::tablet()},
+                                           RewardAheadCase{"phone", platform::Screen::phone()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

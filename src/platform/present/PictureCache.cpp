@@ -84,7 +84,9 @@ const Bitmap* PictureCache::pixels(const std::shared_ptr<const Image>& image) {
         return nullptr;
     }
     ++drawingWaits;
-    lastDrawingWait = image->name();
+    if (lastDrawingWaits.size() == kAwaitedNames)
+        lastDrawingWaits.pop_front();
+    lastDrawingWaits.push_back(image->name());
     std::shared_ptr<const Bitmap> bitmap;
     std::string error;
     if (auto found = jobs.find(image.get()); found != jobs.end()) {
@@ -241,11 +243,24 @@ std::size_t PictureCache::decodedBytes() const {
 bool PictureCache::waitUntilIdle(double seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!jobs.empty()) {
+        // What the workers have finished is handed over here, not only by the run loop: a
+        // hand-over the loop dropped (a test host's reset between tests) would never come.
+        std::vector<std::shared_ptr<Job>> done;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            for (const auto& [image, job] : jobs)
+                if (job->state == Job::State::Done)
+                    done.push_back(job);
+        }
+        for (const auto& job : done)
+            handOver(job);
+        if (jobs.empty())
+            break;
         double left =
             std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             return false;
-        RunLoop::main().waitForPerform(left);
+        RunLoop::main().waitForPerform(std::min(left, 0.01));
     }
     return true;
 }
