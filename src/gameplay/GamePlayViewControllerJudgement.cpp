@@ -3,6 +3,7 @@
 
 #include "app/AchievementManager.h"
 #include "app/AudioPlayerController.h"
+#include "gameplay/LevelCompleteView.h"
 #include "gameplay/machines/Clamps.h"
 #include "gameplay/machines/Guns.h"
 #include "physics/Animation.h"
