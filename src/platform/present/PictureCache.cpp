@@ -37,6 +37,9 @@ PictureCache& PictureCache::shared() {
 }
 
 PictureCache::PictureCache() {
+    // The workers hand pictures over through the main run loop: made first, it is destroyed
+    // after this cache has joined them at the process's exit.
+    RunLoop::main();
     // Pictures of a megabyte or more get pages of their own, returned to the system when
     // they are let go: otherwise the allocator keeps the space of every large picture ever
     // let go (its threshold for that rises with the largest block freed), and a level holds
@@ -239,6 +242,19 @@ std::size_t PictureCache::decodedBytes() const {
 bool PictureCache::waitUntilIdle(double seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!jobs.empty()) {
+        // Finished pictures are handed over here rather than left to the run loop's turn,
+        // which a run loop reset in the meantime (the test host's, between tests) never takes.
+        std::vector<std::shared_ptr<Job>> done;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            for (const auto& entry : jobs)
+                if (entry.second->state == Job::State::Done)
+                    done.push_back(entry.second);
+        }
+        for (const auto& job : done)
+            handOver(job);
+        if (jobs.empty())
+            break;
         double left =
             std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
