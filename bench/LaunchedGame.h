@@ -1,6 +1,7 @@
 #pragma once
 
-// The real game launched for a benchmark: on the tablet, headless on a manual clock, in a
+// The real game launched for a benchmark: on the tablet (or the screen given), headless on a
+// manual clock, in a
 // temporary home, past the splash, the intro movie (skipped as a player who has seen it
 // would) and the first launch's poster, on the home screen's title. The destructor ends it
 // and drops what it left in the process, so a benchmark can launch it again.
@@ -22,7 +23,7 @@
 
 class LaunchedGame {
 public:
-    LaunchedGame() {
+    explicit LaunchedGame(const platform::Screen& screen = platform::Screen::tablet()) {
         auto made = useTemporaryHome();
         if (!made) {
             failure = "no temporary home";
@@ -32,7 +33,7 @@ public:
         clock =
             std::make_shared<platform::ManualClock>(platform::Clock::current().absoluteTime(), 0);
         platform::Clock::setCurrent(clock);
-        platform::Screen::setMain(platform::Screen::tablet());
+        platform::Screen::setMain(screen);
         registerMenuScreens();
         freshProcess();
         if (platform::Image::named("GamePlayBG~ipad.png")->isMissing()) {

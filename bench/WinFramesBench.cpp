@@ -7,7 +7,11 @@
 // finger landing on the level's button. Each iteration plays the win once; "longest_frame_ms"
 // is the longest frame seen in any of them, "budget_share" that frame over 1/60 s,
 // "level_first_frame_ms" the longest first frame of the level (the one after the finger lifts),
-// "complete_first_frame_ms" the longest first frame that shows the level-complete view, and
+// "level_tap_ms" the longest work of the finger's lift itself (the level's build, which a window
+// does in that first frame's turn; "level_start_ms" the longest of the two together),
+// "level_first_frame_decodes" and "level_first_frame_texts" the most pictures that first frame
+// decoded itself and texts it made, "complete_first_frame_ms" the longest first frame that
+// shows the level-complete view, and
 // "x_rotated_views" the longest frame over the drawing of RotatedViews.h in the same run. With
 // the argument 0 the game asks for nothing ahead (every picture is decoded when a drawing first
 // meets it), for comparison; "peak_rss_mb" is the process's peak resident memory so far,
@@ -22,6 +26,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/present/OffscreenCanvas.h"
 #include "platform/present/PictureCache.h"
+#include "platform/present/Renderer.h"
 #include "platform/ui/TouchScript.h"
 
 #include <benchmark/benchmark.h>
@@ -82,7 +87,8 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     platform::OffscreenCanvas reference({1024, 768});
     auto rotated = makeRotatedViewsInMemory();
     double longest = 0, referenceSeconds = 0, levelPeak = 0, levelEnd = 0;
-    double levelFirst = 0, completeFirst = 0;
+    double levelFirst = 0, completeFirst = 0, levelTap = 0, levelStartWork = 0, lastTap = 0;
+    std::size_t firstDecodes = 0, firstTexts = 0;
     int references = 0;
     std::vector<double> frames;
     const bool ahead = state.range(0) != 0;
@@ -113,8 +119,13 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
                 return;
             }
             frames.push_back(secondsSince(start));
-            if (frames.size() == levelStart + 1)
+            if (frames.size() == levelStart + 1) {
                 levelFirst = std::max(levelFirst, frames.back());
+                levelStartWork = std::max(levelStartWork, lastTap + frames.back());
+                const auto& drawn = canvas.renderer();
+                firstDecodes = std::max(firstDecodes, drawn.picturesDecodedByLastDrawing().size());
+                firstTexts = std::max(firstTexts, drawn.textsMadeByLastDrawing().size());
+            }
             if (playing && !completeShown) {
                 auto* results = playing->resultsView().view();
                 if (results && !results->isHidden()) {
@@ -150,7 +161,10 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         for (double t = 0; t < platform::TouchScript::kTapHold; t += kWinFrame)
             frame(kWinFrame);
         levelStart = frames.size();
+        auto lift = std::chrono::steady_clock::now();
         game->window().touchUp(1, kFirstLevel);
+        lastTap = secondsSince(lift);
+        levelTap = std::max(levelTap, lastTap);
         auto* screen = LaunchedGame::find<GamePlayViewController>(game->window());
         if (!screen) {
             state.SkipWithError("level 1's button did not start it");
@@ -190,6 +204,10 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     state.counters["longest_frame_ms"] = longest * 1000;
     state.counters["p99_frame_ms"] = frames[frames.size() * 99 / 100] * 1000;
     state.counters["level_first_frame_ms"] = levelFirst * 1000;
+    state.counters["level_tap_ms"] = levelTap * 1000;
+    state.counters["level_start_ms"] = levelStartWork * 1000;
+    state.counters["level_first_frame_decodes"] = static_cast<double>(firstDecodes);
+    state.counters["level_first_frame_texts"] = static_cast<double>(firstTexts);
     state.counters["complete_first_frame_ms"] = completeFirst * 1000;
     state.counters["budget_share"] = longest / kWinFrame;
     if (references > 0 && referenceSeconds > 0)

@@ -58,6 +58,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace {
@@ -85,6 +86,16 @@ StarSlots starSlots(DeviceLayout layout) {
         return {{462, 477, 492}, "star gray.png", 1, 6, 27, 5, 30, 30, 15};
     }
     return {};
+}
+
+// The word the screen's files put before the level's number.
+constexpr const char* kLevelWord = "Level";
+
+// The level's number and the word before it, as every level start of `pack` shows them.
+void styleLevelLabel(platform::Label& label, DeviceLayout layout, int pack) {
+    label.font =
+        platform::Font::named("The Great Escape", layout == DeviceLayout::Tablet ? 30 : 18);
+    label.textColor = pack == 2 ? platform::Color{1, 1, 1, 1} : kLabelBrown;
 }
 
 bool inRewardPack() {
@@ -333,13 +344,9 @@ void GamePlayViewController::setGameScreen() {
                              " could not be built: " + built.error);
 
     int levelInPack = nav.currentLevel - 24 * nav.currentPack;
-    double fontSize = pad ? 30 : 18;
-    for (auto* label : {levelLbl.get(), levelSlbl.get()}) {
-        if (!label)
-            continue;
-        label->font = platform::Font::named("The Great Escape", fontSize);
-        label->textColor = nav.currentPack == 2 ? platform::Color{1, 1, 1, 1} : kLabelBrown;
-    }
+    for (auto* label : {levelLbl.get(), levelSlbl.get()})
+        if (label)
+            styleLevelLabel(*label, current, nav.currentPack);
     if (levelLbl)
         levelLbl->text = std::to_string(levelInPack);
 
@@ -521,10 +528,61 @@ void GamePlayViewController::cancelZoom() {
 }
 
 void GamePlayViewController::askAheadForLevelsOf(int pack, DeviceLayout layout) {
-    LevelScenery::askAhead(pack, layout, kLevelsAheadKeptSeconds);
-    if (auto* service = sharedServices().animationPlayer.get())
+    // The screen's own pictures (its buttons, the water under the level), read from its file
+    // once a layout. The scenery shows the pack's backdrops instead of the file's, and shows
+    // or hides the file's fan.
+    struct ScreenPictures {
+        std::vector<std::string> shown;
+        std::string fan;
+    };
+    static std::map<DeviceLayout, ScreenPictures> screenPictures;
+    auto [found, added] = screenPictures.try_emplace(layout);
+    ScreenPictures& pictures = found->second;
+    if (added)
+        for (auto& picture : platform::InterfaceLoader::shownImages(interfaceFileName(layout))) {
+            if (picture.outlet == "fanImage")
+                pictures.fan = picture.file;
+            else if (picture.outlet != "bgImage" && picture.outlet != "bgStaticImage")
+                pictures.shown.push_back(picture.file);
+        }
+    LevelScenery::askAhead(pack, layout, kLevelsAheadKeptSeconds,
+                           pictures.fan.empty() ? nullptr : platform::Image::named(pictures.fan));
+    platform::Image::prefetchNamed(pictures.shown, kLevelsAheadKeptSeconds);
+    for (const auto& picture : PhysicsElements::startPictures())
+        platform::Image::prefetch(picture, kLevelsAheadKeptSeconds);
+    if (pack != kRewardPack)
+        platform::Image::prefetchNamed({starSlots(layout).greyImage}, kLevelsAheadKeptSeconds);
+    if (auto* service = sharedServices().animationPlayer.get()) {
         for (AnimationSheet sheet : kPlaySheets)
             platform::Image::prefetch(service->sheetImage(sheet), kLevelsAheadKeptSeconds);
+        // The star slots' (or a reward level's clocks') and the machines that move from the
+        // moment they are made.
+        std::vector<AnimationSheet> sheets = {AnimationSheet::TeleportingBlock,
+                                              AnimationSheet::Clamp};
+        if (pack == kRewardPack)
+            sheets.insert(sheets.end(), {AnimationSheet::Clock, AnimationSheet::ShellRotate});
+        else
+            sheets.push_back(AnimationSheet::StarStatic);
+        for (AnimationSheet sheet : sheets)
+            platform::Image::prefetch(service->sheetImage(sheet), kLevelsAheadKeptSeconds);
+    }
+}
+
+std::shared_ptr<platform::View>
+GamePlayViewController::levelLabelsAhead(int pack, const std::vector<int>& levels,
+                                         DeviceLayout layout) {
+    auto labels = platform::View::make();
+    if (pack == kRewardPack)
+        return labels; // a reward level shows its clock instead
+    auto add = [&](std::string text) {
+        auto label = platform::Label::make(platform::Rect::make(0, 0, 80, 44), std::move(text));
+        styleLevelLabel(*label, layout, pack);
+        labels->addSubview(label);
+    };
+    add(kLevelWord);
+    for (int level : levels)
+        add(std::to_string(level));
+    return labels;
 }
 
 void GamePlayViewController::setGameScreenWithZoom() {

@@ -81,9 +81,15 @@ public:
     static constexpr double kPlaySheetsKeptSeconds = 60;
     static constexpr double kLevelsAheadKeptSeconds = 15;
     /// Asks for the pictures every level of `pack` starts with (its scenery, the fish's
-    /// sheets) to be decoded ahead and kept `kLevelsAheadKeptSeconds`: the level select asks,
-    /// so that a level's first frame finds them decoded.
+    /// sheets, the screen's buttons and water, the star slots, the elements' pictures) to be
+    /// decoded ahead and kept `kLevelsAheadKeptSeconds`: the level select asks, so that a level's
+    /// first frame finds them decoded.
     static void askAheadForLevelsOf(int pack, DeviceLayout layout);
+    /// Views never shown that hold the level labels the starts of `levels` (1 to 24 within
+    /// `pack`) show, as those starts style them: the level select asks `DrawAhead` for them
+    /// while the player chooses, so that a level's first frame finds their texts made.
+    static std::shared_ptr<platform::View>
+    levelLabelsAhead(int pack, const std::vector<int>& levels, DeviceLayout layout);
     /// Starts `level` (1 to 116) as the level select does: sets the pack, the level and the
     /// game state, loads the screen of the layout, adds it to `rootView` and sends `setUp`.
     /// `observer`, when given, hears the game's events from the first level start on.

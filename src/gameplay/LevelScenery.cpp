@@ -238,12 +238,15 @@ void LevelScenery::removeClouds() {
     shown = 0;
 }
 
-void LevelScenery::askAhead(int pack, DeviceLayout layout, double keepSeconds) {
+void LevelScenery::askAhead(int pack, DeviceLayout layout, double keepSeconds,
+                            std::shared_ptr<const platform::Image> fanPicture) {
     // Built on views of its own that are never shown, so that what is asked for is exactly
     // what a level start of the pack shows.
     auto cloudView = platform::View::make(platform::Rect::make(0, 0, 1024, 768));
     auto bg = platform::ImageView::make(), bgStatic = platform::ImageView::make(),
          fan = platform::ImageView::make();
+    if (fanPicture)
+        fan->setImage(std::move(fanPicture));
     for (const auto& view : {bg, bgStatic, fan})
         cloudView->addSubview(view);
     LevelScenery built;

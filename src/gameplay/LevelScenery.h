@@ -6,6 +6,7 @@
 #include <memory>
 
 namespace platform {
+class Image;
 class ImageView;
 class View;
 } // namespace platform
@@ -42,7 +43,9 @@ public:
     /// Asks for the pictures of `pack`'s scenery in `layout` to be decoded ahead (see
     /// `Image::prefetch`), kept `keepSeconds` once decoded: the level select, which knows the
     /// pack, asks for them so that a level's first frame finds its large backdrops decoded.
-    static void askAhead(int pack, DeviceLayout layout, double keepSeconds);
+    /// `fan` is the screen's fan picture, which the scenery shows or hides but does not choose.
+    static void askAhead(int pack, DeviceLayout layout, double keepSeconds,
+                         std::shared_ptr<const platform::Image> fan = nullptr);
     /// One tick of motion. `waterCounter` is the screen's water frame (0 before its first
     /// advance, then 1 to 15): the seaside's strip shows that frame, the first until then.
     void cloudMove(int waterCounter);

@@ -6,6 +6,7 @@
 #include "menus/HalfStarLabel.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DrawAhead.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -134,8 +135,15 @@ void LevelSelect::createLevelSelectView() {
                                               : platform::Size{480, reward ? 450.0 : 220.0});
     showTotal(pack);
     // Every level of the pack starts over the same scenery with the same fish: their large
-    // pictures are decoded while the player chooses, not in the level's first frame.
+    // pictures are decoded while the player chooses, not in the level's first frame, and so
+    // are the texts of the open levels' labels.
     GamePlayViewController::askAheadForLevelsOf(pack, context.layout);
+    std::vector<int> open;
+    for (int tag = 1; tag <= kLevelsPerPack; ++tag)
+        if (!locked[static_cast<std::size_t>(tag - 1)] && levelButton(tag))
+            open.push_back(tag);
+    levelLabelsAhead = GamePlayViewController::levelLabelsAhead(pack, open, context.layout);
+    platform::DrawAhead::ask(levelLabelsAhead.get());
 }
 
 void LevelSelect::buildNormalPack(int pack) {
@@ -307,6 +315,7 @@ void LevelSelect::levelHomeBtnTapped() {
     for (auto& view : children)
         view->removeFromSuperview();
     levelSelectHeader.fill(nullptr);
+    levelLabelsAhead.reset();
     context.levelSelectView->setHidden(true);
     playLevelSelectClick();
 }

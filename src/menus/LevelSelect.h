@@ -75,4 +75,6 @@ private:
     std::array<std::shared_ptr<platform::ImageView>, 4> levelSelectHeader{};
     /// Locked state of each button by tag − 1.
     std::array<bool, kLevelsPerPack> locked{};
+    /// The level labels of the open levels' starts, whose texts are made while the page shows.
+    std::shared_ptr<platform::View> levelLabelsAhead;
 };

@@ -148,6 +148,27 @@ std::string PhysicsElements::layoutImageName(const std::string& stem) {
     return stem + (pad() ? "@2x.png" : ".png");
 }
 
+std::vector<std::shared_ptr<const platform::Image>> PhysicsElements::startPictures() {
+    PhysicsElements elements;
+    std::vector<std::shared_ptr<const platform::Image>> pictures;
+    // The kinds that keep their catalogue picture when made...
+    for (ElementKind kind :
+         {ElementKind::StaticBox, ElementKind::Block, ElementKind::Ice, ElementKind::Teeth,
+          ElementKind::FlipTeeth, ElementKind::HorizontalBar, ElementKind::Rocket,
+          ElementKind::Bomb, ElementKind::VerticalBar, ElementKind::Gun, ElementKind::Clamp,
+          ElementKind::MovingTeeth, ElementKind::BarHolder1, ElementKind::BarHolder2,
+          ElementKind::WineBottle, ElementKind::GlueBlock})
+        pictures.push_back(elements.getImageWithTag(kind));
+    // ...and the pictures the makers choose instead by size or number.
+    for (const char* stem : {"BlockDouble", "BlockLarge", "FixBlock1a", "FixBlock2a", "FixBlock3",
+                             "TeleportingBlock1", "TeleportingBlock2", "JarTransparent", "Jar"})
+        pictures.push_back(platform::Image::named(layoutImageName(stem)));
+    // A rope's joints and its links (drawn by the rope itself), the same on every layout.
+    for (const char* file : {"Rope Joint.png", "rope.png"})
+        pictures.push_back(platform::Image::named(file));
+    return pictures;
+}
+
 std::shared_ptr<const platform::Image> PhysicsElements::getImageWithTag(ElementKind kind) {
     const char* stem = nullptr;
     switch (kind) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Image;
@@ -35,6 +36,9 @@ public:
     std::shared_ptr<const platform::Image> getImageWithTag(ElementKind kind);
     /// The file of an image stem on this layout ("@2x.png" on tablets, ".png" on phones).
     static std::string layoutImageName(const std::string& stem);
+    /// The pictures the elements of a level start with on this layout, whatever the level
+    /// (for asking for them before a build); not the machines' animation sheets.
+    static std::vector<std::shared_ptr<const platform::Image>> startPictures();
 
     // Box makers.
     b2Body* addBlockWithWorld(const ElementPlacement& p);

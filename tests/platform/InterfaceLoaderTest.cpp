@@ -12,7 +12,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using namespace platform;
 
@@ -300,4 +303,31 @@ TEST_F(InterfaceLoaderTest, AFileOverTheCapOrNotAFileIsRefusedUnread) {
               "Pipe_ipad.json: cannot be read: a FIFO, not a regular file");
     EXPECT_NE(InterfaceLoader::load("None_ipad").error.find("interface file not found"),
               std::string::npos);
+}
+
+// The pictures a file shows as loaded, read without building it: those of hidden views and
+// of views under them are left out; a file that cannot be read or parsed shows none.
+TEST_F(InterfaceLoaderTest, ShownImagesAreThoseOfViewsNotHiddenNorUnderAHiddenOne) {
+    auto folder = host.home() / "bundle" / "interface";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Shown_ipad.json") << R"({"class": "View", "subviews": [
+        {"class": "ImageView", "outlet": "bg", "image": "Back.png"},
+        {"class": "View", "subviews": [
+            {"class": "Button", "outlet": "go", "image": "Go.png", "backgroundImage": "Pad.png"},
+            {"class": "ImageView", "image": "Off.png", "hidden": true}]},
+        {"class": "View", "hidden": true, "subviews": [
+            {"class": "ImageView", "outlet": "inside", "image": "Inside.png"}]},
+        {"class": "ImageView", "image": "Shown.png", "hidden": false}]})";
+    std::ofstream(folder / "Broken_ipad.json") << R"({"class": "View", "subviews": [)";
+    Paths::setBundle(host.home() / "bundle");
+
+    auto shown = InterfaceLoader::shownImages("Shown_ipad");
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& image : shown)
+        found.emplace_back(image.outlet, image.file);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"bg", "Back.png"}, {"go", "Go.png"}, {"go", "Pad.png"}, {"", "Shown.png"}};
+    EXPECT_EQ(found, expected);
+    for (const char* name : {"Broken_ipad", "None_ipad", "../interface/Shown_ipad", ""})
+        EXPECT_TRUE(InterfaceLoader::shownImages(name).empty()) << name;
 }

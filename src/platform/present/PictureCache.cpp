@@ -37,6 +37,9 @@ PictureCache& PictureCache::shared() {
 }
 
 PictureCache::PictureCache() {
+    // The workers hand pictures over through the main run loop: made first, it is destroyed
+    // after this cache has joined them at the process's exit.
+    RunLoop::main();
     // Pictures of a megabyte or more get pages of their own, returned to the system when
     // they are let go: otherwise the allocator keeps the space of every large picture ever
     // let go (its threshold for that rises with the largest block freed), and a level holds

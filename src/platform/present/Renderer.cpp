@@ -235,6 +235,7 @@ void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
     visited = 0;
     cover = -1;
     madeByDrawing.clear();
+    decodedByDrawing.clear();
     undecoded.clear();
     coverIfOpaque.clear();
     findCover(layer, base, 1, false);
@@ -524,6 +525,8 @@ void Renderer::drawText(const std::string& text, const Font& font, Color color, 
 }
 
 const Bitmap* Renderer::bitmap(const std::shared_ptr<const Image>& image) {
+    if (image && !image->bitmap() && !image->decodeFailed())
+        decodedByDrawing.push_back(image->name());
     return PictureCache::shared().pixels(image);
 }
 

@@ -54,6 +54,10 @@ public:
     static constexpr double kPicturesAheadSeconds = 5.0;
     /// The texts the last drawing had to make itself, as they read.
     const std::vector<std::string>& textsMadeByLastDrawing() const { return madeByDrawing; }
+    /// The pictures the last drawing had to decode itself (or wait for), by file name.
+    const std::vector<std::string>& picturesDecodedByLastDrawing() const {
+        return decodedByDrawing;
+    }
     /// Texts made ahead so far, and those still waiting to be.
     std::size_t textsMadeAhead() const { return madeAhead; }
     std::size_t textsWaitingAhead() const { return textsAhead.size(); }
@@ -95,7 +99,7 @@ private:
     void drawViewContent(const View& view, const Rect& box, const AffineTransform& m,
                          double opacity);
     /// The decoded pixels of an image; null when it cannot be decoded.
-    static const Bitmap* bitmap(const std::shared_ptr<const Image>& image);
+    const Bitmap* bitmap(const std::shared_ptr<const Image>& image);
     const Bitmap* textBitmap(const std::string& text, const Font& font, Color color, int wrapWidth,
                              bool solid);
     /// The width lines are wrapped at in a box (0: one line).
@@ -112,6 +116,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const Bitmap>> texts;
     std::deque<TextJob> textsAhead;
     std::vector<std::string> madeByDrawing;
+    std::vector<std::string> decodedByDrawing;
     std::size_t madeAhead = 0;
     bool makingAhead = false;
 };

@@ -42,6 +42,51 @@ std::string tooLargeMessage(const std::string& file) {
            std::to_string(InterfaceLoader::kMaxFileBytes / 1024) + " KB)";
 }
 
+// The text of interface file `name`, a plain name within the size an interface file may
+// have; false with `error` set otherwise.
+bool readInterfaceFile(std::string_view name, std::string& text, std::string& error) {
+    if (name.empty() || name.find('/') != std::string_view::npos ||
+        name.find("..") != std::string_view::npos) {
+        error = "interface file name \"" + std::string(name) + "\" is not a plain name";
+        return false;
+    }
+    std::string file = std::string(name) + ".json";
+    auto reading =
+        RegularFile::read(InterfaceLoader::pathFor(name), InterfaceLoader::kMaxFileBytes);
+    if (reading.outcome == RegularFile::Outcome::Missing) {
+        error = file + ": interface file not found in " + (Paths::bundle() / "interface").string();
+        return false;
+    }
+    if (reading.outcome == RegularFile::Outcome::TooLarge) {
+        error = tooLargeMessage(file);
+        return false;
+    }
+    if (!reading) {
+        error = file + ": cannot be read: " + reading.why;
+        return false;
+    }
+    text = std::move(reading.bytes);
+    return true;
+}
+
+void collectShownImages(const json& node, int depth,
+                        std::vector<InterfaceLoader::ShownImage>& shown) {
+    if (depth > InterfaceLoader::kMaxDepth || !node.is_object())
+        return;
+    if (auto hidden = node.find("hidden");
+        hidden != node.end() && hidden->is_boolean() && hidden->get<bool>())
+        return;
+    std::string outlet;
+    if (auto found = node.find("outlet"); found != node.end() && found->is_string())
+        outlet = found->get<std::string>();
+    for (const char* key : {"image", "backgroundImage"})
+        if (auto found = node.find(key); found != node.end() && found->is_string())
+            shown.push_back({outlet, found->get<std::string>()});
+    if (auto subviews = node.find("subviews"); subviews != node.end() && subviews->is_array())
+        for (const auto& child : *subviews)
+            collectShownImages(child, depth + 1, shown);
+}
+
 struct Builder {
     std::string file;
     std::map<std::string, std::shared_ptr<View>> outlets;
@@ -331,27 +376,21 @@ fs::path InterfaceLoader::pathFor(std::string_view name) {
 
 InterfaceLoadResult InterfaceLoader::load(std::string_view name, OutletOwner* owner) {
     InterfaceLoadResult result;
-    std::string file = std::string(name) + ".json";
-    if (name.empty() || name.find('/') != std::string_view::npos ||
-        name.find("..") != std::string_view::npos) {
-        result.error = "interface file name \"" + std::string(name) + "\" is not a plain name";
+    std::string text;
+    if (!readInterfaceFile(name, text, result.error))
         return result;
-    }
-    auto reading = RegularFile::read(pathFor(name), kMaxFileBytes);
-    if (reading.outcome == RegularFile::Outcome::Missing) {
-        result.error =
-            file + ": interface file not found in " + (Paths::bundle() / "interface").string();
-        return result;
-    }
-    if (reading.outcome == RegularFile::Outcome::TooLarge) {
-        result.error = tooLargeMessage(file);
-        return result;
-    }
-    if (!reading) {
-        result.error = file + ": cannot be read: " + reading.why;
-        return result;
-    }
-    return loadFromText(name, reading.bytes, owner);
+    return loadFromText(name, text, owner);
+}
+
+std::vector<InterfaceLoader::ShownImage> InterfaceLoader::shownImages(std::string_view name) {
+    std::string text, error;
+    if (!readInterfaceFile(name, text, error))
+        return {};
+    json document = json::parse(text, nullptr, false);
+    std::vector<ShownImage> shown;
+    if (!document.is_discarded())
+        collectShownImages(document, 1, shown);
+    return shown;
 }
 
 InterfaceLoadResult InterfaceLoader::loadFromText(std::string_view name, std::string_view text,

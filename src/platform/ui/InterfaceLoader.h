@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -63,6 +64,17 @@ public:
     static InterfaceLoadResult loadFromText(std::string_view name, std::string_view text,
                                             OutletOwner* owner = nullptr);
     static std::filesystem::path pathFor(std::string_view name);
+
+    /// A picture a file's views show as loaded.
+    struct ShownImage {
+        std::string outlet; // empty for a view without one
+        std::string file;
+    };
+    /// The "image" and "backgroundImage" files of every view of `name` that is neither hidden
+    /// nor under a hidden view, in the file's order, read without building anything (so that
+    /// a screen's pictures can be asked for before the screen is made). Empty when the file
+    /// cannot be read or is not JSON; the views' other properties are not checked.
+    static std::vector<ShownImage> shownImages(std::string_view name);
 };
 
 } // namespace platform
