@@ -23,6 +23,7 @@
 #include "shared/SharedServices.h"
 #include "shared/Units.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -150,13 +151,24 @@ void GamePlayViewController::updateWorldBodies() {
     }
 
     float H = landscapeScreenHeight();
+    std::size_t turned = 0;
     for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
         platform::View* view = Box2DAdapter::viewOf(body);
         if (!view || view->tag == tagOf(ElementKind::FixedBlock))
             continue;
         ScreenPoint c = screenFromWorld(body->GetPosition(), H);
         view->setCenter({c.x, c.y});
-        view->setTransform(platform::AffineTransform::makeRotation(-body->GetAngle()));
+        if (turned == bodyTurns.size())
+            bodyTurns.emplace_back();
+        BodyTurn& t = bodyTurns[turned++];
+        const float angle = body->GetAngle();
+        // The same angle to the bit gives the same transform to the bit.
+        if (!t.made || t.angleBits != std::bit_cast<std::uint32_t>(angle)) {
+            t.turn = platform::AffineTransform::makeRotation(-angle);
+            t.angleBits = std::bit_cast<std::uint32_t>(angle);
+            t.made = true;
+        }
+        view->setTransform(t.turn);
     }
 
     if (!navigationState().zoomInProgress) {
@@ -277,10 +289,21 @@ void GamePlayViewController::waterFrameStep() {
     waterCounter = waterCounter > 14 ? 1 : waterCounter + 1;
     if (!waterBaseAnim)
         return;
-    char name[64];
-    std::snprintf(name, sizeof name, onPad() ? "Water100%02d~ipad.png" : "Water100%02d~iphone.png",
-                  waterCounter);
-    waterBaseAnim->setImage(platform::Image::named(name));
+    // The frames are named once per layout (a name's look-up costs more than the rest of
+    // the step).
+    const bool pad = onPad();
+    if (waterFramesPad != pad) {
+        waterFrames = {};
+        waterFramesPad = pad;
+    }
+    auto& frame = waterFrames[static_cast<std::size_t>(waterCounter)];
+    if (!frame) {
+        char name[64];
+        std::snprintf(name, sizeof name, pad ? "Water100%02d~ipad.png" : "Water100%02d~iphone.png",
+                      waterCounter);
+        frame = platform::Image::named(name);
+    }
+    waterBaseAnim->setImage(frame);
 }
 
 void GamePlayViewController::ambienceStep() {
