@@ -7,6 +7,7 @@
 #include "physics/AnimationSheet.h"
 #include "physics/JarAnimations.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Transform3D.h"
 #include "platform/ui/OutletTable.h"
 #include "platform/ui/View.h"
 #include "shared/AchievementData.h"
@@ -414,6 +415,7 @@ private:
         std::uint32_t angleBits = 0;
         bool made = false;
         platform::AffineTransform turn;
+        platform::Transform3D shown;
     };
     std::vector<BodyTurn> bodyTurns;
     // Across levels.

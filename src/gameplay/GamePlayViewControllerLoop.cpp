@@ -12,6 +12,7 @@
 #include "physics/World.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Transform3D.h"
 #include "platform/ui/ImageView.h"
 #include "shared/AnimationSignals.h"
 #include "shared/AppStatus.h"
@@ -26,11 +27,20 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
 bool onPad() {
     return appStatus().deviceIsPad;
+}
+
+// Whether two values hold the same bits (so that setting one over the other changes nothing;
+// +0 and −0 differ).
+template <class T> bool sameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // Vertical movers travel 150 points on tablets, 75 on phones; horizontal ones 150.
@@ -157,7 +167,11 @@ void GamePlayViewController::updateWorldBodies() {
         if (!view || view->tag == tagOf(ElementKind::FixedBlock))
             continue;
         ScreenPoint c = screenFromWorld(body->GetPosition(), H);
-        view->setCenter({c.x, c.y});
+        // A view that already stands where its body is, to the bit, is left as it is (a
+        // resting body's view, most of them).
+        const platform::Point centre{c.x, c.y};
+        if (!sameBits(view->center(), centre))
+            view->setCenter(centre);
         if (turned == bodyTurns.size())
             bodyTurns.emplace_back();
         BodyTurn& t = bodyTurns[turned++];
@@ -165,10 +179,12 @@ void GamePlayViewController::updateWorldBodies() {
         // The same angle to the bit gives the same transform to the bit.
         if (!t.made || t.angleBits != std::bit_cast<std::uint32_t>(angle)) {
             t.turn = platform::AffineTransform::makeRotation(-angle);
+            t.shown = platform::Transform3D::fromAffine(t.turn);
             t.angleBits = std::bit_cast<std::uint32_t>(angle);
             t.made = true;
         }
-        view->setTransform(t.turn);
+        if (!sameBits(view->layer()->transform(), t.shown))
+            view->setTransform(t.turn);
     }
 
     if (!navigationState().zoomInProgress) {
