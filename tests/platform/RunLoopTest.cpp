@@ -2,6 +2,7 @@
 #include "platform/foundation/Timer.h"
 #include "support/TestHost.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -146,6 +147,22 @@ TEST_F(RunLoopTest, PerformFromAnotherThreadRunsOnTheMainThread) {
     EXPECT_TRUE(loop.waitForPerform(5.0));
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_TRUE(ranOnMain);
+}
+
+// A worker that asks before the main thread has asked anything of the run loop is not taken
+// for the main thread. It runs in a fresh start of this program, where nothing has asked yet.
+TEST(RunLoopDeathTest, AWorkerAskingFirstIsNotTakenForTheMainThread) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool workerIsMain = true;
+            std::thread([&] { workerIsMain = RunLoop::isMainThread(); }).join();
+            bool mainIsMain = RunLoop::isMainThread();
+            std::_Exit(!workerIsMain && mainIsMain ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(RunLoopTest, WorkPerformedDuringATurnRunsOnTheNextTurn) {

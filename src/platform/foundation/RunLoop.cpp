@@ -31,6 +31,12 @@ std::thread::id& mainThreadId() {
     static std::thread::id id = std::this_thread::get_id();
     return id;
 }
+
+// The thread that starts the program is the main one. It is noted while the program's statics
+// are made, before any worker runs: otherwise a worker handing work over before the main thread
+// first asked would be taken for it, and work meant for the main thread (the social client's
+// writes) would be handed back to the run loop at every turn.
+[[maybe_unused]] const bool mainThreadNoted = (mainThreadId(), true);
 } // namespace
 
 RunLoop::RunLoop() = default;

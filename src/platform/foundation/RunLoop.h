@@ -38,6 +38,7 @@ public:
     };
 
     static RunLoop& main();
+    /// Whether the caller is the thread that started the program.
     static bool isMainThread();
 
     /// Schedules a timer not yet on the loop (its first fire is due one interval from now), or
