@@ -304,6 +304,7 @@ void GamePlayViewController::setGameScreen() {
     // A new level: whatever the old one left in the shared jar scene is gone.
     jarScene().jarBody = nullptr;
     levelGeneration += 1;
+    waterFrames = {};
     state.levelStarts += 1;
     // Every level starts from the unzoomed scene, whatever zoom the last one was in.
     cancelZoom();

@@ -7,6 +7,7 @@
 #include "physics/AnimationSheet.h"
 #include "physics/JarAnimations.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Transform3D.h"
 #include "platform/ui/OutletTable.h"
 #include "platform/ui/View.h"
 #include "shared/AchievementData.h"
@@ -49,6 +50,7 @@ namespace platform {
 class Animation;
 class Button;
 class GameCenterSheet;
+class Image;
 class ImageView;
 class Label;
 class Layer;
@@ -413,9 +415,21 @@ private:
     std::uint8_t firstTimeSlideFlag = 0;
     b2Body* slideBody = nullptr;
     float beganMouseJointY = 0;
+    // The turn last worked out for each body's angle, in the order of the world's bodies: a
+    // body that has not turned keeps its view's transform without a new sine and cosine.
+    struct BodyTurn {
+        std::uint32_t angleBits = 0;
+        bool made = false;
+        platform::AffineTransform turn;
+        platform::Transform3D shown;
+    };
+    std::vector<BodyTurn> bodyTurns;
     // Across levels.
     int waterTickCount = 0;
     int waterCounter = 0;
+    // The water's frames 1–15 as named for the layout `waterFramesPad` says.
+    std::array<std::shared_ptr<const platform::Image>, 16> waterFrames{};
+    bool waterFramesPad = false;
     /// Guards the rest of a tick after the level was rebuilt inside it.
     int levelGeneration = 0;
     std::string levelBuildError;

@@ -33,8 +33,11 @@
 #include "shared/Units.h"
 #include "shop/EmbeddedStore.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -119,8 +122,31 @@ JarContactKind GamePlayViewController::contactBodyTypeWithJar() {
     };
     b2Fixture* bottom = jar->GetFixtureList();
     b2Body* ground = jarScene().groundBoxBody;
-    // The list may change while a teleport starts; walk a copy.
-    std::vector<MyContact> pairs = _contactListener->contacts();
+    // Every rule below asks for a pair with one of the jar's fixtures, so only those pairs
+    // are walked. The list may change while a teleport starts: they are copied first (the
+    // few a jar has on the stack, so a tick allocates nothing).
+    auto touchesJar = [jar](const MyContact& c) {
+        for (b2Fixture* f = jar->GetFixtureList(); f; f = f->GetNext())
+            if (c.fixtureA == f || c.fixtureB == f)
+                return true;
+        return false;
+    };
+    std::array<MyContact, 8> few;
+    std::vector<MyContact> many;
+    std::size_t touching = 0;
+    for (const MyContact& c : _contactListener->contacts()) {
+        if (!touchesJar(c))
+            continue;
+        if (touching == few.size())
+            many.assign(few.begin(), few.end());
+        if (touching < few.size())
+            few[touching] = c;
+        else
+            many.push_back(c);
+        ++touching;
+    }
+    std::span<const MyContact> pairs =
+        many.empty() ? std::span<const MyContact>(few.data(), touching) : many;
     for (const MyContact& c : pairs) {
         for (const Group& group : hazards) {
             for (int i = 0; i < group.count && i < kGroupCapacity; ++i) {

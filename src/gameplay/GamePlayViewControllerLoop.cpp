@@ -12,6 +12,7 @@
 #include "physics/World.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Transform3D.h"
 #include "platform/ui/ImageView.h"
 #include "shared/AnimationSignals.h"
 #include "shared/AppStatus.h"
@@ -23,13 +24,23 @@
 #include "shared/SharedServices.h"
 #include "shared/Units.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
 bool onPad() {
     return appStatus().deviceIsPad;
+}
+
+// Whether two values hold the same bits (so that setting one over the other changes nothing;
+// +0 and −0 differ).
+template <class T> bool sameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // Vertical movers travel 150 points on tablets, 75 on phones; horizontal ones 150.
@@ -150,13 +161,30 @@ void GamePlayViewController::updateWorldBodies() {
     }
 
     float H = landscapeScreenHeight();
+    std::size_t turned = 0;
     for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
         platform::View* view = Box2DAdapter::viewOf(body);
         if (!view || view->tag == tagOf(ElementKind::FixedBlock))
             continue;
         ScreenPoint c = screenFromWorld(body->GetPosition(), H);
-        view->setCenter({c.x, c.y});
-        view->setTransform(platform::AffineTransform::makeRotation(-body->GetAngle()));
+        // A view that already stands where its body is, to the bit, is left as it is (a
+        // resting body's view, most of them).
+        const platform::Point centre{c.x, c.y};
+        if (!sameBits(view->center(), centre))
+            view->setCenter(centre);
+        if (turned == bodyTurns.size())
+            bodyTurns.emplace_back();
+        BodyTurn& t = bodyTurns[turned++];
+        const float angle = body->GetAngle();
+        // The same angle to the bit gives the same transform to the bit.
+        if (!t.made || t.angleBits != std::bit_cast<std::uint32_t>(angle)) {
+            t.turn = platform::AffineTransform::makeRotation(-angle);
+            t.shown = platform::Transform3D::fromAffine(t.turn);
+            t.angleBits = std::bit_cast<std::uint32_t>(angle);
+            t.made = true;
+        }
+        if (!sameBits(view->layer()->transform(), t.shown))
+            view->setTransform(t.turn);
     }
 
     if (!navigationState().zoomInProgress) {
@@ -277,10 +305,21 @@ void GamePlayViewController::waterFrameStep() {
     waterCounter = waterCounter > 14 ? 1 : waterCounter + 1;
     if (!waterBaseAnim)
         return;
-    char name[64];
-    std::snprintf(name, sizeof name, onPad() ? "Water100%02d~ipad.png" : "Water100%02d~iphone.png",
-                  waterCounter);
-    waterBaseAnim->setImage(platform::Image::named(name));
+    // The frames are named once per layout (a name's look-up costs more than the rest of
+    // the step).
+    const bool pad = onPad();
+    if (waterFramesPad != pad) {
+        waterFrames = {};
+        waterFramesPad = pad;
+    }
+    auto& frame = waterFrames[static_cast<std::size_t>(waterCounter)];
+    if (!frame) {
+        char name[64];
+        std::snprintf(name, sizeof name, pad ? "Water100%02d~ipad.png" : "Water100%02d~iphone.png",
+                      waterCounter);
+        frame = platform::Image::named(name);
+    }
+    waterBaseAnim->setImage(frame);
 }
 
 void GamePlayViewController::ambienceStep() {

@@ -228,6 +228,7 @@ void LevelScenery::removeClouds() {
         c.reset();
     }
     waterStrip.reset();
+    stripFrames = {};
     for (auto* extra : {&stars, &light}) {
         if (*extra) {
             (*extra)->layer()->removeAllAnimations();
@@ -475,11 +476,21 @@ void LevelScenery::cloudMove(int waterCounter) {
     }
     default: {
         // The strip's own layout's frames; the first frame stands until the water advances.
-        char name[48];
-        std::snprintf(name, sizeof name, pad ? "Water100%02d~ipad.png" : "Water100%02d~iphone.png",
-                      waterCounter < 1 ? 1 : waterCounter);
-        if (waterStrip)
-            waterStrip->setImage(platform::Image::named(name));
+        // Each frame is named once (a name's look-up costs more than the rest of the step)
+        // and set when the water advances or something else gave the strip another picture.
+        int frame = waterCounter < 1 ? 1 : waterCounter;
+        auto* known = frame < static_cast<int>(stripFrames.size())
+                          ? &stripFrames[static_cast<std::size_t>(frame)]
+                          : nullptr;
+        if (waterStrip && (!known || !*known || waterStrip->image() != *known)) {
+            char name[48];
+            std::snprintf(name, sizeof name,
+                          pad ? "Water100%02d~ipad.png" : "Water100%02d~iphone.png", frame);
+            auto image = known && *known ? *known : platform::Image::named(name);
+            if (known)
+                *known = image;
+            waterStrip->setImage(std::move(image));
+        }
         wrap(0, 0.3 * k, false);
         wrap(1, 0.3 * k, false);
         wrap(3, 0.2 * k, true);

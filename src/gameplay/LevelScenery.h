@@ -76,6 +76,8 @@ private:
     int shown = 0;
     std::array<std::shared_ptr<platform::ImageView>, kCloudCount> clouds{};
     std::shared_ptr<platform::ImageView> stars, light, waterStrip;
+    // The water strip's frames 1–15 as named for this scenery.
+    std::array<std::shared_ptr<const platform::Image>, 16> stripFrames{};
     float fanAngle = 0;
     float twinkleDirection = 1;
 };

@@ -95,30 +95,49 @@ template <class Lengths> inline void round(ChainLanes& l, const StickPasses::Cha
     l.by = shiftIn(ay, next ? next->y() : 0.0f);
 }
 
-// Up to four chains at a time, their rounds interleaved: each chain's rounds wait on one
-// another, the chains' do not.
+// A group of `Group` chains, their rounds interleaved: each chain's rounds wait on one
+// another, the chains' do not. The group's size is fixed at compile time so that its lanes
+// stay in registers from one round to the next (a run-time count kept them on the stack,
+// and every round then waited for its own stores to come back).
+template <class Lengths, int Group> inline void runGroup(const StickPasses::Chain* c) {
+    ChainLanes lanes[Group];
+    int rounds = 0;
+    for (int i = 0; i < Group; ++i) {
+        // Round 0: stick 0 in lane 0 (points 0 and 1), nothing in the others.
+        const VPoint& p0 = *c[i].points[0];
+        const VPoint& p1 = *c[i].points[c[i].sticks > 0 ? 1 : 0];
+        lanes[i].ax = _mm_set_ss(p0.x());
+        lanes[i].ay = _mm_set_ss(p0.y());
+        lanes[i].bx = _mm_set_ss(p1.x());
+        lanes[i].by = _mm_set_ss(p1.y());
+        if (c[i].sticks > 0)
+            rounds = std::max(rounds, c[i].sticks + StickPasses::kRestPadding);
+    }
+    for (int r = 0; r < rounds; ++r)
+        for (int i = 0; i < Group; ++i)
+            if (r < c[i].sticks + StickPasses::kRestPadding)
+                round<Lengths>(lanes[i], c[i], r);
+}
+
+// Up to four chains at a time.
 template <class Lengths> inline void runLanes(const StickPasses::Chain* chains, int count) {
-    constexpr int kTogether = 4;
+    constexpr int kTogether = StickPasses::kChainsTogether;
     for (int first = 0; first < count; first += kTogether) {
-        const int group = std::min(kTogether, count - first);
         const StickPasses::Chain* c = chains + first;
-        ChainLanes lanes[kTogether];
-        int rounds = 0;
-        for (int i = 0; i < group; ++i) {
-            // Round 0: stick 0 in lane 0 (points 0 and 1), nothing in the others.
-            const VPoint& p0 = *c[i].points[0];
-            const VPoint& p1 = *c[i].points[c[i].sticks > 0 ? 1 : 0];
-            lanes[i].ax = _mm_set_ss(p0.x());
-            lanes[i].ay = _mm_set_ss(p0.y());
-            lanes[i].bx = _mm_set_ss(p1.x());
-            lanes[i].by = _mm_set_ss(p1.y());
-            if (c[i].sticks > 0)
-                rounds = std::max(rounds, c[i].sticks + StickPasses::kRestPadding);
+        switch (std::min(kTogether, count - first)) {
+        case 1:
+            runGroup<Lengths, 1>(c);
+            break;
+        case 2:
+            runGroup<Lengths, 2>(c);
+            break;
+        case 3:
+            runGroup<Lengths, 3>(c);
+            break;
+        default:
+            runGroup<Lengths, 4>(c);
+            break;
         }
-        for (int r = 0; r < rounds; ++r)
-            for (int i = 0; i < group; ++i)
-                if (r < c[i].sticks + StickPasses::kRestPadding)
-                    round<Lengths>(lanes[i], c[i], r);
     }
 }
 

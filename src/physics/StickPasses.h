@@ -17,6 +17,8 @@ public:
     static constexpr int kLag = 2;
     /// Rest lengths are read this far before the first stick and past the last.
     static constexpr int kRestPadding = kLag * (kPasses - 1);
+    /// `run` works on this many chains at a time, their rounds interleaved.
+    static constexpr int kChainsTogether = 4;
 
     struct Chain {
         /// Its sticks + 1 points in order.

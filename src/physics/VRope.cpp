@@ -113,22 +113,31 @@ void VRope::update(float dt) {
 }
 
 void VRope::updateAll(const std::vector<std::shared_ptr<VRope>>& ropes, float dt) {
-    std::vector<VRope*> moving;
-    std::vector<StickPasses::Chain> chains;
-    moving.reserve(ropes.size());
-    chains.reserve(ropes.size());
+    // The ropes share nothing, so their contractions are worked on together, as many at a
+    // time as the contractions take together (no list is made for it, so a tick allocates
+    // nothing).
+    constexpr int kTogether = StickPasses::kChainsTogether;
+    VRope* moving[kTogether];
+    StickPasses::Chain chains[kTogether];
+    int count = 0;
+    auto runMoving = [&] {
+        StickPasses::run(chains, count);
+        for (int i = 0; i < count; ++i)
+            moving[i]->finishStep();
+        count = 0;
+    };
     for (const auto& rope : ropes) {
         if (!rope || !rope->ropeJoint || rope->pointCount < 2)
             continue;
         if (!rope->beginStep(rope->anchorA(), rope->anchorB(), dt))
             continue;
-        moving.push_back(rope.get());
-        chains.push_back(rope->chain());
+        moving[count] = rope.get();
+        chains[count] = rope->chain();
+        if (++count == kTogether)
+            runMoving();
     }
-    // The ropes share nothing, so their contractions are worked on together.
-    StickPasses::run(chains.data(), static_cast<int>(chains.size()));
-    for (VRope* rope : moving)
-        rope->finishStep();
+    if (count > 0)
+        runMoving();
 }
 
 void VRope::updateWithPoints(platform::Point pointA, platform::Point pointB, float dt) {

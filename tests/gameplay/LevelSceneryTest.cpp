@@ -237,6 +237,8 @@ TEST(Scenery, TheStarsFadeOutFirstAndComeBackTwiceAsFastOnPhones) {
     EXPECT_NEAR(in, 96, 1);
 }
 
+// The frames are named once and kept: coming back to a frame shows it again, and a strip given
+// another picture in between gets its frame back at the next move.
 TEST(Scenery, TheSeasideWaterShowsTheLayoutsFramesFromTheFirstOn) {
     for (auto [layout, first, fifth] :
          {std::tuple{DeviceLayout::Tablet, "Water10001~ipad.png", "Water10005~ipad.png"},
@@ -248,6 +250,14 @@ TEST(Scenery, TheSeasideWaterShowsTheLayoutsFramesFromTheFirstOn) {
         EXPECT_EQ(scenery.waterBaseAnim1()->superview(), scenery.cloud(6));
         scenery.cloudMove(0);
         EXPECT_EQ(imageName(scenery.waterBaseAnim1()), first);
+        scenery.cloudMove(5);
+        EXPECT_EQ(imageName(scenery.waterBaseAnim1()), fifth);
+        scenery.cloudMove(1);
+        EXPECT_EQ(imageName(scenery.waterBaseAnim1()), first);
+        scenery.waterBaseAnim1()->setImage(platform::Image::named("rope.png"));
+        scenery.cloudMove(1);
+        EXPECT_EQ(imageName(scenery.waterBaseAnim1()), first);
+        scenery.waterBaseAnim1()->setImage(nullptr);
         scenery.cloudMove(5);
         EXPECT_EQ(imageName(scenery.waterBaseAnim1()), fifth);
     }
