@@ -275,11 +275,16 @@ std::array<platform::View*, 6> LevelCompleteView::rewardViews() const {
             contributingShellsLblType.get(), contributingShellsImg.get()};
 }
 
-void LevelCompleteView::setUpNormalLabels() {
+void LevelCompleteView::setUpScoreLabels() {
     bool pad = tablet();
     setUpLabel(lcscoreLbl.get(), pad, lcscoreLbl ? lcscoreLbl->frame() : platform::Rect{}, false);
     setUpLabel(lcscoreTypeLbl.get(), pad,
                lcscoreTypeLbl ? lcscoreTypeLbl->frame() : platform::Rect{}, true);
+}
+
+void LevelCompleteView::setUpNormalLabels() {
+    bool pad = tablet();
+    setUpScoreLabels();
     setUpLabel(lclevelLbl.get(), pad,
                pad ? centred(500, 280, 422, 170) : centred(500, 280, 235, 27), true);
     setUpLabel(lcCellLbl.get(), pad,
@@ -290,9 +295,7 @@ void LevelCompleteView::setUpNormalLabels() {
 
 void LevelCompleteView::setUpRewardLabels() {
     bool pad = tablet();
-    setUpLabel(lcscoreLbl.get(), pad, lcscoreLbl ? lcscoreLbl->frame() : platform::Rect{}, false);
-    setUpLabel(lcscoreTypeLbl.get(), pad,
-               lcscoreTypeLbl ? lcscoreTypeLbl->frame() : platform::Rect{}, true);
+    setUpScoreLabels();
     setUpLabel(lclevelLbl.get(), pad,
                pad ? centred(500, 280, 500, 115) : centred(500, 280, 235, 27), true);
     setUpLabel(collectedShellsLbl.get(), pad,

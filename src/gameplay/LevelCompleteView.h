@@ -131,6 +131,8 @@ private:
     /// The labels' fonts, colours and frames for a normal or a reward level.
     void setUpNormalLabels();
     void setUpRewardLabels();
+    // The score and its caption, alike for both.
+    void setUpScoreLabels();
     void layOutNormal();
     void layOutReward();
     std::array<platform::View*, 6> rewardViews() const;
