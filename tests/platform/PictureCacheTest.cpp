@@ -11,11 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +159,52 @@ TEST_F(PictureCacheTest, APictureThatCannotBeDecodedIsMarkedSoAndNotTriedAgain) 
     EXPECT_EQ(PictureCache::shared().pixels(broken), nullptr);
     Image::prefetch(broken);
     EXPECT_EQ(PictureCache::shared().pending(), 0u);
+}
+
+// A fork made while the workers decode waits for the pictures in their hands: a child copied
+// from a worker in the middle of a decode would wait for it for good (or find the allocator's
+// lock held). The child has no workers: it decodes what it draws and what it waits for itself.
+TEST_F(PictureCacheTest, AForkWaitsForTheDecodesInHandAndTheChildDecodesOnItsOwn) {
+    std::vector<std::shared_ptr<const Image>> large;
+    for (int i = 0; i < 6; ++i)
+        large.push_back(picture("large " + std::to_string(i), 1024, i + 1));
+    for (const auto& image : large)
+        Image::prefetch(image);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the workers take the first
+    pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        for (const auto& image : large) {
+            const platform::Bitmap* pixels = PictureCache::shared().pixels(image);
+            if (!pixels || pixels->width() != 1024)
+                ::_exit(2);
+        }
+        auto ahead = picture("asked for in the child", 32, 3);
+        Image::prefetch(ahead);
+        if (!PictureCache::shared().waitUntilIdle(5))
+            ::_exit(3);
+        ::_exit(ahead->bitmap() ? 0 : 4);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int tenth = 0; tenth < 600 && ended == 0; ++tenth) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child still waited after a minute";
+    }
+    ASSERT_EQ(ended, child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: a picture not drawn; 3: the wait for the workers "
+                                         "timed out; 4: the picture asked for not decoded";
+    // The parent's workers go on.
+    ASSERT_TRUE(PictureCache::shared().waitUntilIdle(30));
+    for (const auto& image : large)
+        EXPECT_TRUE(image->bitmap()) << image->name();
 }
 
 // A screen of pictures not yet decoded: an opaque picture over the whole of it (which hides

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <malloc.h>
+#include <pthread.h>
 
 namespace platform {
 
@@ -29,6 +30,9 @@ std::condition_variable& jobsDone() {
     static std::condition_variable signal;
     return signal;
 }
+
+// The cache the fork handlers look after: set while it exists.
+PictureCache* forkingCache = nullptr;
 } // namespace
 
 PictureCache& PictureCache::shared() {
@@ -48,10 +52,20 @@ PictureCache::PictureCache() {
     Image::setPrefetcher([](const std::shared_ptr<const Image>& image, double keepSeconds) {
         shared().prefetch(image, keepSeconds);
     });
+    forkingCache = this;
+    ::pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
 }
 
 PictureCache::~PictureCache() {
     Image::setPrefetcher(nullptr);
+    forkingCache = nullptr;
+    if (forkedChild) {
+        // The workers are the parent's: there is nothing here to stop or join. Their handles
+        // stay reachable, never destroyed.
+        static auto* parents = new std::vector<std::thread>;
+        parents->swap(workers);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(queueMutex);
         stopping = true;
@@ -157,6 +171,8 @@ void PictureCache::prefetch(const std::shared_ptr<const Image>& image, double ke
     {
         std::lock_guard<std::mutex> lock(queueMutex);
         queue.push_back(job);
+        if (forkedChild)
+            return; // decoded when drawn or waited for
         if (workers.size() < static_cast<std::size_t>(kWorkers))
             workers.emplace_back([this] { work(); });
     }
@@ -173,9 +189,12 @@ void PictureCache::work() {
                 return;
             job = std::move(queue.front());
             queue.pop_front();
-            if (job->state != Job::State::Queued)
-                continue; // a drawing took it over
+            if (job->state != Job::State::Queued) {
+                job.reset(); // a drawing took it over; let go of while no fork can be made
+                continue;
+            }
             job->state = Job::State::Taken;
+            ++inHand;
         }
         std::string error;
         auto bitmap = decode(*job->image, error);
@@ -187,6 +206,54 @@ void PictureCache::work() {
         }
         jobsDone().notify_all();
         RunLoop::main().perform([job] { shared().handOver(job); });
+        job.reset();
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            if (--inHand == 0)
+                handsEmpty.notify_all();
+        }
+    }
+}
+
+void PictureCache::beforeFork() {
+    if (!forkingCache)
+        return;
+    // Held through the fork: no worker takes a job, and none is inside a decode or a hand-over
+    // (where it may hold the allocator's or the run loop's lock).
+    std::unique_lock<std::mutex> lock(forkingCache->queueMutex);
+    forkingCache->handsEmpty.wait(lock, [] { return forkingCache->inHand == 0; });
+    lock.release();
+}
+
+void PictureCache::afterForkInParent() {
+    if (forkingCache)
+        forkingCache->queueMutex.unlock();
+}
+
+void PictureCache::afterForkInChild() {
+    if (!forkingCache)
+        return;
+    // No worker runs here, and threads started in a copy of a process that had several are
+    // not safe with every allocator: this process decodes on its own thread. Its condition
+    // variables still count the parent's waiting workers, so nothing here notifies them.
+    forkingCache->forkedChild = true;
+    forkingCache->queueMutex.unlock();
+}
+
+void PictureCache::decodeQueuedHere() {
+    std::vector<std::shared_ptr<Job>> queued;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        for (auto& job : queue)
+            if (job->state == Job::State::Queued) {
+                job->state = Job::State::Taken;
+                queued.push_back(job);
+            }
+        queue.clear();
+    }
+    for (const auto& job : queued) {
+        job->bitmap = decode(*job->image, job->error);
+        job->state = Job::State::Done;
     }
 }
 
@@ -244,6 +311,8 @@ std::size_t PictureCache::decodedBytes() const {
 }
 
 bool PictureCache::waitUntilIdle(double seconds) {
+    if (forkedChild)
+        decodeQueuedHere();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!jobs.empty()) {
         // What the workers have finished is handed over here, not only by the run loop: a

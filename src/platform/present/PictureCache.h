@@ -30,6 +30,10 @@ namespace platform {
 /// for as long as it was asked to be once it is decoded, drawn or not (by default until it is
 /// first drawn), then like any other; asked for again while decoded, for longer still.
 ///
+/// A fork waits for the pictures the workers have in hand (a child copied from a worker in the
+/// middle of a decode could find a lock held for good); a forked child decodes on its drawing
+/// thread only, what it asks for ahead when it waits for the workers.
+///
 /// Main thread only, but for the workers it owns.
 class PictureCache {
 public:
@@ -74,6 +78,10 @@ private:
     PictureCache();
     struct Job;
     void work();
+    void decodeQueuedHere();
+    static void beforeFork();
+    static void afterForkInParent();
+    static void afterForkInChild();
     std::shared_ptr<const Bitmap> decode(const Image& image, std::string& error) const;
     void keep(const std::shared_ptr<const Image>& image, std::shared_ptr<const Bitmap> bitmap,
               const std::string& error);
@@ -94,6 +102,9 @@ private:
     std::condition_variable queueSignal;
     std::deque<std::shared_ptr<Job>> queue;
     bool stopping = false;
+    int inHand = 0; // jobs a worker has taken and not yet let go of
+    std::condition_variable handsEmpty;
+    bool forkedChild = false; // the workers are the parent's: none runs here
     std::vector<std::thread> workers;
 };
 
