@@ -62,7 +62,6 @@ void expectFirstFrameReady(GameplayStage& level, platform::OffscreenCanvas& canv
     const LevelCompleteView& view = level.screen->resultsView();
     std::size_t madeAheadBefore = canvas.renderer().textsMadeAhead();
     auto& pictures = platform::PictureCache::shared();
-    std::size_t awaitedBefore = 0;
     bool shown = false;
     for (int i = 0; i < 240 && !shown; ++i) {
         level.ticks(1);
@@ -71,7 +70,6 @@ void expectFirstFrameReady(GameplayStage& level, platform::OffscreenCanvas& canv
         // Whatever was asked for ahead is decoded by now, however slow the workers: what the
         // drawing still finds undecoded was not asked for.
         ASSERT_TRUE(pictures.waitUntilIdle(10));
-        awaitedBefore = pictures.awaitedByDrawing();
         canvas.draw(level.host.window());
         shown = view.view() && !view.view()->isHidden();
     }
@@ -86,12 +84,8 @@ void expectFirstFrameReady(GameplayStage& level, platform::OffscreenCanvas& canv
     collectPictures(level.screen->embeddedStore().storeRows().scoreLabel.get(), ofTheView,
                     textsOfTheView);
     EXPECT_GT(ofTheView.size(), 3u);
-    std::size_t awaited = pictures.awaitedByDrawing() - awaitedBefore;
-    ASSERT_LE(awaited, platform::PictureCache::kAwaitedNames);
-    const auto& names = pictures.lastAwaitedByDrawing();
-    for (auto name = names.end() - static_cast<std::ptrdiff_t>(awaited); name != names.end();
-         ++name)
-        EXPECT_FALSE(ofTheView.count(*name)) << "the view's first frame decoded " << *name;
+    for (const std::string& name : canvas.renderer().picturesDecodedByLastDrawing())
+        EXPECT_FALSE(ofTheView.count(name)) << "the view's first frame decoded " << name;
     if (!allTexts)
         return;
     EXPECT_EQ(canvas.renderer().textsWaitingAhead(), 0u) << "all made before the view showed";

@@ -100,10 +100,6 @@ const Bitmap* PictureCache::pixels(const std::shared_ptr<const Image>& image) {
         image->markDecodeFailed();
         return nullptr;
     }
-    ++drawingWaits;
-    if (lastDrawingWaits.size() == kAwaitedNames)
-        lastDrawingWaits.pop_front();
-    lastDrawingWaits.push_back(image->name());
     std::shared_ptr<const Bitmap> bitmap;
     std::string error;
     if (auto found = jobs.find(image.get()); found != jobs.end()) {

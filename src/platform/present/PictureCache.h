@@ -67,12 +67,6 @@ public:
     /// Waits (at most `seconds` of real time) until every queued picture is handed over,
     /// handing over itself those the workers have finished.
     bool waitUntilIdle(double seconds);
-    /// Pictures a drawing found not yet decoded, so that it decoded them or waited for a
-    /// worker, and the names of the last `kAwaitedNames` of them, oldest first: what was not
-    /// asked for early enough.
-    static constexpr std::size_t kAwaitedNames = 32;
-    std::size_t awaitedByDrawing() const { return drawingWaits; }
-    const std::deque<std::string>& lastAwaitedByDrawing() const { return lastDrawingWaits; }
 
 private:
     PictureCache();
@@ -95,8 +89,6 @@ private:
     std::vector<Kept> kept;
     std::map<const Image*, std::shared_ptr<Job>> jobs; // queued or in a worker's hands
     std::size_t budget = kDefaultBudgetBytes;
-    std::size_t drawingWaits = 0;
-    std::deque<std::string> lastDrawingWaits;
 
     std::mutex queueMutex;
     std::condition_variable queueSignal;
