@@ -40,6 +40,8 @@ namespace {
 
 constexpr int kPosterTag = 786;
 constexpr double kPosterSeconds = 8.0;
+// After the level select shows, when the next level's screen is loaded.
+constexpr double kSpareScreenDelay = 0.25;
 
 void playHomeClick() {
     if (auto& audio = sharedServices().audioPlayer)
@@ -92,6 +94,7 @@ HomeViewController::HomeViewController(const Rect& frame)
 
 HomeViewController::~HomeViewController() {
     stopTimer(posterTimer);
+    stopTimer(spareTimer);
     for (auto& timer : fadeTimers)
         timer->invalidate();
 }
@@ -250,6 +253,7 @@ void HomeViewController::makeCollaborators() {
     levelContext.roomStarsCount = [this](int pack) { return room->roomStarsCount(pack); };
     levelContext.displayPopUp = popUp;
     levelContext.startLevel = [this](int tag) { startLevel(tag); };
+    levelContext.levelsShown = [this] { loadSpareLevelScreenSoon(); };
     levels = std::make_unique<LevelSelect>(std::move(levelContext));
 
     GameCenterSheets::Context sheetContext;
@@ -606,10 +610,38 @@ void HomeViewController::achievementGCBtnTapped() {
     sheets->achievementGCBtnTapped();
 }
 
+void HomeViewController::loadSpareLevelScreenSoon() {
+    if (spareScreen && spareLayout == layout())
+        return;
+    // Loading the gameplay screen's file takes a few milliseconds: done in a frame of its own
+    // while the player chooses, the level's first frame does not carry it.
+    stopTimer(spareTimer);
+    std::weak_ptr<View> weak = weak_from_this();
+    spareTimer = Timer::schedule(kSpareScreenDelay, false, [weak](Timer&) {
+        auto self = std::static_pointer_cast<HomeViewController>(weak.lock());
+        if (!self)
+            return;
+        self->spareTimer.reset();
+        std::string error;
+        self->spareLayout = self->layout();
+        self->spareScreen = GamePlayViewController::loadForCurrentLayout(error);
+    });
+}
+
+std::shared_ptr<GamePlayViewController> HomeViewController::takeLevelScreen(std::string& error) {
+    stopTimer(spareTimer);
+    auto spare = std::move(spareScreen);
+    spareScreen.reset();
+    if (spare && spareLayout == layout())
+        return spare;
+    return GamePlayViewController::loadForCurrentLayout(error);
+}
+
 void HomeViewController::startLevel(int tag) {
-    // The gameplay screen is loaded first: when it cannot be, the player stays here.
+    // The gameplay screen is loaded first (or was, while the level select showed): when it
+    // cannot be, the player stays here.
     std::string error;
-    auto screen = GamePlayViewController::loadForCurrentLayout(error);
+    auto screen = takeLevelScreen(error);
     if (!screen) {
         platform::Log::write("The level cannot be started: " + error);
         return;
@@ -648,6 +680,8 @@ void HomeViewController::destroyView() {
     if (title)
         title->stopTickTimer();
     stopTimer(posterTimer);
+    stopTimer(spareTimer);
+    spareScreen.reset();
     for (auto& timer : fadeTimers)
         timer->invalidate();
     fadeTimers.clear();

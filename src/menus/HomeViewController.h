@@ -159,6 +159,8 @@ public:
     bool titleSceneRunning() const;
     /// The level this screen started last, while it lives.
     std::weak_ptr<GamePlayViewController> startedLevel;
+    /// The gameplay screen loaded while the level select shows, for the next level started.
+    const std::shared_ptr<GamePlayViewController>& spareLevelScreen() const { return spareScreen; }
 
     std::shared_ptr<platform::ImageView> bgImage;
     std::shared_ptr<platform::ImageView> fanImage;
@@ -197,6 +199,8 @@ private:
     void makeCollaborators();
     void openShop(GameState previousState);
     void startLevel(int tag);
+    void loadSpareLevelScreenSoon();
+    std::shared_ptr<GamePlayViewController> takeLevelScreen(std::string& error);
     void stopTimer(std::shared_ptr<platform::Timer>& timer);
 
     int offset_iphone = 0;
@@ -212,6 +216,9 @@ private:
     /// Made with the screen: its outlets are bound when the file loads.
     std::unique_ptr<SettingsWindow> settings;
     std::shared_ptr<platform::Timer> posterTimer;
+    std::shared_ptr<platform::Timer> spareTimer;
+    std::shared_ptr<GamePlayViewController> spareScreen;
+    DeviceLayout spareLayout = DeviceLayout::Tablet;
     std::vector<std::shared_ptr<platform::Timer>> fadeTimers;
     std::shared_ptr<platform::View> poster;
 };

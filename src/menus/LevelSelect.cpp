@@ -144,6 +144,8 @@ void LevelSelect::createLevelSelectView() {
             open.push_back(tag);
     levelLabelsAhead = GamePlayViewController::levelLabelsAhead(pack, open, context.layout);
     platform::DrawAhead::ask(levelLabelsAhead.get());
+    if (context.levelsShown)
+        context.levelsShown();
 }
 
 void LevelSelect::buildNormalPack(int pack) {

@@ -40,6 +40,9 @@ public:
             displayPopUp;
         /// Hands the screen over to the gameplay screen for button `tag` of `currentPack`.
         std::function<void(int tag)> startLevel;
+        /// Told once the levels of a pack are shown, for what may be made while the player
+        /// chooses.
+        std::function<void()> levelsShown;
     };
 
     /// What a level button shows, read back by tests and pictures.

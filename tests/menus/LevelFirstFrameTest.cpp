@@ -1,6 +1,7 @@
 // A level's first frame, the one after the finger lifts from its button, finds what it shows
 // ready: the level select asked for the level start's pictures and label texts while the
-// player chose, so that frame decodes no picture and makes no text itself.
+// player chose, so that frame decodes no picture and makes no text itself, and loaded the
+// gameplay screen's file, so that the lift does not.
 #include "HomeStage.h"
 
 #include "app/ProgressStore.h"
@@ -69,6 +70,11 @@ TEST_P(LevelFirstFrame, DecodesNoPictureAndMakesNoText) {
         frame();
     ASSERT_EQ(canvas.renderer().textsWaitingAhead(), 0u);
     ASSERT_TRUE(platform::PictureCache::shared().waitUntilIdle(30));
+    // The gameplay screen's file is loaded while the player chooses, in a frame of its own.
+    for (int i = 0; i < 60 && !home.spareLevelScreen(); ++i)
+        frame();
+    std::shared_ptr<GamePlayViewController> spare = home.spareLevelScreen();
+    ASSERT_NE(spare, nullptr) << "the gameplay screen was not loaded while the level select showed";
 
     platform::Button* button = home.levelSelect().levelButton(c.tag);
     ASSERT_NE(button, nullptr);
@@ -83,6 +89,8 @@ TEST_P(LevelFirstFrame, DecodesNoPictureAndMakesNoText) {
 
     auto* screen = stage.screenOf<GamePlayViewController>();
     ASSERT_NE(screen, nullptr) << "the level started";
+    EXPECT_EQ(screen, spare.get()) << "the level started on a screen loaded as the finger lifted";
+    spare.reset();
     EXPECT_EQ(navigationState().currentLevel, 24 * c.pack + c.tag);
     EXPECT_EQ(navigationState().zoomInProgress, 1) << "the first frame is the zoom's";
     const platform::Renderer& drawn = canvas.renderer();
