@@ -238,7 +238,9 @@ TEST(HomeScreen, DestroyViewTakesEveryViewAndTimerAway) {
     EXPECT_EQ(home.packScroll, nullptr);
     EXPECT_EQ(home.levelScroll, nullptr);
     EXPECT_FALSE(home.titleSceneRunning());
-    EXPECT_EQ(HomeStage::timers() + 1, before) << "the tick timer stopped";
+    // The title's tick and the timer that would load the next level's screen.
+    EXPECT_EQ(HomeStage::timers() + 2, before) << "the tick timer and the spare screen's stopped";
+    EXPECT_EQ(home.spareLevelScreen(), nullptr);
 }
 
 TEST(HomeScreen, AHomeInterfaceThatCannotBeLoadedShowsTheErrorInsteadOfLoading) {
