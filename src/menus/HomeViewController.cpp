@@ -33,6 +33,8 @@
 #include "shared/SharedServices.h"
 #include "shop/storeViewController.h"
 
+#include <utility>
+
 using platform::Rect;
 using platform::Timer;
 
@@ -630,9 +632,7 @@ void HomeViewController::loadSpareLevelScreenSoon() {
 
 std::shared_ptr<GamePlayViewController> HomeViewController::takeLevelScreen(std::string& error) {
     stopTimer(spareTimer);
-    auto spare = std::move(spareScreen);
-    spareScreen.reset();
-    if (spare && spareLayout == layout())
+    if (auto spare = std::exchange(spareScreen, nullptr); spare && spareLayout == layout())
         return spare;
     return GamePlayViewController::loadForCurrentLayout(error);
 }
