@@ -74,22 +74,35 @@ build_targets() {
     columns=$(tput cols 2>/dev/null || echo 80)
   fi
   cmake --build "$dir" --target "$@" -j "$jobs" 2>&1 |
-    awk -v heading="$script: building $what in ${dir#"$root"/}" -v tty="$tty" \
-        -v columns="$columns" '
-      /^\[[0-9]+\/[0-9]+\] Re-checking globbed directories\.\.\.$/ { next }
-      /^ninja: no work to do\.$/ { next }
-      !said { print heading; said = 1 }
-      tty && /^\[[0-9]+\/[0-9]+\] / {
-        printf "\r\033[K%s", substr($0, 1, columns - 1)
-        status = 1
-        fflush()
-        next
-      }
-      {
-        if (status) printf "\n"
-        status = 0
-        print
-        fflush()
-      }
-      END { if (status) printf "\n" }' >&2
+    show_build_progress "$script: building $what in ${dir#"$root"/}" "$tty" "$columns" >&2
+}
+
+# show_build_progress HEADING TTY COLUMNS: the filter of build_targets. It is bash's own read,
+# which takes a pipe a line at a time, so each step shows the moment ninja reports it (awk
+# reads a pipe in blocks of kilobytes, which held a first build's steps back for a minute).
+show_build_progress() {
+  local heading=$1 tty=$2 columns=$3 said=0 status=0 line
+  local step='^\[[0-9]+/[0-9]+\] ' recheck='^\[[0-9]+/[0-9]+\] Re-checking globbed directories\.\.\.$'
+  while IFS= read -r line || [[ -n "$line" ]]; do
+    if [[ "$line" =~ $recheck || "$line" == "ninja: no work to do." ]]; then
+      continue
+    fi
+    if [[ $said -eq 0 ]]; then
+      printf '%s\n' "$heading"
+      said=1
+    fi
+    if [[ $tty -eq 1 && "$line" =~ $step ]]; then
+      printf '\r\033[K%s' "${line:0:columns-1}"
+      status=1
+      continue
+    fi
+    if [[ $status -eq 1 ]]; then
+      printf '\n'
+    fi
+    status=0
+    printf '%s\n' "$line"
+  done
+  if [[ $status -eq 1 ]]; then
+    printf '\n'
+  fi
 }
