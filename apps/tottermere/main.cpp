@@ -29,6 +29,8 @@
 #include "shared/SharedRecords.h"
 #include "shop/storeViewController.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,12 +53,17 @@ void printUsage() {
         "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
         "  --home DIR      keep every file the game writes under DIR\n"
         "  --headless      run without a window, on the clock\n"
-        "  --seconds N     run for N seconds, then quit (headless default: 2; at most\n"
-        "                  86400, a day)\n"
+        "  --seconds N     run for N seconds, then quit (at most 86400, a day); without it\n"
+        "                  a window stays until it is closed, and a headless run lasts\n"
+        "                  until the home screen shows past the intro movie, what --open,\n"
+        "                  --ostrana-container, --snapshot-at and --input ask for has\n"
+        "                  happened, and a second more\n"
         "  --snapshot FILE write a PNG of the screen to FILE when the run ends (a new file\n"
-        "                  or a regular one, which it replaces)\n"
+        "                  or a regular one, which it replaces; a name that ends in another\n"
+        "                  extension than .png is refused)\n"
         "  --snapshot-at T also write one at T seconds, to FILE with \"-T\" before its\n"
-        "                  extension (out.png, T 0.5: out-0.5.png); may be repeated\n"
+        "                  extension (out.png, T 0.5: out-0.5.png); may be repeated, never\n"
+        "                  past --seconds\n"
         "  --open shop     developer: skip the intro movie and open the shell shop over the\n"
         "                  home screen as soon as it shows\n"
         "  --ostrana-container phone|tablet|embedded\n"
@@ -75,6 +82,13 @@ void printUsage() {
 
 // The longest run --seconds and --snapshot-at take: a day, as a script's steps.
 constexpr double kMaxSeconds = TouchScript::kMaxSeconds;
+// A headless run without --seconds ends this long after what it waits for has happened, so
+// that what opened last (the shop sliding in, the home screen's first frames) has come to
+// rest in the last picture.
+constexpr double kSettleSeconds = 1;
+// ... and gives up this long after the last time it was given, should the home screen never
+// show (a bundle without its home screen's interface file, say).
+constexpr double kLongestWait = 120;
 
 // out.png and 0.5 make out-0.5.png.
 std::filesystem::path timedName(const std::filesystem::path& file, double seconds) {
@@ -95,13 +109,15 @@ template <typename T> T* findView(View& view) {
 }
 
 // The developer's way into the shop before the menus open it: SKIP the intro movie as soon
-// as it shows, then open the shop over the home screen as its shop button will.
-void openShopWhenHomeShows(Window& window) {
+// as it shows, then open the shop over the home screen as its shop button will. `done` is set
+// once the shop was opened or could not be.
+void openShopWhenHomeShows(Window& window, bool& done) {
     Timer::schedule(
         0.05, true,
-        [&window](Timer& timer) {
+        [&window, &done](Timer& timer) {
             if (auto* home = findView<HomeViewController>(window)) {
                 timer.invalidate();
+                done = true;
                 if (storeViewController::openStore(*home, GameState::Title))
                     std::printf("tottermere: opened the shop over the home screen\n");
                 else
@@ -115,13 +131,15 @@ void openShopWhenHomeShows(Window& window) {
 }
 
 // The developer's way to see the social client's containers, which nothing in the game
-// opens: once the home screen shows, the session's own activation opens one over it.
-void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind) {
+// opens: once the home screen shows, the session's own activation opens one over it. `done`
+// is set once it was opened or could not be.
+void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind, bool& done) {
     Timer::schedule(
         0.05, true,
-        [&window, kind](Timer& timer) {
+        [&window, kind, &done](Timer& timer) {
             if (findView<HomeViewController>(window)) {
                 timer.invalidate();
+                done = true;
                 auto& activation = OvInterfaceActivation::sharedInstance();
                 if (kind == "embedded") {
                     Rect bounds = window.bounds();
@@ -145,9 +163,73 @@ void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind) 
         RunLoopMode::Common);
 }
 
+// The home screen is up and the intro movie gone.
+bool homeScreenShows(Window& window) {
+    return findView<HomeViewController>(window) && !findView<MoviePlayerView>(window);
+}
+
+// When the last step of a script is over: a tap's lift or a drag's last move.
+double scriptEnd(const TouchScript& script) {
+    double end = 0;
+    for (const auto& step : script.steps)
+        end = std::max(end, step.at + (step.kind == TouchScript::Step::Kind::Drag
+                                           ? step.seconds
+                                           : TouchScript::kTapHold));
+    return end;
+}
+
+// What a headless run without --seconds waits for, as its first line names it.
+std::string awaitedText(bool openShop, const std::optional<std::string>& container,
+                        const std::vector<double>& snapshotTimes,
+                        const std::optional<TouchScript>& script) {
+    std::vector<std::string> awaited{"the home screen shows"};
+    if (openShop)
+        awaited.push_back("the shop has opened over it");
+    if (container)
+        awaited.push_back("the " + *container + " container has opened over it");
+    char line[96];
+    if (!snapshotTimes.empty()) {
+        std::snprintf(line, sizeof line, "the picture at %g s is taken",
+                      *std::max_element(snapshotTimes.begin(), snapshotTimes.end()));
+        awaited.push_back(line);
+    }
+    if (script) {
+        std::snprintf(line, sizeof line, "the script's last touch (%g s) is over",
+                      scriptEnd(*script));
+        awaited.push_back(line);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < awaited.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == awaited.size() ? " and " : ", ") + awaited[i];
+    return text;
+}
+
+// Ends the run loop `kSettleSeconds` after the home screen shows past the movie, `requested`
+// holds and `lastDue` seconds from now have passed; `endedAt` then holds the seconds run.
+std::shared_ptr<Timer> stopWhenAwaitedHasHappened(Window& window, const bool& requested,
+                                                  double lastDue, std::optional<double>& endedAt) {
+    double start = Clock::current().mediaTime();
+    auto readyAt = std::make_shared<std::optional<double>>();
+    return Timer::schedule(
+        0.05, true,
+        [&window, &requested, &endedAt, lastDue, start, readyAt](Timer& timer) {
+            double now = Clock::current().mediaTime() - start;
+            if (!*readyAt && now >= lastDue && requested && homeScreenShows(window))
+                *readyAt = now;
+            if (*readyAt && now >= **readyAt + kSettleSeconds) {
+                timer.invalidate();
+                endedAt = now;
+                RunLoop::main().stop();
+            }
+        },
+        RunLoopMode::Common);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Our lines reach a pipe as they are written, in order with the log's on stderr.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::optional<double> seconds;
     std::string layout = "tablet";
     bool headless = false;
@@ -206,6 +288,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tottermere: --snapshot needs a file name\n");
                 return 2;
             }
+            // The picture is a PNG: a name that says otherwise would mislead whoever opens it.
+            std::string extension = snapshot->extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (!extension.empty() && extension != ".png") {
+                std::fprintf(stderr,
+                             "tottermere: --snapshot %s: the picture is written as PNG; name "
+                             "the file .png\n",
+                             snapshot->c_str());
+                return 2;
+            }
             if (std::string why = RegularFile::refusalToWrite(*snapshot); !why.empty()) {
                 std::fprintf(stderr, "tottermere: --snapshot %s: %s\n", snapshot->c_str(),
                              why.c_str());
@@ -253,6 +346,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tottermere: --snapshot-at needs --snapshot FILE\n");
         return 2;
     }
+    for (double at : snapshotTimes)
+        if (seconds && at > *seconds) {
+            std::fprintf(stderr,
+                         "tottermere: --snapshot-at %g comes after the run ends (--seconds %g)\n",
+                         at, *seconds);
+            return 2;
+        }
 
     // Sound goes to the device, unless nobody can hear it; the intro movie plays with libav*.
     SoundDevices::install(SoundDevices::forRun(headless));
@@ -274,6 +374,26 @@ int main(int argc, char** argv) {
     auto& app = Application::shared();
     app.setDelegate(AppDelegate::shared().shared_from_this());
 
+    // Whether there is a window is settled, and said, before the launch logs anything.
+    std::unique_ptr<SdlPresenter> presenter;
+    std::string noWindow;
+    if (!headless) {
+        presenter = SdlPresenter::open(Screen::main().landscapeSize(), "Tottermere", noWindow);
+        headless = !presenter;
+    }
+    if (headless) {
+        std::string length;
+        if (seconds) {
+            char text[48];
+            std::snprintf(text, sizeof text, "for %g s", *seconds);
+            length = text;
+        } else {
+            length = "until " + awaitedText(openShop, ostranaContainer, snapshotTimes, script);
+        }
+        std::printf("tottermere: running headless %s%s%s\n", length.c_str(),
+                    noWindow.empty() ? "" : "; no window: ", noWindow.c_str());
+    }
+
     int status = 0;
     int failures = 0;
     try {
@@ -292,10 +412,11 @@ int main(int argc, char** argv) {
                 ++failures;
             }
         };
+        bool requested = !openShop && !ostranaContainer;
         if (openShop)
-            openShopWhenHomeShows(window);
+            openShopWhenHomeShows(window, requested);
         if (ostranaContainer)
-            openOstranaContainerWhenHomeShows(window, *ostranaContainer);
+            openOstranaContainerWhenHomeShows(window, *ostranaContainer, requested);
         for (double at : snapshotTimes)
             Timer::schedule(
                 at, false, [&, at](Timer&) { take(timedName(*snapshot, at)); },
@@ -309,19 +430,27 @@ int main(int argc, char** argv) {
                 RunLoop::main().stop();
             });
 
-        std::unique_ptr<SdlPresenter> presenter;
-        if (!headless) {
-            std::string reason;
-            presenter = SdlPresenter::open(Screen::main().landscapeSize(), "Tottermere", reason);
-            if (!presenter)
-                std::printf("tottermere: %s; running headless\n", reason.c_str());
-        }
         if (presenter) {
             status = presenter->run(window, seconds);
+        } else if (seconds) {
+            HeadlessPresenter().run(*seconds);
         } else {
-            double run = seconds.value_or(2.0);
-            std::printf("tottermere: running headless for %g s\n", run);
-            HeadlessPresenter().run(run);
+            double lastDue = script ? scriptEnd(*script) : 0;
+            for (double at : snapshotTimes)
+                lastDue = std::max(lastDue, at);
+            std::optional<double> endedAt;
+            auto stopper = stopWhenAwaitedHasHappened(window, requested, lastDue, endedAt);
+            HeadlessPresenter().run(lastDue + kLongestWait);
+            stopper->invalidate();
+            if (endedAt) {
+                std::printf("tottermere: the run ended after %.1f s\n", *endedAt);
+            } else {
+                std::fprintf(stderr, "tottermere: %s within %g s; the run ends here\n",
+                             homeScreenShows(window) ? "what was asked for did not happen"
+                                                     : "the home screen did not show",
+                             lastDue + kLongestWait);
+                ++failures;
+            }
         }
         if (script)
             script->stop();
@@ -335,6 +464,7 @@ int main(int argc, char** argv) {
         // on until none is left.
         for (int round = 0; round < 16 && window.layer()->animationCountInTree() > 0; ++round)
             window.layer()->removeAllAnimationsInTree();
+        presenter.reset();
     } catch (...) {
         // The handler is installed at the end of the launch; an exception before that is
         // only written here.

@@ -24,16 +24,19 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # (docs/building.md).
 unity_args=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
 
+# Each tree names every option the scripts need of it, so that a tree reconfigured by hand
+# without one (BUILD_TESTING=OFF, say) is seen and configured again (configure_tree).
 release_args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DTOTTERMERE_TESTS=levels
-              "${unity_args[@]}")
+              -DBUILD_TESTING=ON -DTOTTERMERE_BENCHMARKS=ON "${unity_args[@]}")
 test_args=(-DCMAKE_BUILD_TYPE=Debug -DTOTTERMERE_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++
            -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DTOTTERMERE_TESTS=code
-           -DTOTTERMERE_BENCHMARKS=OFF "${unity_args[@]}")
+           -DBUILD_TESTING=ON -DTOTTERMERE_BENCHMARKS=OFF "${unity_args[@]}")
 
 # configure_tree DIR ARGS...: configures DIR with Ninja unless it already is, with the same
 # arguments (a tree that is configured builds on as it is: `cmake --build` re-runs CMake
-# itself when a CMakeLists.txt changes). A tree configured otherwise, or by another
-# generator, is configured afresh; its objects are kept where their commands still match.
+# itself when a CMakeLists.txt changes). A tree configured otherwise, by another generator,
+# or since changed by hand so that its cache no longer holds one of ARGS, is configured
+# afresh; its objects are kept where their commands still match.
 configure_tree() {
   local dir=$1
   shift
@@ -43,13 +46,31 @@ configure_tree() {
     args+=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache")
   fi
   local stamp="$dir/.configured-with"
-  if [[ -f "$dir/CMakeCache.txt" && -f "$stamp" && "$(cat "$stamp")" == "${args[*]}" ]]; then
+  if [[ -f "$dir/CMakeCache.txt" && -f "$stamp" && "$(cat "$stamp")" == "${args[*]}" ]] &&
+    cache_holds "$dir" "${args[@]}"; then
     return 0
   fi
   echo "$script: configuring ${dir#"$root"/}" >&2
   rm -rf "$dir/CMakeCache.txt" "$dir"/CMakeFiles/[0-9]*
   cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
   printf '%s' "${args[*]}" >"$stamp"
+}
+
+# cache_holds DIR ARGS...: whether DIR's CMakeCache.txt holds every -DNAME=VALUE of ARGS (the
+# compiler aside, which the cache keeps as a full path).
+cache_holds() {
+  local cache="$1/CMakeCache.txt" arg name value line
+  shift
+  for arg in "$@"; do
+    [[ "$arg" == -D*=* ]] || continue
+    name=${arg#-D}
+    value=${name#*=}
+    name=${name%%=*}
+    [[ "$name" == CMAKE_CXX_COMPILER ]] && continue
+    line=$(grep -m1 "^$name:" "$cache") || return 1
+    [[ "${line#*=}" == "$value" ]] || return 1
+  done
+  return 0
 }
 
 # first_build_note DIR PROGRAM WHAT: says, before anything else happens, that WHAT is built
@@ -74,22 +95,35 @@ build_targets() {
     columns=$(tput cols 2>/dev/null || echo 80)
   fi
   cmake --build "$dir" --target "$@" -j "$jobs" 2>&1 |
-    awk -v heading="$script: building $what in ${dir#"$root"/}" -v tty="$tty" \
-        -v columns="$columns" '
-      /^\[[0-9]+\/[0-9]+\] Re-checking globbed directories\.\.\.$/ { next }
-      /^ninja: no work to do\.$/ { next }
-      !said { print heading; said = 1 }
-      tty && /^\[[0-9]+\/[0-9]+\] / {
-        printf "\r\033[K%s", substr($0, 1, columns - 1)
-        status = 1
-        fflush()
-        next
-      }
-      {
-        if (status) printf "\n"
-        status = 0
-        print
-        fflush()
-      }
-      END { if (status) printf "\n" }' >&2
+    show_build_progress "$script: building $what in ${dir#"$root"/}" "$tty" "$columns" >&2
+}
+
+# show_build_progress HEADING TTY COLUMNS: the filter of build_targets. It is bash's own read,
+# which takes a pipe a line at a time, so each step shows the moment ninja reports it (awk
+# reads a pipe in blocks of kilobytes, which held a first build's steps back for a minute).
+show_build_progress() {
+  local heading=$1 tty=$2 columns=$3 said=0 status=0 line
+  local step='^\[[0-9]+/[0-9]+\] ' recheck='^\[[0-9]+/[0-9]+\] Re-checking globbed directories\.\.\.$'
+  while IFS= read -r line || [[ -n "$line" ]]; do
+    if [[ "$line" =~ $recheck || "$line" == "ninja: no work to do." ]]; then
+      continue
+    fi
+    if [[ $said -eq 0 ]]; then
+      printf '%s\n' "$heading"
+      said=1
+    fi
+    if [[ $tty -eq 1 && "$line" =~ $step ]]; then
+      printf '\r\033[K%s' "${line:0:columns-1}"
+      status=1
+      continue
+    fi
+    if [[ $status -eq 1 ]]; then
+      printf '\n'
+    fi
+    status=0
+    printf '%s\n' "$line"
+  done
+  if [[ $status -eq 1 ]]; then
+    printf '\n'
+  fi
 }

@@ -75,6 +75,12 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
     window->setRootViewController(viewController);
     window->makeKeyAndVisible();
 
+    // Without a service there is no social session, which is how the game runs by default;
+    // the client then logs its activation as failed, a line that reads as an error.
+    if (auto id = Settings::get(Settings::kOstranaApplicationId); !id || id->empty())
+        platform::Log::once("ostrana-off",
+                            "Ostrana application ID is not set: the social session is off, as "
+                            "expected without a service (the client reports it as an error next)");
     OstranaTrimwellSession::initWithAppID(Settings::get(Settings::kOstranaApplicationId), this,
                                           kOstranaVersion, std::string(kOstranaTheme),
                                           Settings::get(Settings::kOstranaApplicationSecret));

@@ -13,7 +13,8 @@
 /// whole and atomically:
 /// - "Tottermere.plist", the fifteen progress records, each a dictionary of integers;
 /// - "JarRoom%d.plist" per pack 0 to 4, "level%d" (best half stars, −1 never completed) and
-///   "levelScore%d" (best score) for levels 1 to 24.
+///   "levelScore%d" (best score) for levels 1 to 24; and "JarRoom5.plist", all −1, which the
+///   pack room makes when it counts the stars of its "coming soon" page.
 ///
 /// Nothing stays in memory: every call opens its file afresh. A file that exists but is not
 /// a dictionary (or is larger than `kMaxFileBytes`, or too deep) is moved aside

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 using platform::PropertyList;
-using platform::PropertyListLimits;
 using platform::PropertyListFormat;
+using platform::PropertyListLimits;
 using platform::Value;
 using testsupport::BinaryListBuilder;
 namespace fs = std::filesystem;
@@ -94,8 +94,8 @@ TEST(PropertyListShape, CommentsAndCharacterDataDoNotCountAsLevels) {
 
     // A declaration's internal subset may hold '>' in brackets and quotes.
     EXPECT_EQ(PropertyListLimits::xmlProblem("<!DOCTYPE plist [<!ENTITY x \"a>b\">]><plist>" +
-                                            opens.substr(0, 7 * 60) + closes.substr(0, 8 * 60) +
-                                            "</plist>"),
+                                             opens.substr(0, 7 * 60) + closes.substr(0, 8 * 60) +
+                                             "</plist>"),
               "");
     EXPECT_NE(PropertyListLimits::xmlProblem("<plist><!-- never closed"), "");
     EXPECT_NE(PropertyListLimits::xmlProblem("<plist><array attr=\"never closed></plist>"), "");

@@ -246,6 +246,43 @@ tool_run(tottermere_says_a_picture_did_not_fit_on_the_disk 1
          STDERR "tottermere: cannot write .*tottermere.png: File too large"
          REJECT "wrote .*tottermere.png")
 
+# Pictures the run could not take as asked: one past the run's end, and one whose name says
+# it is not a PNG. Both are refused before the launch.
+tool_run(tottermere_refuses_a_picture_after_the_run_ends 2
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 1
+                 --snapshot ${CMAKE_CURRENT_BINARY_DIR}/late/x.png --snapshot-at 5
+         STDERR "^tottermere: --snapshot-at 5 comes after the run ends \\(--seconds 1\\)\n$")
+tool_run(tottermere_refuses_a_picture_named_jpg 2
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 1
+                 --snapshot ${CMAKE_CURRENT_BINARY_DIR}/named/out.jpg
+         STDERR "^tottermere: --snapshot .*out.jpg: the picture is written as PNG; name the file .png\n$")
+# A picture at the run's very end is taken.
+tool_run(tottermere_takes_a_picture_at_the_run_end 0
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/picture-at-end-home
+                 --snapshot ${CMAKE_CURRENT_BINARY_DIR}/picture-at-end/x.png --snapshot-at 0.5
+         EXPECT "wrote [^\n]*x-0.5.png\n")
+
+# A run says first, before the launch's log, that it runs headless; an unset social session
+# is logged as the expected state before the client's own error line.
+tool_run(tottermere_says_first_that_it_runs_headless 0
+         COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless --seconds 0.5
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/headless-first-home
+         EXPECT "^tottermere: running headless for 0.5 s\n.*Ostrana application ID is not set: the social session is off, as expected without a service[^\n]*\n.*Ostrana Error:  Session activation failed - The application ID is unset")
+# Without --seconds a headless run lasts until what it was asked for has happened: here the
+# shop over the home screen, past the skipped movie (about 5 s).
+tool_run(tottermere_runs_headless_until_the_shop_has_opened 0
+         COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless --open shop
+                 --layout phone --home ${CMAKE_CURRENT_BINARY_DIR}/until-shop-home
+         EXPECT "^tottermere: running headless until the home screen shows and the shop has opened over it\n.*tottermere: opened the shop over the home screen\n.*tottermere: the run ended after [0-9]+\\.[0-9] s\n")
+# ... and, with a script on its own clock, until its last touch is over.
+tool_run(tottermere_runs_headless_until_the_script_is_over 0
+         COMMAND $<TARGET_FILE:tottermere> --headless
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/until-script-home
+                 --input ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/touches/play-at-5s.json
+         EXPECT "^tottermere: running headless until the home screen shows and the script's last touch \\(5.05 s\\) is over\n.*tottermere: the run ended after 6\\.[0-9] s\n"
+         REJECT "no outlet")
+
 # Arguments beyond what a script can hold, and steps the game's own scripts would refuse.
 tool_run(levelsolve_refuses_an_interval_beyond_a_script 2
          COMMAND $<TARGET_FILE:levelsolve> --layout phone --level 3 --interval 1000000
@@ -253,6 +290,13 @@ tool_run(levelsolve_refuses_an_interval_beyond_a_script 2
 tool_run(levelsolve_refuses_actions_that_would_come_after_a_script_ends 2
          COMMAND $<TARGET_FILE:levelsolve> --layout phone --level 3 --first-tick 36000
          STDERR "levelsolve: the last of 8 actions would come at tick 36630, past the end of a script \\(tick 36000\\)")
+# A step that names an element the level lacks could never touch anything: refused before the
+# play, not skipped into "the jar did not come down in time".
+tool_run(levelplay_refuses_a_flick_of_an_element_the_level_lacks 2
+         COMMAND $<TARGET_FILE:levelplay> --level 1
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/missing-element.json
+         STDERR "levelplay: .*missing-element.json: step 2: level 1 tablet has no element 99 \\(its elements are 1 to [0-9]+\\)\n$"
+         REJECT "did not come down")
 tool_run(levelplay_refuses_an_unknown_step_key 2
          COMMAND $<TARGET_FILE:levelplay> --level 1
                  --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/unknown-key.json
@@ -297,6 +341,11 @@ foreach(level -1 0 117)
   tool_run(leveldraft_refuses_level_${level} 2 COMMAND python3 ${leveldraft} --level ${level}
            STDERR "leveldraft: error: argument --level: ${level}: there are levels 1 to 116")
 endforeach()
+# A final level file asked for by its number is named and left as it is.
+tool_run(leveldraft_says_a_final_level_file_is_left_alone 0
+         COMMAND python3 ${leveldraft} --levels ${PROJECT_SOURCE_DIR}/tests/fixtures/levels/checks
+                 --level 4 --layout phone
+         EXPECT "^leveldraft: .*phone/level-004.json is final \\(\"draft\" is not true\\): left as it is\n$")
 tool_run(leveldraft_says_a_level_file_is_damaged 1
          COMMAND python3 ${leveldraft} --levels ${damaged_levels} --level 5 --layout tablet
          STDERR "^leveldraft: the level file .*level-005.json is not JSON: [^\n]*\n$")

@@ -807,6 +807,7 @@ def main(argv=None):
         print('leveldraft: %s' % err, file=sys.stderr)
         return 2
     failed = 0
+    final = 0
     for (level, layout), entry in sorted(summaries.items()):
         if args.level and level not in args.level:
             continue
@@ -815,8 +816,13 @@ def main(argv=None):
         path = level_path(level, layout)
         try:
             if os.path.lexists(path) and read_level(path).get('draft') is not True:
+                final += 1
+                # A level asked for by its number is answered by name; a whole run counts them.
+                if args.level:
+                    print('leveldraft: %s is final ("draft" is not true): left as it is' % path)
                 continue
             write_level(make(entry))
+            print('leveldraft: wrote the draft %s' % path)
         except Refused as err:
             failed += 1
             print('leveldraft: %s' % err, file=sys.stderr)
@@ -824,6 +830,8 @@ def main(argv=None):
                 StopIteration) as err:
             failed += 1
             print('leveldraft: level %d %s: %s' % (level, layout, err), file=sys.stderr)
+    if final and not args.level:
+        print('leveldraft: %d final level files left as they are' % final)
     return 1 if failed else 0
 
 

@@ -135,6 +135,20 @@ void reportResults(LevelPlaySession& session, int level) {
                     results.praiseName.c_str(), results.badgeShown ? ", high-score badge" : "");
 }
 
+// A step that names an element the level does not have could never touch anything: the
+// script was written for another level or layout. Empty when every step's element is there.
+std::string missingElement(const LevelScript& script, std::size_t elements, int level,
+                           DeviceLayout layout) {
+    for (std::size_t i = 0; i < script.steps.size(); ++i) {
+        int element = script.steps[i].element;
+        if (element > 0 && static_cast<std::size_t>(element) > elements)
+            return "step " + std::to_string(i + 1) + ": level " + std::to_string(level) + " " +
+                   LevelPlaySession::nameOf(layout) + " has no element " + std::to_string(element) +
+                   " (its elements are 1 to " + std::to_string(elements) + ")";
+    }
+    return {};
+}
+
 int statusOf(const LevelScriptPlayer::Outcome& o) {
     return o.won ? kWon : o.lost ? kLost : kUnfinished;
 }
@@ -178,10 +192,20 @@ int main(int argc, char** argv) {
     if (a.windowed && !session->windowed())
         std::printf("levelplay: %s; running headless\n", session->headlessReason().c_str());
 
-    if (!session->openLevel(a.level, error)) {
+    GamePlayViewController* screen = session->openLevel(a.level, error);
+    if (!screen) {
         std::fprintf(stderr, "levelplay: level %d %s cannot be built: %s\n", a.level,
                      LevelPlaySession::nameOf(a.layout), error.c_str());
         return kUnbuildable;
+    }
+    if (script) {
+        // The builder's list of bodies has a slot per element of the file, and slot 0 unused.
+        std::size_t elements = screen->elementBodies().size();
+        elements = elements > 0 ? elements - 1 : 0;
+        if (std::string why = missingElement(*script, elements, a.level, a.layout); !why.empty()) {
+            std::fprintf(stderr, "levelplay: %s: %s\n", a.scriptPath->c_str(), why.c_str());
+            return kWrongArguments;
+        }
     }
     LevelScriptPlayer::Outcome outcome;
     // A reward level has no jar and ends only with its countdown, however early the script's

@@ -13,9 +13,9 @@
 /// archive (a `platform::Archive` of a named class) stored as a binary property list.
 ///
 /// Writing replaces the file whole and atomically: the bytes go to a temporary file beside
-/// it, which is renamed over the old one and then flushed to the disk, so a crash leaves the old file or the
-/// new one, never a mix. Encoding and writing are separate steps, so that the main thread
-/// can take a snapshot of its state and a worker thread can write it.
+/// it, which is renamed over the old one and then flushed to the disk, so a crash leaves the old
+/// file or the new one, never a mix. Encoding and writing are separate steps, so that the main
+/// thread can take a snapshot of its state and a worker thread can write it.
 ///
 /// Reading never overwrites anything: a file that is not an archive of the expected class
 /// (truncated, garbage, another class), is larger than its kind's cap, or is no file at all

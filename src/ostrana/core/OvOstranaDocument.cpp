@@ -42,8 +42,8 @@ bool OvOstranaDocument::openNow() {
         loaded = loadFromContents(Value::Data(file.bytes.begin(), file.bytes.end()));
     } else {
         if (file.outcome != platform::RegularFile::Outcome::Missing)
-            platform::Log::write("Cloud identity document " + _fileUrl.string() + " not read: " +
-                                 file.why);
+            platform::Log::write("Cloud identity document " + _fileUrl.string() +
+                                 " not read: " + file.why);
         dataSharingData.reset();
     }
     changeState(currentState());

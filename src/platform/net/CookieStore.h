@@ -25,10 +25,10 @@ namespace platform {
 ///
 /// The jar is bounded as browsers bound theirs: a cookie's name and value together take at
 /// most `kMaxCookieBytes` (its path `kMaxPathBytes`, its domain `kMaxDomainBytes`), and a
-/// longer one is refused, as is one holding a control character; a domain keeps at most `kMaxCookiesPerDomain` cookies and the jar
-/// `kMaxCookies`, the oldest going first. The jar's own host (`keptHost`, the service the
-/// client talks to) keeps its cookies first: while the jar is full, other hosts' cookies go
-/// before any of it, so no other host can push out its login.
+/// longer one is refused, as is one holding a control character; a domain keeps at most
+/// `kMaxCookiesPerDomain` cookies and the jar `kMaxCookies`, the oldest going first. The jar's own
+/// host (`keptHost`, the service the client talks to) keeps its cookies first: while the jar is
+/// full, other hosts' cookies go before any of it, so no other host can push out its login.
 ///
 /// A jar with a file keeps its lasting cookies there (a property list, readable and
 /// writable by this user only, mode 0600), read when the jar is made and rewritten whole
