@@ -15,6 +15,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UncaughtException.h"
 #include "platform/moviedecoding/AvMovieDecoder.h"
@@ -30,6 +31,7 @@
 #include "shop/storeViewController.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -148,6 +150,9 @@ void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind) 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a full
+    // disk is, rather than ending the game half way through a picture.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::optional<double> seconds;
     std::string layout = "tablet";
     bool headless = false;
@@ -252,6 +257,16 @@ int main(int argc, char** argv) {
     if (!snapshotTimes.empty() && !snapshot) {
         std::fprintf(stderr, "tottermere: --snapshot-at needs --snapshot FILE\n");
         return 2;
+    }
+    if (std::string problem = Paths::bundleProblem(); !problem.empty()) {
+        std::fprintf(stderr, "tottermere: %s\n", problem.c_str());
+        return 1;
+    }
+    // What an earlier run killed in the middle of writing its pictures left beside them.
+    if (snapshot) {
+        TemporaryFiles::removeStaleOf(*snapshot);
+        for (double at : snapshotTimes)
+            TemporaryFiles::removeStaleOf(timedName(*snapshot, at));
     }
 
     // Sound goes to the device, unless nobody can hear it; the intro movie plays with libav*.
