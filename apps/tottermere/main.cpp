@@ -15,6 +15,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UncaughtException.h"
 #include "platform/moviedecoding/AvMovieDecoder.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -230,6 +232,9 @@ std::shared_ptr<Timer> stopWhenAwaitedHasHappened(Window& window, const bool& re
 int main(int argc, char** argv) {
     // Our lines reach a pipe as they are written, in order with the log's on stderr.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a full
+    // disk is, rather than ending the game half way through a picture.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::optional<double> seconds;
     std::string layout = "tablet";
     bool headless = false;
@@ -353,6 +358,16 @@ int main(int argc, char** argv) {
                          at, *seconds);
             return 2;
         }
+    if (std::string problem = Paths::bundleProblem(); !problem.empty()) {
+        std::fprintf(stderr, "tottermere: %s\n", problem.c_str());
+        return 1;
+    }
+    // What an earlier run killed in the middle of writing its pictures left beside them.
+    if (snapshot) {
+        TemporaryFiles::removeStaleOf(*snapshot);
+        for (double at : snapshotTimes)
+            TemporaryFiles::removeStaleOf(timedName(*snapshot, at));
+    }
 
     // Sound goes to the device, unless nobody can hear it; the intro movie plays with libav*.
     SoundDevices::install(SoundDevices::forRun(headless));

@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TemporaryFiles.h"
+#include "platform/services/PhotoAlbum.h"
 
 #include <optional>
 
@@ -31,7 +32,8 @@ std::vector<std::string> ProgressRecovery::preferencesFiles() {
 int ProgressRecovery::removeStaleTemporaryFiles() {
     return platform::TemporaryFiles::removeStale(platform::Paths::documents(), documentsFiles()) +
            platform::TemporaryFiles::removeStale(platform::Paths::preferences(),
-                                                 preferencesFiles());
+                                                 preferencesFiles()) +
+           platform::PhotoAlbum::removeStaleCopies();
 }
 
 bool ProgressRecovery::completeLastWin() {

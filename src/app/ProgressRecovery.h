@@ -16,7 +16,8 @@ public:
     static void atLaunch();
 
     /// Removes the temporary files that writes of our saves (progress and pack files, user
-    /// defaults, Game Center, local notifications) left behind when they were killed.
+    /// defaults, Game Center, local notifications) and the shop's copies into the picture
+    /// folder left behind when they were killed.
     static int removeStaleTemporaryFiles();
     /// Raises the pack file's best half stars and score of the win the progress file last
     /// paid, where the pack file lacks them. True when it wrote.

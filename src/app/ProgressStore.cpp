@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <algorithm>
 #include <array>
@@ -192,9 +193,10 @@ std::optional<std::int32_t> ProgressStore::count(const Value& value) {
 }
 
 std::optional<Value> ProgressStore::readDictionaryFile(const fs::path& path) {
-    std::error_code error;
-    if (!fs::exists(path, error))
+    // Whatever stands there is read or set aside: a link in a loop is no missing file.
+    if (!platform::RegularFile::entryExists(path))
         return std::nullopt;
+    std::error_code error;
     auto loaded = platform::PropertyList::readFile(path, kMaxFileBytes);
     if (loaded && loaded->isDictionary())
         return loaded;

@@ -6,7 +6,9 @@
 #include "app/AppTestSupport.h"
 #include "app/ProgressReset.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/ui/Screen.h"
 #include "support/IndependentPlist.h"
 #include "support/KillAtWrite.h"
@@ -155,6 +157,45 @@ TEST(ProgressRecovery, StaleTemporaryFilesOfOurSavesGo) {
     EXPECT_EQ(ProgressRecovery::removeStaleTemporaryFiles(), 4);
     EXPECT_TRUE(fs::exists(documents / ".OstranaStore.plist.a1B2c3"));
     EXPECT_EQ(testsupport::temporaryFilesLeft(), 1);
+}
+
+std::vector<std::string> temporaryFilesOf(const fs::path& folder, const std::string& name) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (platform::TemporaryFiles::isTemporaryOf(entry.path().filename().string(), name))
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+// The shop's copy of a stamp or of the movie into the picture folder, killed before its
+// rename, leaves its temporary file there; the next launch removes it, and leaves the
+// player's own pictures and the copies already made alone.
+TEST(ProgressRecovery, CopiesIntoThePictureFolderCutByAKillGoAtTheNextLaunch) {
+    for (const char* name : {"Stamp 1@2x.png", "Video.mp4"}) {
+        SCOPED_TRACE(name);
+        testsupport::TestHost host;
+        fs::path source = host.home() / "bought" / name;
+        apptest::writeBytes(source, std::string(64 * 1024, 'p'));
+        fs::path album = platform::PhotoAlbum::folder();
+        apptest::writeBytes(album / "Stamp 2@2x.png", "a copy made before");
+        apptest::writeBytes(album / ".holiday.jpg", "the player's own");
+        testsupport::KillAtWrite killer;
+        killer.counts = [album](const fs::path& file) { return file.parent_path() == album; };
+        ASSERT_EQ(killer.run(1, testsupport::KillPoint::BeforeRename,
+                             [&](const std::function<void()>& arm) {
+                                 arm();
+                                 platform::PhotoAlbum::saveFile(source, {});
+                             }),
+                  testsupport::KillAtWrite::Run::Killed);
+        ASSERT_EQ(temporaryFilesOf(album, name).size(), 1u) << "the kill left its file";
+
+        host.restart();
+        host.launch();
+        EXPECT_TRUE(temporaryFilesOf(album, name).empty());
+        EXPECT_EQ(apptest::bytesOf(album / "Stamp 2@2x.png"), "a copy made before");
+        EXPECT_EQ(apptest::bytesOf(album / ".holiday.jpg"), "the player's own");
+    }
 }
 
 // A player who has got somewhere: stars in two packs, shells, a pack bought, the reward

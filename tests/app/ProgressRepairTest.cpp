@@ -182,10 +182,11 @@ TEST(ProgressRepairHostile, APackFileIsMovedAsideWholeAndReadsNeverCompleted) {
     }
 }
 
-// A FIFO, or a link to /dev/zero, in a saved file's place: the launch opens neither (the FIFO
-// would hold it for ever, /dev/zero would be read without end), sets it aside as it is and
-// goes on with the defaults.
-TEST(ProgressRepairHostile, AFifoOrADeviceInASavesPlaceIsSetAsideAndTheLaunchGoesOn) {
+// A FIFO, a link to /dev/zero or a link in a loop in a saved file's place: the launch opens
+// none of them (the FIFO would hold it for ever, /dev/zero would be read without end, and the
+// loop, which counts as no file at all to a plain look, would refuse every save), sets each
+// aside as it is and goes on with the defaults.
+TEST(ProgressRepairHostile, AFifoADeviceOrALoopInASavesPlaceIsSetAsideAndTheLaunchGoesOn) {
     struct Save {
         const char* what;
         fs::path (*file)();
@@ -198,17 +199,28 @@ TEST(ProgressRepairHostile, AFifoOrADeviceInASavesPlaceIsSetAsideAndTheLaunchGoe
         {"notifications",
          [] { return platform::Paths::preferences() / "LocalNotifications.plist"; }},
     };
-    for (bool fifo : {true, false}) {
-        SCOPED_TRACE(fifo ? "FIFOs" : "links to /dev/zero");
+    struct Kind {
+        const char* what;
+        void (*plant)(const fs::path& file);
+        fs::file_type kept;
+        const char* why;
+    };
+    const Kind kinds[] = {
+        {"FIFOs", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         fs::file_type::fifo, "a FIFO, not a regular file"},
+        {"links to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+         fs::file_type::symlink, "a device, not a regular file"},
+        {"links in a loop", [](const fs::path& file) { fs::create_symlink(file, file); },
+         fs::file_type::symlink, "Too many levels of symbolic links"},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
         testsupport::TestHost host;
         apptest::useGameCenterPrefix(); // Game Center reads its store only when it is on
         for (const auto& save : saves) {
             fs::path file = save.file();
             fs::create_directories(file.parent_path());
-            if (fifo)
-                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-            else
-                fs::create_symlink("/dev/zero", file);
+            kind.plant(file);
         }
         platform::Log::Capture log;
         host.launch();
@@ -217,11 +229,8 @@ TEST(ProgressRepairHostile, AFifoOrADeviceInASavesPlaceIsSetAsideAndTheLaunchGoe
             SCOPED_TRACE(save.what);
             auto aside = apptest::asideFiles(save.file(), "unreadable");
             ASSERT_EQ(aside.size(), 1u);
-            EXPECT_EQ(fs::symlink_status(aside[0]).type(),
-                      fifo ? fs::file_type::fifo : fs::file_type::symlink);
-            EXPECT_TRUE(log.contains(
-                save.file().string() + ": " +
-                (fifo ? "a FIFO, not a regular file" : "a device, not a regular file")));
+            EXPECT_EQ(fs::symlink_status(aside[0]).type(), kind.kept);
+            EXPECT_TRUE(log.contains(save.file().string() + ": " + kind.why));
         }
     }
 }

@@ -63,8 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     !std::isspace(static_cast<unsigned char>(value->back())),
                 "a setting is not trimmed");
         require(text.find(*value) != std::string::npos, "a setting that the file does not hold");
-        if (Settings::isSecret(key) && *value != "(set)")
-            require(described.find(std::string(key) + " = " + *value + "\n") == std::string::npos,
+        // A secret's own line says only that it is set. The line is found whole: another
+        // setting's value may hold the text "analytics.apiKey = …" and shows nothing secret.
+        if (Settings::isSecret(key))
+            require(("\n" + described).find("\n" + std::string(key) + " = (set)\n") !=
+                        std::string::npos,
                     "the description shows a secret");
     }
     return 0;

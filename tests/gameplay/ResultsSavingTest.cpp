@@ -5,6 +5,7 @@
 #include "app/AchievementManager.h"
 #include "app/AppTestSupport.h"
 #include "gameplay/ResultsSaving.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/GameCenter.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using platform::Value;
+namespace fs = std::filesystem;
 
 std::map<std::string, std::string> packFile(int pack) {
     return readIndependently(ProgressStore::packFilePath(pack));
@@ -50,6 +52,37 @@ TEST(ResultsSaving, AFirstWinStoresItsHalfStarsAndScoreAndPaysItsShells) {
     EXPECT_EQ(shells(), before + 75);
     EXPECT_EQ(progressMirror().shellBalance, before + 75);
     EXPECT_FALSE(r.highScoreFlag); // a first completion never shows the badge
+}
+
+// A link in a loop in place of every save: each is set aside at the launch like any file
+// that cannot be read, so the saves work again and a win is stored and paid.
+TEST(ResultsSaving, LoopsInPlaceOfTheSavesAreSetAsideAndAWinIsPaid) {
+    const std::vector<fs::path (*)()> saves = {
+        [] { return ProgressStore::progressFilePath(); },
+        [] { return ProgressStore::packFilePath(0); },
+        [] { return platform::Paths::preferences() / "tottermere.plist"; },
+        [] { return platform::Paths::preferences() / "GameCenter.plist"; },
+        [] { return platform::Paths::preferences() / "LocalNotifications.plist"; },
+    };
+    WinStage level(1, platform::Screen::tablet(), [&] {
+        apptest::useGameCenterPrefix(); // Game Center reads its store only when it is on
+        for (auto save : saves) {
+            fs::create_directories(save().parent_path());
+            fs::create_symlink(save(), save());
+        }
+    });
+    long long before = shells();
+    level.land();
+    EXPECT_EQ(leaf(packFile(0), "level1"), 6);
+    EXPECT_EQ(shells(), before + 75);
+    for (auto save : saves) {
+        SCOPED_TRACE(save().string());
+        EXPECT_EQ(apptest::asideFiles(save(), "unreadable").size(), 1u);
+        EXPECT_FALSE(fs::is_symlink(save()));
+    }
+    EXPECT_TRUE(fs::is_regular_file(ProgressStore::progressFilePath()));
+    EXPECT_TRUE(fs::is_regular_file(ProgressStore::packFilePath(0)));
+    EXPECT_TRUE(fs::is_regular_file(platform::Paths::preferences() / "tottermere.plist"));
 }
 
 TEST(ResultsSaving, AWinWithSpiltWaterPaysForItsHalfStarsButNeverLowersTheStoredBest) {

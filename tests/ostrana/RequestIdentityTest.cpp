@@ -3,11 +3,14 @@
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvUniqueId.h"
 #include "platform/foundation/Archive.h"
+#include "platform/foundation/Log.h"
 #include "platform/net/HttpRequest.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 using platform::Value;
@@ -47,6 +50,57 @@ TEST(RequestIdentity, AUserIdIsMadeOnceAndKeptInTheDataStore) {
     OvDataStore::sharedInstance().setSpoofUserId("stand-in");
     EXPECT_EQ(later.userID(), "stand-in");
     EXPECT_EQ(later.userUID()->uid(), user);
+}
+
+// A DataStore whose "userid" holds something other than a user id record: a new user id
+// takes its place, with a log line, and the file as it stood is kept beside it byte for byte
+// (the old identity may be recovered by hand).
+TEST(RequestIdentity, AUserIdOfTheWrongKindIsReplacedWithALogLineAndACopyAside) {
+    struct Case {
+        const char* name;
+        Value stored;
+    };
+    const Case cases[] = {
+        {"a string", Value("0F3A2B1C-0000-4000-8000-000000000000")},
+        {"a number", Value(42)},
+        {"an archive of another class", platform::Archive{"OvSomethingElse"}.toValue()},
+        {"a dictionary", Value::dictionary().set("uid", "0F3A2B1C")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestHost test;
+        auto& store = OvDataStore::sharedInstance();
+        store.dictionary().set(OvRequestIdentity::kUserIdKey, c.stored);
+        ASSERT_TRUE(store.writeToFile());
+        std::filesystem::path file = store.file();
+        std::ifstream in(file, std::ios::binary);
+        std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        OvDataStore::releaseSharedInstance();
+
+        platform::Log::Capture log;
+        OvRequestIdentity identity;
+        identity.initialiseUserIdUsingDataStore();
+        ASSERT_TRUE(identity.userID());
+        EXPECT_EQ(identity.userID()->size(), 36u) << *identity.userID();
+
+        std::vector<std::filesystem::path> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().rfind("DataStore.repaired-", 0) == 0)
+                copies.push_back(entry.path());
+        ASSERT_EQ(copies.size(), 1u);
+        std::ifstream copy(copies[0], std::ios::binary);
+        EXPECT_EQ(
+            std::string((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>()),
+            before);
+        EXPECT_TRUE(log.contains("DataStore: \"userid\" is not a user id record; a new user id "
+                                 "replaces it; the file as it stood is kept as " +
+                                 copies[0].string()));
+        // The new record is what the file holds now, and what the next launch reads.
+        OvDataStore::releaseSharedInstance();
+        OvRequestIdentity later;
+        later.initialiseUserIdUsingDataStore();
+        EXPECT_EQ(later.userID(), identity.userID());
+    }
 }
 
 TEST(RequestIdentity, AUniqueIdSurvivesItsArchive) {

@@ -2,6 +2,8 @@
 // may remove (only stale ones: never a write in flight, here or in another process).
 #include "platform/foundation/TemporaryFiles.h"
 
+#include "platform/foundation/PropertyList.h"
+
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::TemporaryFiles;
@@ -81,6 +84,42 @@ TEST(TemporaryFiles, OnlyStaleOnesOfTheNamedFilesAreRemoved) {
     EXPECT_FALSE(fs::exists(locked));
     EXPECT_FALSE(fs::exists(mine->path));
     EXPECT_EQ(TemporaryFiles::removeStale(host.home() / "no such folder", {"Tottermere.plist"}), 0);
+}
+
+// What a second instance's launch removed while this one renamed (-1: it did not run).
+int removedBySecondInstance = -1;
+
+// The rename of an atomic write, with a second instance of the game launched at that very
+// moment: a process of its own, which removes the stale temporary files of the saves.
+int renameWhileASecondInstanceLaunches(const char* from, const char* to) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        // The second instance has no writes of its own in flight.
+        TemporaryFiles::finished(from);
+        ::_exit(TemporaryFiles::removeStale(fs::path(from).parent_path(),
+                                            {fs::path(to).filename().string()}));
+    }
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        removedBySecondInstance = WEXITSTATUS(status);
+    return ::rename(from, to);
+}
+
+// The write holds the lock on its temporary file until the rename is done, so a second
+// instance launched between the last byte and the rename leaves the file alone and the
+// save (a purchase, say) lands.
+TEST(TemporaryFiles, AWriteInFlightUpToItsRenameIsLeftToItByASecondInstance) {
+    testsupport::TestHost host;
+    fs::path file = host.home() / "Tottermere.plist";
+    platform::PropertyList::setRenameFunctionForTesting(&renameWhileASecondInstanceLaunches);
+    bool written =
+        platform::PropertyList::writeFileAtomically(file, {'b', 'o', 'u', 'g', 'h', 't'});
+    platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    EXPECT_EQ(removedBySecondInstance, 0);
+    EXPECT_TRUE(written);
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "bought");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "MovieMaker.h"
+#include "Soundtrack.h"
 
 #include "platform/moviedecoding/AvMovieDecoder.h"
 #include "support/TestHost.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -75,4 +77,23 @@ TEST(MovieMaker, WithoutFfmpegItSaysSoAndWritesNothing) {
     EXPECT_NE(error.find("cannot start tottermere-no-such-program"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(options.out));
     EXPECT_EQ(report.pictures, 0);
+    for (const auto& entry : fs::directory_iterator(host.home()))
+        EXPECT_EQ(entry.path().filename().string().rfind("Intro.mp4", 0), std::string::npos)
+            << entry.path() << " is left";
+}
+
+// The sound track's file is written only as a regular file of its own: a link left at its
+// name is refused, and the file it points at keeps its bytes.
+TEST(MovieMaker, TheSoundTrackIsNeverWrittenThroughALink) {
+    testsupport::TestHost host;
+    fs::path file = host.home() / "Intro.mp4.sound.wav";
+    fs::path victim = host.home() / "victim";
+    std::ofstream(victim) << "the victim's own bytes";
+    fs::create_symlink(victim, file);
+    std::string error;
+    EXPECT_FALSE(Soundtrack().write(file, 0.5, 0.1, error));
+    EXPECT_NE(error.find("a symbolic link, not a regular file"), std::string::npos) << error;
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "the victim's own bytes");
 }

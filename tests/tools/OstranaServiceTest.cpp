@@ -1,5 +1,6 @@
 #include "OstranaService.h"
 #include "ServiceSignature.h"
+#include "TestCertificates.h"
 
 #include "platform/foundation/Json.h"
 #include "platform/net/HttpClient.h"
@@ -252,4 +253,21 @@ TEST(OstranaService, FailsTheAskedShareOfRequestsOnPurposeFromASeed) {
     local.service().injectFailures({});
     EXPECT_EQ(fetch(client, get(local.url("lite/profile.ouid"))).status, 200);
     EXPECT_EQ(local.service().requests().back().injectedFailure, "");
+}
+
+// The test authority's files are written only as regular files of their own: a link left in
+// the folder in place of one of them is refused, and the file it points at keeps its bytes.
+TEST(OstranaService, TheCertificatesAreNeverWrittenThroughALink) {
+    testsupport::TestHost host;
+    auto folder = host.home() / "certificates";
+    std::filesystem::create_directories(folder);
+    auto victim = host.home() / "victim";
+    std::ofstream(victim) << "the victim's own bytes";
+    std::filesystem::create_symlink(victim, folder / "server.key");
+    std::string error;
+    EXPECT_FALSE(TestCertificates::make(folder, "Tottermere test CA", &error));
+    EXPECT_EQ(error, "cannot write the certificate files");
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "the victim's own bytes");
 }

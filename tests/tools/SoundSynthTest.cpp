@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -168,4 +169,23 @@ TEST(Synthesizer, WritesACafFileThatLibsndfileReadsBack) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}),
               1)
         << "no temporary file is left beside it";
+}
+
+// A link left at the name of the sound's temporary file is never written through: the file
+// it points at keeps its bytes and the sound is not written.
+TEST(Synthesizer, NeverWritesThroughALinkLeftAtItsTemporaryName) {
+    testsupport::TestHost host;
+    fs::path file = host.home() / "Blip.caf";
+    fs::path victim = host.home() / "victim";
+    std::ofstream(victim) << "the victim's own bytes";
+    fs::path temporary = file;
+    temporary += ".tmp-" + std::to_string(::getpid());
+    fs::create_symlink(victim, temporary);
+    std::string error;
+    EXPECT_FALSE(Synthesizer::writeCaf(file, {1, 2, 3}, 22050, error));
+    EXPECT_NE(error.find("a symbolic link, not a regular file"), std::string::npos) << error;
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "the victim's own bytes");
+    EXPECT_FALSE(fs::exists(file));
 }

@@ -29,8 +29,9 @@ set(fifo ${CMAKE_CURRENT_BINARY_DIR}/tool-runs.fifo)
 add_test(NAME tool_runs_make_a_fifo COMMAND sh -c "rm -f \"$0\" && mkfifo \"$0\"" ${fifo})
 set_tests_properties(tool_runs_make_a_fifo PROPERTIES FIXTURES_SETUP tool_runs_fifo)
 # A full disk, as far as the program can tell: no file may grow past a few KB (8 of the
-# shell's blocks), and a write past that fails rather than ending the program.
-set(full_disk sh -c "trap '' XFSZ && ulimit -f 8 && exec \"$0\" \"$@\"")
+# shell's blocks). The programs themselves ignore SIGXFSZ, so a write past the limit fails
+# (EFBIG, "File too large") and is reported rather than ending the program.
+set(full_disk sh -c "ulimit -f 8 && exec \"$0\" \"$@\"")
 
 # Arguments: each error says what was wrong, then the usage follows.
 tool_run(levelplay_refuses_level_0 2 COMMAND $<TARGET_FILE:levelplay> --layout phone --level 0
@@ -228,9 +229,9 @@ tool_run(levelview_refuses_to_write_a_picture_over_a_device 2
 tool_run(levelplay_refuses_to_write_a_picture_over_a_device 2
          COMMAND $<TARGET_FILE:levelplay> --level 1 --png /dev/full
          STDERR "levelplay: --png /dev/full: a device, not a regular file")
-tool_run(artsheet_refuses_to_write_a_picture_over_a_device 1
+tool_run(artsheet_refuses_to_write_a_picture_over_a_device 2
          COMMAND $<TARGET_FILE:artsheet> --only Buckup --png /dev/full
-         STDERR "artsheet: cannot write /dev/full: a device, not a regular file")
+         STDERR "^artsheet: --png /dev/full: a device, not a regular file\n\nusage: artsheet")
 tool_run(levelview_says_a_picture_did_not_fit_on_the_disk 1
          COMMAND ${full_disk} $<TARGET_FILE:levelview> --layout phone --level 1
                  --png ${CMAKE_CURRENT_BINARY_DIR}/full-disk/levelview.png
@@ -239,6 +240,10 @@ tool_run(levelplay_says_a_picture_did_not_fit_on_the_disk 5
          COMMAND ${full_disk} $<TARGET_FILE:levelplay> --layout phone --level 1
                  --png ${CMAKE_CURRENT_BINARY_DIR}/full-disk/levelplay.png
          STDERR "levelplay: cannot write .*levelplay.png: File too large" REJECT "wrote")
+tool_run(artsheet_says_a_picture_did_not_fit_on_the_disk 1
+         COMMAND ${full_disk} $<TARGET_FILE:artsheet> --only Buckup
+                 --png ${CMAKE_CURRENT_BINARY_DIR}/full-disk/artsheet.png
+         STDERR "artsheet: cannot write .*artsheet.png: File too large" REJECT "sprite sheets in")
 tool_run(tottermere_says_a_picture_did_not_fit_on_the_disk 1
          COMMAND ${full_disk} $<TARGET_FILE:tottermere> --headless --seconds 0.5
                  --home ${CMAKE_CURRENT_BINARY_DIR}/full-disk/home
@@ -355,3 +360,130 @@ tool_run(leveldraft_says_the_summaries_are_damaged 2
 tool_run(leveldraft_refuses_summaries_that_are_no_file 2
          COMMAND python3 ${leveldraft} --summaries /dev/zero
          STDERR "leveldraft: cannot read the summary file /dev/zero: not a regular file")
+
+# A picture whose last write a kill cut short left its temporary file beside it: the next run
+# asked for the same picture removes it before it writes (levelview's --png, the game's
+# --snapshot and --snapshot-at pictures). Someone else's file of a like name stays.
+set(cut_pictures ${CMAKE_CURRENT_BINARY_DIR}/cut-pictures)
+add_test(NAME tools_remove_the_temporary_files_of_cut_pictures
+         COMMAND sh -c "rm -rf \"$2\" && mkdir -p \"$2\" && cd \"$2\" && \
+                          echo cut >.level.png.Ab12Cd && echo cut >.game.png.q9Z0aa && \
+                          echo cut >.game-0.5.png.Zz0000 && echo kept >.other.png.Ab12Cd && \
+                          \"$0\" --layout phone --level 1 --png level.png >/dev/null && \
+                          \"$1\" --headless --seconds 1 --home home --snapshot game.png \
+                                 --snapshot-at 0.5 >/dev/null 2>&1 && \
+                          test ! -e .level.png.Ab12Cd && test ! -e .game.png.q9Z0aa && \
+                          test ! -e .game-0.5.png.Zz0000 && test -e .other.png.Ab12Cd && \
+                          test -s level.png && test -s game.png"
+                 $<TARGET_FILE:levelview> $<TARGET_FILE:tottermere> ${cut_pictures})
+set_tests_properties(tools_remove_the_temporary_files_of_cut_pictures
+                     PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=dummy")
+
+# The game and levelplay without their bundle say so and stop, rather than run a screen of
+# placeholders.
+tool_run(tottermere_says_its_bundle_is_missing 1
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/no-bundle-home
+         ENV TOTTERMERE_BUNDLE=/nonexistent/bundle
+         STDERR "^tottermere: no bundle at /nonexistent/bundle \\(TOTTERMERE_BUNDLE\\): No such file or directory\n$"
+         REJECT "running headless")
+tool_run(tottermere_says_a_folder_without_interface_files_is_no_bundle 1
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/no-bundle-home
+         ENV TOTTERMERE_BUNDLE=${CMAKE_CURRENT_SOURCE_DIR}/tools
+         STDERR "tottermere: no bundle at .*/tools \\(TOTTERMERE_BUNDLE\\): the folder holds no interface files"
+         REJECT "running headless")
+tool_run(levelplay_says_its_bundle_is_missing 4
+         COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
+         ENV TOTTERMERE_BUNDLE=/nonexistent/bundle
+         STDERR "^levelplay: no bundle at /nonexistent/bundle \\(TOTTERMERE_BUNDLE\\): No such file or directory\n$")
+
+# artsheet's arguments: each wrong one is one line before the usage, with status 2, before the
+# art is read or anything drawn (so the run without a bundle still names the argument).
+foreach(case
+        "columns_of_a_billion|--columns|1000000000|--columns takes a whole number from 1 to 100, not \"1000000000\""
+        "columns_0|--columns|0|--columns takes a whole number from 1 to 100, not \"0\""
+        "columns_-1|--columns|-1|--columns takes a whole number from 1 to 100, not \"-1\""
+        "columns_x|--columns|x|--columns takes a whole number from 1 to 100, not \"x\""
+        "tile_of_100000|--tile|100000|--tile takes a number from 32 to 1024, not \"100000\""
+        "tile_0|--tile|0|--tile takes a number from 32 to 1024, not \"0\""
+        "tile_-1|--tile|-1|--tile takes a number from 32 to 1024, not \"-1\""
+        "tile_nan|--tile|nan|--tile needs a number, not \"nan\""
+        "png_a_device|--png|/dev/full|--png /dev/full: a device, not a regular file"
+        "png_a_folder|--png|/|--png /: a folder, not a regular file")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 option)
+  list(GET fields 2 value)
+  list(GET fields 3 message)
+  string(REPLACE "(" "\\(" message "${message}")
+  string(REPLACE ")" "\\)" message "${message}")
+  tool_run(artsheet_refuses_${name} 2
+           COMMAND $<TARGET_FILE:artsheet> --png ${CMAKE_CURRENT_BINARY_DIR}/artsheet-refused.png
+                   ${option} ${value}
+           ENV TOTTERMERE_BUNDLE=/nonexistent/bundle
+           STDERR "^artsheet: ${message}\n\nusage: artsheet")
+endforeach()
+tool_run(artsheet_refuses_a_sheet_too_wide 2
+         COMMAND $<TARGET_FILE:artsheet> --png x.png --columns 100 --tile 1024
+         STDERR "^artsheet: --columns 100 and --tile 1024 make a sheet 102400 pixels wide; at most 32768\n")
+tool_run(artsheet_refuses_a_sheet_too_tall_before_drawing_it 2
+         COMMAND $<TARGET_FILE:artsheet> --png ${CMAKE_CURRENT_BINARY_DIR}/artsheet-tall.png
+                 --columns 1 --tile 1024
+         STDERR "^artsheet: the sheet would be 1024 x [0-9]+ pixels, more than 32768 a side")
+tool_run(artsheet_asks_where_to 2 COMMAND $<TARGET_FILE:artsheet> --only Buckup
+         STDERR "^artsheet: where to\\? --png FILE is missing\n")
+
+# ostrana-service's arguments: the same, before certificates are made or anything served.
+set(service_home ${CMAKE_CURRENT_BINARY_DIR}/service-arguments)
+foreach(case
+        "port_x|--port|x|--port takes a whole number from 0 to 65535, not \"x\""
+        "port_70000|--port|70000|--port takes a whole number from 0 to 65535, not \"70000\""
+        "fail_rate_2|--fail-rate|2|--fail-rate takes a number from 0 to 1, not \"2\""
+        "fail_rate_nan|--fail-rate|nan|--fail-rate needs a number, not \"nan\""
+        "fail_seed_-1|--fail-seed|-1|--fail-seed takes a whole number from 0 to 4294967295, not \"-1\""
+        "seconds_1e308|--seconds|1e308|--seconds takes a number from 0.001 to 86400, not \"1e308\""
+        "seconds_0|--seconds|0|--seconds takes a number from 0.001 to 86400, not \"0\""
+        "missing_fixtures|--fixtures|/nonexistent|--fixtures /nonexistent: No such file or directory"
+        "a_folder_as_record|--record|/|--record /: a folder, not a regular file"
+        "a_record_in_no_folder|--record|/nonexistent/requests.jsonl|--record /nonexistent/requests.jsonl: /nonexistent is no folder"
+        "a_file_as_certificates|--certificates|/dev/null|--certificates /dev/null: not a folder"
+        "dev_zero_as_script|--script|/dev/zero|--script /dev/zero: cannot be read: a device, not a regular file"
+        "a_script_that_is_no_array|--script|${CMAKE_CURRENT_SOURCE_DIR}/tools/runs.cmake|--script .*runs.cmake: not a JSON array")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 option)
+  list(GET fields 2 value)
+  list(GET fields 3 message)
+  tool_run(ostrana_service_refuses_${name} 2
+           COMMAND $<TARGET_FILE:ostrana-service> --certificates ${service_home}/certificates
+                   ${option} ${value}
+           STDERR "^ostrana-service: ${message}\n\nusage: ostrana-service" REJECT "listening")
+endforeach()
+tool_run(ostrana_service_refuses_a_fifo_as_its_script 2
+         COMMAND $<TARGET_FILE:ostrana-service> --script ${fifo} FIXTURES tool_runs_fifo
+         STDERR "^ostrana-service: --script .*tool-runs.fifo: cannot be read: a FIFO, not a regular file\n")
+tool_run(ostrana_service_refuses_a_link_as_its_record 2
+         COMMAND $<TARGET_FILE:ostrana-service> --record /dev/stdout
+         STDERR "^ostrana-service: --record /dev/stdout: a symbolic link, not a regular file\n")
+
+# leveldraft: an empty --levels or --summaries is refused, not read as the repository's.
+tool_run(leveldraft_refuses_levels_without_a_name 2
+         COMMAND sh -c "exec python3 \"$0\" --levels '' --level 5" ${leveldraft}
+         STDERR "leveldraft: error: argument --levels: needs a folder, not an empty name")
+tool_run(leveldraft_refuses_summaries_without_a_name 2
+         COMMAND sh -c "exec python3 \"$0\" --summaries '' --level 5" ${leveldraft}
+         STDERR "leveldraft: error: argument --summaries: needs a file name, not an empty one")
+# A draft whose level file is a link: the draft replaces the link, and the file it pointed at
+# keeps its bytes.
+set(draft_link ${CMAKE_CURRENT_BINARY_DIR}/leveldraft-link)
+add_test(NAME leveldraft_replaces_a_link_rather_than_writing_through_it
+         COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/tablet\" && \
+                          echo '{\"level\": 5, \"layout\": \"tablet\", \"draft\": true, \"elements\": []}' >\"$1/elsewhere.json\" && \
+                          cp \"$1/elsewhere.json\" \"$1/before.json\" && \
+                          ln -s ../elsewhere.json \"$1/tablet/level-005.json\" && \
+                          python3 \"$0\" --levels \"$1\" --level 5 --layout tablet && \
+                          test ! -L \"$1/tablet/level-005.json\" && \
+                          grep -q '\"level\": 5' \"$1/tablet/level-005.json\" && \
+                          cmp \"$1/elsewhere.json\" \"$1/before.json\""
+                 ${leveldraft} ${draft_link})

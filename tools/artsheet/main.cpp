@@ -2,6 +2,8 @@
 // manifest (bundle/images/manifest.json, written by art/images/build.py) and lays every
 // picture out with its name and size, drawn by the game's own renderer: still pictures in a
 // grid, sprite sheets one to a row with their cell size and frame count.
+#include "ToolArguments.h"
+
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
 #include "platform/present/Snapshot.h"
@@ -12,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,9 +23,63 @@
 
 namespace {
 
-void usage() {
-    std::puts("usage: artsheet --png out.png [--only TEXT] [--columns N] [--tile POINTS]\n"
-              "  --only TEXT  only the pictures whose names contain TEXT (may be given again)");
+void usage(std::FILE* to) {
+    std::fputs("usage: artsheet --png out.png [--only TEXT]... [--columns N] [--tile POINTS]\n"
+               "\n"
+               "  --png FILE     the sheet to write (a new file or a regular one, which it\n"
+               "                 replaces whole)\n"
+               "  --only TEXT    only the pictures whose names contain TEXT (may be given again)\n"
+               "  --columns N    pictures a row, 1 to 100 (10 by default)\n"
+               "  --tile POINTS  the square each picture is fitted into, 32 to 1024 (128 by\n"
+               "                 default)\n"
+               "\n"
+               "exit status: 0 written, 1 the art or the sheet cannot be read or written,\n"
+               "2 wrong arguments, or a sheet too large to draw (more than 32768 pixels a\n"
+               "side or 64 million in all)\n",
+               to);
+}
+
+struct Arguments {
+    bool help = false;
+    std::string png;
+    std::vector<std::string> only;
+    int columns = 10;
+    double tile = 128;
+};
+
+// A side of the sheet, and its area, that the renderer draws in memory without strain.
+constexpr double kMaxSide = 32768;
+constexpr double kMaxPixels = 64.0 * 1024 * 1024;
+
+Arguments read(int argc, char** argv) {
+    Arguments a;
+    ToolArguments args(argc, argv);
+    while (auto option = args.next()) {
+        if (*option == "--help")
+            a.help = true;
+        else if (*option == "--png")
+            a.png = args.fileToWrite();
+        else if (*option == "--only")
+            a.only.push_back(args.text());
+        else if (*option == "--columns")
+            a.columns = args.whole(1, 100);
+        else if (*option == "--tile")
+            a.tile = args.number(32, 1024);
+        else
+            args.unknown();
+    }
+    if (a.help)
+        return a;
+    if (a.png.empty())
+        ToolArguments::fail("where to? --png FILE is missing");
+    if (a.columns * a.tile > kMaxSide) {
+        char why[160];
+        std::snprintf(why, sizeof why,
+                      "--columns %d and --tile %g make a sheet %g pixels wide; at most %g",
+                      a.columns, a.tile, a.columns * a.tile, kMaxSide);
+        ToolArguments::fail(why);
+    }
+    return a;
 }
 
 struct Entry {
@@ -61,34 +118,20 @@ std::string sizeText(double w, double h) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string png;
-    std::vector<std::string> only;
-    int columns = 10;
-    double tile = 128;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || i + 1 >= argc) {
-            usage();
-            return arg == "--help" ? 0 : 2;
-        }
-        std::string value = argv[++i];
-        if (arg == "--png")
-            png = value;
-        else if (arg == "--only")
-            only.push_back(value);
-        else if (arg == "--columns")
-            columns = std::max(1, std::atoi(value.c_str()));
-        else if (arg == "--tile")
-            tile = std::max(32.0, std::atof(value.c_str()));
-        else {
-            usage();
-            return 2;
-        }
-    }
-    if (png.empty()) {
-        usage();
-        return 2;
-    }
+    // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
+    // full disk is, instead of ending the program with a cut file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    Arguments a;
+    auto readArguments = [&] {
+        a = read(argc, argv);
+        return a.help;
+    };
+    if (auto status = ToolArguments::readOrStatus("artsheet", readArguments, usage))
+        return *status;
+    const std::string& png = a.png;
+    const std::vector<std::string>& only = a.only;
+    const int columns = a.columns;
+    const double tile = a.tile;
     auto manifestFile = platform::Paths::bundle() / "images" / "manifest.json";
     std::ifstream in(manifestFile);
     auto manifest = nlohmann::json::parse(in, nullptr, false);
@@ -121,6 +164,15 @@ int main(int argc, char** argv) {
                                 static_cast<std::size_t>(columns));
     double sheetRow = tile * 0.7 + labelHeight;
     double height = rows * (tile + labelHeight) + static_cast<double>(sheets.size()) * sheetRow;
+    // Said before anything is drawn: a sheet too large for memory is the arguments' doing.
+    if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+        std::fprintf(stderr,
+                     "artsheet: the sheet would be %.0f x %.0f pixels, more than %.0f a side or "
+                     "%.0f in all: fewer pictures (--only), other --columns or a smaller "
+                     "--tile\n",
+                     width, height, kMaxSide, kMaxPixels);
+        return 2;
+    }
     auto root = platform::View::make(platform::Rect::make(0, 0, width, std::max(1.0, height)));
     root->setBackgroundColor(platform::Color{0.97, 0.95, 0.9, 1});
 

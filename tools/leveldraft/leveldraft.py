@@ -20,6 +20,7 @@ import math
 import os
 import stat
 import sys
+import tempfile
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 LEVELS = os.path.join(ROOT, 'bundle', 'levels')
@@ -104,9 +105,20 @@ def write_level(doc, force=False):
         old = read_level(path)
         if old.get('draft') is not True:
             raise PermissionError('%s is a final layout; not overwritten' % path)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(format_level(doc))
+    folder = os.path.dirname(path)
+    os.makedirs(folder, exist_ok=True)
+    # Written whole into a file made new beside it (mkstemp opens with O_EXCL and
+    # O_NOFOLLOW), then renamed over the old one: a link in the level's place is replaced,
+    # never written through.
+    fd, temporary = tempfile.mkstemp(dir=folder, prefix='.%s.' % os.path.basename(path))
+    try:
+        with os.fdopen(fd, 'w', encoding='utf-8') as f:
+            os.fchmod(f.fileno(), 0o644)
+            f.write(format_level(doc))
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
 
 
 # ---------------------------------------------------------------------------------------------
@@ -796,7 +808,12 @@ def main(argv=None):
     ap.add_argument('--summaries', metavar='FILE',
                     help='the summaries instead of tools/levelcheck/summaries.json')
     args = ap.parse_args(argv)
-    if args.levels:
+    # An empty name is refused as the other tools refuse it, not read as "the default".
+    if args.levels == '':
+        ap.error('argument --levels: needs a folder, not an empty name')
+    if args.summaries == '':
+        ap.error('argument --summaries: needs a file name, not an empty one')
+    if args.levels is not None:
         if not os.path.isdir(args.levels):
             ap.error('argument --levels: %s: not a folder' % args.levels)
         LEVELS = args.levels

@@ -13,6 +13,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/sounddevice/SoundDevices.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -156,6 +157,9 @@ int statusOf(const LevelScriptPlayer::Outcome& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
+    // full disk is, instead of ending the program with a cut file.
+    std::signal(SIGXFSZ, SIG_IGN);
     Arguments a;
     auto readArguments = [&] {
         a = read(argc, argv);

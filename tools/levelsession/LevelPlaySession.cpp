@@ -69,6 +69,11 @@ const char* LevelPlaySession::nameOf(DeviceLayout layout) {
 
 std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& options,
                                                            std::string& error) {
+    // Without its bundle the game would play a screen of placeholders.
+    if (std::string problem = Paths::bundleProblem(); !problem.empty()) {
+        error = problem;
+        return nullptr;
+    }
     std::unique_ptr<LevelPlaySession> session(new LevelPlaySession());
     session->onGameEvent = options.onGameEvent;
     if (options.home) {

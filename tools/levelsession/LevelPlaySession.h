@@ -45,7 +45,8 @@ public:
     static std::optional<DeviceLayout> layoutNamed(const std::string& name);
     static const char* nameOf(DeviceLayout layout);
 
-    /// Launches the game; null with `error` set when it cannot (no temporary home).
+    /// Launches the game; null with `error` set when it cannot (no bundle, no temporary
+    /// home).
     static std::unique_ptr<LevelPlaySession> launch(const Options& options, std::string& error);
     ~LevelPlaySession();
     LevelPlaySession(const LevelPlaySession&) = delete;

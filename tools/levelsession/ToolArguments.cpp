@@ -1,6 +1,7 @@
 #include "ToolArguments.h"
 
 #include "platform/foundation/RegularFile.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <cerrno>
 #include <cmath>
@@ -85,6 +86,8 @@ std::string ToolArguments::fileToWrite() {
         fail(option + " needs a file name, not an empty one");
     if (std::string why = platform::RegularFile::refusalToWrite(value); !why.empty())
         fail(option + " " + value + ": " + why);
+    // What an earlier run killed in the middle of this write left beside it goes now.
+    platform::TemporaryFiles::removeStaleOf(value);
     return value;
 }
 

@@ -35,7 +35,8 @@ public:
     /// A folder that is there: "--levels /nowhere: No such file or directory".
     std::filesystem::path folder();
     /// Where a file is to be written: a regular file or none yet, never a device or a FIFO:
-    /// "--png /dev/full: a device, not a regular file".
+    /// "--png /dev/full: a device, not a regular file". The stale temporary files of an
+    /// earlier write of it, cut short by a kill, are removed.
     std::string fileToWrite();
 
     /// "unknown option "--big"".

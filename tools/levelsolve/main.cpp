@@ -10,6 +10,7 @@
 #include "levels/Levels.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -131,6 +132,9 @@ Arguments read(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
+    // full disk is, instead of ending the program with a cut file.
+    std::signal(SIGXFSZ, SIG_IGN);
     Arguments a;
     auto readArguments = [&] {
         a = read(argc, argv);

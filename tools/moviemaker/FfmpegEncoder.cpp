@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -77,7 +78,16 @@ std::unique_ptr<FfmpegEncoder> FfmpegEncoder::start(const Settings& settings, st
     std::signal(SIGPIPE, SIG_IGN);
     std::unique_ptr<FfmpegEncoder> encoder(new FfmpegEncoder());
     encoder->settings = settings;
-    encoder->videoOnly = besideEncoder(settings.out, ".pictures.mp4");
+    // ffmpeg opens its outputs by name, following links: they go into a folder made new for
+    // this run, where nothing else can have left one, and only the finished movie comes out.
+    std::string folder = besideEncoder(settings.out, ".work-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        error = "cannot make a working folder beside " + settings.out.string() + ": " +
+                std::strerror(errno);
+        return nullptr;
+    }
+    encoder->work = folder;
+    encoder->videoOnly = encoder->work / "pictures.mp4";
     int ends[2];
     if (::pipe(ends) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -136,8 +146,8 @@ FfmpegEncoder::~FfmpegEncoder() {
         }
     }
     std::error_code ignored;
-    fs::remove(videoOnly, ignored);
-    fs::remove(besideEncoder(settings.out, ".part"), ignored);
+    if (!work.empty())
+        fs::remove_all(work, ignored);
 }
 
 bool FfmpegEncoder::addPicture(const std::uint8_t* rgba, std::size_t pitch) {
@@ -176,7 +186,7 @@ bool FfmpegEncoder::finish(const fs::path& sound, std::string& error) {
     }
     if (!closePictures(error))
         return false;
-    fs::path part = besideEncoder(settings.out, ".part");
+    fs::path part = work / "movie.mp4";
     std::vector<std::string> arguments = {settings.program,
                                           "-hide_banner",
                                           "-loglevel",
@@ -213,6 +223,7 @@ bool FfmpegEncoder::finish(const fs::path& sound, std::string& error) {
         error = "cannot put " + settings.out.string() + " in place: " + failure.message();
         return false;
     }
-    fs::remove(videoOnly, failure);
+    fs::remove_all(work, failure);
+    work.clear();
     return true;
 }

@@ -9,7 +9,7 @@
 /// Encodes pictures into an H.264 stream through the ffmpeg program, and then puts a sound
 /// track beside it in the final MP4 file. ffmpeg is started without a shell, with an argument
 /// list of our own; pictures go down a pipe as raw RGBA. The output appears only when it is
-/// complete (written under a temporary name, then renamed).
+/// complete (written in a folder of the run's own, then renamed into place).
 class FfmpegEncoder {
 public:
     struct Settings {
@@ -43,6 +43,7 @@ private:
     bool closePictures(std::string& error);
 
     Settings settings;
+    std::filesystem::path work; // the run's own folder beside the output, removed at the end
     std::filesystem::path videoOnly;
     pid_t child = -1;
     int pipe = -1;

@@ -1,10 +1,13 @@
 #include "Soundtrack.h"
 
+#include "platform/foundation/RegularFile.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unistd.h>
 
 namespace {
 
@@ -79,8 +82,16 @@ bool Soundtrack::write(const std::filesystem::path& file, double seconds, double
     info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* sink = sf_open(file.c_str(), SFM_WRITE, &info);
+    // Never written through a link or into a FIFO left at that name.
+    using platform::RegularFile;
+    auto opened = RegularFile::openToWrite(file, RegularFile::WriteMode::Replace);
+    if (!opened) {
+        error = file.string() + ": cannot be written: " + opened.why;
+        return false;
+    }
+    SNDFILE* sink = sf_open_fd(opened.fd, SFM_WRITE, &info, SF_TRUE);
     if (!sink) {
+        ::close(opened.fd);
         error = file.string() + ": cannot be written: " + sf_strerror(nullptr);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "LevelPlaySession.h"
 #include "MovieMaker.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,6 +28,9 @@ void usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
+    // full disk is, instead of ending the program with a cut file.
+    std::signal(SIGXFSZ, SIG_IGN);
     MovieMaker::Options options;
     bool layoutGiven = false;
     for (int i = 1; i < argc; ++i) {

@@ -4,12 +4,17 @@
 #include "ServiceSignature.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <zlib.h>
 
@@ -226,12 +231,29 @@ RecordedRequest OstranaService::record(const httplib::Request& request) {
     if (recorded.injectedFailure.empty() || recorded.injectedFailure == "garbage")
         ++counts.second;
     _requests.push_back(recorded);
-    if (_options.recordFile) {
-        std::ofstream out(*_options.recordFile, std::ios::app);
-        out << platform::Json::serialize(recorded.toValue()) << '\n';
-    }
+    if (_options.recordFile)
+        appendToRecord(platform::Json::serialize(recorded.toValue()) + "\n");
     _changed.notify_all();
     return recorded;
+}
+
+void OstranaService::appendToRecord(const std::string& line) {
+    // Appended to a regular file only, never through a link; a failure is said once.
+    using platform::RegularFile;
+    auto opened = RegularFile::openToWrite(*_options.recordFile, RegularFile::WriteMode::Append);
+    std::string why = opened.why;
+    bool written = opened && RegularFile::writeAll(opened.fd, line);
+    if (opened && !written)
+        why = std::strerror(errno);
+    if (opened && ::close(opened.fd) != 0 && written) {
+        written = false;
+        why = std::strerror(errno);
+    }
+    if (!written && !_recordFailed) {
+        _recordFailed = true;
+        std::fprintf(stderr, "ostrana-service: requests not recorded in %s: %s\n",
+                     _options.recordFile->c_str(), why.c_str());
+    }
 }
 
 std::optional<ServiceBehaviour> OstranaService::behaviourFor(const std::string& method,

@@ -119,6 +119,8 @@ private:
     void noteTaken(const RecordedRequest& request, int status);
     /// Waits `seconds` unless the service stops first.
     void pause(double seconds);
+    /// Appends one line to the record file. Called with `_mutex` held.
+    void appendToRecord(const std::string& line);
 
     Options _options;
     std::unique_ptr<RecordingTlsServer> _server;
@@ -133,6 +135,7 @@ private:
     std::vector<RecordedRequest> _requests;
     std::map<std::string, std::pair<std::size_t, std::size_t>> _countsByPath;
     std::map<std::string, std::string> _takenPostIds; // id → path
+    bool _recordFailed = false;
     std::map<std::string, std::size_t> _takenByPath;
     FailureInjection _injection;
     std::mt19937 _failureRandom;

@@ -1,5 +1,7 @@
 #include "TestCertificates.h"
 
+#include "platform/foundation/RegularFile.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -54,10 +56,12 @@ Certificate makeCertificate(EVP_PKEY* key, const std::string& commonName, long s
 }
 
 bool writePem(const fs::path& file, X509* certificate, EVP_PKEY* key) {
-    // Keys are written readable by this user only.
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, key ? 0600 : 0644);
-    if (fd < 0)
+    // Keys are written readable by this user only; never through a link left in the folder.
+    auto opened = platform::RegularFile::openToWrite(
+        file, platform::RegularFile::WriteMode::Replace, key ? 0600 : 0644);
+    if (!opened)
         return false;
+    int fd = opened.fd;
     FILE* out = ::fdopen(fd, "w");
     if (!out) {
         ::close(fd);

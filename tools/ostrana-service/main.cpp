@@ -2,84 +2,159 @@
 // with a test authority of our own, records every request, and runs until interrupted.
 #include "OstranaService.h"
 #include "TestCertificates.h"
+#include "ToolArguments.h"
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using platform::Settings;
 
 namespace {
 
-int usage() {
-    std::cerr << "usage: ostrana-service [--port N] [--fixtures DIR] [--certificates DIR]\n"
-                 "                       [--record FILE] [--script FILE] [--no-signature-check]\n"
-                 "                       [--seconds N] [--fail-rate R] [--fail-seed N]\n"
-                 "Serves DIR over HTTPS on 127.0.0.1 (port N, or a free one). The test authority\n"
-                 "and the server's certificate are made in the certificates folder when missing\n"
-                 "(ca.pem is the file to trust). The application id, secret and salts that\n"
-                 "signatures are checked with come from the game's settings (ostrana.*).\n"
-                 "--fail-rate fails that share of requests (0 to 1) on purpose, picked by a\n"
-                 "random source seeded with --fail-seed: dropped, 503 or cut short.\n";
-    return 2;
+void usage(std::FILE* to) {
+    std::fputs("usage: ostrana-service [--port N] [--fixtures DIR] [--certificates DIR]\n"
+               "                       [--record FILE] [--script FILE] [--no-signature-check]\n"
+               "                       [--seconds N] [--fail-rate R] [--fail-seed N]\n"
+               "Serves DIR over HTTPS on 127.0.0.1 (port N, 0 to 65535; 0, the default, takes a\n"
+               "free one). The test authority and the server's certificate are made in the\n"
+               "certificates folder when missing (ca.pem is the file to trust). Each request is\n"
+               "appended to the record FILE as a JSON line. The script is a JSON array of\n"
+               "behaviours, each with its \"path\". The application id, secret and salts that\n"
+               "signatures are checked with come from the game's settings (ostrana.*).\n"
+               "--seconds stops the service after N seconds (at most 86400). --fail-rate fails\n"
+               "that share of requests (0 to 1) on purpose, picked by a random source seeded\n"
+               "with --fail-seed (0 to 4294967295): dropped, 503 or cut short.\n"
+               "Wrong arguments are said in one line before the usage, with exit status 2.\n",
+               to);
 }
 
-bool parseNumber(const char* text, double& value) {
+// Scripts are a few behaviours; anything near this is not one.
+constexpr std::uintmax_t kMaxScriptBytes = 1024 * 1024;
+
+struct Arguments {
+    bool help = false;
+    OstranaService::Options options;
+    std::optional<fs::path> certificates; // the caches folder's by default
+    std::vector<ServiceBehaviour> behaviours;
+    double seconds = 0;
+};
+
+// The script's behaviours, read and checked before the service starts.
+std::vector<ServiceBehaviour> readScript(const std::string& file) {
+    auto reading = platform::RegularFile::read(file, kMaxScriptBytes);
+    if (!reading)
+        ToolArguments::fail("--script " + file + ": cannot be read: " + reading.why);
+    auto list = platform::Json::parse(reading.bytes);
+    if (!list || !list->isArray())
+        ToolArguments::fail("--script " + file + ": not a JSON array");
+    std::vector<ServiceBehaviour> behaviours;
+    for (const auto& entry : *list->arrayValue()) {
+        auto behaviour = ServiceBehaviour::fromValue(entry);
+        if (!behaviour)
+            ToolArguments::fail("--script " + file + ": behaviour " +
+                                std::to_string(behaviours.size() + 1) + " has no \"path\"");
+        behaviours.push_back(std::move(*behaviour));
+    }
+    return behaviours;
+}
+
+// A folder where one is, or can be, made.
+fs::path certificatesFolder(ToolArguments& args) {
+    std::string value = args.text();
+    if (value.empty())
+        ToolArguments::fail("--certificates needs a folder, not an empty name");
+    std::error_code error;
+    auto status = fs::status(value, error);
+    if (status.type() != fs::file_type::not_found && !fs::is_directory(status))
+        ToolArguments::fail("--certificates " + value + ": " +
+                            (error ? error.message() : std::string("not a folder")));
+    return value;
+}
+
+// Appended to in place: a regular file, or a new one in a folder that is there.
+fs::path recordFile(ToolArguments& args) {
+    std::string value = args.text();
+    if (value.empty())
+        ToolArguments::fail("--record needs a file name, not an empty one");
+    if (std::string why = platform::RegularFile::refusalToWriteInPlace(value); !why.empty())
+        ToolArguments::fail("--record " + value + ": " + why);
+    fs::path folder = fs::path(value).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !fs::is_directory(folder, error))
+        ToolArguments::fail("--record " + value + ": " + folder.string() + " is no folder");
+    return value;
+}
+
+std::uint32_t seed(ToolArguments& args) {
+    std::string value = args.text();
     char* end = nullptr;
-    value = std::strtod(text, &end);
-    return end && *end == '\0' && end != text;
+    errno = 0;
+    unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+    if (value.empty() || value[0] == '-' || *end != '\0' || errno == ERANGE ||
+        number > 4294967295ULL)
+        ToolArguments::fail("--fail-seed takes a whole number from 0 to 4294967295, not \"" +
+                            value + "\"");
+    return static_cast<std::uint32_t>(number);
+}
+
+Arguments read(int argc, char** argv) {
+    Arguments a;
+    ToolArguments args(argc, argv);
+    while (auto option = args.next()) {
+        if (*option == "--help")
+            a.help = true;
+        else if (*option == "--port")
+            a.options.port = args.whole(0, 65535);
+        else if (*option == "--fixtures")
+            a.options.fixtures = args.folder();
+        else if (*option == "--certificates")
+            a.certificates = certificatesFolder(args);
+        else if (*option == "--record")
+            a.options.recordFile = recordFile(args);
+        else if (*option == "--script")
+            a.behaviours = readScript(args.text());
+        else if (*option == "--seconds")
+            a.seconds = args.number(0.001, 86400);
+        else if (*option == "--fail-rate")
+            a.options.failureRate = args.number(0, 1);
+        else if (*option == "--fail-seed")
+            a.options.failureSeed = seed(args);
+        else if (*option == "--no-signature-check")
+            a.options.requireSignature = false;
+        else
+            args.unknown();
+    }
+    return a;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    OstranaService::Options options;
-    fs::path certificates = platform::Paths::caches() / "ostrana-service";
-    std::optional<fs::path> scriptFile;
-    double seconds = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        double number = 0;
-        if (arg == "--port" && hasValue && parseNumber(argv[i + 1], number) && number >= 0 &&
-            number < 65536) {
-            options.port = static_cast<int>(number);
-            ++i;
-        } else if (arg == "--fixtures" && hasValue) {
-            options.fixtures = argv[++i];
-        } else if (arg == "--certificates" && hasValue) {
-            certificates = argv[++i];
-        } else if (arg == "--record" && hasValue) {
-            options.recordFile = argv[++i];
-        } else if (arg == "--script" && hasValue) {
-            scriptFile = argv[++i];
-        } else if (arg == "--seconds" && hasValue && parseNumber(argv[i + 1], number) &&
-                   number > 0) {
-            seconds = number;
-            ++i;
-        } else if (arg == "--fail-rate" && hasValue && parseNumber(argv[i + 1], number) &&
-                   number >= 0 && number <= 1) {
-            options.failureRate = number;
-            ++i;
-        } else if (arg == "--fail-seed" && hasValue && parseNumber(argv[i + 1], number) &&
-                   number >= 0 && number <= 4294967295.0) {
-            options.failureSeed = static_cast<std::uint32_t>(number);
-            ++i;
-        } else if (arg == "--no-signature-check") {
-            options.requireSignature = false;
-        } else {
-            return usage();
-        }
-    }
+    // A record written past a file-size limit (ulimit -f) fails with EFBIG and is said,
+    // instead of ending the service.
+    std::signal(SIGXFSZ, SIG_IGN);
+    Arguments a;
+    auto readArguments = [&] {
+        a = read(argc, argv);
+        return a.help;
+    };
+    if (auto status = ToolArguments::readOrStatus("ostrana-service", readArguments, usage))
+        return *status;
+    OstranaService::Options& options = a.options;
+    fs::path certificates = a.certificates.value_or(platform::Paths::caches() / "ostrana-service");
 
     auto files = TestCertificates::existing(certificates);
     if (!files) {
@@ -98,25 +173,8 @@ int main(int argc, char** argv) {
     options.salt2 = Settings::value(Settings::kOstranaSalt2);
 
     OstranaService service(options);
-    if (scriptFile) {
-        std::ifstream in(*scriptFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        auto list = platform::Json::parse(text.str());
-        if (!list || !list->isArray()) {
-            std::cerr << "ostrana-service: " << *scriptFile << " is not a JSON array\n";
-            return 1;
-        }
-        for (const auto& entry : *list->arrayValue()) {
-            auto behaviour = ServiceBehaviour::fromValue(entry);
-            if (!behaviour) {
-                std::cerr << "ostrana-service: a behaviour of " << *scriptFile
-                          << " has no \"path\"\n";
-                return 1;
-            }
-            service.script(*behaviour);
-        }
-    }
+    for (const auto& behaviour : a.behaviours)
+        service.script(behaviour);
 
     // The signals are taken by sigwait below, not by a handler.
     sigset_t signals;
@@ -133,8 +191,8 @@ int main(int argc, char** argv) {
     std::cout << "ostrana-service: listening on " << service.baseUrl() << "\n"
               << "ostrana-service: trust " << fs::absolute(files->caCertificate).string()
               << std::endl;
-    if (seconds > 0)
-        alarm(static_cast<unsigned>(seconds + 0.999));
+    if (a.seconds > 0)
+        alarm(static_cast<unsigned>(a.seconds + 0.999));
     int received = 0;
     sigwait(&signals, &received);
     service.stop();

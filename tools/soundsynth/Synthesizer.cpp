@@ -1,5 +1,7 @@
 #include "Synthesizer.h"
 
+#include "platform/foundation/RegularFile.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -216,8 +218,17 @@ bool Synthesizer::writeCaf(const std::filesystem::path& file, const std::vector<
     info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
-    SNDFILE* out = sf_open(temporary.c_str(), SFM_WRITE, &info);
+    // A file of its own: never written through a link or into a FIFO left at that name.
+    using platform::RegularFile;
+    auto opened = RegularFile::openToWrite(temporary, RegularFile::WriteMode::Replace);
+    if (!opened) {
+        error = file.string() + ": cannot be written: " + temporary.string() + " is " + opened.why;
+        return false;
+    }
+    SNDFILE* out = sf_open_fd(opened.fd, SFM_WRITE, &info, SF_TRUE);
     if (!out) {
+        ::close(opened.fd);
+        std::filesystem::remove(temporary, ignored);
         error = file.string() + ": cannot be written: " + sf_strerror(nullptr);
         return false;
     }

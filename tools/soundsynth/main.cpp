@@ -3,6 +3,7 @@
 #include "SoundRecipe.h"
 #include "Synthesizer.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,9 @@ void usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
+    // full disk is, instead of ending the program with a cut file.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::filesystem::path out;
     std::vector<std::filesystem::path> recipes;
     for (int i = 1; i < argc; ++i) {

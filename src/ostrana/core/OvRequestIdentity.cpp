@@ -2,6 +2,9 @@
 
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvServiceSettings.h"
+#include "platform/foundation/FileAside.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/net/HttpRequest.h"
 
 #include <openssl/evp.h>
@@ -50,6 +53,19 @@ void OvRequestIdentity::initialiseUserIdUsingDataStore() {
     if (archive) {
         _userUID = OvUniqueId::initWithCoder(*archive);
         return;
+    }
+    if (!store.dictionary()[kUserIdKey].isNone()) {
+        // Something else under the key: the player's identity is replaced, so the file as
+        // it stood is kept beside it first.
+        std::error_code error;
+        std::string kept;
+        if (platform::RegularFile::entryExists(store.file())) {
+            auto copy = platform::FileAside::copy(store.file(), "repaired", error);
+            kept = error ? "; it could not be copied aside (" + error.message() + ")"
+                         : "; the file as it stood is kept as " + copy.string();
+        }
+        platform::Log::write("DataStore: \"" + std::string(kUserIdKey) +
+                             "\" is not a user id record; a new user id replaces it" + kept);
     }
     _userUID = OvUniqueId();
     store.dictionary().set(kUserIdKey, _userUID->encodeWithCoder().toValue());

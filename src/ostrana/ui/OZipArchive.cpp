@@ -2,6 +2,7 @@
 
 #include "ostrana/ui/OvThemeRelativePath.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <system_error>
 #include <unistd.h>
 #include <utime.h>
@@ -200,9 +200,11 @@ bool OZipArchive::UnzipSpecifiedFile(std::string_view entryName, const fs::path&
     fs::create_directories(target.parent_path(), error);
 
     fs::path temporary = temporaryBeside(target);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    // A file of its own, made by this open: never a link or anything else left there.
+    using platform::RegularFile;
+    auto out = RegularFile::openToWrite(temporary, RegularFile::WriteMode::New, 0644);
     if (!out) {
-        output("Failed to open " + temporary.string());
+        output("Failed to open " + temporary.string() + ": " + out.why);
         unzCloseCurrentFile(zip);
         return false;
     }
@@ -210,6 +212,7 @@ bool OZipArchive::UnzipSpecifiedFile(std::string_view entryName, const fs::path&
     std::uint64_t length = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     bool whole = true;
+    bool written = true;
     for (;;) {
         int count = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (count < 0) {
@@ -226,9 +229,13 @@ bool OZipArchive::UnzipSpecifiedFile(std::string_view entryName, const fs::path&
             break;
         }
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(count));
-        out.write(buffer.data(), count);
+        if (written &&
+            !RegularFile::writeAll(
+                out.fd, std::string_view(buffer.data(), static_cast<std::size_t>(count))))
+            written = false;
     }
-    out.close();
+    if (::close(out.fd) != 0)
+        written = false;
     int closed = unzCloseCurrentFile(zip);
     if (whole && closed == UNZ_CRCERROR) {
         output("CRC error in zip entry");
@@ -238,7 +245,7 @@ bool OZipArchive::UnzipSpecifiedFile(std::string_view entryName, const fs::path&
         output("Zip entry does not match its record");
         whole = false;
     }
-    if (whole && !out.good()) {
+    if (whole && !written) {
         output("Failed to write " + temporary.string());
         whole = false;
     }

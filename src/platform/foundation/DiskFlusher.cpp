@@ -45,9 +45,12 @@ std::atomic<Queue*> current{nullptr};
 std::mutex creating;
 
 bool flushPath(const fs::path& path, bool folder) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return errno == ENOENT; // removed since it was written: nothing of it to keep
+    // A file is never opened through a link, nor waited on should a FIFO have taken its
+    // place since it was written.
+    int fd = ::open(path.c_str(),
+                    O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : O_NOFOLLOW | O_NONBLOCK));
+    if (fd < 0) // removed or replaced by a link since it was written: nothing of it to keep
+        return errno == ENOENT || (!folder && errno == ELOOP);
     auto flush = flushFunction.load();
     int result = flush ? flush(fd) : ::fsync(fd);
     int saved = errno;

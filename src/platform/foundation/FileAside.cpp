@@ -26,8 +26,9 @@ fs::path FileAside::freeName(const fs::path& file, std::string_view label) {
             std::to_string(static_cast<long long>(Clock::current().absoluteTime()));
     std::error_code error;
     fs::path name = base;
-    // Bounded: past a hundred copies in one second the last name is reused.
-    for (int n = 2; n <= 100 && fs::exists(name, error); ++n) {
+    // Bounded: past a hundred copies in one second the last name is reused. A name is taken
+    // by whatever stands there, a link that leads nowhere included.
+    for (int n = 2; n <= 100 && fs::exists(fs::symlink_status(name, error)); ++n) {
         name = base;
         name += "-" + std::to_string(n);
     }

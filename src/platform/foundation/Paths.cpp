@@ -82,6 +82,27 @@ fs::path Paths::bundle() {
     return exe / "bundle";
 }
 
+std::string Paths::bundleProblem() {
+    fs::path folder = bundle();
+    std::string source;
+    {
+        std::lock_guard lock(pathsMutex());
+        const char* env = std::getenv("TOTTERMERE_BUNDLE");
+        source = bundleOverride() ? ""
+                 : env && *env    ? " (TOTTERMERE_BUNDLE)"
+                                  : " (beside the program)";
+    }
+    std::error_code error;
+    auto status = fs::status(folder, error);
+    if (error)
+        return "no bundle at " + folder.string() + source + ": " + error.message();
+    if (!fs::is_directory(status))
+        return "no bundle at " + folder.string() + source + ": not a folder";
+    if (!fs::is_directory(folder / "interface", error))
+        return "no bundle at " + folder.string() + source + ": the folder holds no interface files";
+    return {};
+}
+
 std::optional<fs::path> Paths::home() {
     std::lock_guard lock(pathsMutex());
     return homeOverride();

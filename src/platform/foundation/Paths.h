@@ -28,6 +28,11 @@ public:
     /// The home override, when one is set.
     static std::optional<std::filesystem::path> home();
     static void setBundle(std::optional<std::filesystem::path> bundle);
+    /// Why the game cannot start from `bundle()`: empty when it is a folder that holds the
+    /// interface files; else one line that names the folder, where it came from and what is
+    /// wrong ("no bundle at /opt/x (TOTTERMERE_BUNDLE): No such file or directory"). Without
+    /// its bundle the game would show nothing but placeholders.
+    static std::string bundleProblem();
 
     static std::filesystem::path executableDirectory();
 };

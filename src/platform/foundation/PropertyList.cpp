@@ -319,31 +319,22 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
         TemporaryFiles::finished(pattern);
         return failed(step, std::strerror(saved));
     };
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail("write");
-        }
-        written += static_cast<std::size_t>(n);
-    }
+    if (!RegularFile::writeAll(
+            fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        return fail("write");
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
         return fail("mode");
-    if (::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(pattern.c_str());
-        TemporaryFiles::finished(pattern);
-        return failed("close", std::strerror(saved));
-    }
+    // The temporary file stays open, and so locked, until the rename is done: a second
+    // instance's launch removes only temporary files that nobody holds. A write error that
+    // shows only at a close (a network file system's) comes from closing a second descriptor
+    // of the file, which leaves the lock where it is.
+    int check = ::dup(fd);
+    if (check < 0 || ::close(check) != 0)
+        return fail("close");
     auto renamer = renameFunction ? renameFunction : &::rename;
-    if (renamer(pattern.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(pattern.c_str());
-        TemporaryFiles::finished(pattern);
-        return failed("rename", std::strerror(saved));
-    }
+    if (renamer(pattern.c_str(), path.c_str()) != 0)
+        return fail("rename");
+    ::close(fd);
     TemporaryFiles::finished(pattern);
     // The file is whole for every reader and survives a kill from here; the disk follows
     // on the flusher's thread, so no frame waits for it.

@@ -1,5 +1,8 @@
 #include "platform/foundation/RegularFile.h"
 
+#include "platform/foundation/FileAside.h"
+#include "platform/foundation/Log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +15,8 @@ namespace platform {
 namespace {
 
 std::string kindOf(mode_t mode) {
+    if (S_ISLNK(mode))
+        return "a symbolic link, not a regular file";
     if (S_ISDIR(mode))
         return "a folder, not a regular file";
     if (S_ISFIFO(mode))
@@ -91,6 +96,97 @@ std::string RegularFile::refusalToWrite(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &status) != 0)
         return errno == ENOENT ? std::string() : std::strerror(errno);
     return S_ISREG(status.st_mode) ? std::string() : kindOf(status.st_mode);
+}
+
+std::string RegularFile::refusalToWriteInPlace(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT ? std::string() : std::strerror(errno);
+    return S_ISREG(status.st_mode) ? std::string() : kindOf(status.st_mode);
+}
+
+bool RegularFile::entryExists(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+RegularFile::Opening RegularFile::openToWrite(const std::filesystem::path& path, WriteMode mode,
+                                              unsigned permissions) {
+    Opening opening;
+    auto refuse = [&](mode_t kind) {
+        opening.notRegular = true;
+        opening.why = kindOf(kind);
+        return opening;
+    };
+    // Looked at first, so that no device or FIFO is ever opened for writing (opening some
+    // devices does something by itself); and again once open.
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
+        return refuse(before.st_mode);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    if (mode == WriteMode::New)
+        flags |= O_EXCL;
+    if (mode == WriteMode::Append)
+        flags |= O_APPEND;
+    int fd = ::open(path.c_str(), flags, static_cast<mode_t>(permissions));
+    if (fd < 0) {
+        int error = errno;
+        // O_NOFOLLOW meets a link that took the file's place (ELOOP); a FIFO without a reader
+        // refuses a non-blocking writer (ENXIO).
+        struct stat now {};
+        if ((error == ELOOP || error == ENXIO || error == EISDIR) &&
+            ::lstat(path.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
+            return refuse(now.st_mode);
+        opening.why = std::strerror(error);
+        errno = error;
+        return opening;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return refuse(opened.st_mode);
+    }
+    // Writes to a regular file never block; the flag only kept the open from waiting.
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (mode == WriteMode::Replace && ::ftruncate(fd, 0) != 0) {
+        int error = errno;
+        ::close(fd);
+        opening.why = std::strerror(error);
+        errno = error;
+        return opening;
+    }
+    opening.fd = fd;
+    return opening;
+}
+
+RegularFile::Opening RegularFile::openOwnToWrite(const std::filesystem::path& path, WriteMode mode,
+                                                 unsigned permissions) {
+    Opening opening = openToWrite(path, mode, permissions);
+    if (opening || !opening.notRegular)
+        return opening;
+    std::error_code error;
+    std::filesystem::path aside = FileAside::move(path, "unreadable", error);
+    Log::write(path.string() + " is " + opening.why + "; " +
+               (error ? "it cannot be moved aside to " + aside.string() + ": " + error.message()
+                      : "moved aside to " + aside.string()));
+    if (error)
+        return opening;
+    return openToWrite(path, mode, permissions);
+}
+
+bool RegularFile::writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 } // namespace platform

@@ -55,7 +55,8 @@ std::optional<TemporaryFiles::Created> TemporaryFiles::create(const fs::path& ta
     fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     std::lock_guard lock(inFlightMutex());
-    int fd = ::mkstemp(pattern.data());
+    // Closed on exec: a program started meanwhile (the browser) must not hold the lock.
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     // Only a process that died lets go of this lock without `finished`.
@@ -92,6 +93,13 @@ int TemporaryFiles::removeStaleOfAnyTarget(const fs::path& folder) {
         return name.size() > 2 + kSuffixLength &&
                isTemporaryOf(name, name.substr(1, name.size() - 2 - kSuffixLength));
     });
+}
+
+int TemporaryFiles::removeStaleOf(const fs::path& target) {
+    if (target.filename().empty())
+        return 0;
+    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    return removeStale(folder, {target.filename().string()});
 }
 
 int TemporaryFiles::removeStaleWhere(const fs::path& folder,

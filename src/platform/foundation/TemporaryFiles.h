@@ -16,8 +16,8 @@ namespace platform {
 ///
 /// A temporary file is in flight from `create` to `finished`: this process keeps a list of
 /// its own, and the file is locked (flock) while it is open, so another process's write is
-/// left alone too while it writes (its lock lasts until the file is closed, just before the
-/// rename). The locks go with the process that held them, however it died.
+/// left alone too while it writes (the writer keeps the file open until its rename is done).
+/// The locks go with the process that held them, however it died.
 class TemporaryFiles {
 public:
     struct Created {
@@ -42,6 +42,9 @@ public:
     /// The same for a folder every file of which is ours, whatever its name (one file per
     /// item, named by the item): a temporary file of any target.
     static int removeStaleOfAnyTarget(const std::filesystem::path& folder);
+    /// The stale temporary files of one file (a picture a tool or the game is asked to
+    /// write), in its folder.
+    static int removeStaleOf(const std::filesystem::path& target);
     static constexpr int kMaxEntries = 10000;
 
 private:

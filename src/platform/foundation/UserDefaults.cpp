@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <memory>
 
@@ -36,9 +37,10 @@ UserDefaults::UserDefaults(fs::path file) : file(std::move(file)) {
 void UserDefaults::reload() {
     store = Value::dictionary();
     dirty = false;
-    std::error_code error;
-    if (!fs::exists(file, error))
+    // Whatever stands there is read or set aside: a link in a loop is no missing file.
+    if (!RegularFile::entryExists(file))
         return;
+    std::error_code error;
     auto loaded = PropertyList::readFile(file, kMaxFileBytes);
     if (loaded && loaded->isDictionary()) {
         store = std::move(*loaded);

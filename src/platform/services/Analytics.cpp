@@ -93,24 +93,23 @@ void Analytics::append(std::string line) {
     line += ",\"session\":" + std::to_string(session) + "}\n";
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    // Only a regular file is written: opened without O_NONBLOCK, a FIFO in the file's place
-    // would hold the game until something read it.
-    if (std::string refusal = RegularFile::refusalToWrite(file); !refusal.empty()) {
-        if (!failureLogged)
-            Log::write("Analytics line not written to " + file.string() + ": " + refusal);
-        failureLogged = true;
-        return;
-    }
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                    0600);
+    // Appended only to a regular file of its own: a link in its place (to any file the
+    // player may write) or a FIFO (which would hold the game) is moved aside first.
+    auto opened = RegularFile::openOwnToWrite(file, RegularFile::WriteMode::Append, 0600);
     bool written = false;
-    if (fd >= 0) {
-        written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        written = (::close(fd) == 0) && written;
+    std::string why = opened.why;
+    if (opened) {
+        written = RegularFile::writeAll(opened.fd, line);
+        if (!written)
+            why = std::strerror(errno);
+        if (::close(opened.fd) != 0 && written) {
+            written = false;
+            why = std::strerror(errno);
+        }
     }
     if (!written && !failureLogged) {
         failureLogged = true;
-        Log::write("Analytics line not written to " + file.string() + ": " + std::strerror(errno));
+        Log::write("Analytics line not written to " + file.string() + ": " + why);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 
@@ -31,9 +32,10 @@ std::unique_ptr<GameCenter>& sharedService() {
 }
 
 Value readStore(const fs::path& file) {
-    std::error_code error;
-    if (!fs::exists(file, error))
+    // Whatever stands there is read or set aside: a link in a loop is no missing file.
+    if (!RegularFile::entryExists(file))
         return Value::dictionary();
+    std::error_code error;
     auto loaded = PropertyList::readFile(file, GameCenter::kMaxFileBytes);
     if (loaded && loaded->isDictionary())
         return std::move(*loaded);

@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Application.h"
 
@@ -100,7 +101,8 @@ void LocalNotifications::resetShared() {
 LocalNotifications::LocalNotifications(fs::path path)
     : file(std::move(path)), deliveredUpTo(Clock::current().absoluteTime()) {
     std::error_code error;
-    if (fs::exists(file, error)) {
+    // Whatever stands there is read or set aside: a link in a loop is no missing file.
+    if (RegularFile::entryExists(file)) {
         auto stored = PropertyList::readFile(file, kMaxFileBytes);
         const Value::Array* entries = stored ? (*stored)[kListKey].arrayValue() : nullptr;
         if (entries) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -93,6 +94,11 @@ fs::path PhotoAlbum::folder() {
     if (auto configured = fromUserDirs())
         return *configured / "Tottermere";
     return userHome() / "Pictures" / "Tottermere";
+}
+
+int PhotoAlbum::removeStaleCopies() {
+    // The album folder is the game's own: every file in it was copied there by a save.
+    return TemporaryFiles::removeStaleOfAnyTarget(folder());
 }
 
 void PhotoAlbum::saveFile(const fs::path& source, Completion completion) {

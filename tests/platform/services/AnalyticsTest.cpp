@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 using platform::Analytics;
 
 TEST(Analytics, AppendsTheSessionEventsAndErrorsAsJsonLines) {
@@ -66,4 +68,52 @@ TEST(Analytics, LinesFromSeveralThreadsLandWhole) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(host.analyticsLines().size(), 201u) << "every line parses";
+}
+
+// Something else in the file's place, planted or left by accident: the lines never go
+// through a link to another file (any file the player may write, the system's password
+// file for root), nor wait on a FIFO. It is set aside, and the lines go to a file of its own.
+TEST(Analytics, SetsAsideWhatStandsInItsFilesPlaceAndNeverWritesThroughALink) {
+    struct Case {
+        const char* name;
+        void (*plant)(const std::filesystem::path& file, const std::filesystem::path& victim);
+        std::filesystem::file_type kept;
+    };
+    namespace fs = std::filesystem;
+    const Case cases[] = {
+        {"a link to another file",
+         [](const fs::path& file, const fs::path& victim) { fs::create_symlink(victim, file); },
+         fs::file_type::symlink},
+        {"a link in a loop",
+         [](const fs::path& file, const fs::path&) { fs::create_symlink(file, file); },
+         fs::file_type::symlink},
+        {"a FIFO", [](const fs::path& file, const fs::path&) { ::mkfifo(file.c_str(), 0600); },
+         fs::file_type::fifo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestHost host;
+        auto& analytics = Analytics::shared();
+        fs::path file = analytics.path();
+        fs::create_directories(file.parent_path());
+        fs::path victim = host.home() / "passwd";
+        std::ofstream(victim) << "root:x:0:0:root:/root:/bin/sh\n";
+        c.plant(file, victim);
+        analytics.startSession(std::string("key"));
+        analytics.logEvent("Levels Replay", {{"Pack ID - Level ID", "1 - 2"}});
+
+        std::ifstream in(victim);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "root:x:0:0:root:/root:/bin/sh\n");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        auto lines = host.analyticsLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1]["name"], "Levels Replay");
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().rfind("Analytics.jsonl.unreadable-", 0) == 0)
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.kept);
+    }
 }
