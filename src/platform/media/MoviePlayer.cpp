@@ -7,6 +7,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/media/MovieDecoder.h"
 #include "platform/media/SoundEngine.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 
 #include <algorithm>
@@ -34,9 +35,15 @@ MoviePlayer::MoviePlayer(std::filesystem::path file)
     playerView->setBackgroundColor(Color::black());
     playerView->setClipsToBounds(true);
     playerView->addSubview(pictureView);
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, Application::kDidEnterBackgroundNotification,
+                       [this](const Notification&) { holdInBackground(); });
+    center.addObserver(this, Application::kWillEnterForegroundNotification,
+                       [this](const Notification&) { resumeFromBackground(); });
 }
 
 MoviePlayer::~MoviePlayer() {
+    NotificationCenter::defaultCenter().removeObserver(this);
     release();
 }
 
@@ -107,6 +114,27 @@ void MoviePlayer::release() {
     pictureView->setImage(nullptr);
 }
 
+void MoviePlayer::holdInBackground() {
+    if (!playing)
+        return;
+    position = std::max(0.0, now() - startedAt);
+    playing = false;
+    heldInBackground = true;
+    if (auto timer = frameTimer.lock())
+        timer->invalidate();
+    frameTimer.reset();
+    if (auto engine = soundEngine.lock())
+        engine->stopTrack(soundPlaying);
+}
+
+void MoviePlayer::resumeFromBackground() {
+    if (!heldInBackground)
+        return;
+    heldInBackground = false;
+    if (!stopped && decoder && !finished)
+        startPlayback();
+}
+
 double MoviePlayer::currentPlaybackTime() const {
     return playing ? std::max(0.0, now() - startedAt) : position;
 }
@@ -133,6 +161,11 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds) {
 }
 
 void MoviePlayer::startPlayback() {
+    // In the background it waits for the application's return.
+    if (Application::shared().state() == ApplicationState::Background) {
+        heldInBackground = true;
+        return;
+    }
     playing = true;
     finished = false;
     startedAt = now() - position;
