@@ -101,13 +101,17 @@ void MoviePlayer::stop() {
     release();
 }
 
-void MoviePlayer::release() {
+void MoviePlayer::stopPlaying() {
     playing = false;
     if (auto timer = frameTimer.lock())
         timer->invalidate();
     frameTimer.reset();
     if (auto engine = soundEngine.lock())
         engine->stopTrack(soundPlaying);
+}
+
+void MoviePlayer::release() {
+    stopPlaying();
     decoder.reset();
     sound.reset();
     picture.reset();
@@ -118,13 +122,8 @@ void MoviePlayer::holdInBackground() {
     if (!playing)
         return;
     position = std::max(0.0, now() - startedAt);
-    playing = false;
     heldInBackground = true;
-    if (auto timer = frameTimer.lock())
-        timer->invalidate();
-    frameTimer.reset();
-    if (auto engine = soundEngine.lock())
-        engine->stopTrack(soundPlaying);
+    stopPlaying();
 }
 
 void MoviePlayer::resumeFromBackground() {
@@ -234,13 +233,8 @@ void MoviePlayer::layOutPicture() {
 void MoviePlayer::finish() {
     auto self = shared_from_this();
     position = pictureTime;
-    playing = false;
     finished = true;
-    if (auto timer = frameTimer.lock())
-        timer->invalidate();
-    frameTimer.reset();
-    if (auto engine = soundEngine.lock())
-        engine->stopTrack(soundPlaying);
+    stopPlaying();
     Value info = Value::dictionary().set(kFinishReasonKey,
                                          static_cast<int>(MovieFinishReason::PlaybackEnded));
     NotificationCenter::defaultCenter().post(kPlaybackDidFinishNotification, this, info);

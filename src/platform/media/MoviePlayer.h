@@ -104,6 +104,8 @@ private:
     void showPictureDue();
     void layOutPicture();
     void finish();
+    /// Its pictures and its sound stop; the movie stays loaded.
+    void stopPlaying();
     void release();
     void holdInBackground();
     void resumeFromBackground();
