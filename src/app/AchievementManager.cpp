@@ -255,6 +255,11 @@ void AchievementManager::completedAchievementWithID(int ID) {
         if (next && !next->lockFlag)
             setLock(true, record->nxtUnlockLvlID);
     }
+    // The completion and its unlock reach the file in one write before Game Center hears of
+    // it: a banner or a list that shows it done never meets a file that has it open. Should
+    // the write fail, it waits in memory for the next one and the launch repairs Game Center.
+    if (!UserDefaults::standard().synchronize())
+        Log::format("Achievement %d completed; it could not be written yet", ID);
     sharedServices().completedAchievements.push_back(*record);
     AppDelegate::shared().reportAchievementIdentifier(record->GCID, 100.0);
 }

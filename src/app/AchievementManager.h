@@ -14,8 +14,9 @@
 /// keyed archive per achievement, element i holding ID i) is the only copy, read for every
 /// query and written back whole after every change. The rules keep their streaks and totals
 /// in user defaults too. Progress reaches the file at the game's synchronising points (the
-/// end of a level, going to the background, the exit), not at every event; resetting every
-/// achievement is written at once. Main thread only.
+/// end of a level, going to the background, the exit), not at every event; a completion
+/// (with the unlock it brings) and resetting every achievement are written at once. Main
+/// thread only.
 class AchievementManager {
 public:
     /// Builds the catalogue and stores it, keeping each stored record in its place. A stored
@@ -50,8 +51,9 @@ public:
     /// since −1 marks completion.
     void checkCompleteStatusForAchievement(const AchievementData& record,
                                            std::int32_t withAchievedValue);
-    /// Marks it completed, unlocks its successor, adds it to `completedAchievements` and
-    /// reports 100 percent to Game Center.
+    /// Marks it completed and unlocks its successor, writes both (with whatever progress
+    /// waits) to the file at once, adds it to `completedAchievements` and reports 100 percent
+    /// to Game Center.
     void completedAchievementWithID(int ID);
     /// Removes the stored list and the streak counters ("retryCount" and "Power%d" stay).
     void resetAllAchievements();

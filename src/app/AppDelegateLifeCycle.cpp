@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AchievementBanner.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/LocalNotifications.h"
 #include "platform/services/RatePrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -87,6 +88,10 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
     OstranaTrimwellSession::lockToOrientationList({3, 4});
     platform::UncaughtException::setHandler(&AppDelegate::uncaughtExceptionHandler);
     platform::RatePrompt::shared().appLaunched(true);
+    // The system delivers the reminders scheduled at an earlier launch to this one too: the
+    // game schedules its weekly reminder only once ("Notification"), so nothing of the game
+    // would otherwise ask for them on a later launch.
+    platform::LocalNotifications::shared();
     return true;
 }
 

@@ -3,8 +3,10 @@
 #include "app/AppDelegate.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
 #include "shared/SharedRecords.h"
 #include "support/IndependentPlist.h"
+#include "support/KillAtWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +316,50 @@ TEST(GameCenterReporting, TheLaunchSweepShowsItsBannersAgainAtEveryLaunch) {
                   (std::vector<AppDelegate::BannerRequest>{{"Movie Stuff", "Download Movie"}}))
             << "launch " << launch;
     }
+}
+
+// A completion is written to the defaults, with the unlock it brings, before Game Center hears
+// of it: killed at any write, the two files agree once the game is launched again, and what
+// Game Center (and so its banner) had as done is done in the defaults too.
+TEST(GameCenterReporting, ACompletionKilledAtAnyWriteLeavesTheDefaultsAndGameCenterAgreeing) {
+    auto gameCenterFile = [] { return platform::Paths::preferences() / "GameCenter.plist"; };
+    auto gameCenterHasSlider = [&] {
+        auto leaves = readIndependently(gameCenterFile());
+        return leaf(leaves, "achievements." + AppDelegate::gameCenterIdentifier("slider"), 0) ==
+               100;
+    };
+    testsupport::KillSweep sweep;
+    sweep.counts = [&](const std::filesystem::path& file) {
+        return file == gameCenterFile() || file == platform::UserDefaults::standard().path();
+    };
+    sweep.scenario = [](testsupport::TestHost& host, const std::function<void()>& arm) {
+        host.launch();
+        host.advance(0.5); // signed in to Game Center; the splash needs not end
+        auto& manager = *sharedServices().achievementManager;
+        for (int slide = 1; slide < 5; ++slide) // the streak so far, waiting in memory
+            manager.checkSliderAchievement();
+        arm();
+        manager.checkSliderAchievement(); // the fifth: "Slider" is done, "Super Slider" opens
+        host.advance(1.0);
+        EXPECT_EQ(AppDelegate::shared().bannerRequests.size(), 1u) << "the player saw it";
+    };
+    sweep.check = [&](testsupport::TestHost& host, const std::string&) {
+        bool shown = gameCenterHasSlider();
+        auto slider = AchievementManager().getAllDataForAchievement(0);
+        auto superSlider = AchievementManager().getAllDataForAchievement(2);
+        bool done = slider && slider->isCompleted();
+        if (shown)
+            EXPECT_TRUE(done) << "Game Center had it done: so have the defaults";
+        if (superSlider)
+            EXPECT_EQ(superSlider->lockFlag, done) << "the unlock is written with it";
+        host.launch(); // signs in, and reports what the defaults hold done
+        host.advance(0.5);
+        EXPECT_EQ(gameCenterHasSlider(), done);
+        auto again = AchievementManager().getAllDataForAchievement(0);
+        EXPECT_EQ(again && again->isCompleted(), done);
+        EXPECT_EQ(testsupport::temporaryFilesLeft(), 0);
+    };
+    EXPECT_GE(sweep.run(), 4) << "before and after the defaults' write and Game Center's";
 }
 
 } // namespace

@@ -221,3 +221,22 @@ TEST(LifeCycle, ADeliveredReminderIsOnlyLogged) {
     host.advance(5.0);
     EXPECT_EQ(log.count("DidRecieveLocalNotification"), 1u) << "and only once";
 }
+
+// The reminder is scheduled at the first launch only, but it reaches the running game at
+// every launch: the second launch here schedules nothing and still hears it a week later.
+TEST(LifeCycle, TheWeeklyReminderReachesTheGameAtEveryLaunch) {
+    testsupport::TestHost host; // Monday 09:00; the reminder comes at 11:30:30
+    const double reminderAt = testsupport::TestHost::kStartMediaTime + 2.5 * 3600 + 30;
+    platform::Log::Capture log;
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        host.launch();
+        host.advance(60.0);
+        host.jump(reminderAt + (launch - 1) * 7 * 86400.0 - 60.0 - host.now());
+        host.advance(120.0);
+        EXPECT_EQ(log.count("DidRecieveLocalNotification"), static_cast<std::size_t>(launch));
+        host.restart();
+        host.clock().advance(3600.0); // the program is started again an hour later
+    }
+    EXPECT_EQ(log.count("Finally Notified"), 1u) << "scheduled once, at the first launch";
+}

@@ -6,10 +6,12 @@
 #include "app/ProgressStore.h"
 #include "gameplay/HomeScreenLink.h"
 #include "gameplay/PauseMenu.h"
+#include "menus/TitleScene.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -71,6 +73,39 @@ TEST(HomeScreen, TheFirstLaunchShowsThePosterOncePayingFiveHundredShellsForEight
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->viewWithTag(786), nullptr);
     EXPECT_EQ(savedShells(), before);
+}
+
+// In the background nothing of the home screen moves: the poster's eight seconds, and then
+// the title scene, wait for the return and go on from where they stood.
+TEST(HomeScreen, ThePostersEightSecondsAndTheTitleSceneWaitWhileTheGameIsAway) {
+    HomeStage stage(platform::Screen::tablet(), false);
+    auto& home = stage.home();
+    auto& app = platform::Application::shared();
+    ASSERT_NE(home.viewWithTag(786), nullptr);
+    stage.host.advance(2.0); // it went up 3.61 s after the launch: 3.61 s of it are left
+    app.sendToBackground();
+    stage.host.advance(60);
+    EXPECT_NE(home.viewWithTag(786), nullptr) << "its timer did not fire while away";
+    EXPECT_EQ(navigationState().gameState, GameState::PosterShown);
+    app.returnToForeground();
+    stage.host.advance(3.5);
+    EXPECT_NE(home.viewWithTag(786), nullptr);
+    stage.host.advance(0.2);
+    EXPECT_EQ(home.viewWithTag(786), nullptr);
+    EXPECT_EQ(navigationState().gameState, GameState::Title);
+
+    stage.host.advance(1.0);
+    auto* scene = home.titleScene();
+    ASSERT_TRUE(scene && home.titleSceneRunning());
+    int steps = scene->physicsSteps(), frames = scene->frameSteps();
+    EXPECT_GT(steps, 0);
+    app.sendToBackground();
+    stage.host.advance(60);
+    EXPECT_EQ(scene->physicsSteps(), steps) << "the title's world stands";
+    EXPECT_EQ(scene->frameSteps(), frames);
+    app.returnToForeground();
+    stage.host.advance(1.0);
+    EXPECT_GT(scene->physicsSteps(), steps) << "and goes on";
 }
 
 TEST(HomeScreen, ThePosterPaysItsShellsIntoTheProgressFile) {

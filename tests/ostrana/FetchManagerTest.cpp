@@ -8,6 +8,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,21 @@ TEST(FetchManager, BaseDataIsWrittenThreeSecondsAfterItArrivesAndReadBackAfterAR
     // Made without reading the file.
     OvFetchManager::resetSharedInstance();
     EXPECT_TRUE(OvFetchManager::sharedInstanceWithClearDataOnStart().permanentCache().empty());
+}
+
+// In the background the game's timers stand still, but the client's transfers go on and
+// what they bring is written at its usual delay: a game ended there loses none of it.
+TEST(FetchManager, WhatATransferBringsInTheBackgroundIsWrittenThere) {
+    FetchFixture f;
+    std::string kept = f.servePage("home.ouid", R"({"title": "Home", "cache": "basedata"})");
+    auto& app = platform::Application::shared();
+    app.sendToBackground();
+    f.manager().queueServerData(page(kept), 10, 0);
+    ASSERT_TRUE(f.fetched(kept)) << "the transfer goes on";
+    f.test.advance(OvFetchManager::kWriteDelay + 0.1);
+    f.manager().waitForBackgroundWrite();
+    EXPECT_EQ(f.urlsOnDisk(), std::vector<std::string>{kept});
+    app.returnToForeground();
 }
 
 TEST(FetchManager, AReplacedBaseDataPageReachesTheFileThoughTheCountStaysTheSame) {

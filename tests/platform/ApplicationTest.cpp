@@ -1,6 +1,8 @@
 #include "platform/ui/Application.h"
 #include "platform/animation/BasicAnimation.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -148,6 +150,30 @@ TEST(Application, AnInterruptionResignsAndReturnsWithoutTheBackground) {
     app.sendToBackground();
     app.becomeActive(); // in the background only the foreground path returns
     EXPECT_EQ(app.state(), ApplicationState::Background);
+}
+
+TEST(Application, InTheBackgroundTheTimersStandStillAndGoOnAfterTheReturn) {
+    testsupport::TestHost host;
+    auto delegate = std::make_shared<LifeCycle>();
+    auto& app = Application::shared();
+    app.setDelegate(delegate);
+    app.launch();
+    int ticks = 0;
+    auto tick = Timer::schedule(1.0 / 60, true, [&](Timer&) { ++ticks; });
+    host.advance(1.0);
+    EXPECT_EQ(ticks, 60);
+    app.resignActive(); // an interruption holds nothing
+    host.advance(1.0);
+    EXPECT_EQ(ticks, 120);
+    app.becomeActive();
+    app.sendToBackground();
+    EXPECT_TRUE(RunLoop::main().timersSuspended());
+    host.advance(15.0);
+    EXPECT_EQ(ticks, 120) << "no tick while away";
+    app.returnToForeground();
+    EXPECT_FALSE(RunLoop::main().timersSuspended());
+    host.advance(1.0);
+    EXPECT_EQ(ticks, 180);
 }
 
 TEST(Application, TheWindowTakesTheLandscapeInterfaceOfItsRootController) {

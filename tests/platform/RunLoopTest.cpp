@@ -250,4 +250,78 @@ TEST_F(RunLoopTest, ATimerScheduledInsideACallbackFiresInTheSameRun) {
     EXPECT_NEAR(at[1], 0.3, 1e-9);
 }
 
+// A suspended application's timers: held, and on the return each goes on from where it stood.
+TEST_F(RunLoopTest, HeldTimersGoOnFromWhereTheyStoodAndKeepTheirPhase) {
+    std::vector<std::pair<std::string, double>> fired;
+    double start = host.now();
+    auto note = [&](const char* what) { fired.emplace_back(what, host.now() - start); };
+    Timer::schedule(2.0, false, [&](Timer&) { note("once"); });
+    Timer::schedule(1.0, true, [&](Timer&) { note("repeat"); });
+    loop.performAfterDelay(this, 1.5, [&] { note("delayed"); });
+    host.advance(1.25); // "repeat" at 1
+    loop.suspendTimers();
+    EXPECT_TRUE(loop.timersSuspended());
+    host.advance(30);
+    EXPECT_EQ(fired.size(), 1u) << "nothing fires while held";
+    loop.resumeTimers();
+    host.advance(1.0);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"repeat", 1.0}, {"delayed", 31.5}, {"once", 32.0}, {"repeat", 32.0}};
+    ASSERT_EQ(fired.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(fired[i].first, expected[i].first) << i;
+        EXPECT_NEAR(fired[i].second, expected[i].second, 1e-9) << expected[i].first;
+    }
+}
+
+TEST_F(RunLoopTest, ATimerScheduledWhileHeldCountsFromTheReturn) {
+    double firedAt = -1;
+    host.advance(0.5);
+    loop.suspendTimers();
+    host.advance(2.0);
+    Timer::schedule(1.0, false, [&](Timer&) { firedAt = host.now(); });
+    host.advance(5.0);
+    double back = host.now();
+    loop.resumeTimers();
+    loop.resumeTimers(); // a second return changes nothing
+    host.advance(2.0);
+    EXPECT_NEAR(firedAt - back, 1.0, 1e-9);
+}
+
+TEST_F(RunLoopTest, ATimerDueWhenHeldFiresOnceOnTheReturn) {
+    int once = 0, repeating = 0;
+    Timer::schedule(0.5, false, [&](Timer&) { ++once; });
+    Timer::schedule(0.1, true, [&](Timer&) { ++repeating; });
+    host.clock().advance(1.0); // the program was held up: both are overdue, neither has fired
+    loop.suspendTimers();
+    host.advance(10);
+    EXPECT_EQ(once + repeating, 0);
+    loop.resumeTimers();
+    loop.runOnce();
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(repeating, 1) << "the missed fires are skipped";
+}
+
+TEST_F(RunLoopTest, WhileHeldHandedOverWorkSourcesAndTimersSetToContinueRun) {
+    int held = 0, continuing = 0, performed = 0;
+    CountingSource source;
+    Timer::schedule(0.25, true, [&](Timer&) { ++held; });
+    auto writer = Timer::schedule(1.0, false, [&](Timer&) { ++continuing; });
+    writer->setContinuesInBackground(true);
+    loop.suspendTimers();
+    double start = host.now();
+    source.due = {start + 0.5};
+    loop.addSource(&source);
+    std::thread([&] { loop.perform([&] { ++performed; }); }).join();
+    host.advance(2.0);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(continuing, 1) << "at its own time";
+    EXPECT_EQ(performed, 1);
+    EXPECT_EQ(source.firedAt.size(), 1u);
+    loop.removeSource(&source);
+    loop.resumeTimers();
+    host.advance(0.26);
+    EXPECT_EQ(held, 1);
+}
+
 } // namespace

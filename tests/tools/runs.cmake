@@ -332,6 +332,20 @@ tool_run(levelplay_names_the_praise 0
          EXPECT "results: 6 half stars, score [0-9]+, [0-9]+ shells paid, praise (Amazing|Excellent|Awesome)\n"
          REJECT "\\.png\n")
 
+# A trip to the background stands the level still: no tick, step or second of play while
+# away, and the rockets of level 36 then launch one by one and the recorded solution still
+# wins.
+tool_run(levelplay_a_level_stands_still_while_the_game_is_away 0
+         COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 36 --events --away 200 15
+                 --script ${PROJECT_SOURCE_DIR}/bundle/levels/tablet/level-036.json
+         EXPECT "tick 200 background seconds=15\ntick 200 foreground ticks=0 steps=0 clock=0\n.*rocket-launch element 18 .*rocket-launch element 19 .*level 36 tablet: won")
+tool_run(levelplay_a_reward_countdown_waits_while_the_game_is_away 1
+         COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 97 --events --away 400 30
+         EXPECT "tick 400 foreground ticks=0 steps=0 clock=0 countdown=0\ntick 1368 level-complete")
+tool_run(levelplay_sends_the_game_away_only_headless 2
+         COMMAND $<TARGET_FILE:levelplay> --level 36 --window --away 200 15
+         STDERR "levelplay: --away plays headless; in a window the B key sends the game away")
+
 # The help says what every option does.
 tool_run(levelcheck_help_explains_every_option 0 COMMAND $<TARGET_FILE:levelcheck> --help
          EXPECT "--require-physical final\\|all\\|none\n +whose.*--bullets on\\|off +build.*--summaries FILE +the summaries.*--levels DIR +read.*--failures-only +print only")

@@ -12,6 +12,7 @@
 #include "levels/Levels.h"
 #include "platform/foundation/Paths.h"
 #include "platform/sounddevice/SoundDevices.h"
+#include "platform/ui/Application.h"
 
 #include <csignal>
 #include <cstdio>
@@ -35,7 +36,7 @@ void usage(std::FILE* to) {
     std::fputs(
         "usage: levelplay --level N [--layout tablet|phone|tallphone] [--script FILE]\n"
         "                 [--vary TICKS FACTOR] [--window] [--png FILE] [--home DIR]\n"
-        "                 [--levels DIR] [--events]\n"
+        "                 [--levels DIR] [--events] [--away TICK SECONDS]\n"
         "\n"
         "  --layout L     tablet (the default), phone or tallphone\n"
         "  --script FILE  a script of touches: a JSON array of steps, or a level file whose\n"
@@ -53,11 +54,16 @@ void usage(std::FILE* to) {
         "                 bundle's levels folder\n"
         "  --events       print one line per game event as it happens (machines, spills,\n"
         "                 losses, the win): tick, event, element number and values\n"
+        "  --away T S     send the game to the background at tick T of the play for S seconds\n"
+        "                 of its clock (at most 3600), then back; says what moved meanwhile\n"
         "\n"
         "exit status: 0 won, 1 lost, 2 wrong arguments or script, 3 neither won nor lost,\n"
         "4 the level cannot be built, 5 the picture could not be written\n",
         to);
 }
+
+// A trip to the background longer than an hour tells nothing more.
+constexpr double kMostSecondsAway = 3600;
 
 struct Arguments {
     bool help = false;
@@ -70,6 +76,11 @@ struct Arguments {
     int varyTicks = 0;
     double varyFactor = 1;
     bool events = false;
+    struct Away {
+        int tick = 0;
+        double seconds = 0;
+    };
+    std::optional<Away> away;
 };
 
 Arguments read(int argc, char** argv) {
@@ -96,7 +107,10 @@ Arguments read(int argc, char** argv) {
             LevelLayout::setFolder(args.folder());
         else if (*option == "--events")
             a.events = true;
-        else if (*option == "--vary") {
+        else if (*option == "--away") {
+            int tick = args.whole(0, LevelScript::kMaxTick);
+            a.away = Arguments::Away{tick, args.number(0, kMostSecondsAway)};
+        } else if (*option == "--vary") {
             a.varyTicks = args.whole(-LevelScript::kMaxTick, LevelScript::kMaxTick);
             a.varyFactor = args.number(0, 10);
         } else
@@ -104,6 +118,8 @@ Arguments read(int argc, char** argv) {
     }
     if (!a.help && a.level == 0)
         ToolArguments::fail("which level? --level N is missing");
+    if (a.away && a.windowed)
+        ToolArguments::fail("--away plays headless; in a window the B key sends the game away");
     return a;
 }
 
@@ -148,6 +164,32 @@ std::string missingElement(const LevelScript& script, std::size_t elements, int 
                    " (its elements are 1 to " + std::to_string(elements) + ")";
     }
     return {};
+}
+
+// Sends the game to the background for `seconds` of its clock and back, and says what the
+// level did meanwhile: its ticks, its world steps and its clock of play, each of which stands
+// still while the game is away (a reward level's countdown too).
+void goAway(LevelPlaySession& session, double seconds, bool reward) {
+    GamePlayViewController* screen = session.screen();
+    if (!screen)
+        return;
+    const auto& p = screen->progress();
+    int ticks = p.tickCount, steps = p.gameLoopTimeCount, clock = p.countTime;
+    int countdown = screen->rewardCountdown().rewardTimeSec;
+    auto& app = platform::Application::shared();
+    app.sendToBackground();
+    std::puts(GameEvent{ticks, "background", 0, GameEventValues().add("seconds", seconds).take()}
+                  .line()
+                  .c_str());
+    session.advance(seconds);
+    GameEventValues moved;
+    moved.add("ticks", p.tickCount - ticks)
+        .add("steps", p.gameLoopTimeCount - steps)
+        .add("clock", p.countTime - clock);
+    if (reward)
+        moved.add("countdown", countdown - screen->rewardCountdown().rewardTimeSec);
+    std::puts(GameEvent{p.tickCount, "foreground", 0, moved.take()}.line().c_str());
+    app.returnToForeground();
 }
 
 int statusOf(const LevelScriptPlayer::Outcome& o) {
@@ -215,9 +257,19 @@ int main(int argc, char** argv) {
     // A reward level has no jar and ends only with its countdown, however early the script's
     // last step, or with no script at all.
     bool reward = a.level >= Levels::kFirstRewardLevel;
+    // The trip to the background, at its tick of the play.
+    bool wentAway = false;
+    std::function<void(int)> onTick;
+    if (a.away)
+        onTick = [&](int tick) {
+            if (wentAway || tick < a.away->tick)
+                return;
+            wentAway = true;
+            goAway(*session, a.away->seconds, reward);
+        };
     if (script) {
         double settle = reward ? RewardLevel::kSeconds + 10 : 20;
-        outcome = session->play(*script, settle);
+        outcome = session->play(*script, settle, onTick);
         report(a.level, a.layout, outcome);
         if (session->windowed()) {
             session->runUntilClosed();
@@ -231,9 +283,12 @@ int main(int argc, char** argv) {
     } else {
         // Nothing to play: let the level stand through its start (a reward level through its
         // countdown) and say how it stands.
-        outcome = session->play(LevelScript{}, reward ? RewardLevel::kSeconds + 10 : 10);
+        outcome = session->play(LevelScript{}, reward ? RewardLevel::kSeconds + 10 : 10, onTick);
         report(a.level, a.layout, outcome);
     }
+    if (a.away && !wentAway)
+        std::printf("levelplay: the play ended before tick %d; the game did not go away\n",
+                    a.away->tick);
     if (!session->windowed()) {
         reportResults(*session, a.level);
         std::printf("game time: %.2f s\n", session->gameSeconds());

@@ -281,6 +281,8 @@ bool OvAsyncPostManager::writeToFile() {
             _writeToFileTimer.reset();
             startBackgroundWrite();
         });
+    // What the transfers brought is kept even while the game stands in the background.
+    _writeToFileTimer->setContinuesInBackground(true);
     return true;
 }
 

@@ -447,6 +447,8 @@ void OvFetchManager::writeToFile() {
             _writeToFileTimer.reset();
             startBackgroundWrite();
         });
+    // What the transfers brought is kept even while the game stands in the background.
+    _writeToFileTimer->setContinuesInBackground(true);
 }
 
 bool OvFetchManager::writeNow() {

@@ -129,7 +129,28 @@ void RunLoop::removeSource(Source* source) {
 }
 
 bool RunLoop::timerActive(const Timer& timer) const {
-    return timer.valid && (timer.modes & modeBits(mode)) != 0;
+    return timer.valid && (timer.modes & modeBits(mode)) != 0 && (!suspended || timer.inBackground);
+}
+
+void RunLoop::suspendTimers() {
+    if (suspended)
+        return;
+    suspended = true;
+    suspendedAt = Clock::current().mediaTime();
+}
+
+void RunLoop::resumeTimers() {
+    if (!suspended)
+        return;
+    suspended = false;
+    double now = Clock::current().mediaTime();
+    for (auto& timer : timers) {
+        if (timer->inBackground)
+            continue;
+        // Held from the suspension, or from its scheduling when that came later.
+        double heldSince = std::max(suspendedAt, timer->startDate);
+        timer->startDate += std::max(0.0, now - heldSince);
+    }
 }
 
 std::shared_ptr<Timer> RunLoop::nextDueTimer(double now) {
@@ -294,6 +315,8 @@ void RunLoop::reset() {
     trackingHolds.clear();
     mode = RunLoopMode::Default;
     stopRequested = false;
+    suspended = false;
+    suspendedAt = 0;
     std::lock_guard lock(queueMutex);
     queue.clear();
 }

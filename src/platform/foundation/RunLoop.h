@@ -79,6 +79,17 @@ public:
     /// Makes the running `runUntil` return after the current turn.
     void stop();
 
+    /// Holds the timers while the application is suspended (in the background), as a phone
+    /// holds a suspended application: no timer fires, save those set to continue in the
+    /// background. On `resumeTimers` each held timer goes on from where it stood: its fire
+    /// dates move later by the time it was held (one scheduled meanwhile counts from the
+    /// return), and a repeating one keeps its phase. Work handed over with `perform` and the
+    /// sources (the animation clock) still run, so transfers finish while the game stands.
+    void suspendTimers();
+    /// Ends the hold; nothing when the timers are not held.
+    void resumeTimers();
+    bool timersSuspended() const { return suspended; }
+
     std::size_t timerCount() const;
     /// Drops every timer, queued work and source (test host, between tests).
     void reset();
@@ -105,6 +116,8 @@ private:
     RunLoopMode mode = RunLoopMode::Default;
     std::vector<TrackingHold> trackingHolds;
     std::atomic<bool> stopRequested{false};
+    bool suspended = false;
+    double suspendedAt = 0;
 
     mutable std::mutex queueMutex;
     std::condition_variable queueSignal;

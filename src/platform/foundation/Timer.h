@@ -36,8 +36,13 @@ public:
     bool isValid() const { return valid; }
     bool repeats() const { return repeating; }
     double timeInterval() const { return interval; }
-    /// Media time of the next fire.
+    /// Media time of the next fire (held timers: as it stood when they were held).
     double fireDate() const;
+    /// Lets the timer fire while the application is in the background, where other timers
+    /// are held (see `RunLoop::suspendTimers`): for work that must not wait for the player's
+    /// return, such as keeping what a transfer brought.
+    void setContinuesInBackground(bool continues) { inBackground = continues; }
+    bool continuesInBackground() const { return inBackground; }
 
     Value userInfo;
 
@@ -48,6 +53,7 @@ private:
     double interval = 0;
     bool repeating = false;
     bool valid = true;
+    bool inBackground = false;
     Callback onFire;
     bool scheduled = false;
     bool firing = false;

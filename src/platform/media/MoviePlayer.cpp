@@ -7,6 +7,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/media/MovieDecoder.h"
 #include "platform/media/SoundEngine.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 
 #include <algorithm>
@@ -34,9 +35,15 @@ MoviePlayer::MoviePlayer(std::filesystem::path file)
     playerView->setBackgroundColor(Color::black());
     playerView->setClipsToBounds(true);
     playerView->addSubview(pictureView);
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, Application::kDidEnterBackgroundNotification,
+                       [this](const Notification&) { holdInBackground(); });
+    center.addObserver(this, Application::kWillEnterForegroundNotification,
+                       [this](const Notification&) { resumeFromBackground(); });
 }
 
 MoviePlayer::~MoviePlayer() {
+    NotificationCenter::defaultCenter().removeObserver(this);
     release();
 }
 
@@ -94,17 +101,37 @@ void MoviePlayer::stop() {
     release();
 }
 
-void MoviePlayer::release() {
+void MoviePlayer::stopPlaying() {
     playing = false;
     if (auto timer = frameTimer.lock())
         timer->invalidate();
     frameTimer.reset();
     if (auto engine = soundEngine.lock())
         engine->stopTrack(soundPlaying);
+}
+
+void MoviePlayer::release() {
+    stopPlaying();
     decoder.reset();
     sound.reset();
     picture.reset();
     pictureView->setImage(nullptr);
+}
+
+void MoviePlayer::holdInBackground() {
+    if (!playing)
+        return;
+    position = std::max(0.0, now() - startedAt);
+    heldInBackground = true;
+    stopPlaying();
+}
+
+void MoviePlayer::resumeFromBackground() {
+    if (!heldInBackground)
+        return;
+    heldInBackground = false;
+    if (!stopped && decoder && !finished)
+        startPlayback();
 }
 
 double MoviePlayer::currentPlaybackTime() const {
@@ -133,6 +160,11 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds) {
 }
 
 void MoviePlayer::startPlayback() {
+    // In the background it waits for the application's return.
+    if (Application::shared().state() == ApplicationState::Background) {
+        heldInBackground = true;
+        return;
+    }
     playing = true;
     finished = false;
     startedAt = now() - position;
@@ -201,13 +233,8 @@ void MoviePlayer::layOutPicture() {
 void MoviePlayer::finish() {
     auto self = shared_from_this();
     position = pictureTime;
-    playing = false;
     finished = true;
-    if (auto timer = frameTimer.lock())
-        timer->invalidate();
-    frameTimer.reset();
-    if (auto engine = soundEngine.lock())
-        engine->stopTrack(soundPlaying);
+    stopPlaying();
     Value info = Value::dictionary().set(kFinishReasonKey,
                                          static_cast<int>(MovieFinishReason::PlaybackEnded));
     NotificationCenter::defaultCenter().post(kPlaybackDidFinishNotification, this, info);

@@ -35,7 +35,9 @@ struct MovieLoadState {
 /// manual clock in tests): each shows in the player's view from its time on, placed by
 /// `scalingMode` in the view's bounds over black; its sound plays through the sound engine
 /// given to `setSoundEngine`, from the same moment. When the last picture has had its time,
-/// the player posts playback-finished with reason `PlaybackEnded`, once.
+/// the player posts playback-finished with reason `PlaybackEnded`, once. While the application
+/// is in the background a playing movie holds where it stood, its picture and its sound, and
+/// plays on from there when the application returns.
 ///
 /// A file that is missing or cannot be decoded ends as a phone's player ends with a broken
 /// movie: one load-state change (state unknown) on the next turn after `make`, and on the
@@ -102,7 +104,11 @@ private:
     void showPictureDue();
     void layOutPicture();
     void finish();
+    /// Its pictures and its sound stop; the movie stays loaded.
+    void stopPlaying();
     void release();
+    void holdInBackground();
+    void resumeFromBackground();
 
     std::filesystem::path movieFile;
     std::shared_ptr<View> playerView;
@@ -123,6 +129,7 @@ private:
     bool playing = false;
     bool stopped = false;
     bool finished = false;
+    bool heldInBackground = false;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RegularFile.h"
@@ -116,9 +117,16 @@ LocalNotifications::LocalNotifications(fs::path path)
         }
     }
     arm();
+    // The delivery timer is held with the rest while the application is in the background:
+    // on its return the timer is set again by the wall clock, so a reminder that came due
+    // while away is handed over at once, and once.
+    NotificationCenter::defaultCenter().addObserver(this,
+                                                    Application::kWillEnterForegroundNotification,
+                                                    [this](const Notification&) { arm(); });
 }
 
 LocalNotifications::~LocalNotifications() {
+    NotificationCenter::defaultCenter().removeObserver(this);
     if (auto t = timer.lock())
         t->invalidate();
 }

@@ -18,7 +18,9 @@ class Timer;
 /// fire date (a repeating one again every day or week after, on the wall clock of the
 /// device's time zone when its zone is "default") and is handed to the application's
 /// delegate on the main run loop; a one-shot notification leaves the list once delivered.
-/// Occurrences that passed while the program did not run are not delivered later.
+/// Occurrences that passed while the program did not run are not delivered later; those
+/// that came due while the application was in the background are handed over on its return,
+/// each notification once.
 ///
 /// A file that cannot be read is moved aside with a log line and the list starts empty.
 /// Main thread only.

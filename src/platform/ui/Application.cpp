@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DiskFlusher.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -44,6 +45,8 @@ void Application::sendToBackground() {
     if (d)
         d->didEnterBackground(*this);
     post(kDidEnterBackgroundNotification);
+    // Suspended: the game's timers stand still until the return.
+    RunLoop::main().suspendTimers();
     if (window)
         window->layer()->removeAllAnimationsInTree();
     // What was saved on the way out reaches the disk before the process may be stopped.
@@ -54,6 +57,7 @@ void Application::returnToForeground() {
     if (appState != ApplicationState::Background)
         return;
     auto d = appDelegate;
+    RunLoop::main().resumeTimers();
     appState = ApplicationState::Inactive;
     if (d)
         d->willEnterForeground(*this);
@@ -107,6 +111,7 @@ void Application::post(const char* name) {
 void Application::resetForTesting() {
     appDelegate.reset();
     key.reset();
+    RunLoop::main().resumeTimers();
     appState = ApplicationState::Active;
     applicationIconBadgeNumber = 0;
     launched = false;

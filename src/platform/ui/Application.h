@@ -13,9 +13,11 @@ enum class ApplicationState { Active, Inactive, Background };
 /// The running application: its delegate, its state and its key window.
 ///
 /// `sendToBackground` runs willResignActive (state Inactive), then didEnterBackground (state
-/// Background); after that call returns, every layer animation in the key window's tree is
-/// removed, each reporting did-stop(false), as a phone does when it suspends an application.
-/// `returnToForeground` runs willEnterForeground (Inactive), then didBecomeActive (Active).
+/// Background); after that call returns the application is suspended, as a phone suspends
+/// it: the main run loop holds its timers (`RunLoop::suspendTimers`), so nothing of the game
+/// moves, and every layer animation in the key window's tree is removed, each reporting
+/// did-stop(false). `returnToForeground` resumes the timers where they stood, then runs
+/// willEnterForeground (Inactive) and didBecomeActive (Active).
 /// An interruption that does not reach the background (a call, a system alert) is
 /// `resignActive` (willResignActive, Inactive) and later `becomeActive` (didBecomeActive).
 ///

@@ -7,6 +7,7 @@
 #include "platform/media/SoundEngine.h"
 #include "platform/moviedecoding/AvMovieDecoder.h"
 #include "platform/present/OffscreenCanvas.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "support/SoundFiles.h"
 #include "support/TestHost.h"
@@ -121,6 +122,46 @@ TEST(MoviePlayer, PlaysTheBundledMovieOnTheClockWithItsSoundAndPostsItsEndOnce) 
 
     host.advance(5);
     EXPECT_EQ(heard.names, kLoadedThenFinished) << "the end is posted once";
+}
+
+// A phone's movie holds in the background: no picture moves and its sound is silent until
+// the application returns, when it plays on from where it stood.
+TEST(MoviePlayer, InTheBackgroundItHoldsWhereItStoodAndPlaysOnAfterTheReturn) {
+    testsupport::TestHost host;
+    Heard heard;
+    listen(heard);
+    auto& app = platform::Application::shared();
+    auto engine = std::make_shared<platform::SoundEngine>();
+    auto player = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
+    player->setSoundEngine(engine);
+    host.advance(1.0);
+    double picture = player->currentPictureTime();
+    app.sendToBackground();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(engine->isTrackPlaying()) << "its sound stops";
+    host.advance(60);
+    EXPECT_EQ(player->currentPictureTime(), picture);
+    EXPECT_NEAR(player->currentPlaybackTime(), 1.0, 1e-6);
+    EXPECT_EQ(heard.names, kLoadedOnly) << "it did not run to its end";
+    app.returnToForeground();
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(engine->isTrackPlaying());
+    host.advance(0.5);
+    EXPECT_NEAR(player->currentPlaybackTime(), 1.5, 1e-6);
+    host.advance(player->duration() - 1.5 + 0.2);
+    EXPECT_EQ(heard.names, kLoadedThenFinished);
+
+    // One that loads while the application is away waits for its return to start.
+    app.sendToBackground();
+    auto later = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
+    host.advance(5);
+    EXPECT_EQ(later->loadState(),
+              platform::MovieLoadState::kPlayable | platform::MovieLoadState::kPlaythroughOK);
+    EXPECT_FALSE(later->isPlaying());
+    app.returnToForeground();
+    EXPECT_TRUE(later->isPlaying());
+    EXPECT_NEAR(later->currentPlaybackTime(), 0.0, 1e-6);
+    NotificationCenter::defaultCenter().removeObserver(&heard);
 }
 
 TEST(MoviePlayer, TheViewDrawsThePictureOnShow) {

@@ -99,6 +99,31 @@ TEST(LocalNotifications, AreHandedToTheDelegateWhenDueWhileTheApplicationRuns) {
     EXPECT_EQ(receiver->times.back(), at(9, 11, 30, 30));
 }
 
+// In the background the application is suspended: a reminder that comes due then is handed
+// over on the return, once, and the next one comes at its own time.
+TEST(LocalNotifications, OneDueWhileTheApplicationIsAwayComesOnItsReturnOnce) {
+    testsupport::TestHost host; // Monday 2 March 2026, 09:00 UTC
+    auto receiver = std::make_shared<Receiver>();
+    auto& app = platform::Application::shared();
+    app.setDelegate(receiver);
+    app.launch();
+    auto& list = LocalNotifications::shared();
+    list.scheduleLocalNotification(weekly(at(2, 11, 30, 30)));
+    host.advance(3600);
+    app.sendToBackground();
+    host.jump(2 * 3600); // 12:00
+    host.advance(60);
+    EXPECT_TRUE(receiver->received.empty()) << "not while away";
+    app.returnToForeground();
+    host.advance(1);
+    ASSERT_EQ(receiver->received.size(), 1u);
+    EXPECT_EQ(receiver->times[0], at(2, 12, 1, 0));
+    host.jump(7 * 86400 - 3600);
+    host.advance(3600);
+    ASSERT_EQ(receiver->received.size(), 2u);
+    EXPECT_EQ(receiver->times[1], at(9, 11, 30, 30)) << "the next at its time, not held back";
+}
+
 TEST(LocalNotifications, AnUnreadableFileIsMovedAsideAndTheListStartsEmpty) {
     testsupport::TestHost host;
     auto path = LocalNotifications::shared().path();
