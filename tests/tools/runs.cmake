@@ -134,6 +134,12 @@ tool_run(levelplay_a_reward_level_without_a_script_plays_to_its_countdown_end 1
          COMMAND $<TARGET_FILE:levelplay> --layout phone --level 97
          EXPECT "level 97 phone: lost: the countdown ended with 0 of 6 shells knocked by blocks"
          REJECT "did not come down")
+# A reward level left paused has no jar to wait for: its countdown stopped short.
+tool_run(levelplay_a_paused_reward_level_says_its_countdown_stopped 3
+         COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 97
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/pause-button-tablet.json
+         EXPECT "level 97 tablet: the level was left paused: the countdown had not ended, 0 of 6 shells knocked by blocks"
+         REJECT "jar")
 tool_run(levelplay_an_unfinished_level_has_its_status 3
          COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
          EXPECT "level 1 phone: the jar did not come down in time")
