@@ -114,30 +114,9 @@ SingleActionSweep::Result SingleActionSweep::run() const {
     for (const auto& action : actions)
         scripts.push_back(scriptOf(action, options.tick));
 
-    // Each worker, a copy of this process, plays every workers-th script one after another.
-    std::vector<std::optional<std::string>> texts(scripts.size());
-    const std::size_t workers =
-        std::min(scripts.size(), static_cast<std::size_t>(std::max(1, options.jobs)));
-    if (workers <= 1) {
-        for (std::size_t i = 0; i < scripts.size(); ++i)
-            texts[i] = playOnce(options.layout, level, scripts[i]);
-    } else {
-        auto shares = ForkedRuns(static_cast<int>(workers)).run(workers, [&](std::size_t w) {
-            json results = json::array();
-            for (std::size_t i = w; i < scripts.size(); i += workers)
-                results.push_back(playOnce(options.layout, level, scripts[i]));
-            return results.dump();
-        });
-        for (std::size_t w = 0; w < workers; ++w) {
-            auto results = shares[w] ? json::parse(*shares[w], nullptr, false) : json();
-            if (!results.is_array())
-                continue;
-            std::size_t k = 0;
-            for (std::size_t i = w; i < scripts.size() && k < results.size(); i += workers, ++k)
-                if (results[k].is_string())
-                    texts[i] = results[k].get<std::string>();
-        }
-    }
+    auto texts = ForkedRuns(options.jobs).shared(scripts.size(), [&](std::size_t i) {
+        return playOnce(options.layout, level, scripts[i]);
+    });
     result.plays = static_cast<int>(scripts.size());
 
     std::vector<json> outcomes;
