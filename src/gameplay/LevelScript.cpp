@@ -33,6 +33,22 @@ std::string shown(const nlohmann::json& value) {
     return text.size() > 40 ? text.substr(0, 37) + "..." : text;
 }
 
+// How a play that ended neither won nor lost stands: a reward level has no jar to wait for,
+// only its countdown, which stops while the level is paused or the shop is open.
+std::string unfinishedText(const GamePlayViewController& screen) {
+    const auto& nav = navigationState();
+    std::string left = nav.gameState == GameState::Paused     ? "the level was left paused"
+                       : nav.gameState == GameState::ShopOpen ? "the level was left in the shop"
+                                                              : "";
+    if (nav.currentPack == kScriptRewardPack) {
+        std::string countdown = "the countdown had not ended, " +
+                                std::to_string(screen.rewardCountdown().rewardStarsCollected) +
+                                " of 6 shells knocked by blocks";
+        return left.empty() ? countdown : left + ": " + countdown;
+    }
+    return left.empty() ? "the jar did not come down in time" : left + " before the jar came down";
+}
+
 std::string tooLarge(const std::string& source) {
     return source + " is larger than a script or level file may be (" +
            std::to_string(LevelScript::kMaxFileBytes / 1024) + " KB)";
@@ -356,7 +372,7 @@ LevelScriptPlayer::Outcome LevelScriptPlayer::play(const LevelScript& script,
          ++i)
         advance(1.0 / 60);
 
-    Outcome outcome = outcomeOf(screen, startsAtBegin, "the jar did not come down in time");
+    Outcome outcome = outcomeOf(screen, startsAtBegin, unfinishedText(screen));
     outcome.skippedSteps = skipped;
     return outcome;
 }

@@ -125,17 +125,17 @@ Levels::BuildResult Levels::buildLayout(LevelLayout layout, bool pad, b2World* w
             return {false, error};
         }
     }
-    drawGroundPiecesBehind(view);
+    drawFixedBlocksBehind(view);
     commonTail(pad);
     return {true, {}};
 }
 
-void Levels::drawGroundPiecesBehind(platform::View* view) {
+void Levels::drawFixedBlocksBehind(platform::View* view) {
     // Each maker puts its view in front of the earlier ones, so a fixed block made after the
-    // pieces resting on it would draw its grass band over them, and a shell made after a
-    // piece it passes would show through it. The pieces the player moves lie in front of
-    // the ground they rest on: fixed blocks and shells go behind every other element, in
-    // their own order.
+    // pieces resting on it would draw its grass band over them. The pieces the player moves
+    // lie in front of the ground they rest on: fixed blocks go behind every other element, in
+    // their own order. Every other element keeps the order it was made in; a reward shell,
+    // made after the ice that holds it, stays in front of it, where the player can see it.
     if (!view)
         return;
     const auto& views = view->subviews();
@@ -151,7 +151,7 @@ void Levels::drawGroundPiecesBehind(platform::View* view) {
     for (std::size_t n = 1; n < bodies.size(); ++n) {
         Maker maker = built.elements[n - 1].maker;
         platform::View* v = bodies[n] ? Box2DAdapter::viewOf(bodies[n]) : nullptr;
-        if ((maker != Maker::FixedBlock && maker != Maker::Shell) || !v)
+        if (maker != Maker::FixedBlock || !v)
             continue;
         std::size_t at = indexOf(v);
         if (at >= views.size())

@@ -68,8 +68,8 @@ private:
     std::string place(const LevelElement& element, int number, bool pad, b2World* world,
                       platform::View* view);
     void registerMachine(const LevelElement& element, b2Body* body, bool pad);
-    /// Puts the views of the ground pieces (fixed blocks, shells) behind the other elements.
-    void drawGroundPiecesBehind(platform::View* view);
+    /// Puts the views of the fixed blocks behind the other elements.
+    void drawFixedBlocksBehind(platform::View* view);
     void commonTail(bool pad);
 
     std::unique_ptr<PhysicsElements> objPhysicsElements;

@@ -320,11 +320,12 @@ struct DrawingOrderCase {
 
 class DrawingOrder : public ::testing::TestWithParam<DrawingOrderCase> {};
 
-// The pieces the player moves are drawn over the ground they rest on: every fixed block and
-// shell lies behind every other element, whatever the file's order (tablet 68 makes its
-// fixed blocks after the blocks that rest on them, 113 its shells after the ice they pass).
-// Among themselves the pieces keep the file's order.
-TEST_P(DrawingOrder, GroundPiecesLieBehindTheOtherElements) {
+// The pieces the player moves are drawn over the ground they rest on: every fixed block lies
+// behind every other element, whatever the file's order (tablet 68 makes its fixed blocks
+// after the blocks that rest on them, the reward levels after their shells). Every other
+// element keeps the file's order, so a reward shell lies in front of the ice made before it
+// (tablet 97 stands its shells inside ice pillars).
+TEST_P(DrawingOrder, FixedBlocksLieBehindAndTheRestKeepTheirOrder) {
     testsupport::TestHost host;
     const auto& c = GetParam();
     LevelScene scene(c.layout, c.level);
@@ -339,35 +340,38 @@ TEST_P(DrawingOrder, GroundPiecesLieBehindTheOtherElements) {
     };
     const auto& bodies = scene.builder().elementBodies();
     const auto& elements = scene.builder().layout().elements;
-    std::ptrdiff_t deepestOther = -1, shallowestGround = -1;
-    std::ptrdiff_t lastGround = -1, lastOther = -1;
-    bool groundInOrder = true, othersInOrder = true;
-    int grounds = 0;
+    std::ptrdiff_t deepestOther = -1, shallowestFixed = -1;
+    std::ptrdiff_t lastFixed = -1, lastOther = -1;
+    bool fixedInOrder = true, othersInOrder = true;
+    int fixedBlocks = 0, others = 0;
     for (std::size_t n = 2; n < bodies.size(); ++n) {
         if (!bodies[n])
             continue;
-        auto maker = elements[n - 1].maker;
         auto d = depth(bodies[n]);
-        if (maker == LevelElement::Maker::FixedBlock || maker == LevelElement::Maker::Shell) {
-            ++grounds;
-            shallowestGround = std::max(shallowestGround, d);
-            groundInOrder = groundInOrder && d > lastGround;
-            lastGround = d;
+        if (elements[n - 1].maker == LevelElement::Maker::FixedBlock) {
+            ++fixedBlocks;
+            shallowestFixed = std::max(shallowestFixed, d);
+            fixedInOrder = fixedInOrder && d > lastFixed;
+            lastFixed = d;
         } else {
+            ++others;
             deepestOther = deepestOther < 0 ? d : std::min(deepestOther, d);
             othersInOrder = othersInOrder && d > lastOther;
             lastOther = d;
         }
     }
-    ASSERT_GT(grounds, 0);
-    EXPECT_LT(shallowestGround, deepestOther)
-        << "a fixed block or shell is drawn over another element";
-    EXPECT_TRUE(groundInOrder);
-    EXPECT_TRUE(othersInOrder);
+    ASSERT_GT(others, 0);
+    if (fixedBlocks > 0) {
+        EXPECT_LT(shallowestFixed, deepestOther) << "a fixed block is drawn over another element";
+    }
+    EXPECT_TRUE(fixedInOrder);
+    EXPECT_TRUE(othersInOrder) << "the other elements are not drawn in the order they were made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DrawingOrder,
                          ::testing::Values(DrawingOrderCase{"tablet68", DeviceLayout::Tablet, 68},
+                                           DrawingOrderCase{"tablet97", DeviceLayout::Tablet, 97},
+                                           DrawingOrderCase{"phone98", DeviceLayout::Phone, 98},
                                            DrawingOrderCase{"tablet113", DeviceLayout::Tablet, 113},
                                            DrawingOrderCase{"tallphone102", DeviceLayout::TallPhone,
                                                             102}),

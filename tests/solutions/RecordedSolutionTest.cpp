@@ -26,6 +26,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -143,24 +144,27 @@ bool nothingCanMove(const b2World& world) {
     return true;
 }
 
-// No level is won by waiting. A reward level is played without a touch to the end of its
-// countdown and must end lost, short of six shells; and a shell knocked while the start zoom
-// ignores touches would be paid at the first tick after it, so nothing may be paid by then.
-// A jar level is played until its jar is lost, until nothing can move any more, or for a
-// minute, and must not be won: a jar that stands still is not lost, but never comes down
-// either.
-TEST_P(Solution, WithoutTouchesItIsNotWon) {
-    const PackCase& c = GetParam();
-    const bool reward = c.level >= Levels::kFirstRewardLevel;
-    GameplayStage stage(c.level, c.layout.screen);
-    ASSERT_TRUE(stage.screen);
+// A level played from its start without a touch, as far as it goes by itself: a reward level
+// to the end of its countdown, a jar level until its jar is lost, until nothing can move any
+// more or for a minute.
+struct UntouchedPlay {
+    LevelScriptPlayer::Outcome outcome;
+    int ticks = 0;
     int zoomEnd = -1;
     std::vector<GameEvent> paid;
+};
+
+UntouchedPlay playUntouched(int level, const platform::Screen& screen) {
+    const bool reward = level >= Levels::kFirstRewardLevel;
+    UntouchedPlay play;
+    GameplayStage stage(level, screen);
+    if (!stage.screen)
+        return play;
     stage.screen->onGameEvent = [&](const GameEvent& event) {
         if (event.name == "zoom-end")
-            zoomEnd = event.tick;
+            play.zoomEnd = event.tick;
         else if (event.name == "shell-paid")
-            paid.push_back(event);
+            play.paid.push_back(event);
     };
     const int startsAtBegin = stage.screen->progress().levelStarts;
     auto finished = [&] {
@@ -169,10 +173,10 @@ TEST_P(Solution, WithoutTouchesItIsNotWon) {
                p.levelStarts > startsAtBegin;
     };
     const int limit = reward ? 60 * (RewardLevel::kSeconds + 10) : 60 * 60;
-    int tick = 0;
+    int& tick = play.ticks;
     for (; tick < limit && !finished(); ++tick) {
         stage.ticks(1);
-        if (!reward && zoomEnd >= 0 && tick % 30 == 0 &&
+        if (!reward && play.zoomEnd >= 0 && tick % 30 == 0 &&
             nothingCanMove(*stage.screen->physicsWorld()))
             break;
     }
@@ -180,20 +184,48 @@ TEST_P(Solution, WithoutTouchesItIsNotWon) {
                     !stage.screen->progress().levelCompleteReached;
          ++i)
         stage.ticks(1);
-    auto outcome = LevelScriptPlayer::outcomeOf(*stage.screen, startsAtBegin, "still standing");
+    play.outcome = LevelScriptPlayer::outcomeOf(*stage.screen, startsAtBegin, "still standing");
+    return play;
+}
+
+// No level is won by waiting. A reward level is played without a touch to the end of its
+// countdown and must end lost, short of six shells; and a shell knocked while the start zoom
+// ignores touches would be paid at the first tick after it, so nothing may be paid by then.
+// A jar level is played until its jar is lost, until nothing can move any more, or for a
+// minute, and must not be won: a jar that stands still is not lost, but never comes down
+// either. Some jar levels are lost without a touch by design (a rocket or a gun the player
+// must be quicker than); but the tall phone builds the phone's file, 44 points to the right
+// on a wider ground, so untouched the two phones end alike: a loss that one of them comes to
+// by itself and the other does not is a fault of the layout, not its design.
+TEST_P(Solution, WithoutTouchesItIsNotWon) {
+    const PackCase& c = GetParam();
+    const bool reward = c.level >= Levels::kFirstRewardLevel;
+    UntouchedPlay play = playUntouched(c.level, c.layout.screen);
+    const auto& outcome = play.outcome;
 
     EXPECT_FALSE(outcome.won) << "level " << c.level << " (" << c.layout.name
-                              << ") is won without a single touch, after " << tick << " ticks";
+                              << ") is won without a single touch, after " << play.ticks
+                              << " ticks";
     if (reward) {
         EXPECT_TRUE(outcome.won || outcome.lost)
             << "level " << c.level << " (" << c.layout.name
             << "): without touches the countdown did not end: " << outcome.how;
-        ASSERT_GE(zoomEnd, 0);
-        for (const auto& event : paid)
-            EXPECT_GT(event.tick, zoomEnd + 1)
+        ASSERT_GE(play.zoomEnd, 0);
+        for (const auto& event : play.paid)
+            EXPECT_GT(event.tick, play.zoomEnd + 1)
                 << "level " << c.level << " (" << c.layout.name << "): " << event.line()
                 << ": a shell knocked during the start zoom, paid without a touch";
+        return;
     }
+    const std::string name = c.layout.name;
+    if (!outcome.lost || (name != "phone" && name != "tallphone"))
+        return;
+    const LayoutCase& other = name == "phone" ? kLayouts[2] : kLayouts[1];
+    UntouchedPlay otherPlay = playUntouched(c.level, other.screen);
+    EXPECT_TRUE(otherPlay.outcome.lost)
+        << "level " << c.level << " (" << c.layout.name << ") ends by itself without a touch ("
+        << outcome.how << ", after " << play.ticks << " ticks), but the " << other.name
+        << ", which builds the same file, does not (" << otherPlay.outcome.how << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, Solution, ::testing::ValuesIn(solvedLevels()),

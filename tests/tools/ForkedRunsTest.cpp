@@ -34,4 +34,32 @@ TEST(ForkedRuns, RunEachTaskInAFreshCopyOfTheCaller) {
     EXPECT_EQ(ForkedRuns(0).jobs(), 1);
 }
 
+// Shared among two children, each runs every second task one after another in its own copy
+// of the caller: a task sees what the tasks before it in the same child changed, the caller
+// sees none of it, and a child that dies takes its whole share with it. One job runs
+// every task in the caller itself.
+TEST(ForkedRuns, ShareTheTasksAmongAFewCopiesOfTheCaller) {
+    int counter = 0;
+    auto results = ForkedRuns(2).shared(5, [&](std::size_t i) -> std::string {
+        ++counter;
+        if (i == 3)
+            ::_exit(3);
+        return std::to_string(i) + ":" + std::to_string(counter);
+    });
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(results[0], "0:1");
+    EXPECT_EQ(results[2], "2:2");
+    EXPECT_EQ(results[4], "4:3");
+    EXPECT_FALSE(results[1].has_value());
+    EXPECT_FALSE(results[3].has_value());
+    EXPECT_EQ(counter, 0);
+
+    auto here = ForkedRuns(1).shared(3, [&](std::size_t i) {
+        ++counter;
+        return std::to_string(i);
+    });
+    EXPECT_EQ(here, (std::vector<std::optional<std::string>>{"0", "1", "2"}));
+    EXPECT_EQ(counter, 3);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "LevelChecker.h"
 #include "GameplayButtons.h"
+#include "PieceOutline.h"
 #include "SummaryFile.h"
 
 #include "platform/foundation/Paths.h"
@@ -158,9 +159,11 @@ struct ButtonCase {
 class UnderAButton : public ::testing::TestWithParam<ButtonCase> {};
 
 // Fixture levels 4 and 5 stand a block on a stone shelf under the pause button (every
-// layout) and under the holy water button (tablet); level 100, a reward level, has the
-// second shelf too, where the power-up buttons never show. The button frames come from the
-// gameplay screen's interface files of the bundle.
+// layout; on the tall phone, 44 points to the right, it straddles the retry and pause buttons) and
+// under the holy water button (tablet); level 6 its left end under the shield button, its centre
+// clear of it, where a finger on that end would spend a shield; level 100, a reward level, has the
+// second shelf too, where the power-up buttons never show. The button frames come from the gameplay
+// screen's interface files of the bundle.
 TEST_P(UnderAButton, ATouchablePieceMayNotLieUnderAGameplayButton) {
     testsupport::TestHost host;
     const auto& c = GetParam();
@@ -184,20 +187,95 @@ TEST_P(UnderAButton, ATouchablePieceMayNotLieUnderAGameplayButton) {
     EXPECT_EQ(LevelChecker::passes(report, "final"), c.fault == nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UnderAButton,
-                         ::testing::Values(ButtonCase{"tablet_pause", DeviceLayout::Tablet, 4,
-                                                      "element 3 lies under the pause button"},
-                                           ButtonCase{"phone_pause", DeviceLayout::Phone, 4,
-                                                      "element 3 lies under the pause button"},
-                                           ButtonCase{"tallphone_pause", DeviceLayout::TallPhone, 4,
-                                                      "element 3 lies under the pause button"},
-                                           ButtonCase{"tablet_holy_water", DeviceLayout::Tablet, 5,
-                                                      "element 3 lies under the holy water button"},
-                                           ButtonCase{"reward_level_without_power_ups",
-                                                      DeviceLayout::Tablet, 100, nullptr},
-                                           ButtonCase{"nothing_under_a_button",
-                                                      DeviceLayout::Tablet, 3, nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnderAButton,
+    ::testing::Values(ButtonCase{"tablet_pause", DeviceLayout::Tablet, 4,
+                                 "element 3 lies 100 % under the pause button"},
+                      ButtonCase{"phone_pause", DeviceLayout::Phone, 4,
+                                 "element 3 lies 100 % under the pause button"},
+                      ButtonCase{"tallphone_pause", DeviceLayout::TallPhone, 4,
+                                 "element 3 lies 30 % under the retry button, "
+                                 "element 3 lies 65 % under the pause button"},
+                      ButtonCase{"tablet_holy_water", DeviceLayout::Tablet, 5,
+                                 "element 3 lies 100 % under the holy water "
+                                 "button"},
+                      ButtonCase{"tablet_partly_under_the_shield", DeviceLayout::Tablet, 6,
+                                 "element 3 lies 17 % under the shield button"},
+                      ButtonCase{"reward_level_without_power_ups", DeviceLayout::Tablet, 100,
+                                 nullptr},
+                      ButtonCase{"nothing_under_a_button", DeviceLayout::Tablet, 3, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ShellCase {
+    const char* name;
+    int level;
+    /// What the start check says, or null where it passes.
+    const char* fault;
+};
+
+class ShellsInSight : public ::testing::TestWithParam<ShellCase> {};
+
+// A reward shell the player cannot see at the start fails the level. Fixture level 101 makes
+// an ice block after its first shell, over it (the later element is drawn in front); 102 makes
+// the same ice before the shells, so the shell lies in front of it; 103 puts the first shell
+// behind the pause button, and 104 lets it rise five metres, behind the pause button at the
+// top of its way. The other five shells stand in the open.
+TEST_P(ShellsInSight, AShellHiddenBehindAPieceOrAButtonFailsTheStart) {
+    testsupport::TestHost host;
+    const auto& c = GetParam();
+    auto folder = testsupport::TestHost::fixture("levels/checks");
+    LevelLayout::setFolder(folder);
+    std::string error;
+    auto summaries = LevelChecker::loadSummaries((folder / "summaries.json").string(), error);
+    ASSERT_FALSE(summaries.is_null()) << error;
+    LevelChecker checker(summaries);
+
+    LevelReport report = checker.check(DeviceLayout::Tablet, c.level);
+    ASSERT_TRUE(report.summaryPasses()) << report.structure.detail << report.profile.detail;
+    EXPECT_TRUE(report.overlaps.pass && report.rest.pass && report.onScreen.pass &&
+                report.buttons.pass)
+        << report.overlaps.detail << report.rest.detail << report.onScreen.detail
+        << report.buttons.detail;
+    EXPECT_EQ(report.start.pass, c.fault == nullptr) << report.start.detail;
+    if (c.fault) {
+        EXPECT_EQ(report.start.detail, c.fault);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShellsInSight,
+    ::testing::Values(ShellCase{"behind_an_ice_made_after_it", 101,
+                                "shell 3 lies 100 % hidden at the start, behind element 9"},
+                      ShellCase{"in_front_of_an_ice_made_before_it", 102, nullptr},
+                      ShellCase{"behind_the_pause_button", 103,
+                                "shell 3 lies 100 % hidden at the start, behind the pause button"},
+                      ShellCase{"rising_behind_the_pause_button", 104,
+                                "shell 3 passes 76 % hidden behind the pause button on its way"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OutlineCase {
+    const char* name;
+    PieceOutline::Polygon polygon;
+    double inside;
+};
+
+class OutlineInRect : public ::testing::TestWithParam<OutlineCase> {};
+
+// The part of a piece's outline inside a button's frame (0, 0)-(10, 10): a rectangle wholly
+// in, half in, only touching its edge, and a diamond (a square turned by 45 degrees) half in.
+TEST_P(OutlineInRect, MeasuresThePartInsideTheRectangle) {
+    const auto& c = GetParam();
+    auto rect = platform::Rect::make(0, 0, 10, 10);
+    EXPECT_NEAR(PieceOutline::areaOf(PieceOutline::clip(c.polygon, rect)), c.inside, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutlineInRect,
+    ::testing::Values(OutlineCase{"wholly_inside", {{2, 2}, {6, 2}, {6, 6}, {2, 6}}, 16},
+                      OutlineCase{"half_inside", {{5, 2}, {15, 2}, {15, 6}, {5, 6}}, 20},
+                      OutlineCase{"touching_the_edge", {{10, 2}, {14, 2}, {14, 6}, {10, 6}}, 0},
+                      OutlineCase{"diamond_corner", {{10, 2}, {14, 6}, {10, 10}, {6, 6}}, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

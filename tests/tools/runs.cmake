@@ -73,6 +73,9 @@ set_tests_properties(levelview_draws_a_level_alike_at_every_run
                      PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=dummy")
 tool_run(levelcheck_refuses_level_117 2 COMMAND $<TARGET_FILE:levelcheck> --level 117
          STDERR "levelcheck: --level 117: there are levels 1 to 116")
+tool_run(levelcheck_refuses_no_processes_for_its_plays 2
+         COMMAND $<TARGET_FILE:levelcheck> --single-actions --jobs 0
+         STDERR "levelcheck: --jobs takes a whole number from 1 to 64, not \"0\"")
 tool_run(levelcheck_refuses_an_unknown_requirement 2
          COMMAND $<TARGET_FILE:levelcheck> --require-physical some
          STDERR "levelcheck: unknown requirement \"some\" \\(final, all, none\\)")
@@ -135,6 +138,12 @@ tool_run(levelplay_a_reward_level_without_a_script_plays_to_its_countdown_end 1
          COMMAND $<TARGET_FILE:levelplay> --layout phone --level 97
          EXPECT "level 97 phone: lost: the countdown ended with 0 of 6 shells knocked by blocks"
          REJECT "did not come down")
+# A reward level left paused has no jar to wait for: its countdown stopped short.
+tool_run(levelplay_a_paused_reward_level_says_its_countdown_stopped 3
+         COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 97
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/pause-button-tablet.json
+         EXPECT "level 97 tablet: the level was left paused: the countdown had not ended, 0 of 6 shells knocked by blocks"
+         REJECT "jar")
 tool_run(levelplay_an_unfinished_level_has_its_status 3
          COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
          EXPECT "level 1 phone: the jar did not come down in time")
@@ -348,7 +357,7 @@ tool_run(levelplay_sends_the_game_away_only_headless 2
 
 # The help says what every option does.
 tool_run(levelcheck_help_explains_every_option 0 COMMAND $<TARGET_FILE:levelcheck> --help
-         EXPECT "--require-physical final\\|all\\|none\n +whose.*--bullets on\\|off +build.*--summaries FILE +the summaries.*--levels DIR +read.*--failures-only +print only")
+         EXPECT "--require-physical final\\|all\\|none\n +whose.*--bullets on\\|off +build.*--summaries FILE +the summaries.*--levels DIR +read.*--failures-only +print only.*--single-actions +also play every single action.*--jobs N +processes")
 tool_run(levelview_help_gives_the_default_seconds_and_says_there_is_no_scenery 0
          COMMAND $<TARGET_FILE:levelview> --help
          EXPECT "without the pack's scenery.*--seconds S +let the level settle S seconds \\(0 to 600; 0, the default")

@@ -1,4 +1,5 @@
 #include "LevelChecker.h"
+#include "PieceOutline.h"
 #include "SummaryFile.h"
 
 #include "levels/LevelScene.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -171,6 +173,11 @@ bool isTouchable(ElementKind kind) {
     return kind == ElementKind::Block || kind == ElementKind::Ice ||
            kind == ElementKind::FlipTeeth || kind == ElementKind::WineBottle ||
            kind == ElementKind::GlueBlock;
+}
+
+// A share as a whole percentage, at least 1 %.
+std::string percentText(double share) {
+    return std::to_string(std::max(1L, std::lround(share * 100))) + " %";
 }
 
 bool isHazard(ElementKind kind) {
@@ -352,17 +359,129 @@ void LevelChecker::checkButtons(DeviceLayout layout, int level, const std::vecto
     }
     const bool reward = level >= Levels::kFirstRewardLevel;
     float H = static_cast<float>(screenHeight(layout));
+    std::string under;
     for (std::size_t n = 1; n < bodies.size(); ++n) {
         if (!bodies[n] || !isTouchable(Box2DAdapter::kindOf(bodies[n])))
             continue;
-        ScreenPoint c = screenFromWorld(bodies[n]->GetPosition(), H);
+        // A finger that lands on any part of the piece under a button presses the button.
+        PieceOutline outline = PieceOutline::of(*bodies[n], H);
+        double whole = outline.area();
         for (const auto& placed : buttons.frames.at(layout)) {
             if (reward && !placed.button->inRewardLevels)
                 continue;
-            if (placed.frame.contains(platform::Point{c.x, c.y}))
-                report.buttons.fail("element " + std::to_string(n) + " lies under the " +
-                                    placed.button->name);
+            double covered = outline.areaInside(placed.frame);
+            if (covered > kButtonOverlapTolerance)
+                under += std::string(under.empty() ? "" : ", ") + "element " + std::to_string(n) +
+                         " lies " + percentText(covered / whole) + " under the " +
+                         placed.button->name;
         }
+    }
+    if (!under.empty())
+        report.buttons.fail(under);
+}
+
+void LevelChecker::checkShellsInSight(DeviceLayout layout, LevelScene& scene,
+                                      LevelReport& report) const {
+    const auto& bodies = scene.builder().elementBodies();
+    const auto& elements = scene.builder().layout().elements;
+    platform::View& playView = scene.playView();
+    std::map<const platform::View*, std::size_t> depth;
+    for (std::size_t i = 0; i < playView.subviews().size(); ++i)
+        depth[playView.subviews()[i].get()] = i;
+    auto depthOf = [&](const platform::View* v) {
+        auto it = depth.find(v);
+        return it == depth.end() ? std::optional<std::size_t>{} : it->second;
+    };
+    // The retry and pause buttons lie over a reward level; a layout without them (a table
+    // that could not be read) is already failed by the button check.
+    std::vector<const GameplayButtons::Placed*> over;
+    if (auto it = buttons.frames.find(layout); it != buttons.frames.end())
+        for (const auto& placed : it->second)
+            if (placed.button->inRewardLevels)
+                over.push_back(&placed);
+    float H = static_cast<float>(screenHeight(layout));
+
+    for (std::size_t n = 1; n < bodies.size(); ++n) {
+        b2Body* shell = bodies[n];
+        if (!shell || Box2DAdapter::kindOf(shell) != ElementKind::RewardShell ||
+            !shell->GetFixtureList() || n > elements.size())
+            continue;
+        auto shellDepth = depthOf(Box2DAdapter::viewOf(shell));
+        // The pictures drawn in front of the shell (the ground is not drawn).
+        std::vector<std::pair<std::size_t, platform::View*>> inFront;
+        for (std::size_t m = 2; m < bodies.size(); ++m) {
+            platform::View* v = bodies[m] ? Box2DAdapter::viewOf(bodies[m]) : nullptr;
+            auto d = v ? depthOf(v) : std::nullopt;
+            if (m != n && d && shellDepth && *d > *shellDepth && !v->isHidden() &&
+                v->alpha() >= 0.5)
+                inFront.emplace_back(m, v);
+        }
+        double radius = shell->GetFixtureList()->GetShape()->m_radius * kPointsPerMetre;
+        // A grid of points over the shell's disc at `c`: the share of them that a button or
+        // (with `pieces`) the frontmost piece drawn in front of the shell hides, and what
+        // hides the most of them.
+        auto hiddenAt = [&](ScreenPoint c, bool pieces) {
+            int inDisc = 0, hidden = 0;
+            std::map<std::string, int> hiders;
+            for (int i = 0; i < kShellSamples; ++i)
+                for (int j = 0; j < kShellSamples; ++j) {
+                    double dx = (2.0 * (i + 0.5) / kShellSamples - 1) * radius;
+                    double dy = (2.0 * (j + 0.5) / kShellSamples - 1) * radius;
+                    if (dx * dx + dy * dy > radius * radius)
+                        continue;
+                    ++inDisc;
+                    platform::Point p{c.x + dx, c.y + dy};
+                    std::string hider;
+                    for (const auto* placed : over)
+                        if (placed->frame.contains(p))
+                            hider = std::string("the ") + placed->button->name;
+                    for (auto it = inFront.rbegin();
+                         pieces && hider.empty() && it != inFront.rend(); ++it)
+                        if (it->second->pointInside(it->second->convertPointFrom(p, &playView)))
+                            hider = "element " + std::to_string(it->first);
+                    if (!hider.empty()) {
+                        ++hidden;
+                        ++hiders[hider];
+                    }
+                }
+            auto most = std::max_element(hiders.begin(), hiders.end(),
+                                         [](auto& a, auto& b) { return a.second < b.second; });
+            return std::pair{inDisc > 0 ? static_cast<double>(hidden) / inDisc : 0.0,
+                             most == hiders.end() ? std::string() : most->first};
+        };
+
+        ScreenPoint start = screenFromWorld(shell->GetPosition(), H);
+        auto [share, hider] = hiddenAt(start, true);
+        if (share >= kHiddenShellShare) {
+            report.start.fail("shell " + std::to_string(n) + " lies " + percentText(share) +
+                              " hidden at the start, behind " + hider);
+            continue;
+        }
+        // A moving shell travels between its bounds, whole metres from where it starts; on
+        // its way it must not pass behind a button either.
+        const auto& motion = elements[n - 1].motion;
+        using Mode = LevelElement::ShellMotionData::Mode;
+        if (!motion || motion->mode == Mode::Fixed)
+            continue;
+        const bool vertical = motion->mode == Mode::Vertical;
+        double from = motion->b * kPointsPerMetre, to = motion->a * kPointsPerMetre;
+        double worst = 0;
+        std::string worstBy;
+        for (double along = from; along <= to; along += 1.0) {
+            ScreenPoint c = start;
+            if (vertical)
+                c.y = start.y - static_cast<float>(along);
+            else
+                c.x = start.x + static_cast<float>(along);
+            auto [onTheWay, by] = hiddenAt(c, false);
+            if (onTheWay > worst) {
+                worst = onTheWay;
+                worstBy = by;
+            }
+        }
+        if (worst >= kHiddenShellShare)
+            report.start.fail("shell " + std::to_string(n) + " passes " + percentText(worst) +
+                              " hidden behind " + worstBy + " on its way");
     }
 }
 
@@ -424,6 +543,7 @@ void LevelChecker::checkPhysics(DeviceLayout layout, int level, LevelReport& rep
             startAt[body] = body->GetPosition();
 
     scene.tick();
+    checkShellsInSight(layout, scene, report);
     b2Body* jar = jarScene().jarBody;
     for (const MyContact& c : scene.listener().contacts()) {
         for (auto [mine, other] : {std::pair{c.fixtureA, c.fixtureB}, {c.fixtureB, c.fixtureA}}) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class b2Body;
+class LevelScene;
 
 /// One check of one layout: passed, or what failed.
 struct Check {
@@ -43,7 +44,7 @@ struct LevelReport {
     Check start;
     Check rest;
     Check onScreen;
-    /// Every piece the player touches can be touched: its centre lies under no button of the
+    /// Every piece the player touches can be touched: no part of it lies under a button of the
     /// gameplay screen.
     Check buttons;
 
@@ -64,6 +65,14 @@ public:
     static constexpr float kRestDistance = 10.0f;
     /// How deep (points) two bodies may overlap at the start.
     static constexpr float kOverlapTolerance = 0.5f;
+    /// How much of a touchable piece (square points) may lie under a button: none, beyond
+    /// the rounding of its corners.
+    static constexpr double kButtonOverlapTolerance = 0.5;
+    /// The share of a reward shell that pieces drawn in front of it or the buttons may hide at
+    /// the start before it counts as hidden.
+    static constexpr double kHiddenShellShare = 0.25;
+    /// Points across a shell's disc, each way, at which its cover is looked for.
+    static constexpr int kShellSamples = 24;
     /// Levels up to this one are designed: a draft among them fails, and
     /// their physical checks are required whatever the file says.
     static constexpr int kLastFinalLevel = 116;
@@ -89,6 +98,9 @@ private:
     void checkPhysics(DeviceLayout layout, int level, LevelReport& report) const;
     void checkButtons(DeviceLayout layout, int level, const std::vector<b2Body*>& bodies,
                       LevelReport& report) const;
+    /// A reward shell the player cannot see at the start, hidden behind the pictures of the
+    /// pieces drawn in front of it or behind a button, fails the start.
+    void checkShellsInSight(DeviceLayout layout, LevelScene& scene, LevelReport& report) const;
 
     nlohmann::json summaries;
     GameplayButtons::Table buttons;

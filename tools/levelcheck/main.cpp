@@ -3,6 +3,7 @@
 // checks must pass for final layouts and are reported for drafts (see --require-physical).
 // The designed levels must be final, so their physical checks always count.
 #include "LevelChecker.h"
+#include "SingleActionSweep.h"
 #include "ToolArguments.h"
 
 #include "levels/Levels.h"
@@ -22,11 +23,13 @@ void usage(std::FILE* to) {
         "usage: levelcheck [--layout tablet|phone|tallphone|all] [--level N] [--from N --to N]\n"
         "                  [--require-physical final|all|none] [--bullets on|off]\n"
         "                  [--summaries FILE] [--levels DIR] [--failures-only]\n"
+        "                  [--single-actions [--jobs N]]\n"
         "\n"
         "Checks each level file against its summary (kinds, counts and order, the jar's\n"
         "place, machine settings, ropes) and for a still start (no overlaps, the jar clear\n"
-        "of fixed blocks and hazards, bombs loaded, shells clear, nothing moving more than\n"
-        "10 points in the 150 ticks of the zoom, everything on screen), one row per level\n"
+        "of fixed blocks and hazards, bombs loaded, shells clear and in sight, nothing\n"
+        "moving more than 10 points in the 150 ticks of the zoom, everything on screen, no\n"
+        "part of a piece the player touches under a gameplay button), one row per level\n"
         "and layout.\n"
         "\n"
         "  --layout L        one layout, or all three (the default)\n"
@@ -43,6 +46,13 @@ void usage(std::FILE* to) {
         "  --levels DIR      read the level files from DIR/tablet and DIR/phone instead of\n"
         "                    the bundle's levels folder\n"
         "  --failures-only   print only the rows of levels that fail or have findings\n"
+        "  --single-actions  also play every single action at tick 170 (each block, glue\n"
+        "                    block and flip teeth flicked both ways at three strengths,\n"
+        "                    each ice tapped, each bottle broken) in a game of its own; a\n"
+        "                    level whose recorded solution takes several actions fails\n"
+        "                    when one of them earns as much (all six shells of a reward\n"
+        "                    level, or a win with the solution's half stars)\n"
+        "  --jobs N          processes the single actions are played in (4 by default)\n"
         "\n"
         "exit status: 0 every level passes, 1 a level fails or its file (or its layout's\n"
         "folder) is missing, 2 wrong arguments or summaries\n",
@@ -65,6 +75,8 @@ struct Arguments {
     std::string require = "final";
     std::string summariesPath = TOTTERMERE_SOURCE_DIR "/tools/levelcheck/summaries.json";
     bool failuresOnly = false;
+    bool singleActions = false;
+    int jobs = 4;
 };
 
 Arguments read(int argc, char** argv) {
@@ -103,6 +115,10 @@ Arguments read(int argc, char** argv) {
             a.summariesPath = args.text();
         } else if (*option == "--failures-only") {
             a.failuresOnly = true;
+        } else if (*option == "--single-actions") {
+            a.singleActions = true;
+        } else if (*option == "--jobs") {
+            a.jobs = args.whole(1, 64);
         } else {
             args.unknown();
         }
@@ -138,6 +154,7 @@ int main(int argc, char** argv) {
     platform::Log::Capture quiet; // missing art is expected here; keep the table readable
 
     int failed = 0, checked = 0, physicalReported = 0;
+    int swept = 0, sweepPlays = 0, leftOut = 0, shortcuts = 0;
     std::printf("%-5s %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s %-7s | %s\n", "level",
                 "layout", "kind", "struct", "profile", "jar", "machines", "overlap", "start",
                 "rest", "screen", "buttons", "verdict");
@@ -166,6 +183,25 @@ int main(int argc, char** argv) {
             }
             bool needPhysical = LevelChecker::physicalRequired(r, require);
             bool ok = LevelChecker::passes(r, require);
+            std::string sweepNote;
+            if (a.singleActions && r.structure.pass) {
+                SingleActionSweep::Options options;
+                options.layout = layout;
+                options.level = level;
+                options.jobs = a.jobs;
+                auto sweep = SingleActionSweep(options).run();
+                if (sweep.leftOut.empty()) {
+                    ++swept;
+                    sweepPlays += sweep.plays;
+                } else {
+                    ++leftOut;
+                }
+                if (!sweep.shortcuts.empty())
+                    ++shortcuts;
+                if (!sweep.passes() || !failuresOnly)
+                    sweepNote = sweep.text();
+                ok = ok && sweep.passes();
+            }
             if (!ok)
                 ++failed;
             if (!r.physicalPasses() && !needPhysical)
@@ -177,6 +213,8 @@ int main(int argc, char** argv) {
                                    &r.overlaps, &r.start, &r.rest, &r.onScreen, &r.buttons})
                 if (!c->pass)
                     notes += (notes.empty() ? "" : "; ") + c->detail;
+            if (!sweepNote.empty())
+                notes += (notes.empty() ? "" : "; ") + sweepNote;
             std::printf(
                 "%-5d %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s %-7s | %s%s%s\n", level,
                 name(layout), r.draft ? "draft" : "final",
@@ -187,5 +225,9 @@ int main(int argc, char** argv) {
     }
     std::printf("%d layouts checked, %d failed; %d drafts with physical findings reported\n",
                 checked, failed, physicalReported);
+    if (a.singleActions)
+        std::printf("single actions: %d layouts swept in %d plays, %d with one-action solutions "
+                    "left out; %d with an action that earns the whole reward\n",
+                    swept, sweepPlays, leftOut, shortcuts);
     return failed == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "ForkedRuns.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -93,6 +95,34 @@ ForkedRuns::run(std::size_t count, const std::function<std::string(std::size_t)>
                 results[child.index] = std::move(child.output);
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }
+    }
+    return results;
+}
+
+std::vector<std::optional<std::string>>
+ForkedRuns::shared(std::size_t count, const std::function<std::string(std::size_t)>& task) {
+    std::vector<std::optional<std::string>> results(count);
+    const std::size_t workers = std::min(count, static_cast<std::size_t>(parallel));
+    if (workers <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            results[i] = task(i);
+        return results;
+    }
+    auto shares = run(workers, [&](std::size_t w) {
+        nlohmann::json done = nlohmann::json::array();
+        for (std::size_t i = w; i < count; i += workers)
+            done.push_back(task(i));
+        return done.dump();
+    });
+    for (std::size_t w = 0; w < workers; ++w) {
+        auto done =
+            shares[w] ? nlohmann::json::parse(*shares[w], nullptr, false) : nlohmann::json();
+        if (!done.is_array())
+            continue;
+        std::size_t k = 0;
+        for (std::size_t i = w; i < count && k < done.size(); i += workers, ++k)
+            if (done[k].is_string())
+                results[i] = done[k].get<std::string>();
     }
     return results;
 }

@@ -19,6 +19,14 @@ public:
     std::vector<std::optional<std::string>>
     run(std::size_t count, const std::function<std::string(std::size_t)>& task);
 
+    /// Runs `task(0)` to `task(count - 1)` in at most `jobs` children, each a copy of the
+    /// caller that runs every jobs-th task one after another (all in this process where one
+    /// job is asked for): fewer processes than `run` for many short tasks, each of which must
+    /// leave its process as it found it. The results come back in the tasks' order; the tasks
+    /// of a child that dies give nullopt.
+    std::vector<std::optional<std::string>>
+    shared(std::size_t count, const std::function<std::string(std::size_t)>& task);
+
     int jobs() const { return parallel; }
 
 private:

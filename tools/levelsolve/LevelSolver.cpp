@@ -254,33 +254,11 @@ LevelSolver::play(const std::vector<LevelScript>& scripts, DeviceLayout layout,
         return playInFreshGame(layout, level, scripts[i], probeTicks.empty() ? -1 : probeTicks[i],
                                settleSeconds.size() == 1 ? settleSeconds[0] : settleSeconds[i]);
     };
-    std::vector<std::optional<std::string>> texts(scripts.size());
-    const std::size_t workers =
-        std::min(scripts.size(), static_cast<std::size_t>(std::max(1, options.jobs)));
-    if (options.processPerPlay) {
-        texts = ForkedRuns(options.jobs).run(scripts.size(), playOne);
-    } else if (workers <= 1) {
-        for (std::size_t i = 0; i < scripts.size(); ++i)
-            texts[i] = playOne(i);
-    } else {
-        // Each worker, a copy of this process, plays every workers-th script one after another;
-        // a worker that dies takes its share with it.
-        auto shares = ForkedRuns(static_cast<int>(workers)).run(workers, [&](std::size_t w) {
-            json results = json::array();
-            for (std::size_t i = w; i < scripts.size(); i += workers)
-                results.push_back(playOne(i));
-            return results.dump();
-        });
-        for (std::size_t w = 0; w < workers; ++w) {
-            auto results = shares[w] ? json::parse(*shares[w], nullptr, false) : json();
-            if (!results.is_array())
-                continue;
-            std::size_t k = 0;
-            for (std::size_t i = w; i < scripts.size() && k < results.size(); i += workers, ++k)
-                if (results[k].is_string())
-                    texts[i] = results[k].get<std::string>();
-        }
-    }
+    // A process for each play, or each worker playing its share one after another; a worker
+    // that dies takes its share with it.
+    ForkedRuns runs(options.jobs);
+    auto texts = options.processPerPlay ? runs.run(scripts.size(), playOne)
+                                        : runs.shared(scripts.size(), playOne);
     std::vector<std::optional<Trial>> trials;
     for (const auto& text : texts) {
         auto document = text ? json::parse(*text, nullptr, false) : json();
