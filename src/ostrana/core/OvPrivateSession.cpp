@@ -309,7 +309,9 @@ void OvPrivateSession::addHeadersToURLRequest(platform::HttpRequest& request) {
         app.gcSecret = gameCenter.gcSecret();
     }
     _identity.addHeadersToURLRequest(request, app);
-    request.scopes.push_back({"x-ostrana-", OvServiceSettings::serviceHost()});
+    // The service's origin alone: another port of its host is another service.
+    request.scopes.push_back(
+        {"x-ostrana-", OvServiceSettings::serviceHost(), OvServiceSettings::servicePort()});
 }
 
 std::string OvPrivateSession::signatureForValue(std::string_view value) {

@@ -132,7 +132,8 @@ public:
     std::optional<std::string> userID() const { return _identity.userID(); }
     std::optional<std::string> UUID() const { return _identity.UUID(); }
     std::optional<std::string> UDID() const { return _identity.UDID(); }
-    /// The common header fields, and the rule that they go only to the service host.
+    /// The common header fields, and the rule that they go only to the service's origin
+    /// (https, its host and its port).
     void addHeadersToURLRequest(platform::HttpRequest& request);
     /// The signature of a value, as signed links carry it.
     std::string signatureForValue(std::string_view value);

@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/Url.h"
@@ -67,7 +68,8 @@ std::string lowerCase(std::string text) {
 bool allowedOn(const HttpRequest& request, std::string_view name, const Url& url) {
     for (const auto& scope : request.scopes)
         if (!scope.namePrefix.empty() && startsWithIgnoringCase(name, scope.namePrefix) &&
-            !(url.isHttps() && !scope.host.empty() && url.host() == lowerCase(scope.host)))
+            !(url.isHttps() && !scope.host.empty() && url.host() == lowerCase(scope.host) &&
+              url.port() == scope.port))
             return false;
     return true;
 }
@@ -105,6 +107,27 @@ HttpResponse::Error errorFor(CURLcode code) {
     default:
         return HttpResponse::Error::Other;
     }
+}
+
+bool detailMentions(std::string_view text, std::string_view word) {
+    return text.find(word) != std::string_view::npos;
+}
+
+// Why TLS refused a peer, in words a person setting up the service can act on.
+std::string tlsRefusalReason(CURLcode code, std::string_view detail) {
+    if (code == CURLE_SSL_CACERT_BADFILE)
+        return "the CA file cannot be read";
+    if (detailMentions(detail, "subject name") ||
+        detailMentions(detail, "does not match target host"))
+        return "its certificate does not name this host";
+    if (detailMentions(detail, "self-signed") || detailMentions(detail, "self signed"))
+        return "its certificate is self-signed";
+    if (detailMentions(detail, "issuer") || detailMentions(detail, "unknown ca") ||
+        detailMentions(detail, "unable to verify"))
+        return "its certificate is not signed by a trusted authority";
+    if (detailMentions(detail, "expired") || detailMentions(detail, "not yet valid"))
+        return "its certificate is out of its validity period";
+    return "the TLS handshake failed";
 }
 
 // A field whose name or value could end the line early, or start another, is refused:
@@ -445,6 +468,8 @@ private:
         }
         if (code != CURLE_OK) {
             std::string detail = transfer->errorBuffer;
+            if (errorFor(code) == HttpResponse::Error::TlsFailure)
+                logTlsRefusal(transfer->request.url, code, detail);
             finish(std::move(transfer), errorFor(code), detail, status);
             return;
         }
@@ -479,6 +504,20 @@ private:
         request.url = next;
         ++transfer->redirects;
         beginHop(std::move(transfer));
+    }
+
+    // Once per origin: a misconfigured service is refused at every request. The line names
+    // the peer and the reason only; nothing of what the request carried.
+    void logTlsRefusal(const std::string& address, CURLcode code, const std::string& detail) {
+        auto url = Url::parse(address);
+        std::string peer =
+            url ? url->host() + ":" + std::to_string(url->port()) : std::string("(unknown)");
+        std::string line = "Network: TLS refused " + peer + ": " + tlsRefusalReason(code, detail);
+        if (code == CURLE_SSL_CACERT_BADFILE && options.caFile)
+            line += " (" + options.caFile->string() + ")";
+        if (!detail.empty())
+            line += " [" + detail + "]";
+        Log::once("tls-refused " + peer, line);
     }
 
     void finish(std::unique_ptr<Transfer> transfer, HttpResponse::Error error,

@@ -24,7 +24,9 @@ class CookieStore;
 ///
 /// - TLS is always verified (certificate chain and host name), against the system's
 ///   certificate authorities or, when `Options::caFile` names one, against that file alone.
-///   A chain that does not verify fails the transfer (`TlsFailure`); nothing is sent.
+///   A chain that does not verify fails the transfer (`TlsFailure`); nothing is sent. The
+///   reason (a certificate that names another host, is self-signed or comes from an
+///   authority not trusted, a CA file that cannot be read) is logged once per host and port.
 /// - Redirects (301, 302, 303, 307, 308 with a Location) are followed by the client itself,
 ///   one hop at a time, up to `Options::maxRedirects`: each hop re-applies the request's
 ///   header scopes to the new URL (see `HttpRequest::HeaderScope`), takes its cookies from

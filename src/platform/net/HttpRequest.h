@@ -13,13 +13,15 @@ namespace platform {
 /// the order they go out, and a body (sent only with a method that carries one).
 struct HttpRequest {
     /// Headers that belong to one service only: fields whose names begin with `namePrefix`
-    /// (compared without regard to case) go only to https URLs whose host is `host`. The
-    /// client checks this before the first request and again at every redirect hop, so such
-    /// fields never reach another host, nor travel in the clear. An empty host lets them go
-    /// nowhere.
+    /// (compared without regard to case) go only to the service's origin, https URLs whose
+    /// host is `host` and whose port (explicit, else 443) is `port`. The client checks this
+    /// before the first request and again at every redirect hop, so such fields never reach
+    /// another host, another port of the same host, nor travel in the clear. An empty host
+    /// lets them go nowhere.
     struct HeaderScope {
         std::string namePrefix;
         std::string host;
+        int port = 443;
     };
 
     std::string method = "GET";
