@@ -2,6 +2,7 @@
 #include "SocialTestSupport.h"
 #include "support/IndependentPlist.h"
 
+#include "ostrana/core/KeychainWrapper.h"
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvFetchManager.h"
 #include "ostrana/core/OvLoginHandler.h"
@@ -12,6 +13,7 @@
 #include "ostrana/core/OvUniqueId.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Settings.h"
@@ -19,6 +21,8 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +31,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include <sys/wait.h>
@@ -310,6 +315,74 @@ int failingCacheFileRename(const char* from, const char* to) {
 // A process ended at each durable step of an identity change: the next start finishes the
 // clearing, so the old player's page neither comes back from the cache file nor keeps its
 // login cookie.
+TEST(PrivateSession, TheKeychainFormsKeepTheUserIdInTheKeychainAndRequestsAreSignedForIt) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    Outcomes outcomes;
+    // What the service heard of the next request: its user id and its signature's verdict.
+    auto nextRequest = [&] {
+        local.service().clearRequests();
+        auto page = fetchedPage(local.url("lite/profile.ouid"));
+        page->initiateGetWithDelegate(&outcomes);
+        EXPECT_TRUE(outcomes.waitFor(outcomes.told.size() + 1));
+        auto seen = local.service().requests();
+        EXPECT_EQ(seen.size(), 1u);
+        return seen.empty()
+                   ? std::pair<std::string, RecordedRequest::Signature>()
+                   : std::pair{seen[0].header("x-ostrana-userid").value_or(""), seen[0].signature};
+    };
+    // Every leaf of the keychain item, as the independent reader sees it.
+    KeychainWrapper item("brackwell", "uniqueid", std::nullopt);
+    auto keptInKeychain = [&](const std::string& id) {
+        for (const auto& [path, value] : readIndependently(item.itemPath()))
+            if (value == id)
+                return true;
+        return false;
+    };
+
+    auto fromDataStore = session.userID();
+    ASSERT_TRUE(fromDataStore);
+    EXPECT_EQ(nextRequest(), std::pair(*fromDataStore, RecordedRequest::Signature::Valid));
+
+    // An empty keychain: a new id is made and kept there; the DataStore's stays as it was.
+    session.initialiseUserIdUsingKeychain(std::nullopt);
+    auto fromKeychain = session.userID();
+    ASSERT_TRUE(fromKeychain);
+    EXPECT_NE(fromKeychain, fromDataStore);
+    EXPECT_TRUE(keptInKeychain(*fromKeychain));
+    EXPECT_EQ(storedUserId(), fromDataStore);
+    EXPECT_EQ(nextRequest(), std::pair(*fromKeychain, RecordedRequest::Signature::Valid));
+
+    // The next start finds it there.
+    session.initialiseUserIdUsingDataStore();
+    session.initialiseUserIdUsingKeychain(std::nullopt);
+    EXPECT_EQ(session.userID(), fromKeychain);
+    EXPECT_EQ(nextRequest(), std::pair(*fromKeychain, RecordedRequest::Signature::Valid));
+
+    // Creating always makes another.
+    session.createNewUserIdUsingKeychain(std::nullopt);
+    auto created = session.userID();
+    ASSERT_TRUE(created);
+    EXPECT_NE(created, fromKeychain);
+    EXPECT_TRUE(keptInKeychain(*created));
+    EXPECT_FALSE(keptInKeychain(*fromKeychain));
+    EXPECT_EQ(nextRequest(), std::pair(*created, RecordedRequest::Signature::Valid));
+
+    // A group the keychain refuses: the id lasts for this run and the log says so.
+    std::filesystem::create_directories(KeychainWrapper::keychainFolder());
+    std::ofstream(KeychainWrapper::keychainFolder() / "TEAMX.sharedstore") << "not a folder";
+    Log::Capture log;
+    session.initialiseUserIdUsingKeychain(std::string("TEAMX.sharedstore"));
+    auto unkept = session.userID();
+    ASSERT_TRUE(unkept);
+    EXPECT_NE(unkept, created);
+    EXPECT_TRUE(log.contains("the keychain refused the new user id"));
+    EXPECT_EQ(nextRequest(), std::pair(*unkept, RecordedRequest::Signature::Valid));
+}
+
 TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
     using Step = OvPrivateSession::IdentityResetStep;
     for (Step step : {Step::Marked, Step::CacheFileEmptied, Step::CookiesDeleted}) {
@@ -474,6 +547,76 @@ TEST(PrivateSession, AnswersQuestionsAboutTheDevice) {
         EXPECT_FALSE(session.isSMSMessagingSupported());
         EXPECT_TRUE(session.supportsMultitasking());
     }
+}
+
+namespace {
+
+/// A root controller that turns to one orientation only.
+class TurnsTo : public platform::ViewController {
+public:
+    explicit TurnsTo(unsigned mask) : mask(mask) {}
+    unsigned supportedInterfaceOrientations() const override { return mask; }
+
+private:
+    unsigned mask;
+};
+
+} // namespace
+
+TEST(PrivateSession, TheOrientationStartsFromTheStatusBarWhenItIsAllowed) {
+    using Mask = platform::InterfaceOrientationMask;
+    enum class Window { None, LandscapeLeftRoot, PortraitRoot, WideWithoutRoot };
+    struct Case {
+        Window window;
+        std::vector<int> allowed;
+        int expected;
+    };
+    const Case cases[] = {
+        {Window::LandscapeLeftRoot, {3, 4}, 4},  // the status bar is landscape left
+        {Window::WideWithoutRoot, {4, 3}, 3},    // a wide window reads as landscape right
+        {Window::PortraitRoot, {3, 4}, 3},       // portrait is not allowed: the first entry
+        {Window::PortraitRoot, {3, 4, 1, 2}, 1}, // the default list allows it
+        {Window::None, {4, 3}, 4},               // no window: portrait, not allowed
+        {Window::None, {}, 0},
+    };
+    for (const auto& c : cases) {
+        testsupport::TestHost test;
+        if (c.window != Window::None) {
+            auto& window = test.makeWindow(platform::Screen::phone());
+            if (c.window == Window::LandscapeLeftRoot)
+                window.setRootViewController(std::make_shared<TurnsTo>(Mask::kLandscapeLeft));
+            else if (c.window == Window::PortraitRoot)
+                window.setRootViewController(std::make_shared<TurnsTo>(Mask::kPortrait));
+        }
+        auto& session = OvPrivateSession::sharedInstance();
+        session.lockToOrientationList(c.allowed);
+        int index = static_cast<int>(&c - cases);
+        EXPECT_EQ(session.currentInterfaceOrientation(), 1) << "none known yet, case " << index;
+        EXPECT_EQ(session.currentDeviceOrientation(), c.expected) << "case " << index;
+        // Once known, it stays, whatever the status bar says later.
+        platform::Application::shared().setKeyWindow(nullptr);
+        EXPECT_EQ(session.currentDeviceOrientation(), c.expected) << "case " << index;
+    }
+
+    testsupport::TestHost test;
+    auto& session = OvPrivateSession::sharedInstance();
+    session.lockToOrientationList({3, 4});
+    int willChange = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &willChange, OvPrivateSession::kOrientationWillChangeNotification,
+        [&](const platform::Notification&) { ++willChange; });
+    for (auto [set, interface] : {std::pair{2, 2}, {3, 3}, {4, 4}, {1, 1}, {0, 1}, {7, 1}}) {
+        session.setCurrentDeviceOrientation(set);
+        EXPECT_EQ(session.currentInterfaceOrientation(), interface) << set;
+    }
+    // A rotation to the orientation set is no rotation.
+    session.setCurrentDeviceOrientation(4);
+    EXPECT_EQ(session.currentDeviceOrientation(), 4);
+    session.willRotateToInterfaceOrientation(4, 0.3);
+    EXPECT_EQ(willChange, 0);
+    session.willRotateToInterfaceOrientation(3, 0.3);
+    EXPECT_EQ(willChange, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(&willChange);
 }
 
 TEST(PrivateSession, TestOperationsEmptyTheStoreAndListCookiesWithoutValues) {

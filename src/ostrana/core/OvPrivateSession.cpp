@@ -314,6 +314,30 @@ void OvPrivateSession::addHeadersToURLRequest(platform::HttpRequest& request) {
         {"x-ostrana-", OvServiceSettings::serviceHost(), OvServiceSettings::servicePort()});
 }
 
+void OvPrivateSession::changeUserId(const std::function<void()>& change) {
+    auto before = _identity.userUID() ? _identity.userUID()->uid() : std::nullopt;
+    change();
+    auto after = _identity.userUID() ? _identity.userUID()->uid() : std::nullopt;
+    if (before == after)
+        return;
+    // The kept signature signs the old id: the service would refuse every request.
+    _identity.clearSecret();
+    OvGameCenterSupport::sharedInstance().updateSecretForGameCenterPlayerId();
+}
+
+void OvPrivateSession::initialiseUserIdUsingKeychain(
+    const std::optional<std::string>& accessGroup) {
+    changeUserId([&] { _identity.initialiseUserIdUsingKeychain(accessGroup); });
+}
+
+void OvPrivateSession::createNewUserIdUsingKeychain(const std::optional<std::string>& accessGroup) {
+    changeUserId([&] { _identity.createNewUserIdUsingKeychain(accessGroup); });
+}
+
+void OvPrivateSession::createNewUserIdUsingKeychainWrapper(KeychainWrapper& store) {
+    changeUserId([&] { _identity.createNewUserIdUsingKeychainWrapper(store); });
+}
+
 std::string OvPrivateSession::signatureForValue(std::string_view value) {
     return OvRequestIdentity::signature(value, application());
 }
@@ -460,9 +484,20 @@ void OvPrivateSession::onPullTabViewControllerDeactivated() {
 // Orientation -------------------------------------------------------------------------
 
 int OvPrivateSession::currentDeviceOrientation() {
-    if (_currentDeviceOrientation == 0 && !_deviceOrientationLockList.empty())
-        _currentDeviceOrientation = _deviceOrientationLockList.front();
+    if (_currentDeviceOrientation != 0)
+        return _currentDeviceOrientation;
+    const auto& allowed = _deviceOrientationLockList;
+    int statusBar = static_cast<int>(platform::Application::shared().statusBarOrientation());
+    if (std::find(allowed.begin(), allowed.end(), statusBar) != allowed.end())
+        _currentDeviceOrientation = statusBar;
+    else if (!allowed.empty())
+        _currentDeviceOrientation = allowed.front();
     return _currentDeviceOrientation;
+}
+
+int OvPrivateSession::currentInterfaceOrientation() const {
+    int current = _currentDeviceOrientation;
+    return current == 2 || current == 3 || current == 4 ? current : 1;
 }
 
 void OvPrivateSession::willRotateToInterfaceOrientation(int orientation, double duration) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+class KeychainWrapper;
 class OvPrivateSessionDelegate;
 namespace platform {
 class CookieStore;
@@ -129,6 +130,15 @@ public:
     // Identity.
 
     void initialiseUserIdUsingDataStore() { _identity.initialiseUserIdUsingDataStore(); }
+    /// The user id kept in the keychain item of account "brackwell", service "uniqueid" in
+    /// the access group (none: the application's own items) instead of the DataStore: taken
+    /// from there, or made and kept there. Only a host calls these; the game keeps its id in
+    /// the DataStore. A user id that changes takes the request signature and the Game
+    /// Center one along, so the next request is signed for it.
+    void initialiseUserIdUsingKeychain(const std::optional<std::string>& accessGroup);
+    /// Always makes a new user id and keeps it in that keychain item.
+    void createNewUserIdUsingKeychain(const std::optional<std::string>& accessGroup);
+    void createNewUserIdUsingKeychainWrapper(KeychainWrapper& store);
     std::optional<std::string> userID() const { return _identity.userID(); }
     std::optional<std::string> UUID() const { return _identity.UUID(); }
     std::optional<std::string> UDID() const { return _identity.UDID(); }
@@ -204,9 +214,15 @@ public:
         _deviceOrientationLockList = std::move(orientations);
     }
     const std::vector<int>& deviceOrientationLockList() const { return _deviceOrientationLockList; }
-    /// The current allowed orientation; the first allowed one until a rotation is accepted
-    /// (there is no status bar to ask).
+    /// The current allowed orientation. Until one is known it is taken from the status bar
+    /// (`platform::Application::statusBarOrientation`) when that is allowed, else it is
+    /// the first allowed one.
     int currentDeviceOrientation();
+    /// Sets the current orientation as it stands (nothing in the game calls it).
+    void setCurrentDeviceOrientation(int orientation) { _currentDeviceOrientation = orientation; }
+    /// The current orientation when it is 2, 3 or 4; 1 (portrait) otherwise, also while none
+    /// is known yet.
+    int currentInterfaceOrientation() const;
     /// Followed only to an allowed orientation other than the current one; the matching
     /// did-rotate is passed on only after such an accepted will-rotate. An accepted
     /// rotation reaches the open main-interface container first (it lays its bars and
@@ -272,6 +288,8 @@ private:
     void onPullTabViewControllerDeactivated();
     void setupReachability();
     OvRequestIdentity::Application application() const;
+    /// Runs a change of the user id record; a different id forgets the kept signatures.
+    void changeUserId(const std::function<void()>& change);
     bool majorVersionIs(std::string_view major) const;
     /// Sets the DataStore's mark of a pending identity clearing (not written); false when
     /// it already stood so.

@@ -104,6 +104,10 @@ void Application::post(const char* name) {
     NotificationCenter::defaultCenter().post(name, this);
 }
 
+InterfaceOrientation Application::statusBarOrientation() const {
+    return key ? key->interfaceOrientation() : InterfaceOrientation::Portrait;
+}
+
 void Application::resetForTesting() {
     appDelegate.reset();
     key.reset();

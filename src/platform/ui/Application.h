@@ -60,6 +60,9 @@ public:
 
     Window* keyWindow() const { return key.get(); }
     void setKeyWindow(std::shared_ptr<Window> window) { key = std::move(window); }
+    /// The orientation the status bar runs in: the key window's interface orientation
+    /// (`Window::interfaceOrientation`), portrait while there is none.
+    InterfaceOrientation statusBarOrientation() const;
 
     /// The number on the application's icon (kept, never drawn here).
     int applicationIconBadgeNumber = 0;
