@@ -3,9 +3,11 @@
 #include "support/IndependentPlist.h"
 
 #include "ostrana/core/KeychainWrapper.h"
+#include "ostrana/core/OvAsyncPostManager.h"
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvFetchManager.h"
 #include "ostrana/core/OvLoginHandler.h"
+#include "ostrana/core/OvNullPost.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/core/OvRecordArchive.h"
 #include "ostrana/core/OvSharedInstances.h"
@@ -576,7 +578,8 @@ TEST(PrivateSession, TheOrientationStartsFromTheStatusBarWhenItIsAllowed) {
         {Window::WideWithoutRoot, {4, 3}, 3},    // a wide window reads as landscape right
         {Window::PortraitRoot, {3, 4}, 3},       // portrait is not allowed: the first entry
         {Window::PortraitRoot, {3, 4, 1, 2}, 1}, // the default list allows it
-        {Window::None, {4, 3}, 4},               // no window: portrait, not allowed
+        {Window::None, {4, 3}, 3},               // no window yet: the initial orientation
+        {Window::None, {1, 2}, 1},               // which is landscape right, not allowed
         {Window::None, {}, 0},
     };
     for (const auto& c : cases) {
@@ -617,6 +620,92 @@ TEST(PrivateSession, TheOrientationStartsFromTheStatusBarWhenItIsAllowed) {
     session.willRotateToInterfaceOrientation(3, 0.3);
     EXPECT_EQ(willChange, 1);
     platform::NotificationCenter::defaultCenter().removeObserver(&willChange);
+}
+
+TEST(PrivateSession, AReceivedPageMarkedUpdateUserDataAnnouncesChangedPlayerData) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    int updates = 0;
+    center.addObserver(&updates, OvPrivateSession::kUpdatePlayerInfoNotification,
+                       [&](const platform::Notification& n) {
+                           EXPECT_EQ(n.object, &session);
+                           EXPECT_TRUE(n.userInfo.isNone() || n.userInfo.count() == 0);
+                           ++updates;
+                       });
+    auto& manager = OvFetchManager::sharedInstance();
+    // Queues the page and waits for its completion; answers the status it was announced with.
+    auto fetch = [&](const std::string& page) {
+        std::string url = local.url("lite/" + page);
+        std::optional<int> status;
+        center.addObserver(
+            &status, url,
+            [&](const platform::Notification& n) { status = n.userInfo["status"].intValue(); },
+            &manager);
+        manager.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+        LocalService::waitUntil([&] { return status.has_value(); });
+        center.removeObserver(&status);
+        return status.value_or(-1);
+    };
+    // profile.ouid carries the cache word "update_user_data", newsfeed.ouid does not.
+    EXPECT_EQ(fetch("newsfeed.ouid"), OvFetchManager::Cached);
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(fetch("profile.ouid"), OvFetchManager::Cached);
+    EXPECT_EQ(updates, 1);
+    // The same page failing while its old copy is kept is announced with status 2: nothing.
+    local.service().script({.path = "/lite/profile.ouid", .status = 503});
+    EXPECT_EQ(fetch("profile.ouid"), OvFetchManager::CachedAndQueued);
+    EXPECT_EQ(updates, 1);
+    center.removeObserver(&updates);
+}
+
+TEST(PrivateSession, SignedInIsASignInCookieOfTheServiceThatHasNotExpired) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    EXPECT_FALSE(session.isUserSignedIn());
+    local.service().script(
+        {.path = "/lite/signin",
+         .body = "{}",
+         .headers = {{"Set-Cookie", "SPRING_SECURITY_REMEMBER_ME_COOKIE=s; Max-Age=60; Path=/"}}});
+    Outcomes outcomes;
+    fetchedPage(local.url("lite/signin"))->initiateGetWithDelegate(&outcomes);
+    ASSERT_TRUE(outcomes.waitFor());
+    EXPECT_TRUE(session.isUserSignedIn());
+    test.clock().advance(61);
+    EXPECT_FALSE(session.isUserSignedIn()) << "expired";
+}
+
+TEST(PrivateSession, AnUpdatedSharedIdentityStartsTheFetchManagerAndThePostQueue) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    session.setupDataSharing();
+    auto& fetcher = OvFetchManager::sharedInstance();
+    auto& posts = OvAsyncPostManager::sharedInstance();
+    // A signed notice may go (the interface was opened and viewed today), but the queue is
+    // not posting: it waits.
+    OvLoginHandler::sharedInstance().setActivatedUiProxy(true);
+    session.updateOstranaLastViewedTimestamp();
+    local.service().script({.path = "/lite/notice", .body = ""});
+    posts.stopPosting();
+    posts.scheduleDataForPost(std::make_shared<OvNullPost>(local.url("lite/notice")));
+    ASSERT_FALSE(fetcher.isFetching());
+    EXPECT_EQ(socialtest::requestsFor(local, "/lite/notice"), 0u);
+
+    session.dataSharingUpdated();
+    EXPECT_TRUE(session.isReadyForNetworkTransfers());
+    EXPECT_TRUE(fetcher.isFetching());
+    EXPECT_TRUE(posts.isPosting());
+    EXPECT_TRUE(LocalService::waitUntil([&] { return posts.queue().empty(); }));
+    EXPECT_EQ(socialtest::requestsFor(local, "/lite/notice"), 1u);
 }
 
 TEST(PrivateSession, TestOperationsEmptyTheStoreAndListCookiesWithoutValues) {

@@ -15,10 +15,14 @@
 #include <vector>
 
 class KeychainWrapper;
+class OvAchievementBuffer;
+class OvLeaderboardBuffer;
+class OvOffersBuffer;
 class OvPrivateSessionDelegate;
 namespace platform {
 class CookieStore;
 struct HttpRequest;
+struct Notification;
 class Reachability;
 class ViewController;
 class Window;
@@ -171,6 +175,40 @@ public:
     platform::Reachability* getReachability() const { return _reachability.get(); }
     /// Always: identity sharing never runs in this edition.
     bool isReadyForNetworkTransfers() const { return true; }
+    /// Identity sharing is never set up in this edition (the session makes no resolver),
+    /// so this does nothing.
+    void setupDataSharing() {}
+    /// The shared identity was updated: once transfers may run, the fetch manager and the
+    /// post queue start. Only a host calls it.
+    void dataSharingUpdated();
+
+    // Player data.
+
+    /// Handles every completion the fetch manager announces: a page received (status 1)
+    /// whose cache words hold "update_user_data" makes the session announce changed player
+    /// data.
+    void fetchUpdateNotification(const platform::Notification& notification);
+    /// Posts "updateplayerinfo" (object: the session, no user info).
+    void sendUpdatePlayerNotification();
+    /// The login handler's answer: a sign-in cookie of the service that has not expired.
+    bool isUserSignedIn() const;
+
+    // The report buffers, which only a host sets up.
+
+    /// Makes the achievement, offer and leaderboard buffers; a second call keeps them.
+    void setupBuffers();
+    OvAchievementBuffer* achievementBuffer() const;
+    OvOffersBuffer* offerBuffer() const { return _offerBuffer.get(); }
+    OvLeaderboardBuffer* leaderboardBuffer() const { return _leaderboardBuffer.get(); }
+    /// Reports an achievement through the achievement buffer (without a Game Center id);
+    /// false while there is no buffer, or when the buffer shows no popup for it.
+    bool postAchievement(const std::string& achievementId, bool wasObtained,
+                         const std::string& description, bool alwaysPopup);
+    /// Reports an offered application's installation through the offer buffer, once per
+    /// offer; nothing while there is no buffer.
+    void postOffer(const std::string& offerId);
+    /// Empties the three buffers that exist (a user switch or sign-out).
+    void clearBuffers();
 
     // Analytics and the life cycle.
 
@@ -323,6 +361,8 @@ private:
     PullTabMaker _pullTabMaker;
     ThemeStore _themeStore;
     MainInterfaceLookup _mainInterfaceLookup;
+    std::shared_ptr<OvOffersBuffer> _offerBuffer;
+    std::shared_ptr<OvLeaderboardBuffer> _leaderboardBuffer;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -105,7 +105,7 @@ void Application::post(const char* name) {
 }
 
 InterfaceOrientation Application::statusBarOrientation() const {
-    return key ? key->interfaceOrientation() : InterfaceOrientation::Portrait;
+    return key ? key->interfaceOrientation() : kInitialInterfaceOrientation;
 }
 
 void Application::resetForTesting() {
