@@ -297,12 +297,8 @@ TEST(RecordTransport, IdentityStaysWithTheServicesOriginNotItsHost) {
     socialtest::Host host;
     socialtest::startSession(host, local);
     // An image server on the service's own host (127.0.0.1, its certificate) at another port.
-    OstranaService::Options options;
-    options.certificate = local.certificates().serverCertificate;
-    options.privateKey = local.certificates().serverKey;
-    options.requireSignature = false;
-    OstranaService images(options);
-    ASSERT_TRUE(images.start()) << images.error();
+    auto neighbour = local.startNeighbour();
+    auto& images = *neighbour;
     ASSERT_NE(images.port(), local.service().port());
     images.script({.path = "/banner.png", .body = "png"});
     std::string banner = images.baseUrl() + "banner.png";

@@ -28,6 +28,8 @@ struct Transfer {
     std::shared_ptr<HttpClient::Task> task;
     HttpRequest request; // the current hop's method, URL and body
     HttpClient::Completion completion;
+    HttpClient::SlowHandler onSlow;
+    bool toldSlow = false;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     HttpHeaders responseHeaders;
@@ -304,8 +306,12 @@ private:
         using Seconds = std::chrono::duration<double>;
         if (now - transfer.lastActivity > Seconds(options.timeout))
             return std::string();
-        if (options.deadline > 0 && now - transfer.started > Seconds(options.deadline))
-            return "not finished within " + seconds(options.deadline);
+        double deadline = options.deadline;
+        if (transfer.request.deadline > 0 &&
+            (deadline <= 0 || transfer.request.deadline < deadline))
+            deadline = transfer.request.deadline;
+        if (deadline > 0 && now - transfer.started > Seconds(deadline))
+            return "not finished within " + seconds(deadline);
         if (options.minimumRate > 0 && options.rateWindow > 0 && transfer.answering &&
             now - transfer.windowStart >= Seconds(options.rateWindow)) {
             if (static_cast<double>(transfer.windowBytes) <
@@ -330,13 +336,30 @@ private:
     void checkTimeouts() {
         auto now = SteadyClock::now();
         std::vector<std::pair<CURL*, std::string>> late;
-        for (const auto& [easy, transfer] : active)
+        for (const auto& [easy, transfer] : active) {
             if (auto why = overdue(*transfer, now))
                 late.emplace_back(easy, *why);
+            else
+                tellIfSlow(*transfer, now);
+        }
         for (const auto& [easy, why] : late) {
             long status = statusOf(easy);
             finish(take(easy), HttpResponse::Error::TimedOut, why, status);
         }
+    }
+
+    void tellIfSlow(Transfer& transfer, SteadyClock::time_point now) {
+        double after = transfer.request.slowAfter;
+        if (after <= 0 || transfer.toldSlow || !transfer.onSlow ||
+            now - transfer.started <= std::chrono::duration<double>(after))
+            return;
+        transfer.toldSlow = true;
+        std::weak_ptr<std::atomic<bool>> liveFlag = alive;
+        RunLoop::main().perform([task = transfer.task, onSlow = transfer.onSlow, liveFlag] {
+            auto live = liveFlag.lock();
+            if (live && live->load() && !task->isCancelled() && !task->_finished)
+                onSlow();
+        });
     }
 
     std::unique_ptr<Transfer> take(CURL* easy) {
@@ -582,12 +605,14 @@ HttpClient::~HttpClient() {
     _engine->stop();
 }
 
-std::shared_ptr<HttpClient::Task> HttpClient::start(HttpRequest request, Completion completion) {
+std::shared_ptr<HttpClient::Task> HttpClient::start(HttpRequest request, Completion completion,
+                                                    SlowHandler onSlow) {
     auto task = std::make_shared<Task>();
     auto transfer = std::make_unique<Transfer>();
     transfer->task = task;
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
+    transfer->onSlow = std::move(onSlow);
     std::weak_ptr<Engine> engine = _engine;
     task->_onCancel = [engine] {
         if (auto live = engine.lock()) {

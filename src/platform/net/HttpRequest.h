@@ -29,6 +29,12 @@ struct HttpRequest {
     HttpHeaders headers;
     std::vector<std::uint8_t> body;
     std::vector<HeaderScope> scopes;
+    /// Seconds the whole transfer, every hop, may take; 0: the client's
+    /// (`HttpClient::Options::deadline`). One longer than the client's is lowered to it.
+    double deadline = 0;
+    /// Seconds after which a transfer still running is reported slow, once, to the handler
+    /// given to `HttpClient::start` (it goes on running); 0: never.
+    double slowAfter = 0;
     /// False: a redirect is not followed but completes the transfer as it stands, its
     /// Location among the response's headers (for callers that walk the hops themselves).
     bool followRedirects = true;
