@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using socialtest::Announcements;
@@ -128,6 +129,73 @@ TEST(FetchManager, AtMostSixTransfersAboveTenRunAtOnce) {
     EXPECT_FALSE(many[6]->networkOpInProgress());
     EXPECT_FALSE(many[7]->networkOpInProgress());
     g.manager().stopFetching();
+}
+
+// The bounds shortened to seconds, and an image host that sends just above the (equally
+// shortened) minimum rate, so that only the images' own bounds end its transfers.
+TEST(FetchManager, SlowImagesLeaveTheirSlotsAndEndWithinTheirWholeBoundRetriesIncluded) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local, [](platform::HttpClient::Options& o) {
+        o.minimumRate = 10;
+        o.rateWindow = 1;
+    });
+    auto& manager = OvFetchManager::sharedInstance();
+    manager.setImageLimits({.wholeFetch = 4.0, .slot = 0.5});
+    // The slow host: another server on 127.0.0.1.
+    auto neighbour = local.startNeighbour();
+    auto& slowHost = *neighbour;
+    slowHost.script({.path = "/*", .body = "x", .dripIntervalSeconds = 0.02, .dripBytes = 100000});
+    Announcements heard(&manager);
+
+    std::vector<std::shared_ptr<OvImageData>> slow;
+    for (int i = 0; i < OvFetchManager::kTransferBudget; ++i) {
+        slow.push_back(
+            std::make_shared<OvImageData>(slowHost.baseUrl() + std::to_string(i) + ".png"));
+        manager.queueServerData(slow.back(), 400, i);
+        EXPECT_TRUE(slow.back()->networkOpInProgress());
+    }
+    // The page now shown asks for its own image, from the service, while every slot is taken.
+    auto own = std::make_shared<OvImageData>(local.url("images/advert_global.png"));
+    manager.queueServerData(own, 400, OvFetchManager::kTransferBudget);
+    EXPECT_FALSE(own->networkOpInProgress());
+    ASSERT_TRUE(LocalService::waitUntil([&] { return !heard.about(*own->url()).empty(); }));
+    EXPECT_EQ(status(heard.about(*own->url())[0]), OvFetchManager::Cached);
+    for (const auto& record : slow)
+        EXPECT_TRUE(record->networkOpInProgress()) << "the page's image did not wait for them";
+
+    // A view drawn again asks for a slow image again: its bound still counts from its start.
+    manager.queueServerData(slow[0], 400, 0);
+    ASSERT_TRUE(LocalService::waitUntil(
+        [&] {
+            return std::all_of(slow.begin(), slow.end(),
+                               [&](const auto& r) { return !heard.about(*r->url()).empty(); });
+        },
+        15));
+    for (int i = 0; i < OvFetchManager::kTransferBudget; ++i) {
+        SCOPED_TRACE(i);
+        // (The host answers four at a time; the last two were never answered at all.)
+        EXPECT_LE(slowHost.requestCount("/" + std::to_string(i) + ".png"), 1u)
+            << "no second attempt once the bound is spent";
+        EXPECT_EQ(status(heard.about(*slow[i]->url()).at(0)), OvFetchManager::NotCached);
+        EXPECT_FALSE(slow[i]->networkOpInProgress());
+        EXPECT_GT(slow[i]->networkOpAttemptCount(), 1) << "given up until asked for again";
+    }
+    slowHost.stop();
+}
+
+TEST(FetchManager, AnImageThatFailsEarlyIsTriedAgainWithinItsBound) {
+    FetchFixture f;
+    f.manager().setImageLimits({.wholeFetch = 4.0, .slot = 0.5});
+    f.local.service().script({.path = "/lite/flaky.png", .body = "png"});
+    f.local.service().script({.path = "/lite/flaky.png", .status = 503, .times = 1});
+    Announcements heard(&f.manager());
+    auto image = std::make_shared<OvImageData>(f.local.url("lite/flaky.png"));
+    f.manager().queueServerData(image, 400, 0);
+    ASSERT_TRUE(heard.waitFor(1));
+    EXPECT_EQ(status(heard.heard[0]), OvFetchManager::Cached);
+    EXPECT_EQ(requestsFor(f.local, "/lite/flaky.png"), 2u);
 }
 
 TEST(FetchManager, ASuccessIsFiledAndAnnouncedByUrlWithItsUserInfo) {

@@ -9,6 +9,7 @@
 #include "ostrana/core/OvLoginHandler.h"
 #include "ostrana/core/OvServiceSettings.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/services/GameCenter.h"
@@ -265,6 +266,50 @@ TEST(GameCenterSupport, WithoutABufferHistoricDataStaysUnmarkedSoTheNextSyncAsks
     EXPECT_TRUE(f.flag(OvGameCenterSupport::kPostedLeaderboardsKey).isNone());
     EXPECT_TRUE(f.flag(OvGameCenterSupport::kPostedAchievementsKey).isNone());
     EXPECT_TRUE(GameCenter::shared().achievements().empty());
+}
+
+TEST(GameCenterSupport, TheFirstOpeningAUserSwitchAndAPlayerChangeAskForTheHistoricData) {
+    HistoricFixture f;
+    support().registerForGameCenterNotifications();
+    auto& login = OvLoginHandler::sharedInstance();
+    // Waits until each kind has been fetched `times` times and nothing more is queued.
+    auto fetched = [&](std::size_t times) {
+        return LocalService::waitUntil([&] {
+            return socialtest::requestsFor(f.local, "/lite/game_center_leaderboards") == times &&
+                   socialtest::requestsFor(f.local, "/lite/game_center_achievements") == times &&
+                   OvFetchManager::sharedInstance().fetchQueue().empty();
+        });
+    };
+    ASSERT_TRUE(fetched(0));
+
+    login.uiHasBeenActivated();
+    EXPECT_TRUE(fetched(1)) << "the first opening since installation";
+    login.uiHasBeenActivated();
+    EXPECT_TRUE(OvFetchManager::sharedInstance().fetchQueue().empty()) << "only the first";
+    EXPECT_TRUE(fetched(1));
+
+    login.userWasSwitched();
+    EXPECT_TRUE(fetched(2)) << "a user switch";
+
+    // The desktop's account was renamed since Game Center last saw its player: signing in
+    // again under the new name is a change of the local player.
+    GameCenter::shared().signOut();
+    auto file = GameCenter::shared().path();
+    auto kept = platform::PropertyList::readFile(file);
+    ASSERT_TRUE(kept);
+    kept->dictionaryValue()->at("localPlayer").set("alias", "Before The Rename");
+    ASSERT_TRUE(platform::PropertyList::writeFile(file, *kept));
+    GameCenter::resetShared();
+    GameCenter::shared().authenticateLocalPlayer(nullptr);
+    f.test.advance(0.1);
+    EXPECT_TRUE(fetched(3)) << "a change of the local player";
+    // Every request carried the Game Center player with its signature.
+    for (const auto& request : f.local.service().requests())
+        if (request.path.rfind("/lite/game_center_", 0) == 0) {
+            EXPECT_EQ(request.header("x-ostrana-gcid"), "G:local");
+            EXPECT_EQ(request.signature, RecordedRequest::Signature::Valid);
+        }
+    support().unregisterFromGameCenterNotifications();
 }
 
 TEST(GameCenterSupport, ASheetIsKeptOnlyWhileItShows) {

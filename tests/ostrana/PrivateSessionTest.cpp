@@ -2,9 +2,12 @@
 #include "SocialTestSupport.h"
 #include "support/IndependentPlist.h"
 
+#include "ostrana/core/KeychainWrapper.h"
+#include "ostrana/core/OvAsyncPostManager.h"
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvFetchManager.h"
 #include "ostrana/core/OvLoginHandler.h"
+#include "ostrana/core/OvNullPost.h"
 #include "ostrana/core/OvPrivateOstranaTrimwellSession.h"
 #include "ostrana/core/OvRecordArchive.h"
 #include "ostrana/core/OvSharedInstances.h"
@@ -12,6 +15,7 @@
 #include "ostrana/core/OvUniqueId.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Settings.h"
@@ -19,6 +23,8 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +33,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include <sys/wait.h>
@@ -310,6 +317,74 @@ int failingCacheFileRename(const char* from, const char* to) {
 // A process ended at each durable step of an identity change: the next start finishes the
 // clearing, so the old player's page neither comes back from the cache file nor keeps its
 // login cookie.
+TEST(PrivateSession, TheKeychainFormsKeepTheUserIdInTheKeychainAndRequestsAreSignedForIt) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    Outcomes outcomes;
+    // What the service heard of the next request: its user id and its signature's verdict.
+    auto nextRequest = [&] {
+        local.service().clearRequests();
+        auto page = fetchedPage(local.url("lite/profile.ouid"));
+        page->initiateGetWithDelegate(&outcomes);
+        EXPECT_TRUE(outcomes.waitFor(outcomes.told.size() + 1));
+        auto seen = local.service().requests();
+        EXPECT_EQ(seen.size(), 1u);
+        return seen.empty()
+                   ? std::pair<std::string, RecordedRequest::Signature>()
+                   : std::pair{seen[0].header("x-ostrana-userid").value_or(""), seen[0].signature};
+    };
+    // Every leaf of the keychain item, as the independent reader sees it.
+    KeychainWrapper item("brackwell", "uniqueid", std::nullopt);
+    auto keptInKeychain = [&](const std::string& id) {
+        for (const auto& [path, value] : readIndependently(item.itemPath()))
+            if (value == id)
+                return true;
+        return false;
+    };
+
+    auto fromDataStore = session.userID();
+    ASSERT_TRUE(fromDataStore);
+    EXPECT_EQ(nextRequest(), std::pair(*fromDataStore, RecordedRequest::Signature::Valid));
+
+    // An empty keychain: a new id is made and kept there; the DataStore's stays as it was.
+    session.initialiseUserIdUsingKeychain(std::nullopt);
+    auto fromKeychain = session.userID();
+    ASSERT_TRUE(fromKeychain);
+    EXPECT_NE(fromKeychain, fromDataStore);
+    EXPECT_TRUE(keptInKeychain(*fromKeychain));
+    EXPECT_EQ(storedUserId(), fromDataStore);
+    EXPECT_EQ(nextRequest(), std::pair(*fromKeychain, RecordedRequest::Signature::Valid));
+
+    // The next start finds it there.
+    session.initialiseUserIdUsingDataStore();
+    session.initialiseUserIdUsingKeychain(std::nullopt);
+    EXPECT_EQ(session.userID(), fromKeychain);
+    EXPECT_EQ(nextRequest(), std::pair(*fromKeychain, RecordedRequest::Signature::Valid));
+
+    // Creating always makes another.
+    session.createNewUserIdUsingKeychain(std::nullopt);
+    auto created = session.userID();
+    ASSERT_TRUE(created);
+    EXPECT_NE(created, fromKeychain);
+    EXPECT_TRUE(keptInKeychain(*created));
+    EXPECT_FALSE(keptInKeychain(*fromKeychain));
+    EXPECT_EQ(nextRequest(), std::pair(*created, RecordedRequest::Signature::Valid));
+
+    // A group the keychain refuses: the id lasts for this run and the log says so.
+    std::filesystem::create_directories(KeychainWrapper::keychainFolder());
+    std::ofstream(KeychainWrapper::keychainFolder() / "TEAMX.sharedstore") << "not a folder";
+    Log::Capture log;
+    session.initialiseUserIdUsingKeychain(std::string("TEAMX.sharedstore"));
+    auto unkept = session.userID();
+    ASSERT_TRUE(unkept);
+    EXPECT_NE(unkept, created);
+    EXPECT_TRUE(log.contains("the keychain refused the new user id"));
+    EXPECT_EQ(nextRequest(), std::pair(*unkept, RecordedRequest::Signature::Valid));
+}
+
 TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
     using Step = OvPrivateSession::IdentityResetStep;
     for (Step step : {Step::Marked, Step::CacheFileEmptied, Step::CookiesDeleted}) {
@@ -474,6 +549,163 @@ TEST(PrivateSession, AnswersQuestionsAboutTheDevice) {
         EXPECT_FALSE(session.isSMSMessagingSupported());
         EXPECT_TRUE(session.supportsMultitasking());
     }
+}
+
+namespace {
+
+/// A root controller that turns to one orientation only.
+class TurnsTo : public platform::ViewController {
+public:
+    explicit TurnsTo(unsigned mask) : mask(mask) {}
+    unsigned supportedInterfaceOrientations() const override { return mask; }
+
+private:
+    unsigned mask;
+};
+
+} // namespace
+
+TEST(PrivateSession, TheOrientationStartsFromTheStatusBarWhenItIsAllowed) {
+    using Mask = platform::InterfaceOrientationMask;
+    enum class Window { None, LandscapeLeftRoot, PortraitRoot, WideWithoutRoot };
+    struct Case {
+        Window window;
+        std::vector<int> allowed;
+        int expected;
+    };
+    const Case cases[] = {
+        {Window::LandscapeLeftRoot, {3, 4}, 4},  // the status bar is landscape left
+        {Window::WideWithoutRoot, {4, 3}, 3},    // a wide window reads as landscape right
+        {Window::PortraitRoot, {3, 4}, 3},       // portrait is not allowed: the first entry
+        {Window::PortraitRoot, {3, 4, 1, 2}, 1}, // the default list allows it
+        {Window::None, {4, 3}, 3},               // no window yet: the initial orientation
+        {Window::None, {1, 2}, 1},               // which is landscape right, not allowed
+        {Window::None, {}, 0},
+    };
+    for (const auto& c : cases) {
+        testsupport::TestHost test;
+        if (c.window != Window::None) {
+            auto& window = test.makeWindow(platform::Screen::phone());
+            if (c.window == Window::LandscapeLeftRoot)
+                window.setRootViewController(std::make_shared<TurnsTo>(Mask::kLandscapeLeft));
+            else if (c.window == Window::PortraitRoot)
+                window.setRootViewController(std::make_shared<TurnsTo>(Mask::kPortrait));
+        }
+        auto& session = OvPrivateSession::sharedInstance();
+        session.lockToOrientationList(c.allowed);
+        int index = static_cast<int>(&c - cases);
+        EXPECT_EQ(session.currentInterfaceOrientation(), 1) << "none known yet, case " << index;
+        EXPECT_EQ(session.currentDeviceOrientation(), c.expected) << "case " << index;
+        // Once known, it stays, whatever the status bar says later.
+        platform::Application::shared().setKeyWindow(nullptr);
+        EXPECT_EQ(session.currentDeviceOrientation(), c.expected) << "case " << index;
+    }
+
+    testsupport::TestHost test;
+    auto& session = OvPrivateSession::sharedInstance();
+    session.lockToOrientationList({3, 4});
+    int willChange = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &willChange, OvPrivateSession::kOrientationWillChangeNotification,
+        [&](const platform::Notification&) { ++willChange; });
+    for (auto [set, interface] : {std::pair{2, 2}, {3, 3}, {4, 4}, {1, 1}, {0, 1}, {7, 1}}) {
+        session.setCurrentDeviceOrientation(set);
+        EXPECT_EQ(session.currentInterfaceOrientation(), interface) << set;
+    }
+    // A rotation to the orientation set is no rotation.
+    session.setCurrentDeviceOrientation(4);
+    EXPECT_EQ(session.currentDeviceOrientation(), 4);
+    session.willRotateToInterfaceOrientation(4, 0.3);
+    EXPECT_EQ(willChange, 0);
+    session.willRotateToInterfaceOrientation(3, 0.3);
+    EXPECT_EQ(willChange, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(&willChange);
+}
+
+TEST(PrivateSession, AReceivedPageMarkedUpdateUserDataAnnouncesChangedPlayerData) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    int updates = 0;
+    center.addObserver(&updates, OvPrivateSession::kUpdatePlayerInfoNotification,
+                       [&](const platform::Notification& n) {
+                           EXPECT_EQ(n.object, &session);
+                           EXPECT_TRUE(n.userInfo.isNone() || n.userInfo.count() == 0);
+                           ++updates;
+                       });
+    auto& manager = OvFetchManager::sharedInstance();
+    // Queues the page and waits for its completion; answers the status it was announced with.
+    auto fetch = [&](const std::string& page) {
+        std::string url = local.url("lite/" + page);
+        std::optional<int> status;
+        center.addObserver(
+            &status, url,
+            [&](const platform::Notification& n) { status = n.userInfo["status"].intValue(); },
+            &manager);
+        manager.queueServerData(std::make_shared<OvUIDescription>(url, 0, 0), 10, 0);
+        LocalService::waitUntil([&] { return status.has_value(); });
+        center.removeObserver(&status);
+        return status.value_or(-1);
+    };
+    // profile.ouid carries the cache word "update_user_data", newsfeed.ouid does not.
+    EXPECT_EQ(fetch("newsfeed.ouid"), OvFetchManager::Cached);
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(fetch("profile.ouid"), OvFetchManager::Cached);
+    EXPECT_EQ(updates, 1);
+    // The same page failing while its old copy is kept is announced with status 2: nothing.
+    local.service().script({.path = "/lite/profile.ouid", .status = 503});
+    EXPECT_EQ(fetch("profile.ouid"), OvFetchManager::CachedAndQueued);
+    EXPECT_EQ(updates, 1);
+    center.removeObserver(&updates);
+}
+
+TEST(PrivateSession, SignedInIsASignInCookieOfTheServiceThatHasNotExpired) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    EXPECT_FALSE(session.isUserSignedIn());
+    local.service().script(
+        {.path = "/lite/signin",
+         .body = "{}",
+         .headers = {{"Set-Cookie", "SPRING_SECURITY_REMEMBER_ME_COOKIE=s; Max-Age=60; Path=/"}}});
+    Outcomes outcomes;
+    fetchedPage(local.url("lite/signin"))->initiateGetWithDelegate(&outcomes);
+    ASSERT_TRUE(outcomes.waitFor());
+    EXPECT_TRUE(session.isUserSignedIn());
+    test.clock().advance(61);
+    EXPECT_FALSE(session.isUserSignedIn()) << "expired";
+}
+
+TEST(PrivateSession, AnUpdatedSharedIdentityStartsTheFetchManagerAndThePostQueue) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    auto& session = OvPrivateSession::sharedInstance();
+    session.setupDataSharing();
+    auto& fetcher = OvFetchManager::sharedInstance();
+    auto& posts = OvAsyncPostManager::sharedInstance();
+    // A signed notice may go (the interface was opened and viewed today), but the queue is
+    // not posting: it waits.
+    OvLoginHandler::sharedInstance().setActivatedUiProxy(true);
+    session.updateOstranaLastViewedTimestamp();
+    local.service().script({.path = "/lite/notice", .body = ""});
+    posts.stopPosting();
+    posts.scheduleDataForPost(std::make_shared<OvNullPost>(local.url("lite/notice")));
+    ASSERT_FALSE(fetcher.isFetching());
+    EXPECT_EQ(socialtest::requestsFor(local, "/lite/notice"), 0u);
+
+    session.dataSharingUpdated();
+    EXPECT_TRUE(session.isReadyForNetworkTransfers());
+    EXPECT_TRUE(fetcher.isFetching());
+    EXPECT_TRUE(posts.isPosting());
+    EXPECT_TRUE(LocalService::waitUntil([&] { return posts.queue().empty(); }));
+    EXPECT_EQ(socialtest::requestsFor(local, "/lite/notice"), 1u);
 }
 
 TEST(PrivateSession, TestOperationsEmptyTheStoreAndListCookiesWithoutValues) {

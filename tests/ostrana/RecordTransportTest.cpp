@@ -6,6 +6,7 @@
 #include "ostrana/core/OvRequestIdentity.h"
 #include "ostrana/core/OvServerDataTransport.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "support/TestHost.h"
 
@@ -290,19 +291,104 @@ TEST(RecordTransport, IdentityNeverLeavesTheServiceHost) {
     }
 }
 
-TEST(RecordTransport, AServiceWithACertificateNobodyTrustedGetsNothing) {
+TEST(RecordTransport, IdentityStaysWithTheServicesOriginNotItsHost) {
     testsupport::TestHost test;
     LocalService local(test);
-    platform::Settings::overrideForTesting(platform::Settings::kOstranaCaFile,
-                                           local.strangerCertificates().caCertificate.string());
     socialtest::Host host;
     socialtest::startSession(host, local);
-    auto record = transportedPage(local.url("lite/profile.ouid"));
-    Outcomes outcomes;
-    record->initiateGetWithDelegate(&outcomes);
-    ASSERT_TRUE(outcomes.waitFor());
-    EXPECT_EQ(outcomes.told[0].status, status(NetworkOpStatus::Failed));
-    EXPECT_TRUE(local.service().requests().empty());
+    // An image server on the service's own host (127.0.0.1, its certificate) at another port.
+    auto neighbour = local.startNeighbour();
+    auto& images = *neighbour;
+    ASSERT_NE(images.port(), local.service().port());
+    images.script({.path = "/banner.png", .body = "png"});
+    std::string banner = images.baseUrl() + "banner.png";
+    local.service().script({.path = "/lite/to-banner", .status = 302, .redirectTo = banner});
+
+    auto identityFields = [](const RecordedRequest& request) {
+        std::vector<std::string> names;
+        for (const auto& name : request.headerNames())
+            if (name.rfind("x-ostrana-", 0) == 0)
+                names.push_back(name);
+        return names;
+    };
+    for (const std::string& url : {banner, local.url("lite/to-banner")}) {
+        images.clearRequests();
+        local.service().clearRequests();
+        auto record = std::make_shared<OvImageData>(url);
+        Outcomes outcomes;
+        record->initiateGetWithDelegate(&outcomes);
+        ASSERT_TRUE(outcomes.waitFor()) << url;
+        EXPECT_EQ(outcomes.told[0].status, status(NetworkOpStatus::Succeeded)) << url;
+        auto atImages = images.requests();
+        ASSERT_EQ(atImages.size(), 1u) << url;
+        EXPECT_EQ(identityFields(atImages[0]), std::vector<std::string>()) << url;
+        EXPECT_EQ(atImages[0].signature, RecordedRequest::Signature::Absent) << url;
+    }
+    // The hop at the service itself carried the whole identity.
+    auto atService = local.service().requests();
+    ASSERT_EQ(atService.size(), 1u);
+    EXPECT_EQ(atService[0].signature, RecordedRequest::Signature::Valid);
+    EXPECT_TRUE(atService[0].header("x-ostrana-userid"));
+    images.stop();
+}
+
+TEST(RecordTransport, ARefusedServiceGetsNothingAndTheLogSaysWhyOncePerHost) {
+    enum class Fault { WrongName, Untrusted, MissingCaFile };
+    struct Case {
+        Fault fault;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Fault::WrongName, "its certificate does not name this host"},
+        {Fault::Untrusted, "its certificate is not signed by a trusted authority"},
+        {Fault::MissingCaFile, "the CA file cannot be read"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TestHost test;
+        LocalService local(test);
+        using platform::Settings;
+        std::string host = "127.0.0.1";
+        int port = local.service().port();
+        if (c.fault == Fault::WrongName) {
+            // A name the service's certificate does not carry, reaching the same address.
+            host = "elsewhere.test";
+            Settings::overrideForTesting(Settings::kOstranaServiceUrl,
+                                         "https://" + host + ":" + std::to_string(port) + "/");
+        } else if (c.fault == Fault::Untrusted) {
+            Settings::overrideForTesting(Settings::kOstranaCaFile,
+                                         local.strangerCertificates().caCertificate.string());
+        } else {
+            Settings::overrideForTesting(Settings::kOstranaCaFile,
+                                         (test.home() / "no-such-ca.pem").string());
+        }
+        platform::Log::Capture log;
+        socialtest::Host app;
+        socialtest::startSession(app, local, [&](platform::HttpClient::Options& o) {
+            o.resolve.push_back(host + ":" + std::to_string(port) + ":127.0.0.1");
+        });
+        std::string base = "https://" + host + ":" + std::to_string(port) + "/lite/";
+        Outcomes outcomes;
+        for (const char* page : {"profile.ouid", "news.ouid"}) {
+            auto record = transportedPage(base + page);
+            record->initiateGetWithDelegate(&outcomes);
+        }
+        ASSERT_TRUE(outcomes.waitFor(2)) << c.reason;
+        for (const auto& told : outcomes.told)
+            EXPECT_EQ(told.status, status(NetworkOpStatus::Failed)) << c.reason;
+        EXPECT_TRUE(local.service().requests().empty()) << c.reason;
+
+        std::string peer = host + ":" + std::to_string(port);
+        EXPECT_EQ(log.count("TLS refused " + peer + ": " + c.reason), 1u)
+            << c.reason << "\n"
+            << testing::PrintToString(log.lines());
+        EXPECT_EQ(log.count("TLS refused"), 1u) << "once per host, whatever is asked of it";
+        for (const auto& line : log.lines()) {
+            EXPECT_EQ(line.find(LocalService::kApplicationSecret), std::string::npos) << line;
+            EXPECT_EQ(line.find(LocalService::kSalt1), std::string::npos) << line;
+            if (auto secret = OvPrivateSession::sharedInstance().identity().secret())
+                EXPECT_EQ(line.find(*secret), std::string::npos) << line;
+        }
+    }
 }
 
 TEST(RecordTransport, ASilentServiceTimesOutAndAClosedOneCannotBeReached) {

@@ -178,6 +178,40 @@ TEST(ReportBuffers, AnOfferIsReportedOnceAlsoAfterARestart) {
     EXPECT_EQ(f.heard("post_app_install").size(), 2u);
 }
 
+TEST(ReportBuffers, TheSessionsBuffersReportOnceAndAUserSwitchEmptiesThem) {
+    BufferFixture f;
+    auto& session = OvPrivateSession::sharedInstance();
+    // Until a host sets the buffers up, reports go nowhere.
+    EXPECT_FALSE(session.postAchievement("first-win", true, "First win", false));
+    session.postOffer("tide/pools");
+    EXPECT_TRUE(f.heard("achievement_obtained").empty());
+    EXPECT_TRUE(f.heard("post_app_install").empty());
+
+    session.setupBuffers();
+    ASSERT_TRUE(session.achievementBuffer());
+    ASSERT_TRUE(session.offerBuffer());
+    ASSERT_TRUE(session.leaderboardBuffer());
+    EXPECT_TRUE(session.postAchievement("first-win", true, "First win", false));
+    EXPECT_FALSE(session.postAchievement("first-win", true, "First win", false));
+    session.postOffer("tide/pools");
+    session.postOffer("tide/pools");
+    auto achievements = f.heard("achievement_obtained");
+    ASSERT_EQ(achievements.size(), 1u);
+    EXPECT_EQ(achievements[0]["achievementID"], "first-win");
+    EXPECT_EQ(achievements[0]["sig"], BufferFixture::expectedSig("1"));
+    EXPECT_EQ(f.heard("post_app_install").size(), 1u);
+    EXPECT_EQ(f.popups, std::vector<std::string>{"Achievement: First win"});
+    session.leaderboardBuffer()->setTimestampForLeaderboard("board");
+
+    // Another player: what was reported for the old one is reported again.
+    OvLoginHandler::sharedInstance().userWasSwitched();
+    EXPECT_FALSE(session.leaderboardBuffer()->timestampForLeaderboard("board"));
+    session.postAchievement("first-win", true, "First win", false);
+    session.postOffer("tide/pools");
+    EXPECT_EQ(f.heard("achievement_obtained").size(), 2u);
+    EXPECT_EQ(f.heard("post_app_install").size(), 2u);
+}
+
 TEST(ReportBuffers, LeaderboardTimesAreKeptAcrossRestarts) {
     testsupport::TestHost test;
     OvLeaderboardBuffer buffer;

@@ -48,6 +48,17 @@ LocalService::~LocalService() {
     _service->stop();
 }
 
+std::unique_ptr<OstranaService> LocalService::startNeighbour() const {
+    OstranaService::Options options;
+    options.certificate = _certificates.serverCertificate;
+    options.privateKey = _certificates.serverKey;
+    options.requireSignature = false;
+    auto neighbour = std::make_unique<OstranaService>(options);
+    if (!neighbour->start())
+        throw std::runtime_error("cannot start a server beside the service: " + neighbour->error());
+    return neighbour;
+}
+
 std::string LocalService::url(std::string_view path) const {
     return _service->baseUrl() + std::string(path);
 }

@@ -4,6 +4,7 @@
 #include "TestCertificates.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ public:
     /// counts as another host.
     std::string foreignUrl(std::string_view path) const;
     const TestCertificates::Files& certificates() const { return _certificates; }
+    /// Another server on 127.0.0.1, at a port of its own, showing the service's certificate
+    /// and answering unsigned requests (an image host beside the service); started.
+    std::unique_ptr<OstranaService> startNeighbour() const;
     /// A second authority that signed nothing the service shows.
     const TestCertificates::Files& strangerCertificates() const { return _stranger; }
 

@@ -25,6 +25,12 @@ class Timer;
 /// announced and the record waits, not eligible, until it is queued again by URL or the
 /// network changes.
 ///
+/// An image from a slow host holds the queue for a bounded time (`ImageLimits`, real
+/// time): its whole fetch, both attempts together, ends within a minute (no second attempt
+/// once that is spent), and a transfer still running after ten seconds gives its slot to
+/// the images queued behind it, so a page's own images do not wait for slow ones. At most
+/// six such slow transfers run besides the six slots.
+///
 /// Received records go to one of two caches: the permanent cache (pages whose cache words
 /// hold "basedata", and the global advert image), written to "FetchManager" in Documents
 /// 3.0 s after a change and read back at the next start, and the temporary cache, kept in
@@ -64,6 +70,13 @@ public:
     static constexpr const char* kChallengeStartWord = "/challenge_start?challengeID=";
     static constexpr const char* kAdvertImageWord = "advert_global.img";
     static constexpr const char* kSplashPageWord = "splash.ouid";
+
+    /// Real seconds: how long one image's fetch may take in all, attempts included, and
+    /// how long its transfer holds a slot.
+    struct ImageLimits {
+        double wholeFetch = 60.0;
+        double slot = 10.0;
+    };
 
     /// The manager, made on first use with the cache file read.
     static OvFetchManager& sharedInstance();
@@ -143,7 +156,13 @@ public:
     bool writeToFileNow();
     const std::filesystem::path& file() const { return _file; }
 
+    /// The limits of images started from now on (tests shorten them).
+    void setImageLimits(ImageLimits limits) { _imageLimits = limits; }
+    const ImageLimits& imageLimits() const { return _imageLimits; }
+
     void serverDataFinishedNetworkOpWithStatus(OvAbstractServerData& record, int status) override;
+    /// A slow image's slot goes to the queue: a pass runs.
+    void serverDataTransferIsSlow(OvAbstractServerData& record) override;
 
 private:
     static OvFetchManager& instance(bool readFile);
@@ -158,6 +177,11 @@ private:
     void clearUrl(std::string_view url, Records& records);
     void clearUnwantedItemsFromCache(Records& records);
     void announce(const std::string& url, platform::Value userInfo);
+    /// Sets an image's limits for the attempt about to start; false when its whole fetch
+    /// has no time left.
+    bool limitImageAttempt(OvAbstractServerData& record);
+    /// An image whose whole fetch has no time left.
+    bool imageFetchSpent(const OvAbstractServerData& record) const;
     void permanentCacheChanged() { ++_generation; }
     void startBackgroundWrite();
     bool writeNow();
@@ -180,5 +204,6 @@ private:
     std::thread _writer;
     std::int64_t _writerGeneration = 0;
     std::shared_ptr<std::atomic<bool>> _writerSucceeded;
+    ImageLimits _imageLimits;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -83,7 +83,10 @@ void OvGameCenterSupport::registerForGameCenterNotifications() {
     if (!isGameCenterAvailableOnDevice() || _registered)
         return;
     _registered = true;
-    NotificationCenter::defaultCenter().addObserver(
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, GameCenter::kPlayerDidChangeNotification,
+                       [this](const platform::Notification&) { doGameCenterLocalPlayerChanged(); });
+    center.addObserver(
         this, GameCenter::kAuthenticationDidChangeNotification,
         [this](const platform::Notification&) { doGameCenterLocalPlayerAuthenticationChanged(); });
 }
@@ -92,8 +95,9 @@ void OvGameCenterSupport::unregisterFromGameCenterNotifications() {
     if (!_registered)
         return;
     _registered = false;
-    NotificationCenter::defaultCenter().removeObserver(
-        this, GameCenter::kAuthenticationDidChangeNotification);
+    auto& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this, GameCenter::kPlayerDidChangeNotification);
+    center.removeObserver(this, GameCenter::kAuthenticationDidChangeNotification);
 }
 
 void OvGameCenterSupport::authenticateLocalPlayerWithCompletionHandler(Completion handler) {

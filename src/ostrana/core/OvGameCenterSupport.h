@@ -61,6 +61,8 @@ public:
 
     bool isGameCenterAvailableOnDevice() const { return true; }
     bool isGameCenterSupportEnabled() const;
+    /// Observes Game Center's player-did-change and authentication-did-change; only a host
+    /// calls it.
     void registerForGameCenterNotifications();
     void unregisterFromGameCenterNotifications();
 
@@ -80,6 +82,8 @@ public:
     /// The Game Center signature: the request signature with the player id first.
     void updateSecretForGameCenterPlayerId();
     void doGameCenterLocalPlayerAuthenticationChanged();
+    /// What is known of the local player changed (Game Center's player-did-change, which
+    /// `registerForGameCenterNotifications` observes): the historic data is asked for.
     void doGameCenterLocalPlayerChanged() { requestHistoricLeaderboardAndAchievementData(); }
     const std::optional<std::string>& gcPlayerID() const { return _gcPlayerID; }
     const std::optional<std::string>& gcPlayerAlias() const { return _gcPlayerAlias; }

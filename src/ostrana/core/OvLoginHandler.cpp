@@ -3,6 +3,8 @@
 #include "ostrana/core/OvAsyncPostManager.h"
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvGameCenterPostManager.h"
+#include "ostrana/core/OvGameCenterSupport.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvServiceSettings.h"
 #include "platform/foundation/Clock.h"
@@ -74,8 +76,8 @@ void OvLoginHandler::setCachedBoolTo(bool value, TriState& cache, std::string_vi
 void OvLoginHandler::uiHasBeenActivated() {
     if (!activatedUiProxy()) {
         kickOffRetryOnCommsManagers();
-        // The historic leaderboard and achievement request needs Game Center support,
-        // which this client does not have.
+        // Asks only with Game Center support on and both players signed in.
+        OvGameCenterSupport::sharedInstance().requestHistoricLeaderboardAndAchievementData();
         setActivatedUiProxy(true);
     }
 }
@@ -89,6 +91,11 @@ void OvLoginHandler::kickOffRetryOnCommsManagers() {
     auto& posts = OvAsyncPostManager::sharedInstance();
     posts.retryAllPosts();
     posts.startPosting();
+    // The Game Center queue exists only while Game Center support is on.
+    if (auto* gameCenterPosts = OvGameCenterSupport::sharedInstance().gameCenterPostManager()) {
+        gameCenterPosts->retryAllPosts();
+        gameCenterPosts->startPosting();
+    }
 }
 
 bool OvLoginHandler::hasValidLoginCookie() const {
@@ -104,9 +111,13 @@ bool OvLoginHandler::hasValidLoginCookie() const {
 }
 
 void OvLoginHandler::userWasSwitched() {
+    auto& session = OvPrivateSession::sharedInstance();
+    // What was reported for the old player is reported again for the new one.
+    session.clearBuffers();
+    OvGameCenterSupport::sharedInstance().requestHistoricLeaderboardAndAchievementData();
     setTosAcceptedProxy(false);
     // The tab shown for the old player goes back to its first page.
-    if (auto* tab = OvPrivateSession::sharedInstance().pullTabController())
+    if (auto* tab = session.pullTabController())
         tab->userSignedInChange();
     setIsFirstUiActivationToday(false);
     platform::NotificationCenter::defaultCenter().post(
@@ -114,9 +125,12 @@ void OvLoginHandler::userWasSwitched() {
 }
 
 void OvLoginHandler::userWasSignedOut() {
+    auto& session = OvPrivateSession::sharedInstance();
+    session.clearBuffers();
     setTosAcceptedProxy(false);
-    platform::NotificationCenter::defaultCenter().post(
-        OvPrivateSession::kUpdatePlayerInfoNotification, &OvPrivateSession::sharedInstance());
+    session.sendUpdatePlayerNotification();
+    if (auto* tab = session.pullTabController())
+        tab->userSignedInChange();
     platform::NotificationCenter::defaultCenter().post(
         kUserChangeNotification, this, platform::Value::dictionary().set("status", "signout"));
 }

@@ -50,18 +50,19 @@ public:
     bool isUserTOSAccepted() { return tosAcceptedProxy(); }
 
     /// An interface opened; the first time since installation the post queues retry and
-    /// start.
+    /// start, and the historic Game Center data is asked for (with Game Center support).
     void uiHasBeenActivated();
     void uiHasBeenDeactivated() {}
     void tosWereAccepted();
     void tosWereDeclined() { setTosAcceptedProxy(false); }
-    /// The post queue retries every record and starts posting.
+    /// The post queue and the Game Center post queue retry every record and start posting.
     void kickOffRetryOnCommsManagers();
 
     bool hasValidLoginCookie() const;
     bool isUserLoggedIn() const { return hasValidLoginCookie(); }
 
-    /// Another player signed in (a page marked "switched_user"): the terms count as not
+    /// Another player signed in (a page marked "switched_user"): the report buffers are
+    /// emptied, the historic Game Center data is asked for again, the terms count as not
     /// accepted, the shown pull tab goes back to its first page, the twelve-hour window
     /// starts, and "ostranauserchange" is posted with {"status": "switched"}.
     void userWasSwitched();

@@ -1,14 +1,18 @@
 #include "ostrana/core/OvPrivateSession.h"
 
 #include "ostrana/core/OstranaTrimwellSession.h"
+#include "ostrana/core/OvAchievementBuffer.h"
 #include "ostrana/core/OvAsyncPostManager.h"
 #include "ostrana/core/OvClientFiles.h"
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvFetchManager.h"
 #include "ostrana/core/OvGameCenterPostManager.h"
 #include "ostrana/core/OvGameCenterSupport.h"
+#include "ostrana/core/OvLeaderboardBuffer.h"
 #include "ostrana/core/OvLoginHandler.h"
+#include "ostrana/core/OvOffersBuffer.h"
 #include "ostrana/core/OvServiceSettings.h"
+#include "ostrana/core/OvUIDescription.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -115,6 +119,10 @@ OvPrivateSession::OvPrivateSession() {
         center.addObserver(this, name, [this, handler = handler](const platform::Notification&) {
             (this->*handler)();
         });
+    // Every completion the fetch manager announces, whatever its URL (the handler picks the
+    // fetch manager's out, without making one).
+    center.addObserver(this, "",
+                       [this](const platform::Notification& n) { fetchUpdateNotification(n); });
 
     std::weak_ptr<bool> alive = _alive;
     platform::RunLoop::main().perform([this, alive] {
@@ -309,7 +317,33 @@ void OvPrivateSession::addHeadersToURLRequest(platform::HttpRequest& request) {
         app.gcSecret = gameCenter.gcSecret();
     }
     _identity.addHeadersToURLRequest(request, app);
-    request.scopes.push_back({"x-ostrana-", OvServiceSettings::serviceHost()});
+    // The service's origin alone: another port of its host is another service.
+    request.scopes.push_back(
+        {"x-ostrana-", OvServiceSettings::serviceHost(), OvServiceSettings::servicePort()});
+}
+
+void OvPrivateSession::changeUserId(const std::function<void()>& change) {
+    auto before = _identity.userUID() ? _identity.userUID()->uid() : std::nullopt;
+    change();
+    auto after = _identity.userUID() ? _identity.userUID()->uid() : std::nullopt;
+    if (before == after)
+        return;
+    // The kept signature signs the old id: the service would refuse every request.
+    _identity.clearSecret();
+    OvGameCenterSupport::sharedInstance().updateSecretForGameCenterPlayerId();
+}
+
+void OvPrivateSession::initialiseUserIdUsingKeychain(
+    const std::optional<std::string>& accessGroup) {
+    changeUserId([&] { _identity.initialiseUserIdUsingKeychain(accessGroup); });
+}
+
+void OvPrivateSession::createNewUserIdUsingKeychain(const std::optional<std::string>& accessGroup) {
+    changeUserId([&] { _identity.createNewUserIdUsingKeychain(accessGroup); });
+}
+
+void OvPrivateSession::createNewUserIdUsingKeychainWrapper(KeychainWrapper& store) {
+    changeUserId([&] { _identity.createNewUserIdUsingKeychainWrapper(store); });
 }
 
 std::string OvPrivateSession::signatureForValue(std::string_view value) {
@@ -400,6 +434,74 @@ void OvPrivateSession::adjustHttpClientOptionsForTesting(
     httpClientAdjustment() = std::move(adjust);
 }
 
+void OvPrivateSession::dataSharingUpdated() {
+    if (!isReadyForNetworkTransfers())
+        return;
+    OvFetchManager::sharedInstance().startFetching();
+    OvAsyncPostManager::sharedInstance().startPosting();
+}
+
+// Player data -------------------------------------------------------------------------
+
+void OvPrivateSession::fetchUpdateNotification(const platform::Notification& notification) {
+    if (!OvFetchManager::hasSharedInstance())
+        return;
+    auto& fetcher = OvFetchManager::sharedInstance();
+    if (notification.object != &fetcher)
+        return;
+    const Value& status = notification.userInfo["status"];
+    if (!status.isNumber() || status.intValue() != OvFetchManager::Cached)
+        return;
+    auto page = std::dynamic_pointer_cast<OvUIDescription>(
+        fetcher.serverDataForURL(notification.userInfo["url"].stringValue()));
+    if (page && page->isCacheControlUpdatePlayerData())
+        sendUpdatePlayerNotification();
+}
+
+void OvPrivateSession::sendUpdatePlayerNotification() {
+    platform::NotificationCenter::defaultCenter().post(kUpdatePlayerInfoNotification, this);
+}
+
+bool OvPrivateSession::isUserSignedIn() const {
+    return OvLoginHandler::sharedInstance().isUserLoggedIn();
+}
+
+// The report buffers ------------------------------------------------------------------
+
+void OvPrivateSession::setupBuffers() {
+    auto& gameCenter = OvGameCenterSupport::sharedInstance();
+    if (!gameCenter.achievementBuffer())
+        gameCenter.setAchievementBuffer(std::make_shared<OvAchievementBuffer>());
+    if (!_offerBuffer)
+        _offerBuffer = std::make_shared<OvOffersBuffer>();
+    if (!_leaderboardBuffer)
+        _leaderboardBuffer = std::make_shared<OvLeaderboardBuffer>();
+}
+
+OvAchievementBuffer* OvPrivateSession::achievementBuffer() const {
+    return OvGameCenterSupport::sharedInstance().achievementBuffer();
+}
+
+bool OvPrivateSession::postAchievement(const std::string& achievementId, bool wasObtained,
+                                       const std::string& description, bool alwaysPopup) {
+    return OvGameCenterSupport::sharedInstance().postAchievement(achievementId, wasObtained,
+                                                                 description, alwaysPopup, "");
+}
+
+void OvPrivateSession::postOffer(const std::string& offerId) {
+    if (_offerBuffer)
+        _offerBuffer->postOffer(offerId);
+}
+
+void OvPrivateSession::clearBuffers() {
+    if (auto* achievements = achievementBuffer())
+        achievements->clearBuffer();
+    if (_offerBuffer)
+        _offerBuffer->clearBuffer();
+    if (_leaderboardBuffer)
+        _leaderboardBuffer->clearBuffer();
+}
+
 // The pull tab ------------------------------------------------------------------------
 
 void OvPrivateSession::activateOstranaPullTabOn(const std::string& tabSet, int edge, bool closed) {
@@ -458,9 +560,20 @@ void OvPrivateSession::onPullTabViewControllerDeactivated() {
 // Orientation -------------------------------------------------------------------------
 
 int OvPrivateSession::currentDeviceOrientation() {
-    if (_currentDeviceOrientation == 0 && !_deviceOrientationLockList.empty())
-        _currentDeviceOrientation = _deviceOrientationLockList.front();
+    if (_currentDeviceOrientation != 0)
+        return _currentDeviceOrientation;
+    const auto& allowed = _deviceOrientationLockList;
+    int statusBar = static_cast<int>(platform::Application::shared().statusBarOrientation());
+    if (std::find(allowed.begin(), allowed.end(), statusBar) != allowed.end())
+        _currentDeviceOrientation = statusBar;
+    else if (!allowed.empty())
+        _currentDeviceOrientation = allowed.front();
     return _currentDeviceOrientation;
+}
+
+int OvPrivateSession::currentInterfaceOrientation() const {
+    int current = _currentDeviceOrientation;
+    return current == 2 || current == 3 || current == 4 ? current : 1;
 }
 
 void OvPrivateSession::willRotateToInterfaceOrientation(int orientation, double duration) {

@@ -14,10 +14,15 @@
 #include <string_view>
 #include <vector>
 
+class KeychainWrapper;
+class OvAchievementBuffer;
+class OvLeaderboardBuffer;
+class OvOffersBuffer;
 class OvPrivateSessionDelegate;
 namespace platform {
 class CookieStore;
 struct HttpRequest;
+struct Notification;
 class Reachability;
 class ViewController;
 class Window;
@@ -129,10 +134,20 @@ public:
     // Identity.
 
     void initialiseUserIdUsingDataStore() { _identity.initialiseUserIdUsingDataStore(); }
+    /// The user id kept in the keychain item of account "brackwell", service "uniqueid" in
+    /// the access group (none: the application's own items) instead of the DataStore: taken
+    /// from there, or made and kept there. Only a host calls these; the game keeps its id in
+    /// the DataStore. A user id that changes takes the request signature and the Game
+    /// Center one along, so the next request is signed for it.
+    void initialiseUserIdUsingKeychain(const std::optional<std::string>& accessGroup);
+    /// Always makes a new user id and keeps it in that keychain item.
+    void createNewUserIdUsingKeychain(const std::optional<std::string>& accessGroup);
+    void createNewUserIdUsingKeychainWrapper(KeychainWrapper& store);
     std::optional<std::string> userID() const { return _identity.userID(); }
     std::optional<std::string> UUID() const { return _identity.UUID(); }
     std::optional<std::string> UDID() const { return _identity.UDID(); }
-    /// The common header fields, and the rule that they go only to the service host.
+    /// The common header fields, and the rule that they go only to the service's origin
+    /// (https, its host and its port).
     void addHeadersToURLRequest(platform::HttpRequest& request);
     /// The signature of a value, as signed links carry it.
     std::string signatureForValue(std::string_view value);
@@ -160,6 +175,40 @@ public:
     platform::Reachability* getReachability() const { return _reachability.get(); }
     /// Always: identity sharing never runs in this edition.
     bool isReadyForNetworkTransfers() const { return true; }
+    /// Identity sharing is never set up in this edition (the session makes no resolver),
+    /// so this does nothing.
+    void setupDataSharing() {}
+    /// The shared identity was updated: once transfers may run, the fetch manager and the
+    /// post queue start. Only a host calls it.
+    void dataSharingUpdated();
+
+    // Player data.
+
+    /// Handles every completion the fetch manager announces: a page received (status 1)
+    /// whose cache words hold "update_user_data" makes the session announce changed player
+    /// data.
+    void fetchUpdateNotification(const platform::Notification& notification);
+    /// Posts "updateplayerinfo" (object: the session, no user info).
+    void sendUpdatePlayerNotification();
+    /// The login handler's answer: a sign-in cookie of the service that has not expired.
+    bool isUserSignedIn() const;
+
+    // The report buffers, which only a host sets up.
+
+    /// Makes the achievement, offer and leaderboard buffers; a second call keeps them.
+    void setupBuffers();
+    OvAchievementBuffer* achievementBuffer() const;
+    OvOffersBuffer* offerBuffer() const { return _offerBuffer.get(); }
+    OvLeaderboardBuffer* leaderboardBuffer() const { return _leaderboardBuffer.get(); }
+    /// Reports an achievement through the achievement buffer (without a Game Center id);
+    /// false while there is no buffer, or when the buffer shows no popup for it.
+    bool postAchievement(const std::string& achievementId, bool wasObtained,
+                         const std::string& description, bool alwaysPopup);
+    /// Reports an offered application's installation through the offer buffer, once per
+    /// offer; nothing while there is no buffer.
+    void postOffer(const std::string& offerId);
+    /// Empties the three buffers that exist (a user switch or sign-out).
+    void clearBuffers();
 
     // Analytics and the life cycle.
 
@@ -203,9 +252,15 @@ public:
         _deviceOrientationLockList = std::move(orientations);
     }
     const std::vector<int>& deviceOrientationLockList() const { return _deviceOrientationLockList; }
-    /// The current allowed orientation; the first allowed one until a rotation is accepted
-    /// (there is no status bar to ask).
+    /// The current allowed orientation. Until one is known it is taken from the status bar
+    /// (`platform::Application::statusBarOrientation`) when that is allowed, else it is
+    /// the first allowed one.
     int currentDeviceOrientation();
+    /// Sets the current orientation as it stands (nothing in the game calls it).
+    void setCurrentDeviceOrientation(int orientation) { _currentDeviceOrientation = orientation; }
+    /// The current orientation when it is 2, 3 or 4; 1 (portrait) otherwise, also while none
+    /// is known yet.
+    int currentInterfaceOrientation() const;
     /// Followed only to an allowed orientation other than the current one; the matching
     /// did-rotate is passed on only after such an accepted will-rotate. An accepted
     /// rotation reaches the open main-interface container first (it lays its bars and
@@ -271,6 +326,8 @@ private:
     void onPullTabViewControllerDeactivated();
     void setupReachability();
     OvRequestIdentity::Application application() const;
+    /// Runs a change of the user id record; a different id forgets the kept signatures.
+    void changeUserId(const std::function<void()>& change);
     bool majorVersionIs(std::string_view major) const;
     /// Sets the DataStore's mark of a pending identity clearing (not written); false when
     /// it already stood so.
@@ -304,6 +361,8 @@ private:
     PullTabMaker _pullTabMaker;
     ThemeStore _themeStore;
     MainInterfaceLookup _mainInterfaceLookup;
+    std::shared_ptr<OvOffersBuffer> _offerBuffer;
+    std::shared_ptr<OvLeaderboardBuffer> _leaderboardBuffer;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

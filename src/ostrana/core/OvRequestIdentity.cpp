@@ -1,5 +1,6 @@
 #include "ostrana/core/OvRequestIdentity.h"
 
+#include "ostrana/core/KeychainWrapper.h"
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvServiceSettings.h"
 #include "platform/foundation/FileAside.h"
@@ -70,6 +71,33 @@ void OvRequestIdentity::initialiseUserIdUsingDataStore() {
     _userUID = OvUniqueId();
     store.dictionary().set(kUserIdKey, _userUID->encodeWithCoder().toValue());
     store.writeToFile();
+}
+
+void OvRequestIdentity::initialiseUserIdUsingKeychain(
+    const std::optional<std::string>& accessGroup) {
+    KeychainWrapper store(kKeychainAccount, kKeychainService, accessGroup);
+    if (auto kept = store.myObjectForKey(kUserIdKey)) {
+        if (auto archive = platform::Archive::fromValue(*kept, OvUniqueId::kArchiveClass)) {
+            _userUID = OvUniqueId::initWithCoder(*archive);
+            return;
+        }
+    }
+    createNewUserIdUsingKeychainWrapper(store);
+}
+
+void OvRequestIdentity::createNewUserIdUsingKeychain(
+    const std::optional<std::string>& accessGroup) {
+    KeychainWrapper store(kKeychainAccount, kKeychainService, accessGroup);
+    createNewUserIdUsingKeychainWrapper(store);
+}
+
+void OvRequestIdentity::createNewUserIdUsingKeychainWrapper(KeychainWrapper& store) {
+    _userUID = OvUniqueId();
+    platform::Value record = _userUID->encodeWithCoder().toValue();
+    store.mySetObject(record, kUserIdKey);
+    if (store.myObjectForKey(kUserIdKey) != record)
+        platform::Log::write("Ostrana: the keychain refused the new user id; it lasts for this "
+                             "run only");
 }
 
 std::optional<std::string> OvRequestIdentity::userID() const {

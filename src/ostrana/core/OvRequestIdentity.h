@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+class KeychainWrapper;
 namespace platform {
 struct HttpRequest;
 }
@@ -45,8 +46,19 @@ public:
     static constexpr const char* kLibraryVersion = "0.4 build 95";
     static constexpr const char* kUserIdKey = "userid";
 
+    static constexpr const char* kKeychainAccount = "brackwell";
+    static constexpr const char* kKeychainService = "uniqueid";
+
     /// Takes the user id from the DataStore, or makes one, stores it and writes the file.
     void initialiseUserIdUsingDataStore();
+    /// The same with the keychain item of account "brackwell", service "uniqueid" in the
+    /// access group (none: the application's own items) in place of the DataStore.
+    void initialiseUserIdUsingKeychain(const std::optional<std::string>& accessGroup);
+    /// Makes a new user id and keeps it in that keychain item, whatever the item held.
+    void createNewUserIdUsingKeychain(const std::optional<std::string>& accessGroup);
+    /// Makes a new user id and keeps it under "userid" in `store`. A store that refuses the
+    /// write leaves the id for this run only, and says so in the log.
+    void createNewUserIdUsingKeychainWrapper(KeychainWrapper& store);
     const std::optional<OvUniqueId>& userUID() const { return _userUID; }
 
     /// The DataStore's "spoofuserid" when set, else the user id record's string.

@@ -21,10 +21,10 @@ class OvAbstractServerData;
 ///    "application/x-www-form-urlencoded"; any other POST is labelled by its body: JSON as
 ///    "application/json", anything else (a form body) as form-urlencoded.
 /// 2. The session's common "x-ostrana-*" fields (`OvPrivateSession::addHeadersToURLRequest`),
-///    which go only to the service host over https, at every redirect hop.
+///    which go only to the service's origin (https, its host and port), at every hop.
 /// 3. "x-ostrana-uiview: ostrana-tab" for a page fetched for the pull tab; "x-ostrana-postid"
 ///    for a record that has a delivery id (those of the post queue), like the common fields
-///    only to the service host.
+///    only to the service's origin.
 /// 4. User-Agent: "<application>/<version> gzip".
 ///
 /// The answer's decoded body is capped by the record's kind (`maxBodyBytesFor`), far above

@@ -35,6 +35,12 @@ std::string OvServiceSettings::serviceHost() {
     return parsed->host();
 }
 
+int OvServiceSettings::servicePort() {
+    auto url = serviceUrl();
+    auto parsed = url ? platform::Url::parse(*url) : std::nullopt;
+    return parsed ? parsed->port() : 0;
+}
+
 std::optional<std::string> OvServiceSettings::liteBaseUrl() {
     auto url = serviceUrl();
     return url ? std::optional<std::string>(*url + "lite/") : std::nullopt;

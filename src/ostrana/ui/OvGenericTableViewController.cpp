@@ -130,9 +130,7 @@ OvGenericTableViewController::OvGenericTableViewController(
         if (_shouldHaveBackBar)
             OvTheming::addBackButttonBarToUiDescription(&page_);
         if (page_.isCacheControlUpdatePlayerData())
-            platform::NotificationCenter::defaultCenter().post(
-                OvPrivateSession::kUpdatePlayerInfoNotification,
-                &OvPrivateSession::sharedInstance());
+            OvPrivateSession::sharedInstance().sendUpdatePlayerNotification();
         if (page_.isCacheControlSwitchedUser())
             OvLoginHandler::sharedInstance().userWasSwitched();
         if (page_.isCacheControlMutable())

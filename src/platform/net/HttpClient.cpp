@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/Url.h"
@@ -27,6 +28,8 @@ struct Transfer {
     std::shared_ptr<HttpClient::Task> task;
     HttpRequest request; // the current hop's method, URL and body
     HttpClient::Completion completion;
+    HttpClient::SlowHandler onSlow;
+    bool toldSlow = false;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     HttpHeaders responseHeaders;
@@ -67,7 +70,8 @@ std::string lowerCase(std::string text) {
 bool allowedOn(const HttpRequest& request, std::string_view name, const Url& url) {
     for (const auto& scope : request.scopes)
         if (!scope.namePrefix.empty() && startsWithIgnoringCase(name, scope.namePrefix) &&
-            !(url.isHttps() && !scope.host.empty() && url.host() == lowerCase(scope.host)))
+            !(url.isHttps() && !scope.host.empty() && url.host() == lowerCase(scope.host) &&
+              url.port() == scope.port))
             return false;
     return true;
 }
@@ -105,6 +109,27 @@ HttpResponse::Error errorFor(CURLcode code) {
     default:
         return HttpResponse::Error::Other;
     }
+}
+
+bool detailMentions(std::string_view text, std::string_view word) {
+    return text.find(word) != std::string_view::npos;
+}
+
+// Why TLS refused a peer, in words a person setting up the service can act on.
+std::string tlsRefusalReason(CURLcode code, std::string_view detail) {
+    if (code == CURLE_SSL_CACERT_BADFILE)
+        return "the CA file cannot be read";
+    if (detailMentions(detail, "subject name") ||
+        detailMentions(detail, "does not match target host"))
+        return "its certificate does not name this host";
+    if (detailMentions(detail, "self-signed") || detailMentions(detail, "self signed"))
+        return "its certificate is self-signed";
+    if (detailMentions(detail, "issuer") || detailMentions(detail, "unknown ca") ||
+        detailMentions(detail, "unable to verify"))
+        return "its certificate is not signed by a trusted authority";
+    if (detailMentions(detail, "expired") || detailMentions(detail, "not yet valid"))
+        return "its certificate is out of its validity period";
+    return "the TLS handshake failed";
 }
 
 // A field whose name or value could end the line early, or start another, is refused:
@@ -281,8 +306,12 @@ private:
         using Seconds = std::chrono::duration<double>;
         if (now - transfer.lastActivity > Seconds(options.timeout))
             return std::string();
-        if (options.deadline > 0 && now - transfer.started > Seconds(options.deadline))
-            return "not finished within " + seconds(options.deadline);
+        double deadline = options.deadline;
+        if (transfer.request.deadline > 0 &&
+            (deadline <= 0 || transfer.request.deadline < deadline))
+            deadline = transfer.request.deadline;
+        if (deadline > 0 && now - transfer.started > Seconds(deadline))
+            return "not finished within " + seconds(deadline);
         if (options.minimumRate > 0 && options.rateWindow > 0 && transfer.answering &&
             now - transfer.windowStart >= Seconds(options.rateWindow)) {
             if (static_cast<double>(transfer.windowBytes) <
@@ -307,13 +336,30 @@ private:
     void checkTimeouts() {
         auto now = SteadyClock::now();
         std::vector<std::pair<CURL*, std::string>> late;
-        for (const auto& [easy, transfer] : active)
+        for (const auto& [easy, transfer] : active) {
             if (auto why = overdue(*transfer, now))
                 late.emplace_back(easy, *why);
+            else
+                tellIfSlow(*transfer, now);
+        }
         for (const auto& [easy, why] : late) {
             long status = statusOf(easy);
             finish(take(easy), HttpResponse::Error::TimedOut, why, status);
         }
+    }
+
+    void tellIfSlow(Transfer& transfer, SteadyClock::time_point now) {
+        double after = transfer.request.slowAfter;
+        if (after <= 0 || transfer.toldSlow || !transfer.onSlow ||
+            now - transfer.started <= std::chrono::duration<double>(after))
+            return;
+        transfer.toldSlow = true;
+        std::weak_ptr<std::atomic<bool>> liveFlag = alive;
+        RunLoop::main().perform([task = transfer.task, onSlow = transfer.onSlow, liveFlag] {
+            auto live = liveFlag.lock();
+            if (live && live->load() && !task->isCancelled() && !task->_finished)
+                onSlow();
+        });
     }
 
     std::unique_ptr<Transfer> take(CURL* easy) {
@@ -445,6 +491,8 @@ private:
         }
         if (code != CURLE_OK) {
             std::string detail = transfer->errorBuffer;
+            if (errorFor(code) == HttpResponse::Error::TlsFailure)
+                logTlsRefusal(transfer->request.url, code, detail);
             finish(std::move(transfer), errorFor(code), detail, status);
             return;
         }
@@ -479,6 +527,20 @@ private:
         request.url = next;
         ++transfer->redirects;
         beginHop(std::move(transfer));
+    }
+
+    // Once per origin: a misconfigured service is refused at every request. The line names
+    // the peer and the reason only; nothing of what the request carried.
+    void logTlsRefusal(const std::string& address, CURLcode code, const std::string& detail) {
+        auto url = Url::parse(address);
+        std::string peer =
+            url ? url->host() + ":" + std::to_string(url->port()) : std::string("(unknown)");
+        std::string line = "Network: TLS refused " + peer + ": " + tlsRefusalReason(code, detail);
+        if (code == CURLE_SSL_CACERT_BADFILE && options.caFile)
+            line += " (" + options.caFile->string() + ")";
+        if (!detail.empty())
+            line += " [" + detail + "]";
+        Log::once("tls-refused " + peer, line);
     }
 
     void finish(std::unique_ptr<Transfer> transfer, HttpResponse::Error error,
@@ -543,12 +605,14 @@ HttpClient::~HttpClient() {
     _engine->stop();
 }
 
-std::shared_ptr<HttpClient::Task> HttpClient::start(HttpRequest request, Completion completion) {
+std::shared_ptr<HttpClient::Task> HttpClient::start(HttpRequest request, Completion completion,
+                                                    SlowHandler onSlow) {
     auto task = std::make_shared<Task>();
     auto transfer = std::make_unique<Transfer>();
     transfer->task = task;
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
+    transfer->onSlow = std::move(onSlow);
     std::weak_ptr<Engine> engine = _engine;
     task->_onCancel = [engine] {
         if (auto live = engine.lock()) {

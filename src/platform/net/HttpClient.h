@@ -24,7 +24,9 @@ class CookieStore;
 ///
 /// - TLS is always verified (certificate chain and host name), against the system's
 ///   certificate authorities or, when `Options::caFile` names one, against that file alone.
-///   A chain that does not verify fails the transfer (`TlsFailure`); nothing is sent.
+///   A chain that does not verify fails the transfer (`TlsFailure`); nothing is sent. The
+///   reason (a certificate that names another host, is self-signed or comes from an
+///   authority not trusted, a CA file that cannot be read) is logged once per host and port.
 /// - Redirects (301, 302, 303, 307, 308 with a Location) are followed by the client itself,
 ///   one hop at a time, up to `Options::maxRedirects`: each hop re-applies the request's
 ///   header scopes to the new URL (see `HttpRequest::HeaderScope`), takes its cookies from
@@ -36,7 +38,8 @@ class CookieStore;
 ///   measure of silence, not of length, so a large download on a slow link still finishes;
 ///   60 seconds by default, the usual limit of a phone's URL loading. On top of it, a server
 ///   that keeps a transfer alive by trickling bytes is stopped two ways: the whole transfer,
-///   every hop, must end within `Options::deadline` seconds, and once the answer has begun
+///   every hop, must end within `Options::deadline` seconds (or the request's shorter
+///   `deadline`), and once the answer has begun
 ///   it must move at least `Options::minimumRate` bytes a second, judged over each
 ///   `Options::rateWindow` seconds. Real time, not the game's clock.
 /// - Bodies are decompressed: every encoding libcurl knows is offered (Accept-Encoding)
@@ -100,6 +103,9 @@ public:
     };
 
     using Completion = std::function<void(const HttpResponse&)>;
+    /// Told on the main thread, once, that a transfer has run longer than its request's
+    /// `slowAfter`; never after the transfer ended or was cancelled.
+    using SlowHandler = std::function<void()>;
 
     HttpClient();
     explicit HttpClient(Options options);
@@ -107,7 +113,8 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    std::shared_ptr<Task> start(HttpRequest request, Completion completion);
+    std::shared_ptr<Task> start(HttpRequest request, Completion completion,
+                                SlowHandler onSlow = nullptr);
     /// Transfers started and neither finished nor cancelled.
     std::size_t runningCount() const;
     const Options& options() const { return _options; }

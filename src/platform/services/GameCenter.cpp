@@ -125,7 +125,8 @@ void GameCenter::authenticateLocalPlayer(Completion completion) {
     if (!error) {
         bool known = store[kPlayerKey].isDictionary();
         Value player = known ? store[kPlayerKey] : Value::dictionary().set("playerID", "G:local");
-        if (!known || player["alias"].stringValue() != alias) {
+        bool renamed = known && player["alias"].stringValue() != alias;
+        if (!known || renamed) {
             Value previous = store;
             player.set("alias", alias);
             store.set(kPlayerKey, std::move(player));
@@ -138,10 +139,13 @@ void GameCenter::authenticateLocalPlayer(Completion completion) {
         }
         bool wasAuthenticated = authenticated;
         authenticated = !error;
-        if (authenticated && !wasAuthenticated)
-            deliver([self = static_cast<const void*>(this)] {
-                NotificationCenter::defaultCenter().post(kAuthenticationDidChangeNotification,
-                                                         self);
+        if (authenticated && (!wasAuthenticated || renamed))
+            deliver([self = static_cast<const void*>(this), signedIn = !wasAuthenticated, renamed] {
+                if (signedIn)
+                    NotificationCenter::defaultCenter().post(kAuthenticationDidChangeNotification,
+                                                             self);
+                if (renamed)
+                    NotificationCenter::defaultCenter().post(kPlayerDidChangeNotification, self);
             });
     }
     record(GameCenterCall::Authenticate, {}, 0, 0, !error);

@@ -94,6 +94,9 @@ public:
     /// Posted (object: the service) when the local player signs in or out.
     static constexpr const char* kAuthenticationDidChangeNotification =
         "GKPlayerAuthenticationDidChangeNotificationName";
+    /// Posted (object: the service) when what is known of the local player changed: it
+    /// signed in under another name than the one kept (the account was renamed).
+    static constexpr const char* kPlayerDidChangeNotification = "GKPlayerDidChangeNotificationName";
 
     using FriendsCompletion = std::function<void(std::optional<std::vector<std::string>>,
                                                  std::optional<GameCenterError>)>;

@@ -108,6 +108,10 @@ void Application::post(const char* name) {
     NotificationCenter::defaultCenter().post(name, this);
 }
 
+InterfaceOrientation Application::statusBarOrientation() const {
+    return key ? key->interfaceOrientation() : kInitialInterfaceOrientation;
+}
+
 void Application::resetForTesting() {
     appDelegate.reset();
     key.reset();

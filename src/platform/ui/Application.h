@@ -39,6 +39,10 @@ public:
     /// The application's name and version as its information dictionary gives them.
     static constexpr const char* kBundleName = "Tottermere";
     static constexpr const char* kBundleVersion = "2.1";
+    /// The orientation the application's interface starts in, as its information
+    /// dictionary declares it: the game is played in landscape.
+    static constexpr InterfaceOrientation kInitialInterfaceOrientation =
+        InterfaceOrientation::LandscapeRight;
 
     static Application& shared();
 
@@ -62,6 +66,9 @@ public:
 
     Window* keyWindow() const { return key.get(); }
     void setKeyWindow(std::shared_ptr<Window> window) { key = std::move(window); }
+    /// The orientation the status bar runs in: the key window's interface orientation
+    /// (`Window::interfaceOrientation`); before there is one, the initial orientation.
+    InterfaceOrientation statusBarOrientation() const;
 
     /// The number on the application's icon (kept, never drawn here).
     int applicationIconBadgeNumber = 0;

@@ -26,6 +26,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     if (root && root->isViewLoaded())
         root->view()->removeFromSuperview();
     root = std::move(controller);
+    rootOrientation.reset();
     if (!root)
         return;
     // The application has its say: the first of the controller's orientations, in its
@@ -43,6 +44,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
             break;
         }
     }
+    rootOrientation = orientation;
     Rect b = bounds();
     double longSide = std::max(b.width(), b.height()), shortSide = std::min(b.width(), b.height());
     bool landscape = orientation == InterfaceOrientation::LandscapeLeft ||
@@ -57,6 +59,14 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
         root->willRotateToInterfaceOrientation(orientation, 0);
         root->didRotateFromInterfaceOrientation(InterfaceOrientation::Portrait);
     }
+}
+
+InterfaceOrientation Window::interfaceOrientation() const {
+    if (rootOrientation)
+        return *rootOrientation;
+    Rect b = bounds();
+    return b.width() > b.height() ? InterfaceOrientation::LandscapeRight
+                                  : InterfaceOrientation::Portrait;
 }
 
 void Window::makeKeyAndVisible() {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/View.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -24,6 +26,10 @@ public:
     /// turns only to landscape makes the window landscape.
     void setRootViewController(std::shared_ptr<ViewController> controller);
     ViewController* rootViewController() const { return root.get(); }
+    /// The orientation the interface is laid out in: the one chosen for the root controller,
+    /// else, without one, landscape right for a window wider than tall and portrait
+    /// otherwise.
+    InterfaceOrientation interfaceOrientation() const;
     /// Registers the window as the application's key window (which keeps it alive).
     void makeKeyAndVisible();
     /// A controller the window reports to, which a host may give it (nothing in the game
@@ -58,6 +64,7 @@ private:
     void finish(int finger, TouchPhase phase, Point location);
 
     std::shared_ptr<ViewController> root;
+    std::optional<InterfaceOrientation> rootOrientation;
     std::weak_ptr<ViewController> windowDelegate;
     std::map<int, Active> active;
     double lastTapTime = -1;

@@ -102,6 +102,7 @@ TEST(HttpClientLimits, ATrickleIsStoppedByTheDeadlineOrTheMinimumRate) {
         double deadline;
         double minimumRate;
         const char* failure; // nullptr: the answer arrives whole
+        double requestDeadline = 0;
     };
     const Case cases[] = {
         {"the whole transfer past its deadline",
@@ -126,6 +127,18 @@ TEST(HttpClientLimits, ATrickleIsStoppedByTheDeadlineOrTheMinimumRate) {
          5.0,
          10,
          nullptr},
+        {"the request's own deadline, shorter than the client's",
+         {.path = "/x", .dripIntervalSeconds = 0.1, .dripBytes = 1000},
+         0,
+         0,
+         "not finished within 0.8 s",
+         0.8},
+        {"a request's deadline longer than the client's is lowered to it",
+         {.path = "/x", .dripIntervalSeconds = 0.1, .dripBytes = 1000},
+         1.0,
+         0,
+         "not finished within 1 s",
+         30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +152,7 @@ TEST(HttpClientLimits, ATrickleIsStoppedByTheDeadlineOrTheMinimumRate) {
         options.rateWindow = 0.5;
         HttpRequest request;
         request.url = local.url("x");
+        request.deadline = c.requestDeadline;
         HttpResponse response = fetchOnce(local, options, request);
         if (!c.failure) {
             ASSERT_FALSE(response.failed()) << response.errorText;
@@ -149,4 +163,42 @@ TEST(HttpClientLimits, ATrickleIsStoppedByTheDeadlineOrTheMinimumRate) {
         EXPECT_NE(response.errorText.find(c.failure), std::string::npos) << response.errorText;
         EXPECT_EQ(response.status, 200) << "the answer had begun";
     }
+}
+
+TEST(HttpClientLimits, ATransferPastItsSlowMarkIsToldSoOnceAndGoesOn) {
+    testsupport::TestHost host;
+    LocalService local(host, false);
+    local.service().script(
+        {.path = "/slow", .body = "s", .dripIntervalSeconds = 0.05, .dripBytes = 20});
+    local.service().script({.path = "/quick", .body = "q"});
+    HttpClient::Options options;
+    options.caFile = local.certificates().caCertificate;
+    HttpClient client(std::move(options));
+    struct Outcome {
+        std::optional<HttpResponse> response;
+        int toldSlow = 0;
+        bool toldBeforeTheEnd = true;
+    };
+    auto start = [&](const std::string& path, Outcome& outcome) {
+        HttpRequest request;
+        request.url = local.url(path);
+        request.slowAfter = 0.3;
+        client.start(
+            std::move(request), [&](const HttpResponse& r) { outcome.response = r; },
+            [&] {
+                ++outcome.toldSlow;
+                outcome.toldBeforeTheEnd &= !outcome.response;
+            });
+    };
+    Outcome slow, quick;
+    start("slow", slow);
+    start("quick", quick);
+    ASSERT_TRUE(LocalService::waitUntil([&] { return slow.response && quick.response; }));
+    // Some time more for a notice that should not come.
+    LocalService::waitUntil([] { return false; }, 0.5);
+    ASSERT_FALSE(slow.response->failed()) << slow.response->errorText;
+    EXPECT_EQ(slow.response->bodyText(), std::string(20, 's')) << "it ran on to its end";
+    EXPECT_EQ(slow.toldSlow, 1);
+    EXPECT_TRUE(slow.toldBeforeTheEnd);
+    EXPECT_EQ(quick.toldSlow, 0);
 }

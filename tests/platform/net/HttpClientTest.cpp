@@ -153,7 +153,7 @@ TEST(HttpClient, FollowsRedirectsOneHopAtATime) {
     }
 }
 
-TEST(HttpClient, ScopedHeadersGoOnlyToTheirHostOverHttpsAtEveryHop) {
+TEST(HttpClient, ScopedHeadersGoOnlyToTheirOriginOverHttpsAtEveryHop) {
     testsupport::TestHost host;
     LocalService local(host, false);
     local.service().script(
@@ -162,31 +162,36 @@ TEST(HttpClient, ScopedHeadersGoOnlyToTheirHostOverHttpsAtEveryHop) {
     local.service().script({.path = "/here", .body = "ok"});
     local.service().script({.path = "/there", .body = "ok"});
     Harness harness(local);
-    auto scoped = [&](std::string url) {
+    int port = local.service().port();
+    auto scoped = [&](std::string url, int scopePort) {
         HttpRequest request = get(std::move(url));
         request.headers.set("x-ostrana-userid", "player-1");
         request.headers.set("X-Ostrana-Secret", "abc");
         request.headers.set("x-other", "kept");
-        request.scopes.push_back({"x-ostrana-", "127.0.0.1"});
+        request.scopes.push_back({"x-ostrana-", "127.0.0.1", scopePort});
         return request;
     };
     struct Case {
         std::string url;
+        int scopePort;
         std::vector<bool> identityPerHop;
     };
-    const Case cases[] = {{local.url("here"), {true}},
-                          {local.foreignUrl("there"), {false}},
-                          {local.url("away"), {true, false}},
-                          {local.foreignUrl("back"), {false, true}}};
+    const Case cases[] = {{local.url("here"), port, {true}},
+                          {local.foreignUrl("there"), port, {false}},
+                          {local.url("away"), port, {true, false}},
+                          {local.foreignUrl("back"), port, {false, true}},
+                          // The same host on another port is another service.
+                          {local.url("here"), port == 443 ? 444 : 443, {false}},
+                          {local.url("away"), port + 1, {false, false}}};
     for (const auto& c : cases) {
         local.service().clearRequests();
-        HttpResponse response = harness.fetch(scoped(c.url));
+        HttpResponse response = harness.fetch(scoped(c.url, c.scopePort));
         EXPECT_EQ(response.bodyText(), "ok") << c.url;
         auto seen = local.service().requests();
         ASSERT_EQ(seen.size(), c.identityPerHop.size()) << c.url;
         for (std::size_t hop = 0; hop < seen.size(); ++hop) {
             EXPECT_EQ(seen[hop].header("x-ostrana-userid").has_value(), c.identityPerHop[hop])
-                << c.url << " hop " << hop;
+                << c.url << " scope port " << c.scopePort << " hop " << hop;
             EXPECT_EQ(seen[hop].header("x-ostrana-secret").has_value(), c.identityPerHop[hop]);
             EXPECT_EQ(seen[hop].header("x-other"), "kept");
         }

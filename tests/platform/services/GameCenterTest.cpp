@@ -1,6 +1,7 @@
 #include "platform/services/GameCenter.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Settings.h"
@@ -49,7 +50,11 @@ TEST(GameCenter, TheLocalPlayerIsTheDesktopsUserUnderTheAccountsPresentName) {
     testsupport::TestHost host;
     fs::path store = host.home() / "GameCenter.plist";
     fs::path descriptions = host.home() / "none.plist";
-    {
+    int changes = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &changes, GameCenter::kPlayerDidChangeNotification,
+        [&](const platform::Notification&) { ++changes; });
+    for (int run = 0; run < 2; ++run) {
         GameCenter center(store, descriptions, "", "Ann Example");
         center.authenticateLocalPlayer(nullptr);
         deliver(host);
@@ -57,12 +62,15 @@ TEST(GameCenter, TheLocalPlayerIsTheDesktopsUserUnderTheAccountsPresentName) {
         EXPECT_EQ(center.localPlayerAlias(), "Ann Example");
         EXPECT_EQ(center.localPlayerID(), "G:local");
     }
-    // The account was renamed: the same player signs in under the new name.
+    EXPECT_EQ(changes, 0) << "a player met for the first time, then under the same name";
+    // The account was renamed: the same player signs in under the new name, and says so.
     GameCenter center(store, descriptions, "", "Ann Renamed");
     center.authenticateLocalPlayer(nullptr);
     deliver(host);
     EXPECT_EQ(center.localPlayerAlias(), "Ann Renamed");
     EXPECT_EQ(center.localPlayerID(), "G:local");
+    EXPECT_EQ(changes, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(&changes);
     auto onDisk = readIndependently(store);
     EXPECT_EQ(onDisk["localPlayer.alias"], "Ann Renamed");
     EXPECT_EQ(onDisk["localPlayer.playerID"], "G:local");
