@@ -75,11 +75,11 @@ def caption_size(ctx, bw, bh, lines, s=1):
 
 def captions_of(pack, panel):
     """The captions a panel's picture carries, for the manifest: box, text size (pixels of
-    the 1024-pixel picture) and text."""
+    the 1024-pixel picture), text, and place in the comic's reading order."""
     ctx = kit.surface(8, 8)[1]
     return [{"box": list(box), "size": round(caption_size(ctx, box[2], box[3], lines), 2),
-             "text": " ".join(lines)}
-            for where, box, lines in CAPTIONS[pack] if where == panel]
+             "text": " ".join(lines), "order": order}
+            for order, (where, box, lines) in enumerate(CAPTIONS[pack]) if where == panel]
 
 
 def caption(ctx, bx, by, bw, bh, lines, s):

@@ -48,6 +48,7 @@
 #include <box2d/box2d.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -234,9 +235,11 @@ struct StoryCaption {
     platform::Rect box;
     double size = 0;
     std::string text;
+    /// Its place in the comic's reading order.
+    int order = 0;
 };
 
-/// The captions of pack `pack`'s comic, panel by panel, from the art's manifest.
+/// The captions of pack `pack`'s comic in reading order, from the art's manifest.
 std::vector<StoryCaption> storyCaptions(int pack) {
     std::vector<StoryCaption> captions;
     std::ifstream in(platform::Paths::bundle() / "images" / "manifest.json");
@@ -253,10 +256,14 @@ std::vector<StoryCaption> storyCaptions(int pack) {
                 captions.push_back({picture,
                                     platform::Rect::make(b[0].get<double>(), b[1].get<double>(),
                                                          b[2].get<double>(), b[3].get<double>()),
-                                    c["size"].get<double>(), c["text"].get<std::string>()});
+                                    c["size"].get<double>(), c["text"].get<std::string>(),
+                                    c.value("order", 0)});
             }
         }
     }
+    std::stable_sort(
+        captions.begin(), captions.end(),
+        [](const StoryCaption& a, const StoryCaption& b) { return a.order < b.order; });
     return captions;
 }
 
