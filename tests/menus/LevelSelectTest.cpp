@@ -40,6 +40,17 @@ LevelSelect& openPack(HomeStage& stage, int pack) {
     return home.levelSelect();
 }
 
+// Opens level select of the reward pack from the pack room.
+HomeViewController& openRewardPack(HomeStage& stage) {
+    auto& home = stage.home();
+    stage.tap(*home.playBtn);
+    stage.settle();
+    navigationState().currentPack = 4;
+    navigationState().gameState = GameState::LevelSelect;
+    home.createLevelSelectView();
+    return home;
+}
+
 struct StarsCase {
     const char* name;
     std::vector<int> file;
@@ -144,12 +155,7 @@ TEST(LevelSelect, RewardRowsOpenOnlyWithAllStarsOfTheirPack) {
         std::vector<int> file(24, 6);
         file[23] = 6 - (144 - c.packZeroHalfStars);
         writePack(0, file);
-        auto& home = stage.home();
-        stage.tap(*home.playBtn);
-        stage.settle();
-        navigationState().currentPack = 4;
-        navigationState().gameState = GameState::LevelSelect;
-        home.createLevelSelectView();
+        auto& home = openRewardPack(stage);
         auto& levels = home.levelSelect();
         EXPECT_EQ(levels.numberLabel(6)->isHidden(), !c.rowTwoOpen) << c.packZeroHalfStars;
         EXPECT_TRUE(levels.numberLabel(11)->isHidden()) << "pack 1 has no stars";
@@ -257,12 +263,7 @@ TEST(LevelSelect, RewardRibbonsNameThePacksAsTheirAchievementsDo) {
                           Case{platform::Screen::phone(), "Cheri", 14},
                           Case{platform::Screen::tallPhone(), "Cheri", 14}}) {
         HomeStage stage(c.screen);
-        auto& home = stage.home();
-        stage.tap(*home.playBtn);
-        stage.settle();
-        navigationState().currentPack = 4;
-        navigationState().gameState = GameState::LevelSelect;
-        home.createLevelSelectView();
+        auto& home = openRewardPack(stage);
         std::vector<const platform::Label*> ribbons;
         for (const auto& view : home.levelScroll->subviews())
             if (auto* label = dynamic_cast<const platform::Label*>(view.get());
