@@ -34,6 +34,8 @@ class Entry:
         # (x, y, w, h) and (left, top, right, bottom). Controls laid on it keep inside the
         # frame (the layout check reads this from the manifest).
         self.panel = None
+        # The captions a storyboard panel carries (story.captions_of), for the layout check.
+        self.captions = None
 
     def paint(self):
         surface, ctx = kit.surface(self.width, self.height)
@@ -61,6 +63,8 @@ class Entry:
             rect, border = self.panel
             m["panel"] = [round(v, 2) for v in rect]
             m["border"] = [round(v, 2) for v in border]
+        if self.captions:
+            m["captions"] = self.captions
         if self.sheet:
             m["cellWidth"] = self.sheet["cellWidth"]
             m["cellHeight"] = self.sheet["cellHeight"]
@@ -407,7 +411,9 @@ def story_entries():
     out = []
     for pack, names in T.PANELS.items():
         for i, name in enumerate(names):
-            out.append(Entry(name, 1024, 768, T.panel, pack=pack, panel=i + 1))
+            entry = Entry(name, 1024, 768, T.panel, pack=pack, panel=i + 1)
+            entry.captions = T.captions_of(pack, i + 1)
+            out.append(entry)
     out.append(Entry("zoomImage.jpg", 1024, 768, T.zoom_cover))
     return out
 

@@ -23,6 +23,10 @@ PANELS = {
 # the tablet's and in the phones' layouts alike (the game fixes the motion; the pictures are
 # laid out for it): its panel, its box in that panel's pixels (x, y, w, h), and its lines.
 # A caption that the last frame shows is whole there and clear of the buttons that slide in.
+# On the phones the third and fourth comics pass their last panel without stopping, so the
+# captions that close them sit on the second panel, where the motion holds. The manifest
+# lists every caption's box and text size, and the layout check plays each comic to the
+# moment its captions read whole.
 CAPTIONS = {
     2: [(1, (128, 190, 320, 100), ["The fish floats into", "the Autumn Wood..."]),
         (1, (680, 300, 320, 130), ["...but the gate", "is locked!"]),
@@ -31,12 +35,13 @@ CAPTIONS = {
                                   "then hop from pad to pad!"])],
     3: [(1, (240, 40, 340, 100), ["Night falls. Something", "rumbles on the roofs..."]),
         (4, (30, 110, 360, 100), ["The night watch lifts", "the bar for 125 stars."]),
-        (2, (400, 560, 500, 100), ["Rockets, bombs and cannons", "that never sleep!"]),
-        (4, (420, 110, 480, 100), ["Keep your head and", "land safe and sound!"])],
+        (2, (400, 544, 500, 92), ["Rockets, bombs and cannons", "that never sleep!"]),
+        (2, (420, 648, 480, 88), ["Keep your head and", "land safe and sound!"])],
     4: [(1, (300, 400, 380, 100), ["The seaside! But a heavy", "chain keeps the pier shut."]),
         (1, (560, 560, 350, 110), ["Sticky bars hold on tight,", "bars swing on ropes..."]),
-        (2, (80, 300, 560, 100), ["The lighthouse keeper opens", "the chain for 200 stars."]),
-        (4, (260, 60, 600, 110), ["One last jump... and the fish", "is home in the big blue sea!"])],
+        (2, (70, 290, 580, 92), ["The lighthouse keeper opens", "the chain for 200 stars."]),
+        (2, (70, 576, 600, 100), ["One last jump... and the fish",
+                                  "is home in the big blue sea!"])],
 }
 
 
@@ -61,13 +66,28 @@ def panel(ctx, w, h, name, pack, panel):
     kit.text(ctx, str(panel), "Cheri", 44 * s, 65 * s, 54 * s, fill=(1, 1, 1), outline=INK)
 
 
+def caption_size(ctx, bw, bh, lines, s=1):
+    """The text size of a caption's lines in its box: the largest at which each line fits."""
+    step = bh / (len(lines) + 0.3)
+    return min(kit.fit_size(ctx, line, "The Great Escape", bw - 28 * s, step * 0.8)
+               for line in lines)
+
+
+def captions_of(pack, panel):
+    """The captions a panel's picture carries, for the manifest: box, text size (pixels of
+    the 1024-pixel picture), text, and place in the comic's reading order."""
+    ctx = kit.surface(8, 8)[1]
+    return [{"box": list(box), "size": round(caption_size(ctx, box[2], box[3], lines), 2),
+             "text": " ".join(lines), "order": order}
+            for order, (where, box, lines) in enumerate(CAPTIONS[pack]) if where == panel]
+
+
 def caption(ctx, bx, by, bw, bh, lines, s):
     kit.rounded_rect(ctx, bx, by, bw, bh, 16 * s)
     ctx.set_source(kit.vgrad(by, by + bh, rgb("fffaf0"), rgb("f6e3b8")))
     kit.fill_stroke(ctx, ctx.get_source(), INK, 4 * s)
     step = bh / (len(lines) + 0.3)
-    size = min(kit.fit_size(ctx, line, "The Great Escape", bw - 28 * s, step * 0.8)
-               for line in lines)
+    size = caption_size(ctx, bw, bh, lines, s)
     for k, line in enumerate(lines):
         y = by + bh / 2 + (k - (len(lines) - 1) / 2) * step
         kit.text(ctx, line, "The Great Escape", size, bx + bw / 2, y, fill=INK, outline_width=0,
@@ -339,9 +359,11 @@ def keeper(ctx, w, h, s):
     ctx.translate(0, -h * 0.1)
     scenery.lighthouse(ctx, w, h, "storylighthouse")
     ctx.restore()
+    # Between the two captions that the comic's hold on this panel shows.
     for k in range(5):
-        sheets.gold_star(ctx, w * (0.12 + 0.08 * k), h * 0.58 + (k % 2) * 20 * s, 32 * s, glow=1)
-    kit.text(ctx, "200", "Cheri", 110 * s, w * 0.33, h * 0.76, fill=kit.TEXT_YELLOW, outline=INK)
+        sheets.gold_star(ctx, w * (0.12 + 0.08 * k), h * 0.548 + (k % 2) * 14 * s, 28 * s, glow=1)
+    kit.text(ctx, "200", "Cheri", 100 * s, w * 0.33, h * 0.655, fill=kit.TEXT_YELLOW,
+             outline=INK)
 
 
 def into_sea(ctx, w, h, s):

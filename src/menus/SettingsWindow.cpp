@@ -19,6 +19,8 @@
 #include "shared/SessionClock.h"
 #include "shared/SharedServices.h"
 
+#include <algorithm>
+
 using platform::Button;
 using platform::Color;
 using platform::Font;
@@ -142,9 +144,11 @@ void SettingsWindow::initializeSettingView() {
     aboutUsView->setFrame(page);
     optionWindowView->addSubview(aboutUsView);
     aboutUsView->setHidden(true);
-    aboutScroll->setFrame(pad() ? Rect::make(20, 80, 436, 500) : Rect::make(0, 0, 300, 256));
+    // On phones the credits scroll under the page's fixed title, inside the board's frame and
+    // above the Back plank; on every layout they scroll exactly as far as their last line.
+    aboutScroll->setFrame(pad() ? Rect::make(20, 80, 436, 500) : Rect::make(10, 50, 300, 192));
     aboutUsView->addSubview(aboutScroll);
-    aboutScroll->setContentSize(pad() ? platform::Size{430, 870} : platform::Size{300, 600});
+    aboutScroll->setContentSize(creditsSize(*aboutScroll));
     aboutScroll->setHidden(true);
     infoSettingView->setFrame(page);
     optionWindowView->addSubview(infoSettingView);
@@ -175,6 +179,14 @@ void SettingsWindow::initializeSettingView() {
 
     setSwitch(*musicSegYesBtn, *musicSegNoBtn, audioSwitches().musicEnabled);
     setSwitch(*soundSegYesBtn, *soundSegNoBtn, audioSwitches().soundEnabled);
+}
+
+platform::Size SettingsWindow::creditsSize(const platform::ScrollView& scroll) {
+    double bottom = 0;
+    for (const auto& line : scroll.subviews())
+        if (!line->isHidden())
+            bottom = std::max(bottom, line->frame().maxY());
+    return {scroll.bounds().width(), std::max(scroll.bounds().height(), bottom + 8)};
 }
 
 void SettingsWindow::optionWindowCloseTapped() {

@@ -112,6 +112,8 @@ private:
     void showPage(platform::View* page);
     void setSwitch(platform::Button& yes, platform::Button& no, bool on);
     void openLegalPage(const char* settingKey, const char* what);
+    /// The credits' scrolling extent: as wide as `scroll`, down to their last line.
+    static platform::Size creditsSize(const platform::ScrollView& scroll);
 
     Context context;
     bool cloudOn = false;

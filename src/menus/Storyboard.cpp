@@ -139,6 +139,9 @@ Storyboard::Script Storyboard::script(int pack, DeviceLayout layout) {
     s.panelWidth = 512;
     s.panelHeight = 384;
     double w = 134, h = 31.2;
+    // The last frames of the second and fourth comics stand a little further right or left
+    // than on the 480-point phone would carry them, so that the comic still covers the whole
+    // window and no strip of the pack room shows beside it.
     switch (pack) {
     case 2:
         s.panels[0] = {511, 0};
@@ -148,13 +151,19 @@ Storyboard::Script Storyboard::script(int pack, DeviceLayout layout) {
         s.startCentre = {962, 954};
         s.unlockFrame = Rect::make(tall ? 230 : 200, 555, w, h);
         s.backFrame = Rect::make(tall ? 230 : 200, 588, w, h);
-        s.steps = {scale(0.5, 0.8, 5.8, 4.8),     move(0.5, 0.8, 812, 804),
-                   scale(1.5, 0.5, 4.8, 2.6, R),  move(1.5, 0.5, 512, 354),
-                   move(3.0, 0.2, -188, 354, R),  move(3.3, 0.9, -188, 204),
-                   scale(4.6, 0.2, 2.6, 1.35, R), move(4.6, 0.2, -38, 104),
-                   move(5.1, 1.4, 37, 104),       move(6.5, 0.2, -1238, -411, R),
-                   scale(6.5, 0.2, 1.35, 3),      scale(7.9, 0.3, 3, 1),
-                   move(7.9, 0.3, -223, -141, R)};
+        s.steps = {scale(0.5, 0.8, 5.8, 4.8),
+                   move(0.5, 0.8, 812, 804),
+                   scale(1.5, 0.5, 4.8, 2.6, R),
+                   move(1.5, 0.5, 512, 354),
+                   move(3.0, 0.2, -188, 354, R),
+                   move(3.3, 0.9, -188, 204),
+                   scale(4.6, 0.2, 2.6, 1.35, R),
+                   move(4.6, 0.2, -38, 104),
+                   move(5.1, 1.4, 37, 104),
+                   move(6.5, 0.2, -1238, -411, R),
+                   scale(6.5, 0.2, 1.35, 3),
+                   scale(7.9, 0.3, 3, 1),
+                   move(7.9, 0.3, tall ? -195 : -223, -141, R)};
         break;
     case 3: {
         s.panels[0] = {511, 0};
@@ -190,7 +199,7 @@ Storyboard::Script Storyboard::script(int pack, DeviceLayout layout) {
                    move(6.6, 0.4, -420, 95),
                    move(7.1, 0.7, -420, 95),
                    scale(7.5, 0.5, 1.5, tall ? 0.57 : 0.5, R),
-                   tall ? move(7.5, 0.5, 165, 45, R) : move(7.5, 0.5, 130, 95, R)};
+                   tall ? move(7.5, 0.5, 138, 45, R) : move(7.5, 0.5, 126, 95, R)};
         break;
     }
     return s;

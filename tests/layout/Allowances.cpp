@@ -28,6 +28,13 @@ const std::vector<Allowance>& intendedOverlaps() {
          "the neighbouring pages of the strip of packs, as above"},
         {"packroom-locked", kAll, "control-off-window", "packScroll / Button *", "",
          "the neighbouring pages of the strip of packs, as above"},
+        // The phones show the social pull tab over the pack room.
+        {"pulltab-banner", "phone tallphone", "control-off-window", "packScroll / Button *", "",
+         "the neighbouring pages of the strip of packs, as above"},
+        {"pulltab-closed", "phone tallphone", "control-off-window", "packScroll / Button *", "",
+         "the neighbouring pages of the strip of packs, as above"},
+        {"pulltab-open", "phone tallphone", "control-off-window", "packScroll / Button *", "",
+         "the neighbouring pages of the strip of packs, beside the open page"},
     };
     return list;
 }

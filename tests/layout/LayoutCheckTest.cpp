@@ -58,7 +58,9 @@ TEST_P(Screens, NothingIsCoveredCutOffOrTooSmall) {
     auto frames = layoutcheck::PanelFrames::fromManifest(platform::Paths::bundle() / "images" /
                                                          "manifest.json");
     ASSERT_FALSE(frames.byImage.empty()) << "the art's manifest names no framed boards";
-    auto findings = layoutcheck::check(visit->window(), frames, visit->touchTargets);
+    auto findings =
+        layoutcheck::check(visit->window(), frames,
+                           {visit->touchTargets, visit->covers, visit->overlays, visit->panels});
 
     std::vector<const layoutcheck::Allowance*> allowances;
     for (const auto& allowance : layoutcheck::intendedOverlaps())

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/present/OffscreenCanvas.h"
+#include "platform/present/Renderer.h"
 #include "platform/present/TextMetrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -136,27 +139,94 @@ struct Element {
     std::string name;
 };
 
+// The points of the window that a view and its subviews draw over, as shown now: the view
+// is drawn alone over two colours, and a point counts as drawn where less than half of the
+// colour under it comes through. A point the view does not reach is not drawn.
+struct Drawn {
+    int width = 0, height = 0;
+    std::vector<char> points;
+    bool at(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               points[static_cast<std::size_t>(y) * width + x];
+    }
+    bool anyIn(const Rect& r) const {
+        for (int y = static_cast<int>(std::floor(r.minY())); y < std::ceil(r.maxY()); ++y)
+            for (int x = static_cast<int>(std::floor(r.minX())); x < std::ceil(r.maxX()); ++x)
+                if (at(x, y))
+                    return true;
+        return false;
+    }
+};
+
+Drawn drawnAlone(const View& window, const View& view) {
+    Drawn drawn;
+    drawn.width = static_cast<int>(std::ceil(window.bounds().width()));
+    drawn.height = static_cast<int>(std::ceil(window.bounds().height()));
+    drawn.points.assign(static_cast<std::size_t>(drawn.width) * drawn.height, 0);
+    if (view.isHidden())
+        return drawn;
+    // Drawn at its own size: its top-left corner comes to the buffer's origin.
+    Rect place = view.convertRectTo(view.bounds(), nullptr);
+    int w = std::max(1, static_cast<int>(std::ceil(view.bounds().width())));
+    int h = std::max(1, static_cast<int>(std::ceil(view.bounds().height())));
+    auto drawOver = [&](platform::Color background) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0);
+        platform::Renderer renderer({pixels.data(), w, h, w}, 1);
+        renderer.draw(view, background);
+        return pixels;
+    };
+    auto overRed = drawOver({1, 0, 0, 1});
+    auto overBlue = drawOver({0, 0, 1, 1});
+    int left = static_cast<int>(std::lround(place.minX()));
+    int top = static_cast<int>(std::lround(place.minY()));
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x) {
+            int cx = x - left, cy = y - top;
+            if (cx < 0 || cy < 0 || cx >= w || cy >= h)
+                continue;
+            std::size_t i = static_cast<std::size_t>(cy) * w + cx;
+            int red = std::abs(static_cast<int>((overRed[i] >> 16) & 0xff) -
+                               static_cast<int>((overBlue[i] >> 16) & 0xff));
+            int blue = std::abs(static_cast<int>(overRed[i] & 0xff) -
+                                static_cast<int>(overBlue[i] & 0xff));
+            drawn.points[static_cast<std::size_t>(y) * drawn.width + x] = red <= 128 && blue <= 128;
+        }
+    return drawn;
+}
+
 class Walk {
 public:
-    Walk(const View& window, const std::vector<const View*>& targets) : windowView(window) {
+    Walk(const View& window, const Declared& declared) : windowView(window) {
         collectOutlets(window, outlets);
+        // Overlays are judged by what they hide (overlay-covers), not as part of the screen.
+        overlaySet.insert(declared.overlays.begin(), declared.overlays.end());
         windowRect = Rect::make(0, 0, window.bounds().width(), window.bounds().height());
         // Clipping comes from the views that clip; the window's edge is a rule of its own.
         visit(window, 1.0, Rect::make(-1e6, -1e6, 2e6, 2e6), true);
-        targetSet.insert(targets.begin(), targets.end());
+        targetSet.insert(declared.touchTargets.begin(), declared.touchTargets.end());
+        coverSet.insert(declared.covers.begin(), declared.covers.end());
+        for (const View* panel : declared.panels)
+            if (panel)
+                panels.emplace(panel, drawnAlone(window, *panel));
         findCovered();
     }
 
     std::vector<Element> elements;
     Rect windowRect;
     std::set<const View*> targetSet;
+    // Screens that cover the window whole (screen-below-shows says where they do not): what
+    // lies under them is hidden, wherever their animations carry their pictures.
+    std::set<const View*> coverSet;
+    // What each declared panel draws over.
+    std::map<const View*, Drawn> panels;
 
     bool judged(const Element& e) const { return e.shown && e.opacity > 0.01 && !e.covered; }
+    const View& window() const { return windowView; }
     std::string nameFor(const View& view) const { return fullName(view, outlets); }
 
 private:
     void visit(const View& view, double opacity, const Rect& clip, bool touchable) {
-        if (view.isHidden())
+        if (view.isHidden() || overlaySet.count(&view))
             return;
         double own = opacity * std::clamp(view.alpha(), 0.0, 1.0);
         if (own <= 0.01)
@@ -209,6 +279,8 @@ private:
                 for (int x = c0; x < c1; ++x)
                     each(hidden[static_cast<std::size_t>(y * columns + x)]);
         };
+        // Cells hidden by a panel: a view partly under one is judged by the part that shows.
+        std::vector<char> underPanel(hidden.size(), 0);
         for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
             Element& e = *it;
             if (!e.shown)
@@ -216,9 +288,57 @@ private:
             bool all = true;
             cells(*e.shown, false, [&](char& c) { all = all && c; });
             e.covered = all;
-            if (!e.covered && hides(e))
+            if (!e.covered)
+                trimToWhatShows(e, hidden, underPanel, columns, rows, cell);
+            if (!e.covered && coverSet.count(e.view))
+                std::fill(hidden.begin(), hidden.end(), 1);
+            else if (auto panel = panels.find(e.view); !e.covered && panel != panels.end())
+                hideUnder(panel->second, hidden, underPanel, columns, rows, cell);
+            else if (!e.covered && hides(e))
                 cells(*e.shown, true, [](char& c) { c = 1; });
         }
+    }
+
+    // A cell is hidden under a panel when the panel draws over every point of it.
+    static void hideUnder(const Drawn& drawn, std::vector<char>& hidden,
+                          std::vector<char>& underPanel, int columns, int rows, double cell) {
+        int size = static_cast<int>(cell);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) {
+                bool all = true;
+                for (int py = y * size; all && py < (y + 1) * size; ++py)
+                    for (int px = x * size; all && px < (x + 1) * size; ++px)
+                        all = drawn.at(px, py) || px >= drawn.width || py >= drawn.height;
+                if (all) {
+                    auto i = static_cast<std::size_t>(y * columns + x);
+                    hidden[i] = 1;
+                    underPanel[i] = 1;
+                }
+            }
+    }
+
+    // A view partly under a panel shows only outside it: its shown box shrinks to the cells
+    // that are not hidden.
+    static void trimToWhatShows(Element& e, const std::vector<char>& hidden,
+                                const std::vector<char>& underPanel, int columns, int rows,
+                                double cell) {
+        int c0 = std::clamp(static_cast<int>(std::floor(e.shown->minX() / cell)), 0, columns);
+        int c1 = std::clamp(static_cast<int>(std::ceil(e.shown->maxX() / cell)), 0, columns);
+        int r0 = std::clamp(static_cast<int>(std::floor(e.shown->minY() / cell)), 0, rows);
+        int r1 = std::clamp(static_cast<int>(std::ceil(e.shown->maxY() / cell)), 0, rows);
+        bool panelled = false;
+        std::optional<Rect> open;
+        for (int y = r0; y < r1; ++y)
+            for (int x = c0; x < c1; ++x) {
+                auto i = static_cast<std::size_t>(y * columns + x);
+                panelled = panelled || underPanel[i];
+                if (!hidden[i]) {
+                    Rect one = Rect::make(x * cell, y * cell, cell, cell);
+                    open = open ? open->unionWith(one) : one;
+                }
+            }
+        if (panelled && open)
+            e.shown = intersection(*e.shown, *open);
     }
 
     static bool hides(const Element& e) {
@@ -234,6 +354,7 @@ private:
 
     const View& windowView;
     std::map<const View*, std::string> outlets;
+    std::set<const View*> overlaySet;
 };
 
 // A text as drawn: its view, the text, its font, its lines, and where its glyphs put ink:
@@ -326,7 +447,15 @@ std::optional<std::string> brokenWord(const Text& t, double width) {
 
 class Rules {
 public:
-    Rules(const Walk& walk, const PanelFrames& frames) : walk(walk), frames(frames) {
+    /// A view that floats over the screen (the social pull tab) and what it draws over.
+    struct Overlay {
+        const View* view = nullptr;
+        std::string name;
+        Drawn drawn;
+    };
+
+    Rules(const Walk& walk, const PanelFrames& frames, std::vector<Overlay> overlays)
+        : walk(walk), frames(frames), overlays(std::move(overlays)) {
         for (const auto& e : walk.elements) {
             if (!walk.judged(e))
                 continue;
@@ -359,6 +488,8 @@ public:
         }
         for (const Element* c : controls)
             pictureSize(*c);
+        for (const auto& overlay : overlays)
+            overlayClear(overlay);
         return findings;
     }
 
@@ -501,6 +632,51 @@ private:
         }
     }
 
+    // Nothing the player needs lies under an overlay: no control that takes taps, no word;
+    // and a tap anywhere on a control reaches the control, not the overlay.
+    void overlayClear(const Overlay& overlay) {
+        for (const Element* c : controls) {
+            if (!tappable(*c))
+                continue;
+            if (overlay.drawn.anyIn(*c->shown))
+                findings.push_back({"overlay-covers", overlay.name, c->name,
+                                    "over the control at " + describe(*c->shown)});
+            else if (auto taken = tapTakenBy(overlay, *c))
+                findings.push_back({"overlay-takes-taps", overlay.name, c->name,
+                                    "a tap at (" + number(taken->x) + ", " + number(taken->y) +
+                                        ") on the control at " + describe(*c->shown) +
+                                        " goes to the overlay"});
+        }
+        for (const auto& t : texts) {
+            if (isControl(*t.element))
+                continue; // a control's title goes with its control
+            for (const Rect& word : t.words) {
+                auto part =
+                    intersection(t.element->view->convertRectTo(word, nullptr), *t.element->shown);
+                if (part && overlay.drawn.anyIn(*part)) {
+                    findings.push_back({"overlay-covers", overlay.name, t.element->name,
+                                        "over \"" + shortText(t.text) + "\" " + describe(*part)});
+                    break;
+                }
+            }
+        }
+    }
+
+    // A point of the control, of nine spread over it, whose tap the overlay takes.
+    std::optional<platform::Point> tapTakenBy(const Overlay& overlay, const Element& c) const {
+        auto& window = const_cast<View&>(walk.window()); // hit testing changes nothing
+        Rect r = c.shown->insetBy(std::min(2.0, c.shown->width() / 4),
+                                  std::min(2.0, c.shown->height() / 4));
+        for (double fy : {0.0, 0.5, 1.0})
+            for (double fx : {0.0, 0.5, 1.0}) {
+                platform::Point p{r.minX() + fx * r.width(), r.minY() + fy * r.height()};
+                const View* hit = window.hitTest(p);
+                if (hit && (hit == overlay.view || hit->isDescendantOf(overlay.view)))
+                    return p;
+            }
+        return std::nullopt;
+    }
+
     void pictureSize(const Element& c) {
         auto* button = dynamic_cast<const Button*>(c.view);
         auto image = button ? button->currentImage() : nullptr;
@@ -522,6 +698,7 @@ private:
 
     const Walk& walk;
     const PanelFrames& frames;
+    std::vector<Overlay> overlays;
     std::vector<Text> texts;
     std::vector<const Element*> controls;
     std::vector<Finding> findings;
@@ -559,12 +736,50 @@ PanelFrames PanelFrames::fromManifest(const std::filesystem::path& manifest) {
 
 std::vector<Finding> check(const View& window, const PanelFrames& frames,
                            const std::vector<const View*>& touchTargets) {
+    return check(window, frames, Declared{touchTargets, {}, {}, {}});
+}
+
+std::vector<Finding> check(const View& window, const PanelFrames& frames,
+                           const Declared& declared) {
     // Drawing decodes every picture that shows, so that opaque ones are known.
     platform::OffscreenCanvas canvas({window.bounds().width(), window.bounds().height()}, 1);
     if (canvas.isValid())
         canvas.draw(window);
-    Walk walk(window, touchTargets);
-    return Rules(walk, frames).run();
+    Walk walk(window, declared);
+    std::vector<Rules::Overlay> drawn;
+    for (const View* overlay : declared.overlays)
+        if (overlay)
+            drawn.push_back({overlay, nameOf(*overlay), drawnAlone(window, *overlay)});
+    auto findings = Rules(walk, frames, std::move(drawn)).run();
+    for (auto& f : screensBelowShowing(window, declared.covers))
+        findings.push_back(std::move(f));
+    return findings;
+}
+
+std::vector<Finding> screensBelowShowing(const View& window,
+                                         const std::vector<const View*>& covers) {
+    std::vector<Finding> findings;
+    for (const View* cover : covers) {
+        if (!cover)
+            continue;
+        Drawn drawn = drawnAlone(window, *cover);
+        int count = 0, x0 = drawn.width, y0 = drawn.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x)
+                if (!drawn.at(x, y)) {
+                    ++count;
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        if (count > 0)
+            findings.push_back({"screen-below-shows", nameOf(*cover), "",
+                                "the screen below shows at " + std::to_string(count) +
+                                    " points within " +
+                                    describe(Rect::make(x0, y0, x1 - x0 + 1, y1 - y0 + 1))});
+    }
+    return findings;
 }
 
 std::string nameOf(const View& view) {

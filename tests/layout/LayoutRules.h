@@ -46,7 +46,12 @@ struct PanelFrames {
 ///   a text that is not its own ("control-covers-text");
 /// - a tappable control that runs off the window ("control-off-window") or past the border
 ///   of the framed picture it lies on ("control-off-panel");
-/// - a button whose picture is drawn over less than half of its frame ("image-too-small").
+/// - a button whose picture is drawn over less than half of its frame ("image-too-small");
+/// - a screen that should cover the whole window (`covers`: a storyboard over the pack room)
+///   through which, or beside which, the screen below shows ("screen-below-shows");
+/// - a view floating over the screen (`overlays`: the social pull tab and its banner) drawn
+///   over a control that takes taps or over a word of the screen ("overlay-covers"), or
+///   taking the taps meant for a control it does not draw over ("overlay-takes-taps").
 ///
 /// Only what shows is judged: hidden views, views faded out, views scrolled out of their
 /// scroll view, and everything under the last full-window cover (an opaque picture or a
@@ -55,6 +60,25 @@ struct PanelFrames {
 /// The window is drawn once first, so that the check sees which pictures are opaque.
 std::vector<Finding> check(const platform::View& window, const PanelFrames& frames,
                            const std::vector<const platform::View*>& touchTargets = {});
+
+/// What a screen tells the check of its views (see `check` above and the tour's Visit).
+struct Declared {
+    std::vector<const platform::View*> touchTargets;
+    std::vector<const platform::View*> covers;
+    std::vector<const platform::View*> overlays;
+    /// Views drawn over the screen on purpose whose pictures are drawn in code (the pull
+    /// tab's open page): what lies under what they draw is hidden, and a view half under
+    /// them is judged by the part that shows.
+    std::vector<const platform::View*> panels;
+};
+std::vector<Finding> check(const platform::View& window, const PanelFrames& frames,
+                           const Declared& declared);
+
+/// Where the screen below shows through `cover` or beside it: each cover is drawn alone, as
+/// shown now, over two colours; a point of the window whose colour follows the one under it
+/// is not covered.
+std::vector<Finding> screensBelowShowing(const platform::View& window,
+                                         const std::vector<const platform::View*>& covers);
 
 /// The name a finding gives a view: its outlet, else its class with its text or picture,
 /// after the name of its nearest named ancestor.

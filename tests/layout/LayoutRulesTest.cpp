@@ -3,6 +3,8 @@
 #include "LayoutRules.h"
 #include "Allowances.h"
 
+#include "platform/animation/BasicAnimation.h"
+#include "platform/animation/Layer.h"
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -206,6 +208,119 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rules, ::testing::ValuesIn(kRuleCases), [](const
             c = '_';
     return name;
 });
+
+// A screen that should cover the window (a storyboard's container over the pack room) must
+// leave nothing of the screen below showing, as it is shown at the moment: beside its
+// picture, through a see-through part, or where an animation has carried the picture.
+TEST(CoverRule, FindsWhereTheScreenBelowShows) {
+    struct Case {
+        const char* name;
+        std::function<void(View& cover)> build;
+        /// The uncovered strip's bounds as the finding gives them; empty when all is covered.
+        const char* where;
+    };
+    auto comic = [](const Rect& frame) {
+        return ImageView::make(frame, Image::named("PP2_1 copy.jpg"));
+    };
+    const Case cases[] = {
+        {"a picture over the whole window", [&](View& c) { c.addSubview(comic(c.bounds())); }, ""},
+        {"a picture that stops 25 points short of the right edge",
+         [&](View& c) { c.addSubview(comic(Rect::make(-100, 0, 1099, 768))); },
+         "(999.0, 0.0, 25.0 × 768.0)"},
+        {"a see-through veil",
+         [](View& c) {
+             c.setBackgroundColor({0, 0, 0, 0.4});
+         },
+         "(0.0, 0.0, 1024.0 × 768.0)"},
+        {"a picture that an animation has carried off the left edge",
+         [&](View& c) {
+             auto picture = comic(c.bounds());
+             c.addSubview(picture);
+             auto move = platform::BasicAnimation::make("position");
+             move->toValue = platform::Point{532, 384};
+             move->duration = 0.001;
+             move->removedOnCompletion = false;
+             move->fillMode = platform::FillMode::Forwards;
+             picture->layer()->addAnimation(*move);
+         },
+         "(0.0, 0.0, 20.0 × 768.0)"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TestHost host;
+        auto& window = host.makeWindow();
+        window.addSubview(plank(Rect::make(0, 0, 148, 78), "Back"));
+        auto cover = View::make(window.bounds());
+        window.addSubview(cover);
+        c.build(*cover);
+        host.advance(0.1);
+        auto findings = layoutcheck::screensBelowShowing(window, {cover.get()});
+        if (!*c.where) {
+            EXPECT_TRUE(findings.empty()) << c.name << ": " << findings.front().detail;
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u) << c.name;
+        EXPECT_EQ(findings[0].rule, "screen-below-shows");
+        EXPECT_NE(findings[0].detail.find(c.where), std::string::npos)
+            << c.name << ": " << findings[0].detail;
+    }
+}
+
+// A view floating over the screen (the social pull tab) must hide nothing the player needs:
+// a control under its drawn parts, or a word, is a finding even where it hides them whole;
+// a see-through part of it that takes the taps meant for a control is one too.
+TEST(OverlayRule, FindsControlsAndWordsUnderTheOverlayAndTapsItTakes) {
+    struct Case {
+        const char* name;
+        Rect tab;
+        bool drawn;
+        /// "rule: view" of each finding.
+        std::multiset<std::string> found;
+    };
+    const Case cases[] = {
+        {"a tab in the clear middle of the bottom edge", Rect::make(400, 700, 200, 68), true, {}},
+        {"a banner over the Back plank",
+         Rect::make(0, 600, 300, 168),
+         true,
+         {"overlay-covers: Button \"Back\""}},
+        {"a banner over the star total",
+         Rect::make(700, 640, 324, 128),
+         true,
+         {"overlay-covers: Label \"Total Collected: 7\""}},
+        {"a see-through tab view over the Back plank",
+         Rect::make(0, 600, 300, 168),
+         false,
+         {"overlay-takes-taps: Button \"Back\""}},
+    };
+    for (const auto& c : cases) {
+        testsupport::TestHost host;
+        auto& window = host.makeWindow();
+        window.addSubview(plank(Rect::make(40, 660, 148, 78), "Back"));
+        window.addSubview(words(Rect::make(720, 680, 300, 50), "Total Collected: 7", 30));
+        // As large as the window and see-through; it takes the taps on its subviews only.
+        struct Container : View {
+            using View::View;
+            bool pointInside(platform::Point p) const override {
+                for (const auto& child : subviews())
+                    if (child->frame().contains(p))
+                        return true;
+                return false;
+            }
+        };
+        auto container = std::make_shared<Container>(window.bounds());
+        auto tab = View::make(c.tab);
+        if (c.drawn)
+            tab->setBackgroundColor({1, 0.5, 0, 1});
+        container->addSubview(tab);
+        window.addSubview(container);
+        auto frames = layoutcheck::PanelFrames::fromManifest(platform::Paths::bundle() / "images" /
+                                                             "manifest.json");
+        std::multiset<std::string> found;
+        for (const auto& f : layoutcheck::check(
+                 window, frames, layoutcheck::Declared{{}, {}, {container.get()}, {}}))
+            found.insert(f.rule + ": " + f.second);
+        EXPECT_EQ(found, c.found) << c.name;
+    }
+}
 
 // Views made in code have no outlet: they are named by their text or picture, after the
 // nearest ancestor that has one.

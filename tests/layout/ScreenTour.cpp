@@ -12,11 +12,25 @@
 #include "gameplay/PowerUps.h"
 #include "menus/HomeViewController.h"
 #include "menus/PackRoom.h"
+#include "menus/Storyboard.h"
 #include "menus/TitleScene.h"
+#include "ostrana/core/OvFetchManager.h"
+#include "ostrana/core/OvUIDescription.h"
+#include "ostrana/ui/OvGenericTableView.h"
+#include "ostrana/ui/OvGenericTableViewController.h"
+#include "ostrana/ui/OvPullTabViewController.h"
+#include "ostrana/ui/OvSessionInterfaceControl.h"
+#include "ostrana/ui/OvSkinnedView.h"
+#include "ostrana/ui/OvTheming.h"
 #include "physics/Box2DAdapter.h"
+#include "platform/animation/Layer.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/Window.h"
@@ -29,8 +43,15 @@
 #include "shop/EmbeddedStore.h"
 #include "shop/StoreBuying.h"
 #include "shop/storeViewController.h"
+#include "support/LocalService.h"
 
 #include <box2d/box2d.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -76,12 +97,16 @@ public:
         testsupport::TestHost::Intro intro = testsupport::TestHost::Intro::Skip;
         double seconds = 6.0;
         std::function<void()> prepare;
+        /// Runs on the host just before the launch (a local service to talk to).
+        std::function<void(testsupport::TestHost&)> beforeLaunch;
     };
     HomeVisit(const Screen& screen, const Options& options) {
         if (options.posterSeen)
             platform::UserDefaults::standard().set("Xmas_Img", 1);
         if (options.prepare)
             options.prepare();
+        if (options.beforeLaunch)
+            options.beforeLaunch(testHost);
         app = &testHost.launch(screen, options.intro);
         testHost.advance(options.seconds);
     }
@@ -201,6 +226,296 @@ void scrollToEnd(platform::ScrollView& scroll) {
     scroll.setContentOffset({0, bottom}, false);
 }
 
+// ------------------------------------------------------------------ storyboards
+
+/// A caption drawn into a storyboard's panel: its picture, its box and text size in the
+/// picture's pixels (as the art's manifest lists them), and its words.
+struct StoryCaption {
+    std::string picture;
+    platform::Rect box;
+    double size = 0;
+    std::string text;
+    /// Its place in the comic's reading order.
+    int order = 0;
+};
+
+/// The captions of pack `pack`'s comic in reading order, from the art's manifest.
+std::vector<StoryCaption> storyCaptions(int pack) {
+    std::vector<StoryCaption> captions;
+    std::ifstream in(platform::Paths::bundle() / "images" / "manifest.json");
+    auto manifest = nlohmann::json::parse(in, nullptr, false);
+    if (manifest.is_discarded() || !manifest.contains("images"))
+        return captions;
+    for (int panel = 1; panel <= 4; ++panel) {
+        std::string picture = Storyboard::panelImage(pack, panel);
+        for (const auto& entry : manifest["images"]) {
+            if (entry.value("name", "") != picture || !entry.contains("captions"))
+                continue;
+            for (const auto& c : entry["captions"]) {
+                const auto& b = c["box"];
+                captions.push_back({picture,
+                                    platform::Rect::make(b[0].get<double>(), b[1].get<double>(),
+                                                         b[2].get<double>(), b[3].get<double>()),
+                                    c["size"].get<double>(), c["text"].get<std::string>(),
+                                    c.value("order", 0)});
+            }
+        }
+    }
+    std::stable_sort(
+        captions.begin(), captions.end(),
+        [](const StoryCaption& a, const StoryCaption& b) { return a.order < b.order; });
+    return captions;
+}
+
+// A caption reads when it lies whole on the window at 14 points or more.
+constexpr double kCaptionReadable = 14;
+// ... and stays so for this long, time enough to read it.
+constexpr double kCaptionHeld = 0.5;
+
+/// Where the caption is shown now, and its text size in points, from the comic's layer as
+/// its running steps show it; nothing while its panel is not up.
+std::optional<std::pair<platform::Rect, double>> shownCaption(Storyboard& story, int pack,
+                                                              const StoryCaption& caption) {
+    auto& comic = story.comic(pack);
+    if (!comic || !story.SB_view)
+        return std::nullopt;
+    const platform::ImageView* panel = nullptr;
+    platform::Point origin{0, 0};
+    auto named = [&](const platform::ImageView* view) {
+        return view && view->image() && view->image()->name() == caption.picture;
+    };
+    if (named(comic.get()))
+        panel = comic.get();
+    for (const auto& child : comic->subviews())
+        if (auto* picture = dynamic_cast<const platform::ImageView*>(child.get());
+            !panel && named(picture)) {
+            panel = picture;
+            origin = picture->frame().origin;
+        }
+    if (!panel || panel->image()->pixelSize().width <= 0)
+        return std::nullopt;
+    double perPixel = panel->bounds().width() / panel->image()->pixelSize().width;
+    auto shown = comic->layer()->presentation();
+    const auto& t = shown.transform;
+    platform::Point middle{comic->bounds().midX(), comic->bounds().midY()};
+    auto place = [&](double x, double y) {
+        double dx = origin.x + x * perPixel - middle.x, dy = origin.y + y * perPixel - middle.y;
+        return story.SB_view->convertPointTo({shown.position.x + t.m11 * dx + t.m21 * dy,
+                                              shown.position.y + t.m12 * dx + t.m22 * dy},
+                                             nullptr);
+    };
+    platform::Point a = place(caption.box.minX(), caption.box.minY());
+    platform::Point b = place(caption.box.maxX(), caption.box.maxY());
+    return std::make_pair(platform::Rect::make(std::min(a.x, b.x), std::min(a.y, b.y),
+                                               std::fabs(b.x - a.x), std::fabs(b.y - a.y)),
+                          caption.size * perPixel * std::hypot(t.m11, t.m12));
+}
+
+/// Plays pack `pack`'s storyboard to the end of the first half second in which caption
+/// `index` reads whole, and fails when it never does.
+void playToCaption(HomeVisit& v, int pack, std::size_t index) {
+    auto captions = storyCaptions(pack);
+    ASSERT_LT(index, captions.size()) << "the art's manifest lists too few captions";
+    const StoryCaption& caption = captions[index];
+    v.openPack(pack - 1, 0.05);
+    auto& story = v.home().storyboard();
+    v.covers = {story.SB_view.get()};
+    platform::Rect window = v.window().bounds();
+    constexpr double kStep = 0.05;
+    double readFor = 0;
+    for (double t = 0; t < 12; t += kStep) {
+        auto shown = shownCaption(story, pack, caption);
+        bool reads = shown && shown->second >= kCaptionReadable && shown->first.minX() >= -0.5 &&
+                     shown->first.minY() >= -0.5 && shown->first.maxX() <= window.maxX() + 0.5 &&
+                     shown->first.maxY() <= window.maxY() + 0.5;
+        readFor = reads ? readFor + kStep : 0;
+        if (readFor >= kCaptionHeld - 1e-9)
+            return;
+        v.host().advance(kStep);
+    }
+    ADD_FAILURE() << "the caption \"" << caption.text << "\" of storyboard " << pack
+                  << " never reads whole on the window at " << kCaptionReadable
+                  << " points or more for " << kCaptionHeld << " s";
+}
+
+/// Each locked pack's storyboard at the moment each of its captions has read whole for half
+/// a second, and at its end with its buttons in: the comic covers the window throughout.
+void addStoryboardStops(std::vector<Stop>& stops) {
+    for (int pack : {2, 3, 4}) {
+        std::string name = "storyboard-" + std::to_string(pack);
+        std::size_t count = storyCaptions(pack).size();
+        EXPECT_GT(count, 0u) << "the art's manifest lists no captions of " << name;
+        for (std::size_t i = 0; i < count; ++i)
+            stops.push_back(home(name + "-caption-" + std::to_string(i + 1),
+                                 [pack, i](HomeVisit& v) { playToCaption(v, pack, i); }));
+        stops.push_back(home(name, [pack](HomeVisit& v) {
+            v.openPack(pack - 1, 10.0);
+            v.covers = {v.home().storyboard().SB_view.get()};
+        }));
+    }
+}
+
+// ------------------------------------------------------------------ alerts and pages
+
+/// The rate prompt, the shop's progress overlay and the about page while it scrolls.
+void addMenuAlertStops(std::vector<Stop>& stops) {
+    // The seventh launch a day after the first asks for a rating, over the home screen.
+    stops.push_back(home("rate-prompt", {}, preparedBy([] {
+                             platform::Settings::overrideForTesting(
+                                 platform::Settings::kStoreAddress,
+                                 std::string("https://store.example.com/tottermere"));
+                             auto& defaults = platform::UserDefaults::standard();
+                             defaults.set("RatePromptFirstUseDate", 0.0);
+                             defaults.set("RatePromptUseCount", 6);
+                         })));
+    stops.push_back(home(
+        "shop-saving",
+        [](HomeVisit& v) {
+            openShopFromTitle(v);
+            shopOn(v).wallPaperBtnTapped(1);
+            v.host().advance(0.1);
+        },
+        preparedBy([] { setRecordField("shell", "Count", 5000); })));
+    stops.push_back(home("settings-about-scrolling", [](HomeVisit& v) {
+        v.tap(*v.home().optionBtn);
+        v.tapOutlet("aboutUsBtn");
+        if (auto* scroll = dynamic_cast<platform::ScrollView*>(
+                platform::TouchScript::findOutlet(v.window(), "aboutScroll"))) {
+            // Part way down, a line half under the page's lower edge.
+            double bottom = std::max(0.0, scroll->contentSize().height - scroll->bounds().height());
+            scroll->setContentOffset({0, std::round(bottom * 0.45) + 7}, false);
+        }
+        v.host().advance(0.5);
+    }));
+}
+
+// ------------------------------------------------------------------ the social pull tab
+
+/// The home screen against the local social service, whose news feed holds two banners that
+/// each link to a story page; the social interface is installed before the launch starts the
+/// session, as the program does.
+class TabVisit : public Visit {
+public:
+    explicit TabVisit(const Screen& screen) {
+        HomeVisit::Options options;
+        options.beforeLaunch = [this](testsupport::TestHost& host) {
+            OvTheming::releaseSharedInstance();
+            local = std::make_unique<testsupport::LocalService>(host);
+            serveNews();
+            OvSessionInterfaceControl::install();
+        };
+        home = std::make_unique<HomeVisit>(screen, options);
+    }
+    ~TabVisit() override {
+        OvFetchManager::sharedInstance().stopFetching();
+        OvSessionInterfaceControl::uninstall();
+        home.reset();
+        OvTheming::releaseSharedInstance();
+    }
+    testsupport::TestHost& host() override { return home->host(); }
+
+    OvPullTabViewController* tab() const { return OvSessionInterfaceControl::pullTab(); }
+    /// Waits (bounded, in real time) for the tab's news feed, lets it slide out on the clock
+    /// and judges it as floating over the menus.
+    void waitForTab() {
+        EXPECT_TRUE(testsupport::LocalService::waitUntil([&] {
+            return tab() && tab()->state() != OvPullTabViewController::Offscreen &&
+                   tab()->primaryViewController() &&
+                   tab()->primaryViewController()->rowReadyForDisplay();
+        })) << "no pull tab came";
+        host().advance(0.5);
+        if (tab())
+            overlays = {tab()->view().get()};
+    }
+    /// The tab's handle (or any item of its skin), tapped as a finger does.
+    void tapTabItem(const std::string& itemId) {
+        ASSERT_TRUE(tab() && tab()->shownPullTabView());
+        OvSkinnedView& view = *tab()->shownPullTabView();
+        platform::Rect rect = OvTheming::dimensionsFromItem(view.skinItemForId(itemId));
+        host().tap(view.convertPointTo(rect.center(), nullptr));
+        host().advance(0.3);
+    }
+    /// Where the tab stands: over the title on the tablet, over the pack room on phones.
+    void showTab() {
+        if (home->layout() != DeviceLayout::Tablet) {
+            home->openPackRoom();
+        } else {
+            // The title scene's blocks and ice take taps: the tab must leave them clear.
+            home->targetTitleScene();
+            touchTargets = home->touchTargets;
+        }
+        waitForTab();
+    }
+
+    std::unique_ptr<HomeVisit> home;
+
+private:
+    void serveNews() {
+        std::string image = local->url("images/advert_global.png");
+        std::string story = local->url("lite/story.ouid");
+        std::string banner = R"({"type": "banner", "title": "Fresh levels", "text": "Pack 2",
+                                 "image": ")" +
+                             image + R"(", "href": ")" + story + R"("})";
+        auto envelope = [](const std::string& data) {
+            return R"({"meta": {"type": "uidesc", "timestamp": 1772442000}, "data": )" + data + "}";
+        };
+        local->service().script(
+            {.path = "/lite/newsfeed.ouid",
+             .body = envelope(R"({"groups": [{"items": [)" + banner + ", " + banner + "]}]}")});
+        local->service().script(
+            {.path = "/lite/story.ouid",
+             .body = envelope(
+                 R"({"groups": [{"items": [{"type": "list_item", "text": "Pack 2 is out"}]}]})")});
+    }
+
+    std::unique_ptr<testsupport::LocalService> local;
+};
+
+Stop pullTab(std::string name, std::function<void(TabVisit&)> step) {
+    return {std::move(name), [step](const Screen& screen) -> std::unique_ptr<Visit> {
+                auto visit = std::make_unique<TabVisit>(screen);
+                step(*visit);
+                return visit;
+            }};
+}
+
+/// The pull tab with its news banner, closed to its handle and open on a page, where each
+/// layout shows it (the tablet's title, the phones' pack room), and over the phones' level
+/// select.
+void addPullTabStops(std::vector<Stop>& stops) {
+    stops.push_back(pullTab("pulltab-banner", [](TabVisit& v) { v.showTab(); }));
+    stops.push_back(pullTab("pulltab-closed", [](TabVisit& v) {
+        v.showTab();
+        v.tapTabItem("newstab");
+    }));
+    stops.push_back(pullTab("pulltab-open", [](TabVisit& v) {
+        v.showTab();
+        // The page covers the menus on purpose: the player opened it.
+        v.overlays.clear();
+        v.panels = {v.tab() ? v.tab()->view().get() : nullptr};
+        ASSERT_TRUE(v.tab() && v.tab()->primaryViewController());
+        auto& table = v.tab()->primaryViewController()->tableView();
+        v.host().tap(table.convertPointTo(table.rectForRow({0, 0}).center(), nullptr));
+        v.host().advance(0.05);
+        EXPECT_TRUE(testsupport::LocalService::waitUntil([&] {
+            auto* incoming = v.tab() ? v.tab()->incomingViewController() : nullptr;
+            return incoming && incoming->currentUIDescription()->dataAvailable();
+        })) << "the story page did not come";
+        v.host().advance(0.6);
+    }));
+    auto levels = [](TabVisit& v) {
+        v.home->openPack(0);
+        if (v.home->layout() != DeviceLayout::Tablet)
+            v.waitForTab();
+    };
+    stops.push_back(pullTab("pulltab-banner-levels", levels));
+    stops.push_back(pullTab("pulltab-closed-levels", [levels](TabVisit& v) {
+        levels(v);
+        if (v.home->layout() != DeviceLayout::Tablet)
+            v.tapTabItem("newstab");
+    }));
+}
+
 // ------------------------------------------------------------------ a level
 
 /// A level opened on the real gameplay screen past its zoom, as level select opens it.
@@ -284,10 +599,7 @@ std::vector<Stop> makeStops() {
         },
         preparedBy([] { setRecordField("rewardPack", "LockFlag", 1); })));
 
-    // The locked packs' storyboards, at their end with their buttons in.
-    for (int pack : {2, 3, 4})
-        stops.push_back(home("storyboard-" + std::to_string(pack),
-                             [pack](HomeVisit& v) { v.openPack(pack - 1, 10.0); }));
+    addStoryboardStops(stops);
 
     // Settings and its pages.
     stops.push_back(home("settings", [](HomeVisit& v) { v.tap(*v.home().optionBtn); }));
@@ -391,6 +703,8 @@ std::vector<Stop> makeStops() {
         v.stage.screen->embeddedStore().storeBuying().buy(StoreItem::Shield);
         v.host().advance(1.0);
     }));
+    addMenuAlertStops(stops);
+    addPullTabStops(stops);
     return stops;
 }
 

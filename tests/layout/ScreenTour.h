@@ -32,6 +32,15 @@ public:
     platform::Window& window() { return host().window(); }
     /// Views that take touches without being buttons: the blocks of a physics scene.
     std::vector<const platform::View*> touchTargets;
+    /// Screens that should cover the whole window (a storyboard over the pack room): nothing
+    /// of the screen below may show through them or beside them.
+    std::vector<const platform::View*> covers;
+    /// Views that float over the screen and must hide nothing the player needs (the social
+    /// pull tab with its banner).
+    std::vector<const platform::View*> overlays;
+    /// Views drawn in code over the screen on purpose (the pull tab's open page): what lies
+    /// under what they draw is hidden.
+    std::vector<const platform::View*> panels;
 };
 
 struct Stop {

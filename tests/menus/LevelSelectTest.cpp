@@ -2,6 +2,7 @@
 // pack's rows and their pop-up, the pack total, and starting a level on the gameplay screen.
 #include "HomeStage.h"
 
+#include "app/AchievementCatalogue.h"
 #include "app/ProgressStore.h"
 #include "menus/HomePopUp.h"
 #include "physics/Animation.h"
@@ -37,6 +38,17 @@ LevelSelect& openPack(HomeStage& stage, int pack) {
     stage.settle();
     home.packRoom().packBtnTapped(pack);
     return home.levelSelect();
+}
+
+// Opens level select of the reward pack from the pack room.
+HomeViewController& openRewardPack(HomeStage& stage) {
+    auto& home = stage.home();
+    stage.tap(*home.playBtn);
+    stage.settle();
+    navigationState().currentPack = 4;
+    navigationState().gameState = GameState::LevelSelect;
+    home.createLevelSelectView();
+    return home;
 }
 
 struct StarsCase {
@@ -143,12 +155,7 @@ TEST(LevelSelect, RewardRowsOpenOnlyWithAllStarsOfTheirPack) {
         std::vector<int> file(24, 6);
         file[23] = 6 - (144 - c.packZeroHalfStars);
         writePack(0, file);
-        auto& home = stage.home();
-        stage.tap(*home.playBtn);
-        stage.settle();
-        navigationState().currentPack = 4;
-        navigationState().gameState = GameState::LevelSelect;
-        home.createLevelSelectView();
+        auto& home = openRewardPack(stage);
         auto& levels = home.levelSelect();
         EXPECT_EQ(levels.numberLabel(6)->isHidden(), !c.rowTwoOpen) << c.packZeroHalfStars;
         EXPECT_TRUE(levels.numberLabel(11)->isHidden()) << "pack 1 has no stars";
@@ -159,7 +166,7 @@ TEST(LevelSelect, RewardRowsOpenOnlyWithAllStarsOfTheirPack) {
         if (!c.rowTwoOpen) {
             EXPECT_TRUE(home.popUpBox().isShown());
             EXPECT_EQ(home.popUpBox().text(0), "Get all stars in");
-            EXPECT_EQ(home.popUpBox().text(1), "\"On your Marks\"");
+            EXPECT_EQ(home.popUpBox().text(1), "\"On Your Marks\"");
             EXPECT_EQ(home.popUpBox().text(2), "to unlock");
             EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0);
         } else {
@@ -242,4 +249,36 @@ TEST(LevelSelect, LeavingAndReopeningBuildsThePageWithoutLeftovers) {
     home.packRoom().packBtnTapped(0);
     EXPECT_EQ(home.levelScroll->subviews().size(), built);
     EXPECT_FALSE(levels.isLocked(1));
+}
+
+// The reward pack's ribbons name the first three packs as their cards and their "all stars"
+// achievements do, readable on phones: the solid face, not the outline one.
+TEST(LevelSelect, RewardRibbonsNameThePacksAsTheirAchievementsDo) {
+    struct Case {
+        platform::Screen screen;
+        const char* family;
+        double size;
+    };
+    for (const Case& c : {Case{platform::Screen::tablet(), "Cheri Liney", 24},
+                          Case{platform::Screen::phone(), "Cheri", 14},
+                          Case{platform::Screen::tallPhone(), "Cheri", 14}}) {
+        HomeStage stage(c.screen);
+        auto& home = openRewardPack(stage);
+        std::vector<const platform::Label*> ribbons;
+        for (const auto& view : home.levelScroll->subviews())
+            if (auto* label = dynamic_cast<const platform::Label*>(view.get());
+                label && label->font.family.rfind("Cheri", 0) == 0 &&
+                label->text.find_first_not_of("0123456789") != std::string::npos)
+                ribbons.push_back(label);
+        ASSERT_EQ(ribbons.size(), 4u);
+        EXPECT_EQ(ribbons[0]->text, "Welcome");
+        // Achievements 11, 17 and 23 ask for all stars of packs 1, 2 and 3.
+        const auto& catalogue = achievementCatalogue();
+        for (int pack = 0; pack < 3; ++pack) {
+            std::string wanted = "Get All stars in \"" + ribbons[pack + 1]->text + "\"";
+            EXPECT_EQ(catalogue[static_cast<std::size_t>(11 + 6 * pack)].description, wanted);
+        }
+        for (const auto* ribbon : ribbons)
+            EXPECT_EQ(ribbon->font, platform::Font::named(c.family, c.size)) << ribbon->text;
+    }
 }

@@ -113,7 +113,7 @@ Comic comicFor(Kind kind, int pack) {
                  {6.5, 0.2, 'p', -1238, -411},
                  {6.5, 0.2, 's', 3, 0},
                  {7.9, 0.3, 's', 1, 0},
-                 {7.9, 0.3, 'p', -223, -141}}};
+                 {7.9, 0.3, 'p', tall ? -195.0 : -223.0, -141}}};
     case 3: {
         double d = tall ? 15 : 0;
         double far = tall ? 65 : 0;
@@ -149,7 +149,7 @@ Comic comicFor(Kind kind, int pack) {
                  {6.6, 0.4, 'p', -420, 95},
                  {7.1, 0.7, 'p', -420, 95},
                  {7.5, 0.5, 's', tall ? 0.57 : 0.5, 0},
-                 tall ? Row{7.5, 0.5, 'p', 165, 45} : Row{7.5, 0.5, 'p', 130, 95}}};
+                 tall ? Row{7.5, 0.5, 'p', 138, 45} : Row{7.5, 0.5, 'p', 126, 95}}};
     }
 }
 
@@ -175,6 +175,19 @@ platform::Point centreOf(const platform::View& view) {
 // The top edge of a view as it is shown now (a view animation moves the model at once).
 double shownTop(const platform::View& view) {
     return view.layer()->presentation().position.y - view.bounds().size.height / 2;
+}
+
+// The four panels as they are shown now, in the container's (the window's) points.
+platform::Rect shownComic(const platform::View& comic) {
+    platform::Rect extent = comic.bounds();
+    for (const auto& panel : comic.subviews())
+        extent = extent.unionWith(panel->frame());
+    double s = scaleOf(comic);
+    platform::Point c = centreOf(comic);
+    platform::Point middle{comic.bounds().midX(), comic.bounds().midY()};
+    return platform::Rect::make(c.x + (extent.minX() - middle.x) * s,
+                                c.y + (extent.minY() - middle.y) * s, extent.width() * s,
+                                extent.height() * s);
 }
 
 // Taps a locked pack's button in the room, scrolled to its page, as the player does.
@@ -259,6 +272,13 @@ TEST(Storyboard, EachComicMovesAsItsTableSaysAndItsButtonsSlideInAfterTheLastSte
             EXPECT_NEAR(shownTop(*story.SB_backBtn), comic.backY - 300, 1e-6);
             const Row& last = comic.rows.back();
             EXPECT_NEAR(centreOf(*view).x, last.x, 1e-6) << "the final pose stays";
+            // The last frame still covers the window: no strip of the pack room beside it.
+            platform::Rect shown = shownComic(*view);
+            platform::Rect window = stage.app->window->bounds();
+            EXPECT_LE(shown.minX(), 0.0);
+            EXPECT_LE(shown.minY(), 0.0);
+            EXPECT_GE(shown.maxX(), window.width());
+            EXPECT_GE(shown.maxY(), window.height());
             // Sound 23 once per reported step, twice where two start together.
             const int reported = pack == 4 ? 4 : pack == 3 ? 6 : 5;
             EXPECT_EQ(effectRequests(SoundId::LogoSwipe) - swipesBefore, reported);

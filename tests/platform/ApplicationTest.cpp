@@ -3,7 +3,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/present/TextMetrics.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/TestHost.h"
@@ -223,4 +225,36 @@ TEST(AlertView, PressingAButtonRemovesItAndReportsTheIndex) {
     host.tap(testsupport::TestHost::centerInWindow(*alert->buttons()[1]));
     EXPECT_EQ(pressed, (std::vector<int>{1}));
     EXPECT_FALSE(alert->isVisible());
+}
+
+// The message takes the lines it needs, between the title and the buttons, and the whole
+// alert keeps inside a phone's window, for a short message and for the rate prompt's long one.
+TEST(AlertView, TheMessageHasRoomForItsLinesBetweenTheTitleAndTheButtons) {
+    const std::string messages[] = {
+        "Enjoying the game?",
+        "If you enjoy playing Tottermere, would you mind taking a moment to rate it? It won't "
+        "take more than a minute. Thanks for your support!",
+        "First line\nSecond line\nThird line"};
+    for (const auto& message : messages) {
+        testsupport::TestHost host;
+        auto& window = host.makeWindow(Screen::phone());
+        auto alert = AlertView::make("Rate Tottermere", message, "No, Thanks",
+                                     {"Rate Tottermere", "Remind me later"});
+        alert->show(&window);
+        ASSERT_TRUE(alert->isVisible());
+        const View& box = *alert->subviews().at(0);
+        const auto* title = dynamic_cast<const Label*>(box.subviews().at(0).get());
+        const auto* text = dynamic_cast<const Label*>(box.subviews().at(1).get());
+        ASSERT_TRUE(title && text);
+        auto lines = TextMetrics::wrap(text->text, text->font, text->bounds().width());
+        double needed =
+            static_cast<double>(lines.size() - 1) * TextMetrics::lineHeight(text->font) +
+            TextMetrics::glyphHeight(text->font);
+        EXPECT_GE(text->frame().height(), needed) << message;
+        EXPECT_GE(text->frame().minY(), title->frame().maxY()) << message;
+        EXPECT_GE(alert->buttons().front()->frame().minY(), text->frame().maxY()) << message;
+        Rect shown = box.convertRectTo(box.bounds(), nullptr);
+        EXPECT_GE(shown.minY(), 0) << message;
+        EXPECT_LE(shown.maxY(), window.bounds().height()) << message;
+    }
 }

@@ -390,3 +390,37 @@ TEST(Snapshot, AButtonTitleInAnOutlineFaceIsFilledWhereALabelStaysHollow) {
     EXPECT_LT(pale(0), 300) << "the label's letters are hollow";
     EXPECT_GT(pale(400), 3000) << "the button's letters are filled";
 }
+
+// A label of two lines aligns each line, not only the block: the short second line stands
+// at the left, in the middle or at the right of the label's box.
+TEST(Snapshot, EachLineOfAWrappedLabelSitsWhereTheLabelAlignsIt) {
+    struct Case {
+        TextAlignment alignment;
+        double lowest, highest; // where the short line's middle may lie
+    };
+    for (const Case& c : {Case{TextAlignment::Left, 0, 100}, Case{TextAlignment::Center, 185, 215},
+                          Case{TextAlignment::Right, 300, 400}}) {
+        testsupport::TestHost host;
+        auto& window = host.window();
+        window.setBackgroundColor(Color::white());
+        auto label = Label::make(Rect::make(0, 0, 400, 200), "MMMMMMMMM\nii",
+                                 Font::named("The Great Escape", 40), Color::black(), c.alignment);
+        label->numberOfLines = 2;
+        window.addSubview(label);
+        OffscreenCanvas canvas(window.bounds().size);
+        canvas.draw(window);
+        // The ink of the lower line: the columns with dark pixels below the middle.
+        int first = -1, last = -1;
+        for (int x = 0; x < 400; ++x)
+            for (int y = 100; y < 200; ++y)
+                if (pixelAt(canvas.surface(), x, y).r < 100) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        ASSERT_GE(first, 0);
+        double middle = (first + last) / 2.0;
+        EXPECT_GE(middle, c.lowest) << static_cast<int>(c.alignment);
+        EXPECT_LE(middle, c.highest) << static_cast<int>(c.alignment);
+    }
+}

@@ -75,6 +75,9 @@ TEST_P(ShopInLayout, OpensOverTheHomeScreenFilledFromTheProgressFile) {
     EXPECT_EQ(app.row(StoreItem::Stamp1).state->text, "UNLOCK");
     EXPECT_EQ(app.row(StoreItem::Movie).state->text, "UNLOCK");
     EXPECT_EQ(rows.utilityLbl->font, platform::Font::named("Cheri Liney", c.headingSize));
+    // The power-ups' names in the solid face: the outline face's pale letters vanish on cream.
+    for (StoreItem item : {StoreItem::HolyWater, StoreItem::Parachute, StoreItem::Shield})
+        EXPECT_EQ(app.row(item).name->font.family, "Cheri");
     EXPECT_TRUE(rows.actView->isHidden());
 }
 
@@ -90,6 +93,8 @@ TEST_P(ShopInLayout, RefusesOneShellShortWithAPopUpAndChangesNothing) {
     ASSERT_TRUE(popUps.isShown());
     EXPECT_EQ(popUps.popUPText->text, StoreBuying::kRefusalText);
     EXPECT_DOUBLE_EQ(popUps.popUp->center().x, c.popUpX);
+    // Its button stands in the middle, under the centred text.
+    EXPECT_NEAR(popUps.NOBtn->center().x, popUps.popUp->bounds().midX(), 0.01);
     EXPECT_EQ(sharedServices().popupBackdrop->superview(), app.shop.get());
     EXPECT_EQ(apptest::bytesOf(ProgressStore::progressFilePath()), before);
     EXPECT_EQ(app.shop->storeRows().scoreLabel->text, "499");
@@ -201,6 +206,7 @@ TEST(AlbumSave, ABoughtStampIsSavedUnderTheOverlayAndTheNoticeSaysSo) {
     EXPECT_EQ(popUps.popUPText1->text, "Stamp has now been saved to your photos.");
     EXPECT_EQ(popUps.popUPText2->text, "");
     EXPECT_EQ(popUps.OKBtn->currentTitle(), " OK ");
+    EXPECT_NEAR(popUps.OKBtn->center().x, popUps.popUp->bounds().midX(), 0.01);
     auto saved = pictures() / "Stamp 1@2x.png";
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_EQ(apptest::bytesOf(saved),

@@ -417,8 +417,8 @@ def pictures():
     def add(path, w, h, fn):
         out.append((path, w, h, fn))
 
-    add("pulltab/panel_ipad.png", 640, 524, lambda c, w, h: pull_tab_panel(c, w, h, 38, 6))
-    add("pulltab/panel_phone.png", 440, 278, lambda c, w, h: pull_tab_panel(c, w, h, 34, 4))
+    add("pulltab/panel_ipad.png", 608, 524, lambda c, w, h: pull_tab_panel(c, w, h, 38, 6))
+    add("pulltab/panel_phone.png", 360, 278, lambda c, w, h: pull_tab_panel(c, w, h, 24, 4))
     add("pulltab/panel_phone_portrait.png", 300, 278,
         lambda c, w, h: pull_tab_panel(c, w, h, 34, 4))
     for mode, name in (("plain", "tab"), ("expand", "tab_expand"), ("contract", "tab_contract")):
@@ -451,7 +451,7 @@ def pictures():
     add("popup/popup_bg.png", 300, 50, popup_background)
     add("popup/popup_icon.png", 32, 32, lambda c, w, h: shell(c, w / 2, h / 2 + 1, w * 0.45))
 
-    add("banners/banner_bg.png", 440, 96, banner_background)
+    add("banners/banner_bg.png", 360, 28, banner_background)
     add("banners/icon_placeholder.png", 80, 80, icon_placeholder)
     add("banners/lite_placeholder.png", 440, 96, lite_placeholder)
 

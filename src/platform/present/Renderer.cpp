@@ -196,7 +196,7 @@ void Renderer::prepareAhead() {
             break;
         }
         const TextJob& job = textsAhead.front();
-        textBitmap(job.text, job.font, job.color, job.wrapWidth, job.solid);
+        textBitmap(job.text, job.font, job.color, job.wrapWidth, job.alignment, job.solid);
         textsAhead.pop_front();
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
             kAheadSeconds)
@@ -219,10 +219,11 @@ void Renderer::noteTextsOf(const View& view) {
         ask(button->currentImage());
     }
     forEachText(view, view.bounds(),
-                [&](const std::string& text, const Font& font, Color color, int, int lines,
-                    const Rect& box, bool solid) {
+                [&](const std::string& text, const Font& font, Color color, int alignment,
+                    int lines, const Rect& box, bool solid) {
                     if (!text.empty() && !color.isClear())
-                        textsAhead.push_back({text, font, color, wrapWidthFor(lines, box), solid});
+                        textsAhead.push_back(
+                            {text, font, color, wrapWidthFor(lines, box), alignment, solid});
                 });
     for (const auto& child : view.subviews())
         noteTextsOf(*child);
@@ -510,7 +511,8 @@ void Renderer::drawText(const std::string& text, const Font& font, Color color, 
                         bool solid) {
     if (text.empty() || color.isClear())
         return;
-    const Bitmap* pixels = textBitmap(text, font, color, wrapWidthFor(lines, box), solid);
+    const Bitmap* pixels =
+        textBitmap(text, font, color, wrapWidthFor(lines, box), alignment, solid);
     if (!pixels)
         return;
     Size points{pixels->width() / scale, pixels->height() / scale};
@@ -535,13 +537,13 @@ int Renderer::wrapWidthFor(int lines, const Rect& box) const {
 }
 
 const Bitmap* Renderer::textBitmap(const std::string& text, const Font& font, Color color,
-                                   int wrapWidth, bool solid) {
+                                   int wrapWidth, int alignment, bool solid) {
     int pixels = static_cast<int>(std::lround(font.size * scale));
-    std::string key = font.family + (solid ? "\x1fsolid" : "") + '\x1f' + std::to_string(pixels) +
-                      '\x1f' + std::to_string(wrapWidth) + '\x1f' +
-                      std::to_string(channel(color.red)) + ',' +
-                      std::to_string(channel(color.green)) + ',' +
-                      std::to_string(channel(color.blue)) + '\x1f' + text;
+    std::string key =
+        font.family + (solid ? "\x1fsolid" : "") + '\x1f' + std::to_string(pixels) + '\x1f' +
+        std::to_string(wrapWidth) + '\x1f' + std::to_string(channel(color.red)) + ',' +
+        std::to_string(channel(color.green)) + ',' + std::to_string(channel(color.blue)) + '\x1f' +
+        (wrapWidth > 0 ? std::to_string(alignment) : std::string()) + '\x1f' + text;
     if (auto it = texts.find(key); it != texts.end())
         return it->second.get();
     if (texts.size() >= kMaxTextTextures)
@@ -560,6 +562,14 @@ const Bitmap* Renderer::textBitmap(const std::string& text, const Font& font, Co
             outline = outlineWidth(f);
             outlined = FontLibrary::shared().open(font, pixels, outline);
         }
+        // Each line of a wrapped text sits as the label aligns it, not only the block: the
+        // fonts are shared, so their alignment is set for every text.
+        int lineAlignment = alignment == 1   ? TTF_WRAPPED_ALIGN_CENTER
+                            : alignment == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                             : TTF_WRAPPED_ALIGN_LEFT;
+        TTF_SetFontWrappedAlign(f, lineAlignment);
+        if (outlined)
+            TTF_SetFontWrappedAlign(outlined, lineAlignment);
         if (outlined)
             surface = outlineOnly(f, outlined, outline, text, c, wrapWidth);
         else if (wrapWidth > 0)

@@ -69,6 +69,7 @@ private:
         Font font;
         Color color;
         int wrapWidth = 0;
+        int alignment = 0;
         bool solid = false;
     };
     void prepareAhead();
@@ -100,8 +101,9 @@ private:
                          double opacity);
     /// The decoded pixels of an image; null when it cannot be decoded.
     const Bitmap* bitmap(const std::shared_ptr<const Image>& image);
+    /// `alignment` (0 left, 1 centred, 2 right) places each line of a wrapped text.
     const Bitmap* textBitmap(const std::string& text, const Font& font, Color color, int wrapWidth,
-                             bool solid);
+                             int alignment, bool solid);
     /// The width lines are wrapped at in a box (0: one line).
     int wrapWidthFor(int lines, const Rect& box) const;
 

@@ -24,9 +24,9 @@ struct PullTabLayout {
 };
 
 const PullTabLayout kPullTabLayouts[] = {
-    {"tablet", platform::Screen::tablet(), platform::Rect::make(192, 768, 640, 524)},
-    {"phone", platform::Screen::phone(), platform::Rect::make(20, 320, 440, 278)},
-    {"tallphone", platform::Screen::tallPhone(), platform::Rect::make(64, 320, 440, 278)},
+    {"tablet", platform::Screen::tablet(), platform::Rect::make(208, 768, 608, 524)},
+    {"phone", platform::Screen::phone(), platform::Rect::make(20, 320, 360, 278)},
+    {"tallphone", platform::Screen::tallPhone(), platform::Rect::make(64, 320, 360, 278)},
 };
 
 platform::Value pullTabLink(const std::string& url) {
@@ -189,8 +189,8 @@ TEST(PullTab, TheNewsFeedIsAskedForWithItsSizesAndCounters) {
     const std::map<std::string, std::string> expected{
         {"minHeight", "0"},
         {"minWidth", "0"},
-        {"maxHeight", "480"},
-        {"maxWidth", "880"},
+        {"maxHeight", "420"},
+        {"maxWidth", "720"},
         {"optOut", "0"},
         {"lastBannerId", "b-41"},
         {"minsSinceInstall",
