@@ -367,9 +367,12 @@ void GamePlayViewController::setGameScreen() {
         timeRewardLabel->textAlignment = platform::TextAlignment::Center;
         btnView->addSubview(timeRewardLabel);
         double cell = pad ? 100 : 50;
-        platform::Point clocks[2] = {pad ? platform::Point{55, 35} : platform::Point{27.5, 17.5},
-                                     pad ? platform::Point{145, 35} : platform::Point{72.5, 17.5}};
-        double bounds = pad ? 50 : 40;
+        // The two stopwatches stand either side of the number, clear of it: on phones the
+        // label is 100 points wide, so they are 32 points across at its two ends (at 40
+        // points 45 apart they would stand on the number itself).
+        platform::Point clocks[2] = {pad ? platform::Point{55, 35} : platform::Point{16, 18},
+                                     pad ? platform::Point{145, 35} : platform::Point{84, 18}};
+        double bounds = pad ? 50 : 32;
         for (int i = 0; i < 2 && service; ++i) {
             auto clock = service->playAnimation(
                 "Clock.png", *timeRewardLabel, {cell, cell}, clocks[i], now, 1, 5, 0.4f,
