@@ -11,6 +11,7 @@
 #include <vector>
 
 class b2Body;
+class LevelScene;
 
 /// One check of one layout: passed, or what failed.
 struct Check {
@@ -46,12 +47,15 @@ struct LevelReport {
     /// Every piece the player touches can be touched: its centre lies under no button of the
     /// gameplay screen.
     Check buttons;
+    /// The level's hint is read whole and hides nothing the player needs (HintPlacement).
+    Check hints;
 
     bool summaryPasses() const {
         return structure.pass && finality.pass && profile.pass && jar.pass && machines.pass;
     }
     bool physicalPasses() const {
-        return overlaps.pass && start.pass && rest.pass && onScreen.pass && buttons.pass;
+        return overlaps.pass && start.pass && rest.pass && onScreen.pass && buttons.pass &&
+               hints.pass;
     }
 };
 
@@ -89,6 +93,7 @@ private:
     void checkPhysics(DeviceLayout layout, int level, LevelReport& report) const;
     void checkButtons(DeviceLayout layout, int level, const std::vector<b2Body*>& bodies,
                       LevelReport& report) const;
+    void checkHints(DeviceLayout layout, int level, LevelScene& scene, LevelReport& report) const;
 
     nlohmann::json summaries;
     GameplayButtons::Table buttons;
