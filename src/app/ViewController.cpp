@@ -77,6 +77,8 @@ platform::AchievementBanner::Look bannerLook() {
     look.titleColour = platform::Color::fromRGB255(93, 20, 0);
     look.textColour = {0.35, 0.18, 0.05, 1};
     look.leftInset = 48;
+    look.lowImage = "AchievementBanner low.png";
+    look.lowLeftInset = 28;
     return look;
 }
 

@@ -35,6 +35,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Transform3D.h"
+#include "platform/services/AchievementBanner.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -308,6 +309,10 @@ void GamePlayViewController::setGameScreen() {
     state.levelStarts += 1;
     // Every level starts from the unzoomed scene, whatever zoom the last one was in.
     cancelZoom();
+    // Banners wait for the level-start strip, which takes their band, or for the sign that
+    // the level has none.
+    placeBanners(true);
+    platform::AchievementBanner::shared().setHeld(true);
 
     if (!pad) {
         offset_iphone = current == DeviceLayout::TallPhone ? 44 : 0;
@@ -367,9 +372,12 @@ void GamePlayViewController::setGameScreen() {
         timeRewardLabel->textAlignment = platform::TextAlignment::Center;
         btnView->addSubview(timeRewardLabel);
         double cell = pad ? 100 : 50;
-        platform::Point clocks[2] = {pad ? platform::Point{55, 35} : platform::Point{27.5, 17.5},
-                                     pad ? platform::Point{145, 35} : platform::Point{72.5, 17.5}};
-        double bounds = pad ? 50 : 40;
+        // The two stopwatches stand either side of the number, clear of it: on phones the
+        // label is 100 points wide, so they are 32 points across at its two ends (at 40
+        // points 45 apart they would stand on the number itself).
+        platform::Point clocks[2] = {pad ? platform::Point{55, 35} : platform::Point{16, 18},
+                                     pad ? platform::Point{145, 35} : platform::Point{84, 18}};
+        double bounds = pad ? 50 : 32;
         for (int i = 0; i < 2 && service; ++i) {
             auto clock = service->playAnimation(
                 "Clock.png", *timeRewardLabel, {cell, cell}, clocks[i], now, 1, 5, 0.4f,
@@ -644,9 +652,11 @@ void GamePlayViewController::zoomOut() {
 }
 
 void GamePlayViewController::showLevelStartBar() {
-    if (inRewardPack() || selectedAchArr.empty())
+    if (inRewardPack() || selectedAchArr.empty()) {
+        platform::AchievementBanner::shared().setHeld(false);
         return;
-    removeLevelStartBar();
+    }
+    removeLevelStartBar(false);
     achViewer = std::make_shared<AchievementViewer>();
     std::weak_ptr<bool> watching = alive;
     levelStartBarToken = platform::NotificationCenter::defaultCenter().addObserver(
@@ -655,19 +665,24 @@ void GamePlayViewController::showLevelStartBar() {
                 achViewerHide();
         });
     achViewer->addLevelStartAchievement(selectedAchArr);
+    // Banners would rise into the strip's band: they wait until it has gone.
+    if (!achViewer->bgView)
+        platform::AchievementBanner::shared().setHeld(false);
 }
 
 void GamePlayViewController::achViewerHide() {
     removeLevelStartBar();
 }
 
-void GamePlayViewController::removeLevelStartBar() {
+void GamePlayViewController::removeLevelStartBar(bool bandFree) {
     platform::NotificationCenter::defaultCenter().removeObserver(this,
                                                                  "levelstarthidenotification");
     if (achViewer) {
         achViewer->removeAll();
         achViewer.reset();
     }
+    if (bandFree)
+        platform::AchievementBanner::shared().setHeld(false);
 }
 
 void GamePlayViewController::stopAllAnimations() {
@@ -727,7 +742,7 @@ void GamePlayViewController::reset() {
         manager->removeAllForReplayAchievement();
     // The attempt has ended: its achievement progress is written before the next begins.
     platform::UserDefaults::standard().synchronize();
-    removeLevelStartBar();
+    removeLevelStartBar(false);
     platform::Analytics::shared().logEvent(
         "Levels Replay",
         {{"Pack ID - Level ID", std::to_string(nav.currentPack + 1) + " - " +
@@ -742,7 +757,21 @@ void GamePlayViewController::reset() {
     setGameScreen();
 }
 
+void GamePlayViewController::placeBanners(bool inPlay) {
+    if (!inPlay) {
+        platform::AchievementBanner::setPlace(std::nullopt);
+        return;
+    }
+    // The band from the floor (703 points down on tablets, 290 on phones) to the bottom edge.
+    platform::Rect window = bounds();
+    double height = layout() == DeviceLayout::Tablet ? 56 : 28;
+    double width = 440;
+    platform::AchievementBanner::setPlace(platform::Rect::make(
+        window.midX() - width / 2, window.maxY() - height - (height > 30 ? 4 : 1), width, height));
+}
+
 void GamePlayViewController::destroyGameScreen() {
+    placeBanners(false);
     destroy();
     if (auto* manager = sharedServices().achievementManager.get())
         manager->removeAllForReplayAchievement();

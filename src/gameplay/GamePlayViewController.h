@@ -328,8 +328,16 @@ private:
     void cancelZoom();
 
     void removeStarSlots();
-    void removeLevelStartBar();
+    /// Takes the level-start strip away. `bandFree`: achievement banners may use its band
+    /// from now on (not when a level start or the results follow at once).
+    void removeLevelStartBar(bool bandFree = true);
     void showLevelStartBar();
+    /// While a level is played, achievement banners rise into the band below its floor,
+    /// clear of the buttons along the top edge and of every piece; elsewhere they come
+    /// down from the top edge as on every other screen. They wait while the level-start
+    /// strip stands in that band and while the results show (whose reveal lists the
+    /// level's achievements).
+    void placeBanners(bool inPlay);
     void tearDownLevel();
     void winSequence();
     void loseJar();

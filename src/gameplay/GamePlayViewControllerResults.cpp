@@ -7,6 +7,7 @@
 #include "gameplay/LevelHints.h"
 #include "gameplay/RewardLevel.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/AchievementBanner.h"
 #include "shared/NavigationState.h"
 
 void GamePlayViewController::levelComplete() {
@@ -20,7 +21,8 @@ void GamePlayViewController::levelComplete() {
     // phones, where the results do not dim the scene, they would show cut by the card and the
     // buttons, and on the tablet the bar would lie over the shop's rows.
     hints->removeHint();
-    removeLevelStartBar();
+    removeLevelStartBar(false);
+    platform::AchievementBanner::shared().setHeld(true);
     completeView->levelComplete(play);
     // The end of the level: what it did to the achievements reaches the file now, at once.
     platform::UserDefaults::standard().synchronize();

@@ -253,11 +253,17 @@ void LevelCompleteView::createLevelCompleteView() {
         }
         if (lcScrollView && lcbgImage) {
             lcScrollView->addSubview(lcbgImage);
-            // The shop's list ends at 1132 and the bar along the bottom edge covers the
-            // last 32 points of the view: the content reaches past both.
-            lcScrollView->setContentSize({260, rewardLevel() ? 1400.0 : 1180.0});
-            if (lcBtnView)
+            // The content reaches a little past the shop list's end at 1132.
+            lcScrollView->setContentSize({260, rewardLevel() ? 1368.0 : 1148.0});
+            if (lcBtnView) {
                 lcScrollView->scrollRectToVisible(lcBtnView->frame(), true);
+                // The view then ends where the bar of Home and Levels along the bottom edge
+                // begins, so that the shop's rows scroll out of sight at the bar's edge
+                // instead of passing under it.
+                platform::Rect frame = lcScrollView->frame();
+                lcScrollView->setFrame(platform::Rect::make(
+                    frame.minX(), frame.minY(), frame.width(), lcBtnView->frame().minY()));
+            }
         }
     }
     if (rewardLevel())

@@ -28,22 +28,30 @@ const HintText kTexts[] = {
     {1, "Slide the Bar,Save the Jar!!", nullptr, 350, 400, 80, 60, 200, 40, 240, 1},
     {2, "Save the Water,Save the Stars!!", "Save the Water, Save the Stars!!", 10, 600, 200, 20,
      150, 100, 140, 1},
-    {6, "Ice breaks!!", nullptr, 150, 400, 80, 15, 200, 40, 240, 1},
-    {10, "Multi-touch helps !!", nullptr, 80, 450, 200, -20, 225, 100, 240, 1},
+    // Phones: beside its arrow, clear of the retry button above the jar.
+    {6, "Ice breaks!!", nullptr, 150, 400, 80, 125, 120, 40, 400, 1},
+    // Phones: between the two pillars, clear of the retry button at the top.
+    {10, "Multi-touch helps !!", nullptr, 80, 450, 200, 120, 225, 100, 240, 1},
     {12, "Why slide when you can drag!!", nullptr, 80, 450, 200, -5, 225, 100, 240, 1},
     {17, "Beware of sharp edges!!", nullptr, 120, 400, 80, 30, 100, 100, 390, 1},
     {21, "Watch before you act!!", nullptr, 130, 400, 80, 40, 100, 100, 390, 1},
     {25, "Watch out where you end up with the teleporting bars!!",
      "Watch out where you get teleported!!", 70, 600, 200, 50, 225, 100, 160, 1},
-    {28, "Make sure you have space to teleport!!", nullptr, 80, 570, 200, -60, 285, 100, 240, 1},
-    {34, "Act fast or the missile wrecks!!", nullptr, 80, 480, 200, 50, 190, 100, 370, 1},
+    // Phones: in the gap between the two stacks, in fewer words to fit it (the whole
+    // sentence stood above the top edge).
+    {28, "Make sure you have space to teleport!!", "Make room to teleport!!", 80, 570, 200, 80, 110,
+     100, 245, 1},
+    // Phones: a little right, clear of the jar.
+    {34, "Act fast or the missile wrecks!!", nullptr, 80, 480, 200, 50, 190, 100, 378, 1},
     {39, "Removing the load triggers the bomb!  Act fast!!", nullptr, 100, 550, 200, 20, 275, 100,
      240, 1},
     {42, "You can't slide the bomb but can you push it?", nullptr, 80, 660, 200, -10, 330, 100, 240,
      1},
     {55, "Watch out for the cannon balls!!", nullptr, 110, 600, 200, -10, 300, 100, 240, 1},
     {59, "Plan your moves to achieve success!!", nullptr, 20, 600, 200, 50, 150, 100, 355, 1},
-    {62, "Double tap to break the rolling bottles!!", nullptr, -20, 600, 400, 0, 150, 200, 400, 1},
+    // Phones: right of the stack under its arrow, clear of the top plank.
+    {62, "Double tap to break the rolling bottles!!", nullptr, -20, 600, 400, 120, 150, 100, 400,
+     1},
     {73, "Sticky Bars! Use or Throw", nullptr, 120, 600, 400, 30, 300, 100, 240, 0},
     {83, "Connecting Bars! Dont get tangled", nullptr, 150, 600, 400, 30, 300, 100, 240, 0},
     {97, "You have 20 secs to collect all the Shells!!", nullptr, -20, 600, 400, 20, 150, 200, 90,
@@ -51,7 +59,8 @@ const HintText kTexts[] = {
 };
 
 // One pulsing arrow. Phone x = `phoneX` + offset × `phoneShift`; the phones point some
-// arrows another way (`phoneDirection`, 0: as on the tablet).
+// arrows another way (`phoneDirection`, 0: as on the tablet). Directions: 1 down-left,
+// 2 down-right, 3 right, 4 up.
 struct HintArrow {
     double tabletX, tabletY;
     double phoneX, phoneY;
@@ -79,20 +88,31 @@ const HintMarks kMarks[] = {
     {6, {660, 400, 320, 110, 1, 1, 1}, false, kNone, Special::None},
     {10, {220, 430, 95, 125, 1, 1, 2}, true, {770, 430, 365, 125, 1, 1, 1}, Special::None},
     {12, kNone, false, kNone, Special::Drag},
-    {17, {700, 210, 320, 10, 1, 2, 1}, false, kNone, Special::None},
+    // Phones: below the pause button, at the teeth's top.
+    {17, {700, 210, 320, 40, 1, 2, 1}, false, kNone, Special::None},
     {21, {700, 330, 312, 57, 1, 2, 1}, false, kNone, Special::None},
     {25, {250, 520, 97, 200, 1, 1, 2}, true, {765, 520, 370, 200, 1, 1, 1}, Special::None},
-    {28, {740, 320, 370, 50, 1, 1, 1}, false, kNone, Special::None},
-    {34, {220, 560, 95, 230, 1, 2, 2}, true, {760, 430, 355, 140, 1, 2, 1}, Special::None},
+    // Phones: from the gap between the stacks, pointing right at the teleport (from above it
+    // lay on the block over it).
+    {28, {740, 320, 268, 79, 1, 1, 1, 3}, false, kNone, Special::None},
+    // Phones: the arrows' tips stop short of the rockets.
+    {34, {220, 560, 88, 212, 1, 2, 2}, true, {760, 430, 360, 128, 1, 2, 1}, Special::None},
     {39, {320, 490, 125, 175, 1, 2, 2}, false, kNone, Special::None},
     {42, {670, 490, 285, 175, 1, 2, 1}, false, kNone, Special::Push},
     {55, {120, 540, 35, 205, 1, 2, 2}, false, kNone, Special::None},
     {59, {170, 390, 420, 130, 1, 2, 2, 1}, false, kNone, Special::DangerStrip},
-    {62, {290, 460, 300, 97, 1, 1, 3, 1}, false, kNone, Special::None},
+    {62, {290, 460, 310, 102, 1, 1, 3, 1}, false, kNone, Special::None},
     {73, {700, 520, 320, 180, 1, 1, 1}, false, kNone, Special::None},
     {83, {690, 480, 310, 150, 1, 1, 1}, false, kNone, Special::None},
-    {97, {320, 330, 145, 40, 1, 1, 2}, true, {750, 30, 325, 15, 2, 1, 3}, Special::None},
+    // Phones: the second arrow points up at the countdown from below it (the pause button
+    // and the left stopwatch leave no room beside it); x moves twice the tall phone's offset.
+    {97, {314, 336, 128, 50, 1, 1, 2}, true, {750, 30, 380, 46, 2, 1, 3, 4}, Special::None},
 };
+
+// The third pack's levels are played at night.
+bool nightPack(int level) {
+    return (level - 1) / 24 == 2;
+}
 
 const HintText* textOf(int level) {
     for (const auto& t : kTexts)
@@ -229,12 +249,16 @@ std::shared_ptr<platform::ImageView> LevelHints::makeArrow(const Placement& at, 
                                           platform::Image::named(name));
     view->setHidden(false);
     at.restView.addSubview(view);
-    double angle = direction == 2 ? -2.3561945 : direction == 3 ? 3.14159265358979 : -0.7853982;
+    double angle = direction == 2   ? -2.3561945
+                   : direction == 3 ? 3.14159265358979
+                   : direction == 4 ? 1.5707963
+                                    : -0.7853982;
     view->setTransform(platform::AffineTransform::makeRotation(angle));
     // The arrow nudges towards what it points at and back, five times, then rests.
     double k = at.pad ? 1 : 0.5;
     platform::Point towards = direction == 2   ? platform::Point{10 * k, 10 * k}
                               : direction == 3 ? platform::Point{10 * k, 0}
+                              : direction == 4 ? platform::Point{0, -10 * k}
                                                : platform::Point{-10 * k, 10 * k};
     platform::Point centre = view->center();
     auto pulse = platform::BasicAnimation::make("position");
@@ -269,7 +293,15 @@ void LevelHints::addLabel(const Placement& at, int level, double y) {
     double centreX = at.pad ? 512 : text->phoneCentre + at.o * text->phoneShift;
     label = platform::Label::make(platform::Rect::make(centreX - width / 2, y, width, height),
                                   at.pad || !text->phone ? text->tablet : text->phone);
-    label->textColor = platform::Color::black();
+    // Black on the day packs' skies; the night pack's sky is dark navy, where the text is
+    // written in white like the level's number, with a dark shadow for the lamp's glow.
+    if (nightPack(level)) {
+        label->textColor = platform::Color::white();
+        label->shadowColor = platform::Color::black();
+        label->shadowOffset = at.pad ? platform::Size{2, 2} : platform::Size{1, 1};
+    } else {
+        label->textColor = platform::Color::black();
+    }
     label->numberOfLines = 2;
     label->setBackgroundColor(platform::Color::clear());
     label->textAlignment = platform::TextAlignment::Center;

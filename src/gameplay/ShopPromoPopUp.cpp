@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AudioPlayerController.h"
 #include "gameplay/GamePlayViewController.h"
+#include "gameplay/LevelHints.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -67,13 +68,15 @@ void ShopPromoPopUp::displaySpPopUp() {
     for (std::size_t i = 0; i < shown.size(); ++i)
         if (shown[i])
             shown[i]->font = platform::Font::named("The Great Escape", labelSizes[i]);
-    const double titleSizes[2] = {pad ? 24.0 : 12.0, pad ? 19.0 : 10.0};
-    auto buttons = titledButtons();
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i]) {
-            buttons[i]->titleLabel().font = platform::Font::named("Cheri Liney", titleSizes[i]);
-            buttons[i]->setTitleColor(kTitleBrown);
+    // Both planks in the solid face at one size, as the pause menu's: the outline face at
+    // the small sizes once given drew "Continue" as a smudge a few pixels high.
+    for (platform::Button* button : titledButtons())
+        if (button) {
+            button->titleLabel().font = platform::Font::named("Cheri", pad ? 30.0 : 16.0);
+            button->setTitleColor(kTitleBrown);
         }
+    // The level's hint would show half above the pop-up's top edge; it waits below it.
+    screen.levelHints().setCovered(true);
     for (auto* button : {storeSpBtn.get(), continueSpBtn.get(), dontShowSpBtn.get()})
         if (button)
             button->exclusiveTouch = true;
@@ -88,6 +91,7 @@ void ShopPromoPopUp::removeSpPopUp() {
         storePopUpView->setHidden(true);
     }
     open = false;
+    screen.levelHints().setCovered(false);
     navigationState().gameState = GameState::Playing;
 }
 

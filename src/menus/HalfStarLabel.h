@@ -6,6 +6,10 @@ namespace platform {
 class Label;
 } // namespace platform
 
+/// The size of the half-star label on phones (points), where the pack room's and level
+/// select's totals are 28 and 24 points.
+inline constexpr double kPhoneHalfStarSize = 22;
+
 /// The half-star label of a star total (the pack room's and level select's): the total
 /// leaves a gap of spaces for it after `before`, the part of its text that comes first
 /// ("Total Collected: 7" of "Total Collected: 7 ", "07" of "07  /72"). The half star is put

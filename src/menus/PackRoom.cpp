@@ -188,7 +188,9 @@ void PackRoom::showTotal() {
     if (auto* script = context.totalPackStarsScript) {
         script->textColor = Color::white();
         script->setBackgroundColor(Color::clear());
-        script->font = Font::named("The Great Escape", pad() ? 28 : 14);
+        // The fraction's figures are small parts of its glyph: at 14 points they were a few
+        // pixels high on a phone.
+        script->font = Font::named("The Great Escape", pad() ? 28 : kPhoneHalfStarSize);
         script->shadowColor = Color::black();
         script->shadowOffset = pad() ? platform::Size{2, 2} : platform::Size{1, 1};
         script->setHidden(!odd);

@@ -18,7 +18,9 @@ namespace {
 
 constexpr double kSlide = 240;
 constexpr double kPhoneListTop = 330;
-constexpr double kPhoneListWidth = 236;
+// As wide as the title's shop list, whose rows it copies, so that each row's name, text and
+// price sit where they do there.
+constexpr double kPhoneListWidth = 260;
 constexpr double kSlideSeconds = 0.35;
 // The tablet's list starts 480 points down the panel and ends where the wooden strip along
 // the window's bottom edge begins, so no row lies (and takes touches) under the strip or its
@@ -133,7 +135,7 @@ void EmbeddedStore::loadStoreView() {
             pad ? Rect::make(340, kTabletListTop, kTabletListWidth, tabletListHeight())
                 : Rect::make(240 - kPhoneListWidth / 2, kPhoneListTop, kPhoneListWidth, 850));
         scroll->setContentSize(pad ? platform::Size{kTabletListWidth, rowsHeight(*scroll)}
-                                   : platform::Size{235, 850});
+                                   : platform::Size{kPhoneListWidth, 850});
     }
 
     takeDown(downPanel);

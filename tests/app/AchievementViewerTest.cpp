@@ -49,6 +49,8 @@ const platform::Label* labelAt(const platform::View& bar, double x, double y) {
 
 } // namespace
 
+// The strip stands in the band below the floor of every level (703 points down on tablets,
+// 290 on phones) and slides out of the window below it.
 TEST(AchievementViewer, SlidesUpStaysFiveSecondsSlidesDownAndThenSaysSo) {
     struct Case {
         Screen screen;
@@ -57,9 +59,9 @@ TEST(AchievementViewer, SlidesUpStaysFiveSecondsSlidesDownAndThenSaysSo) {
         double shownY;
         platform::Size bar;
     };
-    const Case cases[] = {{Screen::tablet(), 512, 850, 700, {907, 142}},
-                          {Screen::phone(), 240, 355, 285, {453, 71}},
-                          {Screen::tallPhone(), 284, 355, 285, {453, 71}}};
+    const Case cases[] = {{Screen::tablet(), 512, 800, 740, {907, 56}},
+                          {Screen::phone(), 240, 336, 306, {453, 28}},
+                          {Screen::tallPhone(), 284, 336, 306, {453, 28}}};
     for (const auto& c : cases) {
         testsupport::TestHost host;
         auto& delegate = host.launch(c.screen);
@@ -79,6 +81,10 @@ TEST(AchievementViewer, SlidesUpStaysFiveSecondsSlidesDownAndThenSaysSo) {
         EXPECT_EQ(viewer.bgView->center(), (platform::Point{c.x, c.shownY}));
         EXPECT_EQ(viewer.bgView->frame(), viewer.bgView->frame().integral());
         EXPECT_GE(viewer.bgView->bounds().width(), c.bar.width);
+        platform::Rect shown = viewer.bgView->frame();
+        double floor = c.screen.bounds().height() == 768 ? 703 : 290;
+        EXPECT_GE(shown.minY(), floor) << "over the floor, where the pieces stand";
+        EXPECT_LE(shown.maxY(), c.screen.bounds().height());
         at(5.49);
         EXPECT_EQ(viewer.bgView->layer()->presentation().position.y, c.shownY) << "stays";
         at(5.99);
@@ -94,38 +100,66 @@ TEST(AchievementViewer, SlidesUpStaysFiveSecondsSlidesDownAndThenSaysSo) {
     }
 }
 
-TEST(AchievementViewer, TheLastAchievementTakesTheTopRow) {
+// The rows take turns in the strip, the last achievement first, each for 2.5 s; three
+// rows keep the strip up for 7.5 s.
+TEST(AchievementViewer, TheRowsTakeTurnsLastAchievementFirst) {
     testsupport::TestHost host;
     host.launch();
     host.advance(6);
+    Hides hides;
     AchievementViewer viewer;
     viewer.addLevelStartAchievement(
         {achievement(1, "A", 3), achievement(2, "B", -1), achievement(3, "C", 0)});
-    const auto& bar = *viewer.bgView;
+    auto rows = viewer.rows();
+    ASSERT_EQ(rows.size(), 3u);
     struct Row {
-        double titleY, statusY;
         const char* title;
         const char* status;
     };
-    const Row rows[] = {{15, 23, "C", "0 done"}, {50, 58, "B", "Done"}, {85, 93, "A", "3 done"}};
-    for (const auto& row : rows) {
-        const auto* title = labelAt(bar, 70, row.titleY);
-        ASSERT_NE(title, nullptr) << row.title;
-        EXPECT_EQ(title->text, row.title);
+    const Row expected[] = {{"C", "0 done"}, {"B", "Done"}, {"A", "3 done"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = *rows[i];
+        EXPECT_EQ(row.frame(), platform::Rect::make(0, 0, 907, 56))
+            << "every row in the strip's one place";
+        const auto* title = labelAt(row, 70, 8);
+        ASSERT_NE(title, nullptr) << expected[i].title;
+        EXPECT_EQ(title->text, expected[i].title);
         EXPECT_EQ(title->font, platform::Font::named("Cheri", 24));
         EXPECT_EQ(title->textColor, platform::Color::fromRGB255(250, 253, 1));
         ASSERT_EQ(title->subviews().size(), 1u) << "the outline";
         const auto& outline = dynamic_cast<const platform::Label&>(*title->subviews()[0]);
-        EXPECT_EQ(outline.text, row.title);
+        EXPECT_EQ(outline.text, expected[i].title);
         EXPECT_EQ(outline.frame(), platform::Rect::make(0, 0, 200, 40));
         EXPECT_EQ(outline.font, platform::Font::named("Cheri Liney", 24));
-        const auto* status = labelAt(bar, 760, row.statusY);
+        const auto* status = labelAt(row, 760, 13);
         ASSERT_NE(status, nullptr);
-        EXPECT_EQ(status->text, row.status);
+        EXPECT_EQ(status->text, expected[i].status);
         EXPECT_EQ(status->textAlignment, platform::TextAlignment::Right);
-        ASSERT_NE(labelAt(bar, 250, row.statusY), nullptr);
-        EXPECT_EQ(labelAt(bar, 250, row.statusY)->text, std::string(row.title) + " to do");
+        ASSERT_NE(labelAt(row, 250, 13), nullptr);
+        EXPECT_EQ(labelAt(row, 250, 13)->text, std::string(expected[i].title) + " to do");
     }
+    auto showing = [&] {
+        std::string titles;
+        for (auto* row : viewer.rows())
+            if (!row->isHidden())
+                titles += labelAt(*row, 70, 8)->text;
+        return titles;
+    };
+    double start = host.now();
+    auto at = [&](double t) { host.advance(start + t - host.now()); };
+    EXPECT_EQ(showing(), "C");
+    at(0.5 + 2.4);
+    EXPECT_EQ(showing(), "C");
+    at(0.5 + 2.6);
+    EXPECT_EQ(showing(), "B");
+    at(0.5 + 5.1);
+    EXPECT_EQ(showing(), "A");
+    at(0.5 + 7.4);
+    EXPECT_EQ(viewer.bgView->layer()->presentation().position.y, 740) << "still standing";
+    at(0.5 + 7.5 + 0.49);
+    EXPECT_EQ(hides.count, 0);
+    at(0.5 + 7.5 + 0.51);
+    EXPECT_EQ(hides.count, 1);
 }
 
 TEST(AchievementViewer, AnEmptyListStillSlidesInAndOut) {

@@ -3,6 +3,7 @@
 #include "gameplay/LevelHints.h"
 #include "physics/Box2DAdapter.h"
 #include "platform/animation/Animation.h"
+#include "platform/animation/BasicAnimation.h"
 #include "platform/animation/Layer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -69,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                       platform::Rect::make(65, 20, 150, 100)},
         HintLabelCase{2, DeviceLayout::Tablet, 0, "Save the Water,Save the Stars!!",
                       platform::Rect::make(212, 10, 600, 200)},
-        // 240 − 112.5 snaps outwards to 127 … 353.
+        // 240 − 112.5 snaps outwards to 127 … 353; between the pillars, below the buttons.
         HintLabelCase{10, DeviceLayout::Phone, 0, "Multi-touch helps !!",
-                      platform::Rect::make(127, -20, 226, 100)},
+                      platform::Rect::make(127, 120, 226, 100)},
         HintLabelCase{25, DeviceLayout::TallPhone, 44, "Watch out where you get teleported!!",
                       platform::Rect::make(91, 50, 226, 100)},
         HintLabelCase{62, DeviceLayout::Tablet, 0, "Double tap to break the rolling bottles!!",
@@ -129,14 +130,31 @@ INSTANTIATE_TEST_SUITE_P(
         HintArrowCase{2, DeviceLayout::Tablet, 0, {420, 130}, kThreeQuarters, false, {}},
         HintArrowCase{10, DeviceLayout::Phone, 0, {95, 125}, kThreeQuarters, true, {365, 125}},
         HintArrowCase{
-            34, DeviceLayout::TallPhone, 44, {139, 230}, kThreeQuarters, true, {399, 140}},
+            34, DeviceLayout::TallPhone, 44, {132, 212}, kThreeQuarters, true, {404, 128}},
         HintArrowCase{59, DeviceLayout::Phone, 0, {420, 130}, kQuarter, false, {}},
         HintArrowCase{62, DeviceLayout::Tablet, 0, {290, 460}, std::numbers::pi, false, {}},
         // The phones point the arrows of levels 59 and 62 their own way.
-        HintArrowCase{62, DeviceLayout::Phone, 0, {300, 97}, kQuarter, false, {}},
+        HintArrowCase{62, DeviceLayout::Phone, 0, {310, 102}, kQuarter, false, {}},
         // The second arrow of the reward level moves twice the tall phone's offset.
         HintArrowCase{
-            97, DeviceLayout::TallPhone, 44, {189, 40}, kThreeQuarters, true, {413, 15}}));
+            97, DeviceLayout::TallPhone, 44, {172, 50}, kThreeQuarters, true, {468, 46}}));
+
+// On phones the pause button and the left stopwatch leave no room beside the countdown: the
+// reward level's second arrow points up at it from below and pulses upwards.
+TEST(Hints, ThePhonesPointUpAtTheCountdown) {
+    auto view = playView(DeviceLayout::Phone);
+    LevelHints hints;
+    hints.addInstructions(97, *view, DeviceLayout::Phone, 0);
+    ASSERT_NE(hints.arrow1(), nullptr);
+    EXPECT_NEAR(rotationOf(*hints.arrow1()), std::numbers::pi / 2, 1e-5);
+    auto pulse = std::dynamic_pointer_cast<const platform::BasicAnimation>(
+        hints.arrow1()->layer()->animationForKey("position"));
+    ASSERT_TRUE(pulse && pulse->fromValue && pulse->toValue);
+    platform::Point from = std::get<platform::Point>(*pulse->fromValue);
+    platform::Point to = std::get<platform::Point>(*pulse->toValue);
+    EXPECT_DOUBLE_EQ(to.x, from.x);
+    EXPECT_DOUBLE_EQ(to.y, from.y - 5);
+}
 
 TEST(Hints, EveryHintedLevelShowsTextInEveryLayoutAndOthersShowNothing) {
     for (auto layout : {DeviceLayout::Tablet, DeviceLayout::Phone, DeviceLayout::TallPhone}) {
@@ -152,6 +170,24 @@ TEST(Hints, EveryHintedLevelShowsTextInEveryLayoutAndOthersShowNothing) {
         }
         hints.addInstructions(3, *view, layout, 0);
         EXPECT_TRUE(view->subviews().empty());
+    }
+}
+
+// The night pack's sky is dark navy: its hints are written in white over a dark shadow,
+// the others in black.
+TEST(Hints, TheNightLevelsWriteTheirHintInWhite) {
+    for (auto layout : {DeviceLayout::Tablet, DeviceLayout::Phone}) {
+        auto view = playView(layout);
+        LevelHints hints;
+        for (int level : LevelHints::kHintedLevels) {
+            hints.addInstructions(level, *view, layout, 0);
+            ASSERT_NE(hints.instLabel(), nullptr) << level;
+            bool night = level >= 49 && level <= 72;
+            EXPECT_EQ(hints.instLabel()->textColor,
+                      night ? platform::Color::white() : platform::Color::black())
+                << level;
+            EXPECT_EQ(hints.instLabel()->shadowColor.has_value(), night) << level;
+        }
     }
 }
 

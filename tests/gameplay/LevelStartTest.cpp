@@ -1,10 +1,12 @@
 #include "GameplayStage.h"
 #include "support/ShownViews.h"
 
+#include "app/AchievementViewer.h"
 #include "gameplay/GameEvent.h"
 
 #include "physics/Box2DAdapter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/AchievementBanner.h"
 #include "platform/ui/Button.h"
 #include "shared/JarScene.h"
 #include "shared/LevelState.h"
@@ -140,3 +142,32 @@ INSTANTIATE_TEST_SUITE_P(Moments, LevelStartAfterAnEarlyRestart,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// An achievement confirmed while a level is played: its banner waits while the level-start
+// strip stands below the floor, then rises into that band, clear of the retry and pause
+// buttons along the top edge and of every piece above the floor.
+class BannersInPlay : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(BannersInPlay, RiseBelowTheFloorOnceTheLevelStartStripHasGone) {
+    GameplayStage stage(1, GetParam().screen);
+    stage.host.advance(3.0); // past the zoom: the strip slides in
+    auto bar = stage.screen->achievementBar();
+    ASSERT_TRUE(bar && bar->bgView) << "level 1 offers achievements";
+    auto& banner = platform::AchievementBanner::shared();
+    banner.show("Defender", "5 retries in one level");
+    EXPECT_EQ(banner.bannerView(), nullptr) << "the strip holds the band";
+    stage.host.advance(AchievementViewer::stayDuration(2) + 2 * AchievementViewer::kSlideDuration);
+    EXPECT_FALSE(stage.screen->achievementBar()) << "the strip has gone";
+    stage.host.advance(platform::AchievementBanner::kSlideDuration + 0.1);
+    platform::View* shown = banner.bannerView();
+    ASSERT_NE(shown, nullptr);
+    platform::Rect at = shown->frame();
+    bool tablet = GetParam().screen.bounds().height() == 768;
+    EXPECT_GE(at.minY(), tablet ? 703 : 290) << "below the floor";
+    EXPECT_LE(at.maxY(), GetParam().screen.bounds().height());
+    for (platform::Button* button : {stage.screen->retryButton(), stage.screen->pauseButton()})
+        EXPECT_FALSE(at.intersects(button->convertRectTo(button->bounds(), nullptr)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BannersInPlay, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -2,6 +2,8 @@
 #include "ResultsStage.h"
 
 #include "gameplay/RewardLevel.h"
+#include "platform/present/TextMetrics.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "shared/CollectedShells.h"
 
@@ -127,6 +129,41 @@ namespace {
 
 // The way through level 97 recorded in its file: the two towers of ice are tapped away and
 // their blocks fall through the two columns of shells.
+// The countdown between its two stopwatches: in every layout the number is drawn whole,
+// neither watch on any part of it, and both watches stay clear of the pause button.
+class RewardStopwatches : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(RewardStopwatches, StandClearOfTheNumber) {
+    GameplayStage stage(97, GetParam().screen);
+    platform::Label* label = stage.screen->rewardTimeLabel();
+    ASSERT_TRUE(label);
+    using platform::TextMetrics;
+    platform::Rect box = label->bounds();
+    platform::Rect number =
+        TextMetrics::inkBounds(label->text, label->font)
+            .offsetBy(box.midX() - TextMetrics::width(label->text, label->font) / 2,
+                      box.midY() - TextMetrics::glyphHeight(label->font) / 2);
+    ASSERT_FALSE(number.isEmpty());
+    platform::Rect pause =
+        stage.screen->pauseButton()->convertRectTo(stage.screen->pauseButton()->bounds(), label);
+    int watches = 0;
+    for (const auto& clock : label->layer()->sublayers()) {
+        platform::Rect b = clock->bounds();
+        platform::Rect at =
+            platform::Rect::make(clock->position().x - b.width() / 2,
+                                 clock->position().y - b.height() / 2, b.width(), b.height());
+        watches += 1;
+        EXPECT_FALSE(at.intersects(number))
+            << "a watch at x " << at.minX() << "-" << at.maxX() << " on the number at "
+            << number.minX() << "-" << number.maxX();
+        EXPECT_FALSE(at.intersects(pause)) << "a watch on the pause button";
+    }
+    EXPECT_EQ(watches, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RewardStopwatches, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RewardSolution, Level97OnTheTabletKnocksAllSixAndPaysThreeHundred) {
     GameplayStage level(97);
     std::string error;

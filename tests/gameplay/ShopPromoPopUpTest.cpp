@@ -2,6 +2,7 @@
 // row, and its buttons close it, open the shop or keep it away for the rest of the run.
 #include "NavigationStage.h"
 
+#include "gameplay/LevelHints.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
 #include "shared/SessionClock.h"
@@ -40,11 +41,10 @@ TEST_P(PromotionLayouts, TheFifthRestartInARowOpensItAndContinueClosesIt) {
     auto labels = stage.promo().labels();
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(labels[i]->font, platform::Font::named("The Great Escape", sizes[i])) << i;
+    // Both planks read alike, in the solid face of the pause menu's planks.
+    for (platform::Button* button : stage.promo().titledButtons())
+        EXPECT_EQ(button->titleLabel().font, platform::Font::named("Cheri", tablet ? 30 : 16));
     auto buttons = stage.promo().titledButtons();
-    EXPECT_EQ(buttons[0]->titleLabel().font,
-              platform::Font::named("Cheri Liney", tablet ? 24 : 12));
-    EXPECT_EQ(buttons[1]->titleLabel().font,
-              platform::Font::named("Cheri Liney", tablet ? 19 : 10));
     EXPECT_EQ(buttons[0]->titleColor(platform::ControlState::Normal),
               (platform::Color{0.513726, 0.0784314, 0, 1}));
 
@@ -56,6 +56,24 @@ TEST_P(PromotionLayouts, TheFifthRestartInARowOpensItAndContinueClosesIt) {
     EXPECT_FALSE(stage.shown());
     EXPECT_FALSE(stage.backdropShown());
     EXPECT_EQ(navigationState().gameState, GameState::Playing);
+}
+
+// The level's hint stands where the pop-up's top edge would cut it: it waits under the
+// pop-up and comes back with the level.
+TEST_P(PromotionLayouts, TheLevelsHintWaitsWhileItIsOpen) {
+    Promotion stage(1, GetParam().screen);
+    stage.retries(4);
+    platform::Label* hint = stage.screen->levelHints().instLabel();
+    ASSERT_TRUE(hint);
+    EXPECT_FALSE(hint->isHidden());
+    stage.retries(1);
+    ASSERT_TRUE(stage.shown());
+    hint = stage.screen->levelHints().instLabel();
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isHidden());
+    stage.host.advance(0.5);
+    stage.tapButton(stage.promo().continueButton());
+    EXPECT_FALSE(hint->isHidden());
 }
 
 TEST_P(PromotionLayouts, ItsShopButtonOpensTheShopThatReturnsToPlay) {

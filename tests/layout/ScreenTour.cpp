@@ -9,7 +9,9 @@
 #include "app/ViewController.h"
 #include "gameplay/GamePlayViewController.h"
 #include "gameplay/LevelCompleteView.h"
+#include "gameplay/LevelHints.h"
 #include "gameplay/PowerUps.h"
+#include "levels/Levels.h"
 #include "menus/HomeViewController.h"
 #include "menus/PackRoom.h"
 #include "menus/Storyboard.h"
@@ -54,6 +56,8 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace layoutcheck {
 
@@ -544,7 +548,10 @@ Stop level(std::string name, int number, LevelStep step) {
 /// Level 1 won once the level-start achievement bar has slid away: the level-complete view
 /// with the shop below it.
 void win(LevelVisit& v) {
-    v.stage.host.advance(AchievementViewer::kStayDuration + 2 * AchievementViewer::kSlideDuration);
+    auto bar = v.stage.screen->achievementBar();
+    std::size_t rows = bar ? bar->rows().size() : 0;
+    v.stage.host.advance(AchievementViewer::stayDuration(rows) +
+                         2 * AchievementViewer::kSlideDuration);
     v.stage.land();
     v.stage.host.advance(2.0);
 }
@@ -553,6 +560,78 @@ void win(LevelVisit& v) {
 void winAtOnce(LevelVisit& v) {
     v.stage.land();
     v.stage.host.advance(2.0);
+}
+
+// ------------------------------------------------------------------ the gameplay screen's own
+
+/// The pieces a finger acts on (blocks, ice, flip teeth, bottles, glue blocks) count as
+/// controls: a hint's text must not lie on one.
+void targetPieces(LevelVisit& v) {
+    for (b2Body* body : v.stage.screen->elementBodies()) {
+        View* view = body ? Box2DAdapter::viewOf(body) : nullptr;
+        if (!view)
+            continue;
+        auto kind = static_cast<ElementKind>(view->tag);
+        if (kind == ElementKind::Block || kind == ElementKind::Ice ||
+            kind == ElementKind::FlipTeeth || kind == ElementKind::WineBottle ||
+            kind == ElementKind::GlueBlock)
+            v.touchTargets.push_back(view);
+    }
+}
+
+/// The level-complete view of level 1 with its shop in sight: on tablets the panel slid up,
+/// on phones the view scrolled down to the shop's first row; `atEnd` goes on to the list's
+/// last row.
+void showCompleteShop(LevelVisit& v, bool atEnd) {
+    win(v);
+    auto& store = v.stage.screen->embeddedStore();
+    if (Button* slide = store.upDownButton(); slide && !slide->isHidden()) {
+        v.tap(slide);
+        if (atEnd)
+            scrollToEnd(*store.storeRows().storeScrollView);
+    } else if (auto* scroll = v.stage.screen->resultsView().panelScroll()) {
+        if (atEnd) {
+            scrollToEnd(*scroll);
+        } else {
+            // The list's top a little below the window's top edge, as a player's scroll
+            // leaves it.
+            View* list = store.storeRows().storeScrollView.get();
+            double top = list ? list->convertRectTo(list->bounds(), scroll).minY() : 0;
+            scroll->setContentOffset({0, std::max(0.0, top - 20)}, false);
+        }
+    }
+    v.host().advance(1.0);
+}
+
+/// The hinted levels whose start the tour visits: the few a phone makes tight (levelcheck
+/// holds every level's hint clear of the buttons and the pieces in every layout), or all of
+/// them with TOTTERMERE_TOUR_EVERY_HINT set (scripts/screen-pictures sets it).
+std::vector<int> hintedStarts() {
+    if (!std::getenv("TOTTERMERE_TOUR_EVERY_HINT"))
+        return {10, 17, 28, 55, 59, 62};
+    std::vector<int> all;
+    for (int hinted : LevelHints::kHintedLevels)
+        if (hinted < Levels::kFirstRewardLevel) // the reward level's is the "reward" stop
+            all.push_back(hinted);
+    return all;
+}
+
+/// The screens of play that only some levels show: a reward level's countdown, the hints
+/// that levels give when they start, and the shop of the level-complete view at both ends
+/// of its list.
+void addGameplayStops(std::vector<Stop>& stops) {
+    stops.push_back(level("reward", 97, [](LevelVisit& v) {
+        targetPieces(v);
+        v.host().advance(0.5);
+    }));
+    for (int hinted : hintedStarts())
+        stops.push_back(level("hint-" + std::to_string(hinted), hinted, [](LevelVisit& v) {
+            targetPieces(v);
+            v.host().advance(0.5);
+        }));
+    stops.push_back(level("complete-shop", 1, [](LevelVisit& v) { showCompleteShop(v, false); }));
+    stops.push_back(
+        level("complete-shop-end", 1, [](LevelVisit& v) { showCompleteShop(v, true); }));
 }
 
 std::vector<Stop> makeStops() {
@@ -689,15 +768,6 @@ std::vector<Stop> makeStops() {
         win(v);
         v.tap(v.stage.screen->completeButtons().next, 0.5);
     }));
-    stops.push_back(level("complete-shop", 1, [](LevelVisit& v) {
-        win(v);
-        auto& store = v.stage.screen->embeddedStore();
-        if (Button* slide = store.upDownButton(); slide && !slide->isHidden())
-            v.tap(slide);
-        else if (auto* scroll = v.stage.screen->resultsView().panelScroll())
-            scrollToEnd(*scroll);
-        v.host().advance(1.0);
-    }));
     stops.push_back(level("complete-refusal", 1, [](LevelVisit& v) {
         win(v);
         v.stage.screen->embeddedStore().storeBuying().buy(StoreItem::Shield);
@@ -705,6 +775,7 @@ std::vector<Stop> makeStops() {
     }));
     addMenuAlertStops(stops);
     addPullTabStops(stops);
+    addGameplayStops(stops);
     return stops;
 }
 

@@ -124,25 +124,31 @@ TEST(LevelSelect, ThePackTotalShowsTheHalfStarLabelOnlyForAnOddCount) {
     std::vector<int> odd(6, 6), even(6, 6);
     odd.push_back(-1);
     odd[5] = 5;
-    for (const auto& c : {Case{odd, "17  /72", true}, Case{even, "18/72", false}}) {
-        HomeStage stage;
-        writePack(0, c.file);
-        openPack(stage, 0);
-        auto& home = stage.home();
-        EXPECT_EQ(home.totalLevelSL->text, c.text);
-        EXPECT_EQ(!home.totalLevelSLScript->isHidden(), c.halfShown) << c.text;
-        EXPECT_FALSE(home.totalLevelSL->isHidden());
-        if (c.halfShown) {
-            // The half star stands in the two spaces between the whole stars and "/72".
-            const auto& total = *home.totalLevelSL;
-            const auto& half = *home.totalLevelSLScript;
-            double x = total.frame().minX();
-            EXPECT_EQ(half.text, "½");
-            EXPECT_GE(half.frame().minX(), x + platform::TextMetrics::width("17", total.font));
-            EXPECT_LE(half.frame().minX() + platform::TextMetrics::width("½", half.font),
-                      x + platform::TextMetrics::width("17  ", total.font));
+    for (const auto& layout : kHomeLayouts)
+        for (const auto& c : {Case{odd, "17  /72", true}, Case{even, "18/72", false}}) {
+            HomeStage stage(layout.screen);
+            writePack(0, c.file);
+            openPack(stage, 0);
+            auto& home = stage.home();
+            EXPECT_EQ(home.totalLevelSL->text, c.text);
+            EXPECT_EQ(!home.totalLevelSLScript->isHidden(), c.halfShown) << c.text;
+            EXPECT_FALSE(home.totalLevelSL->isHidden());
+            if (c.halfShown) {
+                // The half star stands in the two spaces between the whole stars and "/72".
+                const auto& total = *home.totalLevelSL;
+                const auto& half = *home.totalLevelSLScript;
+                double x = total.frame().minX();
+                EXPECT_EQ(half.text, "½");
+                EXPECT_GE(half.frame().minX(), x + platform::TextMetrics::width("17", total.font));
+                EXPECT_LE(half.frame().minX() + platform::TextMetrics::width("½", half.font),
+                          x + platform::TextMetrics::width("17  ", total.font))
+                    << layout.name;
+                // Large enough to read: the fraction's figures are each under half its glyph's
+                // height.
+                EXPECT_GE(platform::TextMetrics::inkBounds(half.text, half.font).height(), 15.0)
+                    << layout.name;
+            }
         }
-    }
 }
 
 TEST(LevelSelect, RewardRowsOpenOnlyWithAllStarsOfTheirPack) {

@@ -57,8 +57,8 @@ const LayoutCase kLayouts[] = {
      &platform::Screen::phone,
      {240, 0},
      // Below the first screenful, as wide as its rows and centred on the panel.
-     platform::Rect::make(122, 330, 236, 850),
-     {235, 850},
+     platform::Rect::make(110, 330, 260, 850),
+     {260, 850},
      platform::Rect::make(-17, 320, 569, 223),
      "withStorePanel2.png",
      17},
@@ -66,8 +66,8 @@ const LayoutCase kLayouts[] = {
      &platform::Screen::tallPhone,
      {284, 0},
      // Below the first screenful, as wide as its rows and centred on the panel.
-     platform::Rect::make(122, 330, 236, 850),
-     {235, 850},
+     platform::Rect::make(110, 330, 260, 850),
+     {260, 850},
      platform::Rect::make(-17, 320, 569, 223),
      "withStorePanel2.png",
      17},

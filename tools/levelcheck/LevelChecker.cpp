@@ -1,4 +1,5 @@
 #include "LevelChecker.h"
+#include "HintPlacement.h"
 #include "PieceOutline.h"
 #include "SummaryFile.h"
 
@@ -612,4 +613,17 @@ void LevelChecker::checkPhysics(DeviceLayout layout, int level, LevelReport& rep
         why << "element " << worstElement << " moved " << worst << " points";
         report.rest.fail(why.str());
     }
+    checkHints(layout, level, scene, report);
+}
+
+void LevelChecker::checkHints(DeviceLayout layout, int level, LevelScene& scene,
+                              LevelReport& report) const {
+    auto placed = buttons.frames.find(layout);
+    if (placed == buttons.frames.end())
+        return; // the button check has said why
+    std::string all;
+    for (const auto& fault : HintPlacement::faults(layout, level, scene, placed->second))
+        all += (all.empty() ? "" : "; ") + fault;
+    if (!all.empty())
+        report.hints.fail(all);
 }

@@ -47,12 +47,15 @@ struct LevelReport {
     /// Every piece the player touches can be touched: no part of it lies under a button of the
     /// gameplay screen.
     Check buttons;
+    /// The level's hint is read whole and hides nothing the player needs (HintPlacement).
+    Check hints;
 
     bool summaryPasses() const {
         return structure.pass && finality.pass && profile.pass && jar.pass && machines.pass;
     }
     bool physicalPasses() const {
-        return overlaps.pass && start.pass && rest.pass && onScreen.pass && buttons.pass;
+        return overlaps.pass && start.pass && rest.pass && onScreen.pass && buttons.pass &&
+               hints.pass;
     }
 };
 
@@ -101,6 +104,7 @@ private:
     /// A reward shell the player cannot see at the start, hidden behind the pictures of the
     /// pieces drawn in front of it or behind a button, fails the start.
     void checkShellsInSight(DeviceLayout layout, LevelScene& scene, LevelReport& report) const;
+    void checkHints(DeviceLayout layout, int level, LevelScene& scene, LevelReport& report) const;
 
     nlohmann::json summaries;
     GameplayButtons::Table buttons;

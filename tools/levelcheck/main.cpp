@@ -32,6 +32,10 @@ void usage(std::FILE* to) {
         "part of a piece the player touches under a gameplay button), one row per level\n"
         "and layout.\n"
         "\n"
+        "A level with a hint is built with it, as it shows at the end of the zoom: its text\n"
+        "must lie on the screen in the lines its label holds, its text, arrows and hand under\n"
+        "no gameplay button, its text and arrows over no piece, and no arrow on its text.\n"
+        "\n"
         "  --layout L        one layout, or all three (the default)\n"
         "  --level N         one level; --from and --to a range (1 to 116 by default)\n"
         "  --require-physical final|all|none\n"
@@ -155,9 +159,9 @@ int main(int argc, char** argv) {
 
     int failed = 0, checked = 0, physicalReported = 0;
     int swept = 0, sweepPlays = 0, leftOut = 0, shortcuts = 0;
-    std::printf("%-5s %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s %-7s | %s\n", "level",
-                "layout", "kind", "struct", "profile", "jar", "machines", "overlap", "start",
-                "rest", "screen", "buttons", "verdict");
+    std::printf("%-5s %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s %-7s %-5s | %s\n",
+                "level", "layout", "kind", "struct", "profile", "jar", "machines", "overlap",
+                "start", "rest", "screen", "buttons", "hints", "verdict");
     for (DeviceLayout layout : layouts) {
         // A layout without its folder is one error, not a missing file per level.
         std::filesystem::path folder =
@@ -209,18 +213,20 @@ int main(int argc, char** argv) {
             if (failuresOnly && ok && r.physicalPasses())
                 continue;
             std::string notes;
-            for (const Check* c : {&r.structure, &r.finality, &r.profile, &r.jar, &r.machines,
-                                   &r.overlaps, &r.start, &r.rest, &r.onScreen, &r.buttons})
+            for (const Check* c :
+                 {&r.structure, &r.finality, &r.profile, &r.jar, &r.machines, &r.overlaps, &r.start,
+                  &r.rest, &r.onScreen, &r.buttons, &r.hints})
                 if (!c->pass)
                     notes += (notes.empty() ? "" : "; ") + c->detail;
             if (!sweepNote.empty())
                 notes += (notes.empty() ? "" : "; ") + sweepNote;
             std::printf(
-                "%-5d %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s %-7s | %s%s%s\n", level,
-                name(layout), r.draft ? "draft" : "final",
+                "%-5d %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s %-7s %-5s | %s%s%s\n",
+                level, name(layout), r.draft ? "draft" : "final",
                 r.structure.pass && r.finality.pass ? "ok" : "FAIL", mark(r.profile), mark(r.jar),
                 mark(r.machines), mark(r.overlaps), mark(r.start), mark(r.rest), mark(r.onScreen),
-                mark(r.buttons), ok ? "pass" : "FAIL", notes.empty() ? "" : "  ", notes.c_str());
+                mark(r.buttons), mark(r.hints), ok ? "pass" : "FAIL", notes.empty() ? "" : "  ",
+                notes.c_str());
         }
     }
     std::printf("%d layouts checked, %d failed; %d drafts with physical findings reported\n",

@@ -28,6 +28,11 @@ AchievementBanner::Look& bannerLook() {
     return look;
 }
 
+std::optional<Rect>& bannerPlace() {
+    static std::optional<Rect> place;
+    return place;
+}
+
 } // namespace
 
 void AchievementBanner::setLook(Look look) {
@@ -36,6 +41,14 @@ void AchievementBanner::setLook(Look look) {
 
 const AchievementBanner::Look& AchievementBanner::look() {
     return bannerLook();
+}
+
+void AchievementBanner::setPlace(std::optional<Rect> place) {
+    bannerPlace() = place;
+}
+
+std::optional<Rect> AchievementBanner::place() {
+    return bannerPlace();
 }
 
 AchievementBanner& AchievementBanner::shared() {
@@ -47,6 +60,7 @@ AchievementBanner& AchievementBanner::shared() {
 
 void AchievementBanner::resetShared() {
     sharedBanner().reset();
+    bannerPlace().reset();
 }
 
 AchievementBanner::AchievementBanner() = default;
@@ -64,38 +78,68 @@ void AchievementBanner::show(std::string titleText, std::string bodyText) {
         showNext();
 }
 
+void AchievementBanner::setHeld(bool hold) {
+    held = hold;
+    if (!held && !bar)
+        showNext();
+}
+
 void AchievementBanner::showNext() {
     Window* window = Application::shared().keyWindow();
-    if (waiting.empty() || !window)
+    if (waiting.empty() || !window || held)
         return;
     Request request = std::move(waiting.front());
     waiting.pop_front();
 
+    double windowHeight = window->bounds().height();
     double width = std::min(window->bounds().width() - 40, 440.0);
-    double x = (window->bounds().width() - width) / 2;
+    Rect shownFrame =
+        Rect::make((window->bounds().width() - width) / 2, kTopMargin, width, kHeight);
+    if (auto given = bannerPlace())
+        shownFrame = *given;
+    // Out of sight past the nearer edge.
+    bool fromBelow = shownFrame.midY() > windowHeight / 2;
+    hiddenY = fromBelow ? windowHeight : -shownFrame.height();
+    double height = shownFrame.height();
+    bool oneLine = height < kTwoLineHeight;
     const Look& style = look();
-    bar = View::make(Rect::make(x, -kHeight, width, kHeight));
-    if (auto picture = style.image.empty() ? nullptr : Image::named(style.image))
-        bar->addSubview(ImageView::make(Rect::make(0, 0, width, kHeight), picture));
+    std::string picture = oneLine && !style.lowImage.empty() ? style.lowImage : style.image;
+    double inset = oneLine && !style.lowImage.empty() ? style.lowLeftInset : style.leftInset;
+    bar = View::make(Rect::make(shownFrame.minX(), hiddenY, shownFrame.width(), height));
+    if (auto image = picture.empty() ? nullptr : Image::named(picture))
+        bar->addSubview(ImageView::make(Rect::make(0, 0, shownFrame.width(), height), image));
     else
         bar->setBackgroundColor(style.background);
     bar->userInteractionEnabled = false;
-    // The lines are centred in the room right of the inset, cut to fit it.
-    double room = width - style.leftInset - 12;
-    title = Label::make(Rect::make(style.leftInset, 5, room, 24),
-                        TextMetrics::truncateTail(request.title, style.titleFont, room),
-                        style.titleFont, style.titleColour, TextAlignment::Center);
+    double room = shownFrame.width() - inset - 12;
+    if (oneLine) {
+        // Title and text side by side, the title whole where it can be, each cut to fit.
+        std::string titleText = TextMetrics::truncateTail(request.title, style.titleFont, room / 2);
+        double titleWidth = std::min(room / 2, TextMetrics::width(titleText, style.titleFont) + 2);
+        title = Label::make(Rect::make(inset, 0, titleWidth, height), titleText, style.titleFont,
+                            style.titleColour, TextAlignment::Left);
+        double gap = 8;
+        double textRoom = room - titleWidth - gap;
+        text = Label::make(Rect::make(inset + titleWidth + gap, 0, textRoom, height),
+                           TextMetrics::truncateTail(request.text, style.textFont, textRoom),
+                           style.textFont, style.textColour, TextAlignment::Left);
+    } else {
+        // The lines are centred in the room right of the inset, cut to fit it.
+        title = Label::make(Rect::make(inset, 5, room, 24),
+                            TextMetrics::truncateTail(request.title, style.titleFont, room),
+                            style.titleFont, style.titleColour, TextAlignment::Center);
+        text = Label::make(Rect::make(inset, 29, room, 20),
+                           TextMetrics::truncateTail(request.text, style.textFont, room),
+                           style.textFont, style.textColour, TextAlignment::Center);
+    }
     bar->addSubview(title);
-    text = Label::make(Rect::make(style.leftInset, 29, room, 20),
-                       TextMetrics::truncateTail(request.text, style.textFont, room),
-                       style.textFont, style.textColour, TextAlignment::Center);
     bar->addSubview(text);
     window->addSubview(bar);
 
     std::weak_ptr<int> alive = life;
     auto shown = bar;
     ViewAnimation::animate(
-        kSlideDuration, [&] { shown->setFrame(Rect::make(x, kTopMargin, width, kHeight)); },
+        kSlideDuration, [&] { shown->setFrame(shownFrame); },
         [this, alive, shown](bool) {
             if (alive.expired() || bar != shown)
                 return;
@@ -114,20 +158,23 @@ void AchievementBanner::slideOut() {
     Rect frame = shown->frame();
     ViewAnimation::animate(
         kSlideDuration,
-        [&] { shown->setFrame(Rect::make(frame.minX(), -kHeight, frame.width(), kHeight)); },
-        [this, alive, shown](bool) {
+        [&] { shown->setFrame(Rect::make(frame.minX(), hiddenY, frame.width(), frame.height())); },
+        [this, alive, shown](bool done) {
             if (!alive.expired() && bar == shown)
-                finished();
+                finished(done);
         });
 }
 
-void AchievementBanner::finished() {
+void AchievementBanner::finished(bool slideEnded) {
     auto gone = std::move(bar);
     title.reset();
     text.reset();
     if (gone)
         gone->removeFromSuperview();
-    showNext();
+    // A slide cut short means the window's animations were taken away (it is going): the
+    // next banner waits for the next request rather than start on it.
+    if (slideEnded)
+        showNext();
 }
 
 } // namespace platform

@@ -2,10 +2,12 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Rect.h"
 
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -16,7 +18,8 @@ class View;
 /// The achievement banner: a bar with a title and a text that slides down from the top
 /// edge of the key window (`kSlideDuration`), stays `kStayDuration` and slides back up.
 /// Banners asked for while one shows wait their turn and show one at a time, in order;
-/// while there is no key window they wait for the next request that finds one.
+/// while there is no key window they wait for the next request that finds one. A screen
+/// whose controls stand along the top edge gives banners a place of their own (`setPlace`).
 ///
 /// Destroying the banner (or `resetShared`) takes a showing bar off at once and cancels its
 /// pending timer and animations: nothing runs on a bar that is gone. Main thread only.
@@ -36,11 +39,30 @@ public:
         Color textColour{0.85, 0.88, 0.95, 1};
         /// Room kept clear at the bar's left for what its picture draws there.
         double leftInset = 12;
+        /// The picture of a bar in a place too low for two lines (empty: `image`).
+        std::string lowImage;
+        double lowLeftInset = 12;
     };
     static void setLook(Look look);
     static const Look& look();
 
+    /// Where the next banners show, in the window's points (nothing: centred along the top
+    /// edge, at most 440 wide). A banner takes the place's frame and slides in from the
+    /// window's edge nearer to it and back out there; in a place lower than two lines it
+    /// writes its title and its text side by side on one line. A banner already showing
+    /// keeps its frame.
+    static void setPlace(std::optional<Rect> place);
+    static std::optional<Rect> place();
+    /// While held, banners asked for wait (one already showing finishes as usual); once let
+    /// go they show in turn. A screen holds them while a strip of its own stands where
+    /// they would show.
+    void setHeld(bool held);
+    bool isHeld() const { return held; }
+    /// The height below which a banner writes one line.
+    static constexpr double kTwoLineHeight = 44;
+
     static AchievementBanner& shared();
+    /// Takes the shared banner down and forgets any place given.
     static void resetShared();
 
     AchievementBanner();
@@ -64,12 +86,15 @@ private:
     };
     void showNext();
     void slideOut();
-    void finished();
+    void finished(bool slideEnded);
 
     std::deque<Request> waiting;
     std::shared_ptr<View> bar;
     std::shared_ptr<Label> title;
     std::shared_ptr<Label> text;
+    /// Where the showing bar stands out of sight.
+    double hiddenY = 0;
+    bool held = false;
     /// Completions and timers hold this weakly, so none outlives the banner.
     std::shared_ptr<int> life = std::make_shared<int>(0);
 };

@@ -75,3 +75,69 @@ TEST(AchievementBanner, GoingAwayTakesTheBarOffAndCancelsItsTimer) {
     EXPECT_EQ(host.window().subviews().size(), 0u);
     EXPECT_EQ(host.window().layer()->animationCountInTree(), 0u);
 }
+
+// A screen gives banners a place: a low one at the bottom edge rises from below and writes
+// one line; a place at the top comes down from above with its two lines. Taking the place
+// back restores the top edge's centre.
+TEST(AchievementBanner, ShowsInThePlaceAScreenGivesIt) {
+    struct Case {
+        platform::Rect place;
+        bool fromBelow;
+        bool oneLine;
+    };
+    for (bool low : {true, false}) {
+        testsupport::TestHost host;
+        auto& window = host.window();
+        double bottom = window.bounds().height();
+        const Case c = low ? Case{platform::Rect::make(20, bottom - 29, 440, 28), true, true}
+                           : Case{platform::Rect::make(100, 40, 300, 56), false, false};
+        AchievementBanner::setPlace(c.place);
+        auto& banner = AchievementBanner::shared();
+        banner.show("Defender", "5 retries in one level");
+        auto* bar = banner.bannerView();
+        ASSERT_NE(bar, nullptr);
+        double startY = bar->layer()->presentation().position.y;
+        if (c.fromBelow)
+            EXPECT_GT(startY - c.place.height() / 2, window.bounds().height() - 0.01);
+        else
+            EXPECT_LT(startY + c.place.height() / 2, 0.01);
+        host.advance(kSlide + 0.01);
+        EXPECT_EQ(bar->frame(), c.place);
+        const platform::Rect title = banner.titleLabel()->frame();
+        const platform::Rect text = banner.textLabel()->frame();
+        if (c.oneLine) {
+            EXPECT_DOUBLE_EQ(title.midY(), text.midY()) << "side by side";
+            EXPECT_LE(title.maxX(), text.minX());
+        } else {
+            EXPECT_LE(title.maxY(), text.minY()) << "one under the other";
+        }
+        EXPECT_LE(text.maxX(), c.place.width());
+        host.advance(kStay + kSlide + 0.02);
+        EXPECT_EQ(banner.bannerView(), nullptr);
+        AchievementBanner::setPlace(std::nullopt);
+        banner.show("A", "first");
+        host.advance(kSlide + 0.01);
+        ASSERT_NE(banner.bannerView(), nullptr);
+        EXPECT_DOUBLE_EQ(banner.bannerView()->frame().midX(), window.bounds().midX());
+        EXPECT_LT(banner.bannerView()->frame().maxY(), window.bounds().height() / 2);
+    }
+}
+
+// Held back while a screen's strip stands where banners show: what is asked for waits, and
+// shows in turn once let go; a banner already standing finishes as usual.
+TEST(AchievementBanner, HeldBannersWaitUntilLetGo) {
+    testsupport::TestHost host;
+    host.window();
+    auto& banner = AchievementBanner::shared();
+    banner.show("A", "first");
+    banner.setHeld(true);
+    banner.show("B", "second");
+    host.advance(2 * kSlide + kStay + 0.01);
+    EXPECT_EQ(banner.bannerView(), nullptr) << "A finished, B waits";
+    EXPECT_EQ(banner.pendingCount(), 1u);
+    host.advance(10);
+    EXPECT_EQ(banner.bannerView(), nullptr);
+    banner.setHeld(false);
+    ASSERT_NE(banner.titleLabel(), nullptr);
+    EXPECT_EQ(banner.titleLabel()->text, "B");
+}
