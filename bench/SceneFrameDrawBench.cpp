@@ -1,7 +1,8 @@
 // Drawing one frame of each measured screen of the tablet into 1024 × 768 pixels by our
 // rasterizer, with the bundle's own art: the title, the pack room, the first pack's level
 // select, the shell shop over the title, a level with four ropes (92), the busiest level (72,
-// 28 placements) and a page of the social client's table over the title. Between frames the
+// 28 placements) and a page of the social client's table in the open pull tab over the title
+// (as wide as the tablet's pull tab shows it, see Scenes.h). Between frames the
 // game runs 1/60 s, untimed, so every frame shows the next moment (levels are opened afresh
 // every 600 frames, or when the jar is lost). Every tenth frame the 300 rotated views of
 // RotatedViews.h are drawn too, untimed by the benchmark but timed here as their own
