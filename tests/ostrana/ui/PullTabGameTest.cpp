@@ -11,6 +11,7 @@
 #include "ostrana/ui/OvPullTabViewController.h"
 #include "ostrana/ui/OvSessionInterfaceControl.h"
 #include "ostrana/ui/OvTheming.h"
+#include "platform/foundation/Log.h"
 #include "support/LocalService.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,16 @@ using pulltabgame::GameWithService;
 using Tab = OvPullTabViewController;
 
 TEST(PullTabInTheGame, OnTheTabletTitleABannerRotatesALinkPushesAPageAndTheTabComesBack) {
+    platform::Log::Capture log;
     GameWithService game(platform::Screen::tablet());
     auto& host = game.stage.host;
-    // The title asks for the tab at the launch; the holiday poster over it sends it away.
-    ASSERT_NE(game.tab(), nullptr);
-    EXPECT_TRUE(game.tab()->deactivateOnShow());
+    // The title asks for the tab at the launch; the holiday poster over it sends it away: at
+    // once when its first page has come (over the network, in real time) during the
+    // launch's six seconds on the clock, else once it comes.
+    EXPECT_TRUE(log.contains("--> activateOstranaTrimwellUI"));
+    EXPECT_TRUE(log.contains("Pull tab hidden: holiday poster"));
+    if (auto* early = game.tab())
+        EXPECT_TRUE(early->deactivateOnShow());
     game.waitOutThePoster(); // the poster goes and the tab is asked for again
     auto& tab = game.waitForTab();
     EXPECT_EQ(tab.state(), Tab::News);
