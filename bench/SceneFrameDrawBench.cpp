@@ -1,11 +1,16 @@
 // Drawing one frame of each measured screen of the tablet into 1024 × 768 pixels by our
 // rasterizer, with the bundle's own art: the title, the pack room, the first pack's level
 // select, the shell shop over the title, a level with four ropes (92), the busiest level (72,
-// 28 placements) and a page of the social client's table over the title. Between frames the
+// 28 placements) and a page of the social client's table in the open pull tab over the title
+// (as wide as the tablet's pull tab shows it, see Scenes.h). Between frames the
 // game runs 1/60 s, untimed, so every frame shows the next moment (levels are opened afresh
 // every 600 frames, or when the jar is lost). Every tenth frame the 300 rotated views of
-// RotatedViews.h are drawn too, untimed by the benchmark but timed here: "x_rotated_views" is
-// a frame's time over theirs, which holds where the shared machine's times do not.
+// RotatedViews.h are drawn too, untimed by the benchmark but timed here as their own
+// benchmark times them (drawn again straight after a first drawing), on the drawing thread's
+// CPU time and on the clock, as the frames are: "x_rotated_views" is a frame's CPU time over
+// theirs, which holds where the shared machine's times do not, "x_rotated_views_wall" the
+// same on the clock, "rotated_views_ms" and "rotated_views_wall_ms" their own times.
+#include "ClockReading.h"
 #include "RotatedViews.h"
 #include "Scenes.h"
 
@@ -13,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -42,8 +46,8 @@ void DrawAFrame(benchmark::State& state, Scene scene) {
         canvas.setFastPaths(state.range(0) != 0);
         canvas.draw(game.window()); // every picture decoded once, before the timing
         reference.draw(*rotated);
-        int frames = 0, references = 0;
-        double frameSeconds = 0, referenceSeconds = 0;
+        int frames = 0;
+        TimeSpent drawing, referenceDrawing;
         for (auto _ : state) {
             state.PauseTiming();
             ++frames;
@@ -52,22 +56,25 @@ void DrawAFrame(benchmark::State& state, Scene scene) {
                 bringUpScene(scene, game, level, page);
             game.run(1.0 / 60);
             if (frames % kFramesPerReference == 0) {
-                auto start = std::chrono::steady_clock::now();
+                // The game's step and the frames in between have pushed the reference's
+                // pictures and pixels out of the caches, which its own benchmark, drawing it
+                // frame after frame, never sees: a first drawing brings them back.
                 reference.draw(*rotated);
-                referenceSeconds +=
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                ++references;
+                auto start = ClockReading::now();
+                reference.draw(*rotated);
+                referenceDrawing.add(start, ClockReading::now());
             }
             state.ResumeTiming();
-            auto start = std::chrono::steady_clock::now();
+            auto start = ClockReading::now();
             canvas.draw(game.window());
-            frameSeconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            drawing.add(start, ClockReading::now());
         }
-        if (references > 0 && referenceSeconds > 0) {
-            state.counters["rotated_views_ms"] = referenceSeconds / references * 1000;
-            state.counters["x_rotated_views"] =
-                frameSeconds / frames / (referenceSeconds / references);
+        if (referenceDrawing.count > 0 && referenceDrawing.cpu > 0 && referenceDrawing.wall > 0) {
+            state.counters["rotated_views_ms"] = referenceDrawing.meanCpu() * 1000;
+            state.counters["rotated_views_wall_ms"] = referenceDrawing.meanWall() * 1000;
+            state.counters["x_rotated_views"] = drawing.meanCpu() / referenceDrawing.meanCpu();
+            state.counters["x_rotated_views_wall"] =
+                drawing.meanWall() / referenceDrawing.meanWall();
         }
         state.SetLabel("1024x768 pixels");
     }

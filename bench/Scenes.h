@@ -3,7 +3,7 @@
 // The screens whose frames the benchmarks draw, brought up in the launched game: the title,
 // the pack room, the first pack's level select, the shell shop over the title, a level with
 // four ropes (92), the busiest level (72, 28 placements) and a page of the social client's
-// table over the title.
+// table over the title, where the tablet shows one: in the open pull tab.
 #include "LaunchedGame.h"
 
 #include "gameplay/GamePlayViewController.h"
@@ -15,6 +15,7 @@
 #include "shop/storeViewController.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 enum class Scene { Title, PackRoom, LevelSelect, Shop, RopeLevel, BusiestLevel, PageTable };
@@ -42,7 +43,28 @@ inline std::shared_ptr<OvUIDescription> pageOfRows() {
     return page;
 }
 
-// The page container over the whole window, outliving the frames drawn of it.
+// Where the open pull tab shows a page on the tablet: the theme's content size for the tablet
+// ("pulltab/config"), hanging from the window's bottom edge at the tab's own left edge in the
+// landscape window ("pulltab/bottom/overlay_position"). A table's rows are as wide as the page,
+// and each row draws its items where its skin places them: a page wider than the pages a
+// container shows would show rows no player sees.
+inline std::optional<platform::Rect> pullTabPageFrame(const platform::Rect& window) {
+    auto& theme = OvTheming::sharedInstance();
+    auto config = theme.getSkinDescription("pulltab/config");
+    auto frames = theme.getSkinDescription("pulltab/bottom/overlay_position");
+    if (!config || !frames)
+        return std::nullopt;
+    const auto& tablet = (*config)["iPad"];
+    double width = tablet["contentwidth"].realValue(), height = tablet["contentheight"].realValue();
+    if (const auto* list = (*frames)["iPadFrames"].arrayValue())
+        for (const auto& item : *list)
+            if (item["id"].stringValue() == "landscapeleft" && width > 0 && height > 0)
+                return platform::Rect::make(item["x"].realValue(), window.maxY() - height, width,
+                                            height);
+    return std::nullopt;
+}
+
+// The page container, outliving the frames drawn of it.
 struct PageOverTheGame {
     OvNavControllerBase container;
     ~PageOverTheGame() {
@@ -92,7 +114,10 @@ inline std::string bringUpScene(Scene scene, LaunchedGame& game,
     case Scene::PageTable: {
         page = std::make_unique<PageOverTheGame>();
         OvTheming::sharedInstance().setCurrentTheme(std::string("ttmr_02"));
-        page->container.view()->setFrame(game.window().bounds());
+        auto frame = pullTabPageFrame(game.window().bounds());
+        if (!frame)
+            return "the theme gives no pull tab for the tablet";
+        page->container.view()->setFrame(*frame);
         game.window().addSubview(page->container.view());
         auto rows = pageOfRows();
         if (!rows)

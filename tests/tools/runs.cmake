@@ -167,6 +167,22 @@ tool_run(levelplay_tells_the_game_time_it_played 0
                  --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
          EXPECT "results: [^\n]*\ngame time: [0-9]+\\.[0-9][0-9] s\n$")
 
+# A headless play neither draws, nor sends anything, nor opens the sound device, so it loads
+# none of those libraries: the loader names each library it loads (LD_DEBUG=files), and SDL's,
+# libcurl's, libcrypto's, OpenAL's and libsndfile's are not among them. The picture of its end
+# loads SDL's (with the sound server's client SDL brings, and its libsndfile), nothing more.
+tool_run(levelplay_headless_loads_no_drawing_network_or_sound_library 0
+         COMMAND env LD_DEBUG=files $<TARGET_FILE:levelplay> --layout phone --level 1
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+         EXPECT "file=libplist"
+         REJECT "file=lib(SDL2|curl|crypto|openal|sndfile)")
+tool_run(levelplay_loads_the_drawing_libraries_for_its_picture 0
+         COMMAND env LD_DEBUG=files $<TARGET_FILE:levelplay> --layout phone --level 1
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+                 --png ${CMAKE_CURRENT_BINARY_DIR}/level1-libraries.png
+         EXPECT "file=libSDL2_ttf"
+         REJECT "file=lib(curl|crypto|openal)")
+
 # Inputs that are not regular files are refused with a message, never opened and read.
 tool_run(tottermere_refuses_a_fifo_as_its_script 2
          COMMAND $<TARGET_FILE:tottermere> --headless --input ${fifo} FIXTURES tool_runs_fifo

@@ -60,6 +60,43 @@ void findRuns(const std::uint32_t* row, int width, std::vector<PixelRun>& runs) 
         add(x, x + 1, inkOf(row[x]));
 }
 
+// The rectangle an opaque core is looked for in: each row's longest opaque run, [start, end).
+struct OpaqueRun {
+    int start = 0;
+    int end = 0;
+    bool operator==(const OpaqueRun&) const = default;
+};
+
+// The largest rectangle whose columns are one row's longest opaque run and whose rows all hold
+// those columns opaque: each row's run is taken as the rectangle's width and stretched up and
+// down while the rows hold it. Rows like the one before give the same rectangle and are
+// skipped, so a bitmap of even rows costs one pass.
+Bitmap::Area largestCoreOfRuns(const std::vector<OpaqueRun>& runs) {
+    Bitmap::Area best;
+    long long bestArea = 0;
+    const int h = static_cast<int>(runs.size());
+    auto holds = [&runs](int y, const OpaqueRun& run) {
+        const OpaqueRun& r = runs[static_cast<std::size_t>(y)];
+        return r.start <= run.start && r.end >= run.end;
+    };
+    for (int y = 0; y < h; ++y) {
+        const OpaqueRun& run = runs[static_cast<std::size_t>(y)];
+        if (run.end <= run.start || (y > 0 && run == runs[static_cast<std::size_t>(y) - 1]))
+            continue;
+        int top = y, bottom = y + 1;
+        while (top > 0 && holds(top - 1, run))
+            --top;
+        while (bottom < h && holds(bottom, run))
+            ++bottom;
+        long long area = static_cast<long long>(run.end - run.start) * (bottom - top);
+        if (area > bestArea) {
+            bestArea = area;
+            best = {run.start, top, run.end, bottom};
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 Bitmap::Bitmap(int width, int height)
@@ -125,11 +162,18 @@ void Bitmap::finish() {
     spanList.clear();
     rowSpans.assign(static_cast<std::size_t>(h) + 1, 0);
     std::vector<PixelRun> runs;
+    const bool lookForCore = w >= kMinCoreSide && h >= kMinCoreSide;
+    std::vector<OpaqueRun> longest(lookForCore ? static_cast<std::size_t>(h) : 0);
     for (int y = 0; y < h; ++y) {
         findRuns(row(y), w, runs);
-        for (const auto& run : runs)
+        for (const auto& run : runs) {
             if (run.ink != PixelInk::Opaque)
                 opaque = false;
+            else if (lookForCore &&
+                     run.end - run.start > longest[static_cast<std::size_t>(y)].end -
+                                               longest[static_cast<std::size_t>(y)].start)
+                longest[static_cast<std::size_t>(y)] = {run.start, run.end};
+        }
         // Opaque runs too short to copy become mixed; short clear gaps between runs are
         // taken into the span around them.
         for (auto& run : runs)
@@ -151,6 +195,10 @@ void Bitmap::finish() {
         rowSpans[static_cast<std::size_t>(y) + 1] = static_cast<std::uint32_t>(spanList.size());
     }
     spanList.shrink_to_fit();
+    if (opaque)
+        core = {0, 0, w, h};
+    else if (lookForCore)
+        core = largestCoreOfRuns(longest);
     finished = true;
 }
 

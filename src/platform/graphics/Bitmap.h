@@ -62,6 +62,17 @@ public:
         return {spanList.data() + rowSpans[static_cast<std::size_t>(y)],
                 spanList.data() + rowSpans[static_cast<std::size_t>(y) + 1]};
     }
+    /// A rectangle of pixels, [x0, x1) × [y0, y1).
+    struct Area {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
+    };
+    /// A large rectangle of opaque pixels, found by `finish`, for a drawer to skip what the
+    /// bitmap hides: the whole bitmap when it is opaque; empty when the bitmap is smaller than
+    /// `kMinCoreSide` square or holds no such rectangle. Not always the largest one (it spans
+    /// the longest opaque run of one of its rows).
+    const Area& opaqueCore() const { return core; }
+    static constexpr int kMinCoreSide = 32;
     /// The first and one past the last pixel of row `y` that is not clear (equal for a clear
     /// row).
     int inkStart(int y) const;
@@ -89,6 +100,7 @@ private:
     std::vector<std::uint32_t> rowSpans; // row y's spans are [rowSpans[y], rowSpans[y + 1])
     bool opaque = false;
     bool finished = false;
+    Area core;
     mutable std::shared_ptr<const Bitmap> half;
     mutable std::shared_ptr<void> kept;
     mutable std::size_t keptBytes = 0;

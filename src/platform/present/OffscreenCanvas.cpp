@@ -42,6 +42,11 @@ void OffscreenCanvas::setFastPaths(bool on) {
         painter->setFastPaths(on);
 }
 
+void OffscreenCanvas::setLeavesOutHidden(bool on) {
+    if (painter)
+        painter->setLeavesOutHidden(on);
+}
+
 int OffscreenCanvas::pixelWidth() const {
     return pixels ? pixels->w : 0;
 }

@@ -32,6 +32,9 @@ public:
     /// Draws with the rasterizer's fast paths or without (see Rasterizer::setFastPaths): the
     /// same picture either way, for comparing their speed.
     void setFastPaths(bool on);
+    /// Leaves out what later layers cover opaquely (the default) or draws it too: the same
+    /// picture either way (see Renderer::setLeavesOutHidden).
+    void setLeavesOutHidden(bool on);
     /// Writes the picture as PNG, whole or not at all (see PngFile); false, with a log line
     /// and the reason in `why` when given, on failure.
     bool savePng(const std::filesystem::path& file, std::string* why = nullptr) const;

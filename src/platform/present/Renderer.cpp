@@ -25,6 +25,7 @@ namespace platform {
 
 namespace {
 constexpr std::size_t kMaxTextTextures = 512;
+constexpr int kMinOccluderSide = 48; // pixels
 constexpr double kPlaceholderTextSize = 9;
 
 Uint8 channel(double v) {
@@ -239,11 +240,15 @@ void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
     decodedByDrawing.clear();
     undecoded.clear();
     coverIfOpaque.clear();
-    findCover(layer, base, 1, false);
+    occluders.clear();
+    cutByDrawing = 0;
+    findCover(layer, base, 1, nullptr);
     askForUndecoded();
+    keepOccludersAboveCover();
     if (background && cover < 0)
         raster.clear(*background);
     visited = 0;
+    clipTo(nullptr);
     drawLayer(layer, base, 1, nullptr);
     PictureCache::shared().trim();
 }
@@ -272,7 +277,7 @@ int Renderer::countShown(const Layer& layer, double parentOpacity) {
 }
 
 void Renderer::findCover(const Layer& layer, const AffineTransform& parent, double parentOpacity,
-                         bool clipped) {
+                         const PixelRect* clip) {
     if (layer.isHidden())
         return;
     LayerState shown = layer.presentation();
@@ -283,7 +288,7 @@ void Renderer::findCover(const Layer& layer, const AffineTransform& parent, doub
     AffineTransform m = placement(shown, parent);
     const Rect& b = shown.bounds;
     Rect box = Rect::make(b.origin.x, b.origin.y, b.width(), b.height());
-    if (!clipped && opacity >= 1 && std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9) {
+    if (!clip && opacity >= 1 && std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9) {
         Rect onScreen = m.apply(box);
         bool covers = onScreen.minX() <= 0.001 && onScreen.minY() <= 0.001 &&
                       onScreen.maxX() >= raster.width() - 0.001 &&
@@ -301,9 +306,191 @@ void Renderer::findCover(const Layer& layer, const AffineTransform& parent, doub
             cover = index;
     }
     noteUndecoded(layer, index);
-    bool clips = clipped || layer.masksToBounds();
+    if (opacity >= 1 && leavesOutHidden)
+        noteOccluder(layer, index, box, m, clip);
+    PixelRect childClip;
+    const PixelRect* nextClip = clip;
+    if (layer.masksToBounds()) {
+        childClip = clipOf(box, m, clip);
+        nextClip = &childClip;
+    }
     for (const auto& child : layer.sublayers())
-        findCover(*child, m, opacity, clips);
+        findCover(*child, m, opacity, nextClip);
+}
+
+namespace {
+
+// The pixels of the target whose centres lie in `r`, [x0, x1) × [y0, y1): those the rasterizer
+// draws for a quad of `r`.
+PixelRect pixelsWithCentresIn(const Rect& r) {
+    return {
+        static_cast<int>(std::ceil(r.minX() - 0.5)), static_cast<int>(std::ceil(r.minY() - 0.5)),
+        static_cast<int>(std::ceil(r.maxX() - 0.5)), static_cast<int>(std::ceil(r.maxY() - 0.5))};
+}
+
+// The pixels wholly inside `r`, after taking `margin` pixels off every side.
+PixelRect pixelsWhollyIn(const Rect& r, double margin) {
+    return {static_cast<int>(std::ceil(r.minX() + margin)),
+            static_cast<int>(std::ceil(r.minY() + margin)),
+            static_cast<int>(std::floor(r.maxX() - margin)),
+            static_cast<int>(std::floor(r.maxY() - margin))};
+}
+
+PixelRect intersection(const PixelRect& a, const PixelRect& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+bool contains(const PixelRect& outer, const PixelRect& inner) {
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 &&
+           inner.y1 <= outer.y1;
+}
+
+bool operator==(const PixelRect& a, const PixelRect& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+} // namespace
+
+PixelRect Renderer::clipOf(const Rect& box, const AffineTransform& m, const PixelRect* clip) {
+    Rect onScreen = m.apply(box);
+    PixelRect r{static_cast<int>(std::floor(onScreen.minX())),
+                static_cast<int>(std::floor(onScreen.minY())),
+                static_cast<int>(std::ceil(onScreen.maxX())),
+                static_cast<int>(std::ceil(onScreen.maxY()))};
+    return clip ? intersection(r, *clip) : r;
+}
+
+void Renderer::noteOccluder(const Layer& layer, int index, const Rect& box,
+                            const AffineTransform& m, const PixelRect* clip) {
+    // Only a layer placed on the target without turning, at full opacity, hides what is
+    // under it pixel for pixel: an opaque fill or picture replaces every pixel it draws.
+    if (std::fabs(m.b) >= 1e-9 || std::fabs(m.c) >= 1e-9 || m.a <= 0 || m.d <= 0)
+        return;
+    PixelRect target{0, 0, raster.width(), raster.height()};
+    auto note = [&](PixelRect covered) {
+        covered = intersection(covered, clip ? intersection(*clip, target) : target);
+        if (!covered.isEmpty())
+            occluders.push_back({covered, index});
+    };
+    Rect onScreen = m.apply(box);
+    if (layer.backgroundColor().alpha >= 1)
+        note(pixelsWhollyIn(onScreen, 0));
+    auto* imageView = dynamic_cast<const ImageView*>(layer.delegate());
+    auto image = imageView ? imageView->displayedImage() : nullptr;
+    const auto& decoded = image ? image->bitmap() : nullptr;
+    if (!decoded || !decoded->isFinished() || decoded->width() == 0 || decoded->height() == 0)
+        return;
+    const Bitmap::Area& core = decoded->opaqueCore();
+    if (core.isEmpty())
+        return;
+    // The picture fills the view's box. Past the edge of a core smaller than the picture a
+    // pixel may read texels outside it (two texels each way for sampling, and as many again
+    // for a picture drawn from its halved copies), so those pixels are left out.
+    double sx = onScreen.width() / decoded->width(), sy = onScreen.height() / decoded->height();
+    Rect inside = Rect::make(onScreen.minX() + core.x0 * sx, onScreen.minY() + core.y0 * sy,
+                             (core.x1 - core.x0) * sx, (core.y1 - core.y0) * sy);
+    bool whole =
+        core.x0 == 0 && core.y0 == 0 && core.x1 == decoded->width() && core.y1 == decoded->height();
+    note(whole ? pixelsWithCentresIn(inside)
+               : pixelsWhollyIn(inside, 2 + 4 * std::max({sx, sy, 1.0})));
+}
+
+void Renderer::keepOccludersAboveCover() {
+    // What lies under the cover is not drawn at all; the others' pixels are merged where two
+    // make one rectangle (a table's rows), the merged pixels hiding what lies under the lower.
+    std::erase_if(occluders, [this](const Occluder& o) { return o.layer <= cover; });
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < occluders.size(); ++i)
+            for (std::size_t j = i + 1; j < occluders.size();) {
+                PixelRect& a = occluders[i].pixels;
+                const PixelRect& b = occluders[j].pixels;
+                bool inside = contains(a, b);
+                bool sameColumns = a.x0 == b.x0 && a.x1 == b.x1 && a.y1 >= b.y0 && b.y1 >= a.y0;
+                bool sameRows = a.y0 == b.y0 && a.y1 == b.y1 && a.x1 >= b.x0 && b.x1 >= a.x0;
+                // One inside the other that hides layers the outer does not is kept.
+                if (!(sameColumns || sameRows || inside) ||
+                    (inside && occluders[j].layer > occluders[i].layer)) {
+                    ++j;
+                    continue;
+                }
+                if (!inside) {
+                    a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                         std::max(a.y1, b.y1)};
+                    occluders[i].layer = std::min(occluders[i].layer, occluders[j].layer);
+                }
+                occluders.erase(occluders.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+            }
+    }
+    // A small one would cut what lies under it into pieces for little gain.
+    std::erase_if(occluders, [](const Occluder& o) {
+        return o.pixels.x1 - o.pixels.x0 < kMinOccluderSide ||
+               o.pixels.y1 - o.pixels.y0 < kMinOccluderSide;
+    });
+}
+
+void Renderer::clipTo(const PixelRect* clip) {
+    PixelRect target{0, 0, raster.width(), raster.height()};
+    activeClip = clip ? intersection(*clip, target) : target;
+    raster.setClip(clip);
+}
+
+template <class Draw> void Renderer::drawUnhidden(const PixelRect& reach, Draw&& draw) {
+    // The pieces of `reach` that no later layer hides: at most a few, each drawn with its own
+    // clip (the rasterizer gives a pixel the same value whatever the clip).
+    constexpr std::size_t kMaxPieces = 8;
+    PixelRect pieces[kMaxPieces];
+    std::size_t count = 0;
+    PixelRect start = intersection(reach, activeClip);
+    if (start.isEmpty())
+        return;
+    pieces[count++] = start;
+    for (const Occluder& o : occluders) {
+        if (o.layer <= drawingLayer)
+            continue;
+        PixelRect next[kMaxPieces];
+        std::size_t made = 0;
+        bool fits = true;
+        for (std::size_t i = 0; i < count && fits; ++i) {
+            const PixelRect& r = pieces[i];
+            PixelRect cut = intersection(r, o.pixels);
+            PixelRect parts[4] = {{r.x0, r.y0, r.x1, cut.y0},
+                                  {r.x0, cut.y1, r.x1, r.y1},
+                                  {r.x0, cut.y0, cut.x0, cut.y1},
+                                  {cut.x1, cut.y0, r.x1, cut.y1}};
+            if (cut.isEmpty()) {
+                parts[0] = r;
+                parts[1] = parts[2] = parts[3] = {};
+            }
+            for (const PixelRect& part : parts)
+                if (!part.isEmpty()) {
+                    if (made == kMaxPieces) {
+                        fits = false;
+                        break;
+                    }
+                    next[made++] = part;
+                }
+        }
+        if (!fits)
+            continue; // too fine to cut: this one is drawn over as before
+        std::copy(next, next + made, pieces);
+        count = made;
+        if (count == 0) {
+            ++cutByDrawing;
+            return;
+        }
+    }
+    if (count == 1 && pieces[0] == start) {
+        draw();
+        return;
+    }
+    ++cutByDrawing;
+    for (std::size_t i = 0; i < count; ++i) {
+        raster.setClip(&pieces[i]);
+        draw();
+    }
+    raster.setClip(&activeClip);
 }
 
 namespace {
@@ -356,13 +543,16 @@ void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, doub
     double opacity = parentOpacity * std::clamp(shown.opacity, 0.0, 1.0);
     if (opacity <= 0.001)
         return;
-    bool hidden = visited++ < cover;
+    int index = visited++;
+    bool hidden = index < cover;
     AffineTransform m = placement(shown, parent);
     const Rect& b = shown.bounds;
     Rect box = Rect::make(b.origin.x, b.origin.y, b.width(), b.height());
 
-    if (!hidden)
+    if (!hidden) {
+        drawingLayer = index;
         drawOwnContent(layer, box, m, opacity);
+    }
 
     PixelRect childClip;
     const PixelRect* nextClip = clip;
@@ -387,10 +577,10 @@ void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, doub
     }
     if (layer.sublayers().empty())
         return;
-    raster.setClip(nextClip);
+    clipTo(nextClip);
     for (const auto& child : layer.sublayers())
         drawLayer(*child, m, opacity, nextClip);
-    raster.setClip(clip);
+    clipTo(clip);
 }
 
 void Renderer::drawOwnContent(const Layer& layer, const Rect& box, const AffineTransform& m,
@@ -463,11 +653,21 @@ void Renderer::drawLabel(const Label& label, const Rect& box, const AffineTransf
                 });
 }
 
+PixelRect Renderer::reachOf(const Point corners[4]) {
+    double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, corners[i].x), x1 = std::max(x1, corners[i].x);
+        y0 = std::min(y0, corners[i].y), y1 = std::max(y1, corners[i].y);
+    }
+    return {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+            static_cast<int>(std::ceil(x1)), static_cast<int>(std::ceil(y1))};
+}
+
 void Renderer::fillQuad(const Rect& rect, const AffineTransform& m, Color color, double opacity) {
     Point corners[4] = {
         m.apply(Point{rect.minX(), rect.minY()}), m.apply(Point{rect.maxX(), rect.minY()}),
         m.apply(Point{rect.maxX(), rect.maxY()}), m.apply(Point{rect.minX(), rect.maxY()})};
-    raster.fillQuad(corners, color, opacity);
+    drawUnhidden(reachOf(corners), [&] { raster.fillQuad(corners, color, opacity); });
 }
 
 void Renderer::drawBitmap(const Bitmap& pixels, const Rect& source, const Rect& dest,
@@ -481,7 +681,13 @@ void Renderer::drawBitmap(const Bitmap& pixels, const Rect& source, const Rect& 
                                                                   dest.height() / source.height()));
     place =
         AffineTransform::concat(place, AffineTransform::makeTranslation(dest.minX(), dest.minY()));
-    raster.drawBitmap(pixels, source, AffineTransform::concat(place, m), opacity, shade);
+    AffineTransform toTarget = AffineTransform::concat(place, m);
+    Point corners[4] = {toTarget.apply(Point{source.minX(), source.minY()}),
+                        toTarget.apply(Point{source.maxX(), source.minY()}),
+                        toTarget.apply(Point{source.maxX(), source.maxY()}),
+                        toTarget.apply(Point{source.minX(), source.maxY()})};
+    drawUnhidden(reachOf(corners),
+                 [&] { raster.drawBitmap(pixels, source, toTarget, opacity, shade); });
 }
 
 void Renderer::drawImage(const std::shared_ptr<const Image>& image, const Rect& dest,

@@ -44,6 +44,9 @@ public:
     /// where the tree leaves the target uncovered (without one, over what the target holds).
     void draw(const View& root, std::optional<Color> background = std::nullopt);
     void setFastPaths(bool on) { raster.setFastPaths(on); }
+    /// Whatever a later layer covers opaquely is left out of the drawing (see `Occluder`)
+    /// unless this is switched off; the picture is the same either way, which tests compare.
+    void setLeavesOutHidden(bool on) { leavesOutHidden = on; }
     void drawLayerTree(const Layer& layer, std::optional<Color> background = std::nullopt);
 
     /// The time each drawing may spend, after drawing, making the texts of the trees asked
@@ -58,6 +61,9 @@ public:
     const std::vector<std::string>& picturesDecodedByLastDrawing() const {
         return decodedByDrawing;
     }
+    /// The fills and pictures of the last drawing that were left out, wholly or in part,
+    /// because later layers hid them.
+    std::size_t drawingsCutByLastDrawing() const { return cutByDrawing; }
     /// Texts made ahead so far, and those still waiting to be.
     std::size_t textsMadeAhead() const { return madeAhead; }
     std::size_t textsWaitingAhead() const { return textsAhead.size(); }
@@ -79,7 +85,17 @@ private:
     static AffineTransform placement(const LayerState& shown, const AffineTransform& parent);
     static int countShown(const Layer& layer, double parentOpacity);
     void findCover(const Layer& layer, const AffineTransform& parent, double parentOpacity,
-                   bool clipped);
+                   const PixelRect* clip);
+    /// The pixels a layer's own fill or picture covers with opaque colour.
+    void noteOccluder(const Layer& layer, int index, const Rect& box, const AffineTransform& m,
+                      const PixelRect* clip);
+    void keepOccludersAboveCover();
+    static PixelRect clipOf(const Rect& box, const AffineTransform& m, const PixelRect* clip);
+    static PixelRect reachOf(const Point corners[4]);
+    void clipTo(const PixelRect* clip);
+    /// Runs `draw` (a fill or a picture of the layer being drawn, reaching the pixels `reach`)
+    /// where no later layer hides what it draws.
+    template <class Draw> void drawUnhidden(const PixelRect& reach, Draw&& draw);
     void noteUndecoded(const Layer& layer, int index);
     void askForUndecoded();
     void drawLayer(const Layer& layer, const AffineTransform& parent, double parentOpacity,
@@ -111,6 +127,18 @@ private:
     double scale;
     int visited = 0; // layers met so far in drawing order
     int cover = -1;  // the last layer that hides the whole target, or -1
+    // Pixels that a layer covers opaquely, found before drawing: what an earlier layer would
+    // draw there is left out, as the cover's whole target is (a shop's pop-up over the title,
+    // a table's rows). `layer` is the covering layer's index, the least of those merged.
+    struct Occluder {
+        PixelRect pixels;
+        int layer = 0;
+    };
+    std::vector<Occluder> occluders;
+    bool leavesOutHidden = true;
+    std::size_t cutByDrawing = 0;
+    int drawingLayer = -1; // the index of the layer whose own content is being drawn
+    PixelRect activeClip;  // the clip in force, within the target
     // Found by the cover's search, by layer index: the pictures shown that are not decoded
     // yet, and the layers that would hide the whole target if their picture is opaque.
     std::vector<std::pair<int, std::shared_ptr<const Image>>> undecoded;
