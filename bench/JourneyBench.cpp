@@ -22,9 +22,9 @@
 // longest frame by name.
 //
 // With TOTTERMERE_JOURNEY_RECORD set to a folder, the first iteration also writes there
-// frames.csv (each frame's stage, figures, pictures decoded and a digest of its pixels) and the
-// last frame of each stage as a PNG, so that the pictures of two builds can be compared frame
-// by frame.
+// frames.csv (each frame's stage, figures, the drawing's share of its CPU time, the pictures it
+// decoded and a digest of its pixels) and the last frame of each stage as a PNG, so that the
+// pictures of two builds can be compared frame by frame.
 #include "LaunchedGame.h"
 
 #include "gameplay/GamePlayViewController.h"
@@ -102,6 +102,7 @@ struct JourneyFrame {
     std::size_t stage = 0;
     double cpu = 0;
     double wall = 0;
+    double drawing = 0; // of `cpu`, the drawing's
     std::vector<std::string> decoded;
 };
 
@@ -131,7 +132,7 @@ public:
         if (!record.empty()) {
             std::filesystem::create_directories(record);
             csv.open(std::filesystem::path(record) / "frames.csv");
-            csv << "frame,stage,cpu_ms,ms,decodes,digest,decoded\n";
+            csv << "frame,stage,cpu_ms,ms,drawing_cpu_ms,decodes,digest,decoded\n";
         }
     }
     ~Journey() { saveLastFrame(); }
@@ -158,16 +159,18 @@ public:
         if (input)
             input();
         platform::RunLoop::main().runUntil(platform::MediaTime::now() + seconds);
+        double cpuDrawing = threadCpuSeconds();
         canvas->draw(*window);
         JourneyFrame made;
         made.stage = stage;
         made.cpu = threadCpuSeconds() - cpuStart;
+        made.drawing = made.cpu - (cpuDrawing - cpuStart);
         made.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         made.decoded = canvas->renderer().picturesDecodedByLastDrawing();
         if (csv.is_open()) {
             csv << frames.size() << ',' << stages[stage] << ',' << made.cpu * 1000 << ','
-                << made.wall * 1000 << ',' << made.decoded.size() << ',' << std::hex
-                << pixelDigest(*canvas) << std::dec << ',';
+                << made.wall * 1000 << ',' << made.drawing * 1000 << ',' << made.decoded.size()
+                << ',' << std::hex << pixelDigest(*canvas) << std::dec << ',';
             for (const auto& name : made.decoded)
                 csv << name << ' ';
             csv << '\n';
