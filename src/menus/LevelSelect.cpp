@@ -152,6 +152,7 @@ void LevelSelect::buildNormalPack(int pack) {
     auto look = packLook(pack, pad());
     int o = context.offset_iphone;
     bool earlierLocked = false;
+    const auto saved = AppDelegate::shared().getSavedStarsOfPack(pack);
     for (int i = 0; i < kLevelsPerPack; ++i) {
         int c = i % 6, r = i / 6;
         auto frame = pad() ? Rect::make(115 + 140 * c, 10 + 120 * r, 100, 100)
@@ -178,7 +179,7 @@ void LevelSelect::buildNormalPack(int pack) {
         }
         context.levelScroll->addSubview(number);
 
-        int value = getSavedStars(i, pack);
+        int value = saved[static_cast<std::size_t>(i)];
         if (value == -1 && earlierLocked) {
             locked[static_cast<std::size_t>(i)] = true;
             button->setEnabled(false);

@@ -152,11 +152,9 @@ void PackRoom::refreshPack(int p) {
     if (p < kRewardPack)
         button.setImage(Image::named(formatted("PackBtn%d", p + 1) + suffix));
     int halfStars = 0;
-    for (int level = 0; level < 24; ++level) {
-        int stars = AppDelegate::shared().getSavedStars(level, p);
+    for (int stars : AppDelegate::shared().getSavedStarsOfPack(p))
         if (stars != -1)
             halfStars += stars;
-    }
     starsCount[static_cast<std::size_t>(p)] = halfStars;
     if (!everyPackUnlocked() && p >= 1 && p <= 3 && !packOpen(p)) {
         button.setImage(Image::named(formatted("LockPackBtn%d@2x.png", p + 1)));
