@@ -32,6 +32,7 @@
 #include "gameplay/LevelScript.h"
 #include "platform/animation/MediaTime.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
 #include "platform/present/OffscreenCanvas.h"
 #include "platform/present/Renderer.h"
 #include "platform/ui/ScrollView.h"
@@ -55,6 +56,7 @@
 namespace {
 
 constexpr double kJourneyFrame = 1.0 / 60;
+constexpr std::uint64_t kJourneySeed = 56;
 constexpr platform::Point kJourneyFirstPack{512, 305};
 constexpr platform::Point kJourneyFirstLevel{165, 126};
 // How long the journey stays on each screen after the touch that brought it.
@@ -254,6 +256,9 @@ void followTheWin(Journey& journey) {
 
 // Plays the journey; empty when it went the whole way, otherwise where it stopped.
 std::string playJourney(Journey& journey, const LevelScript& solution, double& launchSeconds) {
+    // Every journey draws the same pictures: the game's random choices (the fish's moods, the
+    // praise) are made alike.
+    platform::Random::seed(kJourneySeed);
     journey.enter("launch");
     // The launch's own work is what comes before its first frame.
     auto start = std::chrono::steady_clock::now();
