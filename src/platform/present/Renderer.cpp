@@ -234,6 +234,7 @@ void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
     // seen: it is not drawn (a screen's backdrop picture hides the colours beneath it).
     visited = 0;
     cover = -1;
+    raster.startFrame();
     madeByDrawing.clear();
     decodedByDrawing.clear();
     undecoded.clear();
