@@ -40,6 +40,8 @@ public:
     CopyPixels& operator=(CopyPixels&& other) noexcept;
 
     std::size_t size() const { return count; }
+    /// The pixels its memory holds (`size` or more).
+    std::size_t capacity() const { return memory.capacity; }
     bool empty() const { return count == 0; }
     std::uint32_t* pixels() const { return memory.pixels.get(); }
     std::uint8_t* flats() const { return memory.flats.get(); }
@@ -85,7 +87,8 @@ struct ResampledCopies {
     std::size_t byteSize() const {
         std::size_t bytes = 0;
         for (const ResampledCopy& copy : recent)
-            bytes += copy.kept.size() * 5 + (copy.columns.size() + copy.rows.size()) * sizeof(Tap);
+            bytes +=
+                copy.kept.capacity() * 5 + (copy.columns.size() + copy.rows.size()) * sizeof(Tap);
         return bytes;
     }
 };
@@ -98,12 +101,14 @@ constexpr std::size_t kSpareCopyPixels = 2 * kMaxResampledPixels;
 
 CopyPixels::CopyPixels(std::size_t wanted) : count(wanted) {
     {
-        // The smallest spare that holds it.
+        // The smallest spare that holds it, and not twice over: the pages of a spare are all
+        // in memory, and a small copy would hold on to a large one's.
         std::lock_guard<std::mutex> lock(spareMutex());
         auto& list = spares();
         auto best = list.end();
         for (auto it = list.begin(); it != list.end(); ++it)
-            if (it->capacity >= wanted && (best == list.end() || it->capacity < best->capacity))
+            if (it->capacity >= wanted && it->capacity <= 2 * wanted &&
+                (best == list.end() || it->capacity < best->capacity))
                 best = it;
         if (best != list.end()) {
             memory = std::move(*best);
