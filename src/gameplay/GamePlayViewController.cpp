@@ -3,6 +3,7 @@
 #include "app/AchievementManager.h"
 #include "app/AchievementViewer.h"
 #include "app/AudioPlayerController.h"
+#include "app/WaterFrames.h"
 #include "gameplay/LevelCompleteAchievements.h"
 #include "gameplay/LevelCompleteNavigation.h"
 #include "gameplay/LevelCompleteView.h"
@@ -304,7 +305,7 @@ void GamePlayViewController::setGameScreen() {
     // A new level: whatever the old one left in the shared jar scene is gone.
     jarScene().jarBody = nullptr;
     levelGeneration += 1;
-    waterFrames = {};
+    waterFrames.reset();
     state.levelStarts += 1;
     // Every level starts from the unzoomed scene, whatever zoom the last one was in.
     cancelZoom();
