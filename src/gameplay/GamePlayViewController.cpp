@@ -291,6 +291,11 @@ void GamePlayViewController::setUp() {
     addSubview(btnView);
     restView->addSubview(cloudView);
     restView->addSubview(animationView);
+    // The fish's animations play over the level, which holds still through the end of a win
+    // (and the backdrop of every level, whose clouds drift over it): drawn once into one
+    // picture while it does.
+    if (animationView)
+        animationView->layer()->setKeepsWhatLiesBelow(true);
     pause->addTo(*this);
     completeView->addTo(*this);
     achievementShow->takeOffScreen();

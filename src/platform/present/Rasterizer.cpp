@@ -199,6 +199,20 @@ void Rasterizer::clear(Color color) {
         std::fill_n(target.pixels + static_cast<std::size_t>(y) * target.stride, target.width, p);
 }
 
+void Rasterizer::copyOut(std::uint32_t* pixels) const {
+    for (int y = 0; y < target.height; ++y)
+        std::memcpy(pixels + static_cast<std::size_t>(y) * target.width,
+                    target.pixels + static_cast<std::size_t>(y) * target.stride,
+                    static_cast<std::size_t>(target.width) * 4);
+}
+
+void Rasterizer::copyIn(const std::uint32_t* pixels) {
+    for (int y = 0; y < target.height; ++y)
+        std::memcpy(target.pixels + static_cast<std::size_t>(y) * target.stride,
+                    pixels + static_cast<std::size_t>(y) * target.width,
+                    static_cast<std::size_t>(target.width) * 4);
+}
+
 void Rasterizer::fillQuad(const Point corners[4], Color color, double opacity) {
     std::uint32_t p = pixelOf(color, opacity);
     std::uint32_t a = p >> 24;

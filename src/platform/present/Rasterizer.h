@@ -35,6 +35,10 @@ public:
 
     int width() const { return target.width; }
     int height() const { return target.height; }
+    /// The whole target's pixels, row after row without padding, copied out to `pixels` (width
+    /// × height of them) or in from them.
+    void copyOut(std::uint32_t* pixels) const;
+    void copyIn(const std::uint32_t* pixels);
     /// Later drawing stays inside `clip` (and the target); nullptr clips to the target.
     void setClip(const PixelRect* clip);
     void clear(Color color);
