@@ -22,8 +22,9 @@
 // longest frame by name.
 //
 // With TOTTERMERE_JOURNEY_RECORD set to a folder, the first iteration also writes there
-// frames.csv (each frame's stage, figures, the drawing's share of its CPU time, the pictures it
-// decoded and a digest of its pixels) and the last frame of each stage as a PNG, so that the
+// frames.csv (each frame's stage, figures, the drawing's share of its CPU time, whether it
+// showed a kept picture of what lay below a layer, the pictures it decoded and a digest of its
+// pixels) and the last frame of each stage as a PNG, so that the
 // pictures of two builds can be compared frame by frame.
 #include "LaunchedGame.h"
 
@@ -129,12 +130,15 @@ double largest(const std::vector<double>& values) {
 /// One journey: the frames it times, stage by stage.
 class Journey {
 public:
+    // The canvas is made first, as the game's window is before the launch: from then on the
+    // game's requests to decode ahead are heard.
     Journey(std::vector<std::string>& stageNames, const std::string& recordTo)
-        : stages(stageNames), record(recordTo) {
+        : stages(stageNames), record(recordTo),
+          canvas(std::make_unique<platform::OffscreenCanvas>(platform::Size{1024, 768})) {
         if (!record.empty()) {
             std::filesystem::create_directories(record);
             csv.open(std::filesystem::path(record) / "frames.csv");
-            csv << "frame,stage,cpu_ms,ms,drawing_cpu_ms,decodes,digest,decoded\n";
+            csv << "frame,stage,cpu_ms,ms,drawing_cpu_ms,kept,decodes,digest,decoded\n";
         }
     }
     ~Journey() { saveLastFrame(); }
@@ -154,8 +158,6 @@ public:
         platform::Window* window = AppDelegate::shared().window.get();
         if (!window)
             return;
-        if (!canvas)
-            canvas = std::make_unique<platform::OffscreenCanvas>(platform::Size{1024, 768});
         auto start = std::chrono::steady_clock::now();
         double cpuStart = threadCpuSeconds();
         if (input)
@@ -171,7 +173,8 @@ public:
         made.decoded = canvas->renderer().picturesDecodedByLastDrawing();
         if (csv.is_open()) {
             csv << frames.size() << ',' << stages[stage] << ',' << made.cpu * 1000 << ','
-                << made.wall * 1000 << ',' << made.drawing * 1000 << ',' << made.decoded.size()
+                << made.wall * 1000 << ',' << made.drawing * 1000 << ','
+                << canvas->renderer().lastDrawingShowedKeptPicture() << ',' << made.decoded.size()
                 << ',' << std::hex << pixelDigest(*canvas) << std::dec << ',';
             for (const auto& name : made.decoded)
                 csv << name << ' ';
@@ -231,8 +234,8 @@ private:
     std::vector<std::string>& stages;
     std::size_t stage = 0;
     std::string record;
-    std::ofstream csv;
     std::unique_ptr<platform::OffscreenCanvas> canvas;
+    std::ofstream csv;
     std::vector<JourneyFrame> frames;
     int lastFinger = 0;
 };
