@@ -24,8 +24,11 @@ const std::shared_ptr<const platform::Image>& WaterFrames::frame(int n) {
 const std::shared_ptr<const platform::Image>& WaterFrames::show(int n) {
     if (n < 1 || n > kCount)
         n = 1;
-    if (n == 1)
+    // A cycle starts; or the water starts again mid-cycle after a rest (a level's results)
+    // in which its frames were let go of.
+    const auto& shown = frame(n);
+    if (n == 1 || (!shown->bitmap() && !shown->decodeFailed()))
         for (int i = 1; i <= kCount; ++i)
             platform::Image::prefetch(frame(i), kKeptSeconds);
-    return frame(n);
+    return shown;
 }

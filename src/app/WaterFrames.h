@@ -13,7 +13,8 @@ class Image;
 /// name's look-up costs more than the rest of a step). As each cycle starts, all 15 are asked to
 /// stay decoded for the whole of it: between its showings a frame goes 1.4 s undrawn, long
 /// enough for a busy picture cache to let it go and decode it again while the player watches;
-/// one that was let go of all the same is decoded ahead by the workers. Main thread only.
+/// one that was let go of all the same is decoded ahead by the workers. So are they all when
+/// the water moves again mid-cycle after a rest that let them go. Main thread only.
 class WaterFrames {
 public:
     static constexpr int kCount = 15;

@@ -1,6 +1,7 @@
 // The water's frames on a picture cache with no room to spare: while they cycle, every frame
 // stays decoded between its showings (none is let go of and decoded again while the player
-// watches); once they stop, they are let go of like any other picture.
+// watches); once they stop, they are let go of like any other picture, and asked for again
+// as soon as they move again.
 #include "app/WaterFrames.h"
 
 #include "platform/graphics/Image.h"
@@ -47,6 +48,11 @@ TEST(WaterFrames, StayDecodedWhileTheyCycleThoughTheCacheHasNoRoom) {
     host.advance(WaterFrames::kCycleSeconds + PictureCache::kKeepSeconds + 0.5);
     cache.trim();
     EXPECT_EQ(decodedFrames("~ipad.png"), 0);
+    // Moving again mid-cycle, the frames to come are asked for at once.
+    ASSERT_NE(cache.pixels(water.show(7)), nullptr);
+    ASSERT_TRUE(cache.waitUntilIdle(30));
+    cache.trim();
+    EXPECT_EQ(decodedFrames("~ipad.png"), WaterFrames::kCount);
     cache.setBudgetBytes(PictureCache::kDefaultBudgetBytes);
 }
 
