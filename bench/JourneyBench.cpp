@@ -1,13 +1,14 @@
-// A whole journey through the real screens, frame by frame, as a player makes it on the
-// tablet: the launch (the intro movie skipped), the title with the first launch's poster, the
-// pack room, the first pack's level select, level 1 played by its recorded solution, its win,
-// the level-complete view, Next (level 2's start), the pause menu, its Levels button (the level
-// select again), level 2 again from its button, the pause menu again and its home button (the
-// title), the shop, its list scrolled by a finger, the shop closed and the settings window.
+// A whole journey through the real screens, frame by frame, as a player makes it; the argument
+// is the layout (0 tablet, 1 phone, 2 tall phone): the launch (the intro movie skipped), the
+// title with the first launch's poster, the pack room, the first pack's level select, level 1
+// played by its recorded solution, its win, the level-complete view, Next (level 2's start),
+// the pause menu, its Levels button (the level select again), level 2 again from its button,
+// the pause menu again and its home button (the title), the shop, its list scrolled by a
+// finger, the shop closed and the settings window.
 //
 // A frame is what a window does 60 times a second: the touches of the moment, the run loop's
-// 1/60 s (the game's timers and animations), a drawing of the whole window into 1024 × 768
-// pixels, then a wait for the rest of the 1/60 s of real time, as for the display (the picture
+// 1/60 s (the game's timers and animations), a drawing of the whole window at its size in
+// points, then a wait for the rest of the 1/60 s of real time, as for the display (the picture
 // workers have it, as in the game). Each frame is timed in the main thread's CPU time (what the
 // game itself spent, whatever else the machine is doing) and on the clock (which also counts
 // waiting for a worker's picture, and the machine's load).
@@ -21,21 +22,25 @@
 // percentile in CPU time and on the clock, the pictures its drawings decoded, and those of its
 // longest frame by name.
 //
-// With TOTTERMERE_JOURNEY_RECORD set to a folder, the first iteration also writes there
-// frames.csv (each frame's stage, figures, the drawing's share of its CPU time, whether it
-// showed a kept picture of what lay below a layer, the pictures it decoded and a digest of its
-// pixels) and the last frame of each stage as a PNG, so that the
-// pictures of two builds can be compared frame by frame.
+// With TOTTERMERE_JOURNEY_RECORD set to a folder, the first iteration of each layout also
+// writes there, in a folder of the layout's number, frames.csv (each frame's stage, figures,
+// the drawing's share of its CPU time, the pictures it decoded and a digest of its pixels) and
+// the last frame of each stage as a PNG, so that the pictures of two builds can be compared
+// frame by frame.
 #include "LaunchedGame.h"
 
 #include "gameplay/GamePlayViewController.h"
 #include "gameplay/LevelCompleteView.h"
 #include "gameplay/LevelScript.h"
+#include "menus/HomeViewController.h"
+#include "menus/LevelSelect.h"
+#include "menus/PackRoom.h"
 #include "platform/animation/MediaTime.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/present/OffscreenCanvas.h"
 #include "platform/present/Renderer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchScript.h"
 
@@ -58,8 +63,6 @@ namespace {
 
 constexpr double kJourneyFrame = 1.0 / 60;
 constexpr std::uint64_t kJourneySeed = 56;
-constexpr platform::Point kJourneyFirstPack{512, 305};
-constexpr platform::Point kJourneyFirstLevel{165, 126};
 // How long the journey stays on each screen after the touch that brought it.
 constexpr double kTitleSeconds = 1.0;
 constexpr double kPackRoomSeconds = 1.5;
@@ -132,13 +135,14 @@ class Journey {
 public:
     // The canvas is made first, as the game's window is before the launch: from then on the
     // game's requests to decode ahead are heard.
-    Journey(std::vector<std::string>& stageNames, const std::string& recordTo)
+    Journey(std::vector<std::string>& stageNames, const std::string& recordTo,
+            const platform::Screen& screen)
         : stages(stageNames), record(recordTo),
-          canvas(std::make_unique<platform::OffscreenCanvas>(platform::Size{1024, 768})) {
+          canvas(std::make_unique<platform::OffscreenCanvas>(screen.landscapeSize())) {
         if (!record.empty()) {
             std::filesystem::create_directories(record);
             csv.open(std::filesystem::path(record) / "frames.csv");
-            csv << "frame,stage,cpu_ms,ms,drawing_cpu_ms,kept,decodes,digest,decoded\n";
+            csv << "frame,stage,cpu_ms,ms,drawing_cpu_ms,decodes,digest,decoded\n";
         }
     }
     ~Journey() { saveLastFrame(); }
@@ -173,8 +177,7 @@ public:
         made.decoded = canvas->renderer().picturesDecodedByLastDrawing();
         if (csv.is_open()) {
             csv << frames.size() << ',' << stages[stage] << ',' << made.cpu * 1000 << ','
-                << made.wall * 1000 << ',' << made.drawing * 1000 << ','
-                << canvas->renderer().lastDrawingShowedKeptPicture() << ',' << made.decoded.size()
+                << made.wall * 1000 << ',' << made.drawing * 1000 << ',' << made.decoded.size()
                 << ',' << std::hex << pixelDigest(*canvas) << std::dec << ',';
             for (const auto& name : made.decoded)
                 csv << name << ' ';
@@ -258,7 +261,8 @@ void followTheWin(Journey& journey) {
 }
 
 // Plays the journey; empty when it went the whole way, otherwise where it stopped.
-std::string playJourney(Journey& journey, const LevelScript& solution, double& launchSeconds) {
+std::string playJourney(Journey& journey, const platform::Screen& screen,
+                        const LevelScript& solution, double& launchSeconds) {
     // Every journey draws the same pictures: the game's random choices (the fish's moods, the
     // praise) are made alike.
     platform::Random::seed(kJourneySeed);
@@ -276,7 +280,7 @@ std::string playJourney(Journey& journey, const LevelScript& solution, double& l
             journey.enter("title");
         journey.frame(seconds);
     };
-    auto game = std::make_unique<LaunchedGame>(platform::Screen::tablet(), launchFrame);
+    auto game = std::make_unique<LaunchedGame>(screen, launchFrame);
     if (!game->error().empty())
         return game->error();
     journey.framesFor(kTitleSeconds);
@@ -287,15 +291,22 @@ std::string playJourney(Journey& journey, const LevelScript& solution, double& l
     journey.framesFor(kPackRoomSeconds);
 
     journey.enter("level select");
-    journey.tap(kJourneyFirstPack);
+    auto* home = LaunchedGame::find<HomeViewController>(game->root());
+    platform::Button* pack = home ? home->packRoom().packButton(0) : nullptr;
+    if (!pack)
+        return "the pack room has no first pack";
+    journey.tap(pack->convertPointTo(pack->bounds().center(), nullptr));
     journey.framesFor(kLevelSelectSeconds);
 
     journey.enter("level");
-    journey.tap(kJourneyFirstLevel);
-    auto* screen = LaunchedGame::find<GamePlayViewController>(game->root());
-    if (!screen)
+    platform::Button* first = home->levelSelect().levelButton(1);
+    if (!first)
+        return "the level select has no level 1";
+    journey.tap(first->convertPointTo(first->bounds().center(), nullptr));
+    auto* level = LaunchedGame::find<GamePlayViewController>(game->root());
+    if (!level)
         return "level 1's button did not start it";
-    LevelScriptPlayer player(game->window(), *screen, [&](double seconds) {
+    LevelScriptPlayer player(game->window(), *level, [&](double seconds) {
         journey.frame(seconds);
         followTheWin(journey);
     });
@@ -376,9 +387,15 @@ std::string playJourney(Journey& journey, const LevelScript& solution, double& l
 }
 
 void PlayAJourneyFrameByFrame(benchmark::State& state) {
+    const platform::Screen screens[] = {platform::Screen::tablet(), platform::Screen::phone(),
+                                        platform::Screen::tallPhone()};
+    const int which = std::clamp<int>(static_cast<int>(state.range(0)), 0, 2);
+    const platform::Screen& screen = screens[which];
     std::string error;
-    auto solution = LevelScript::load(
-        (platform::Paths::bundle() / "levels" / "tablet" / "level-001.json").string(), error);
+    auto solution = LevelScript::load((platform::Paths::bundle() / "levels" /
+                                       (which == 0 ? "tablet" : "phone") / "level-001.json")
+                                          .string(),
+                                      error);
     if (!solution) {
         state.SkipWithError(error.c_str());
         return;
@@ -392,8 +409,12 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
         std::ofstream("/proc/self/clear_refs") << "5";
         double launchSeconds = 0;
         {
-            Journey journey(stageNames, first && recordTo ? recordTo : "");
-            std::string stopped = playJourney(journey, *solution, launchSeconds);
+            std::string folder =
+                first && recordTo
+                    ? (std::filesystem::path(recordTo) / std::to_string(which)).string()
+                    : "";
+            Journey journey(stageNames, folder, screen);
+            std::string stopped = playJourney(journey, screen, *solution, launchSeconds);
             if (!stopped.empty()) {
                 state.SkipWithError(stopped.c_str());
                 break;
@@ -446,6 +467,12 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peak;
     state.counters["end_rss_mb"] = end;
 }
-BENCHMARK(PlayAJourneyFrameByFrame)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(PlayAJourneyFrameByFrame)
+    ->ArgName("layout")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace
