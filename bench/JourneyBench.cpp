@@ -28,6 +28,7 @@
 // the last frame of each stage as a PNG, so that the pictures of two builds can be compared
 // frame by frame.
 #include "LaunchedGame.h"
+#include "ResidentMemory.h"
 
 #include "gameplay/GamePlayViewController.h"
 #include "gameplay/LevelCompleteView.h"
@@ -80,15 +81,6 @@ double threadCpuSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double journeyMegabytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(field.size())) / 1024;
-    return 0;
 }
 
 // A digest of a canvas's pixels, to tell two builds' frames apart.
@@ -406,7 +398,7 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
     double launchLongest = 0, peak = 0, end = 0;
     bool first = true;
     for (auto _ : state) {
-        std::ofstream("/proc/self/clear_refs") << "5";
+        resetPeakResident();
         double launchSeconds = 0;
         {
             std::string folder =
@@ -421,8 +413,8 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
             }
             all.insert(all.end(), journey.timed().begin(), journey.timed().end());
         }
-        peak = std::max(peak, journeyMegabytes("VmHWM:"));
-        end = std::max(end, journeyMegabytes("VmRSS:"));
+        peak = std::max(peak, residentMegabytes("VmHWM:"));
+        end = std::max(end, residentMegabytes("VmRSS:"));
         launchLongest = std::max(launchLongest, launchSeconds);
         first = false;
     }
