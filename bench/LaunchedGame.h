@@ -1,10 +1,11 @@
 #pragma once
 
 // The real game launched for a benchmark: on the tablet (or the screen given), headless on a
-// manual clock, in a
-// temporary home, past the splash, the intro movie (skipped as a player who has seen it
-// would) and the first launch's poster, on the home screen's title. The destructor ends it
-// and drops what it left in the process, so a benchmark can launch it again.
+// manual clock, in a temporary home, past the splash, the intro movie (skipped as a player who
+// has seen it would) and the first launch's poster, on the home screen's title. The launch
+// runs the clock in steps of 0.05 s, or through `frames` (one call a frame of 1/60 s, which
+// runs the clock itself) when given. The destructor ends it and drops what it left in the
+// process, so a benchmark can launch it again.
 #include "FreshProcess.h"
 #include "app/ViewController.h"
 #include "menus/HomeViewController.h"
@@ -18,12 +19,16 @@
 #include "shared/NavigationState.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 class LaunchedGame {
 public:
-    explicit LaunchedGame(const platform::Screen& screen = platform::Screen::tablet()) {
+    using Frames = std::function<void(double seconds)>;
+
+    explicit LaunchedGame(const platform::Screen& screen = platform::Screen::tablet(),
+                          Frames frames = {}) {
         auto made = useTemporaryHome();
         if (!made) {
             failure = "no temporary home";
@@ -44,16 +49,23 @@ public:
         app.setDelegate(AppDelegate::shared().shared_from_this());
         app.launch();
         launched = true;
-        for (int i = 0; i < 600 && navigationState().gameState != GameState::Title; ++i) {
+        const double step = frames ? 1.0 / 60 : 0.05;
+        auto advance = [&](double seconds) {
+            for (double t = 0; t < seconds - 1e-9; t += step)
+                frames ? frames(step) : run(step);
+        };
+        for (double t = 0;
+             t < kTitleWithinSeconds && navigationState().gameState != GameState::Title;
+             t += step) {
             if (auto* movie = find<MoviePlayerView>(window()); movie && movie->backButton())
                 movie->backBtnClick();
-            run(0.05);
+            advance(step);
         }
         if (navigationState().gameState != GameState::Title) {
             failure = "the title does not come up";
             return;
         }
-        run(kPosterSeconds);
+        advance(kPosterSeconds);
     }
     ~LaunchedGame() {
         if (launched) {
@@ -103,6 +115,7 @@ public:
     }
 
 private:
+    static constexpr double kTitleWithinSeconds = 30;
     static constexpr double kPosterSeconds = 8.1;
 
     platform::Log::Capture quiet;

@@ -18,6 +18,7 @@
 // "level_peak_rss_mb" its peak from the level's button to the end of the win and
 // "level_end_rss_mb" what it holds then (the largest of the iterations).
 #include "LaunchedGame.h"
+#include "ResidentMemory.h"
 #include "RotatedViews.h"
 
 #include "gameplay/GamePlayViewController.h"
@@ -33,7 +34,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -50,21 +50,6 @@ constexpr double kToThePacksSeconds = 1.5;
 constexpr double kToTheLevelsSeconds = 1.0;
 constexpr platform::Point kFirstPack{512, 305};
 constexpr platform::Point kFirstLevel{165, 126};
-
-// The process's resident memory now ("VmRSS:") or at its peak ("VmHWM:"), in MB.
-double residentMegabytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(field.size())) / 1024;
-    return 0;
-}
-
-// From here on, "VmHWM:" is the peak since now.
-void resetPeakResident() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // A frame takes its 1/60 s however soon its work is done, as the window waits for the
 // display; the picture workers have the rest of it, as in the game.

@@ -20,6 +20,7 @@
 #include "platform/foundation/UncaughtException.h"
 #include "platform/moviedecoding/AvMovieDecoder.h"
 #include "platform/present/HeadlessPresenter.h"
+#include "platform/present/PictureCache.h"
 #include "platform/present/SdlPresenter.h"
 #include "platform/present/Snapshot.h"
 #include "platform/sounddevice/SoundDevices.h"
@@ -415,6 +416,10 @@ int main(int argc, char** argv) {
         // The social interface first: the launch starts the social session, which selects
         // and validates its theme through it, and the menus later ask it for the pull tab.
         OvSessionInterfaceControl::install();
+        // Where a window will draw, the launch's requests to decode ahead (the splash of its
+        // first frame) are heard from the start.
+        if (!headless)
+            PictureCache::shared();
         app.launch();
         Window& window = *AppDelegate::shared().window;
         auto take = [&](const std::filesystem::path& file) {

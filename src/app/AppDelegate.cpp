@@ -98,6 +98,21 @@ std::int32_t AppDelegate::getSavedStars(std::int32_t levelIndex, std::int32_t pa
 
 // One read of the pack file gives what a read per level would: a missing file is made and
 // counts nothing.
+std::array<std::int32_t, 24> AppDelegate::getSavedStarsOfPack(std::int32_t pack) {
+    std::array<std::int32_t, 24> halfStars;
+    halfStars.fill(-1);
+    auto root = ProgressStore::readPackFile(pack);
+    if (!root) {
+        ProgressStore::createPackFile(pack);
+        return halfStars;
+    }
+    for (std::size_t i = 0; i < halfStars.size(); ++i)
+        halfStars[i] = ProgressStore::clampHalfStars(
+            ProgressStore::count((*root)[ProgressStore::levelKey(static_cast<int>(i) + 1)])
+                .value_or(0));
+    return halfStars;
+}
+
 std::int32_t AppDelegate::getStarForPack(std::int32_t pack) {
     auto root = ProgressStore::readPackFile(pack);
     if (!root) {

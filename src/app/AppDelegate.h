@@ -5,6 +5,7 @@
 #include "platform/services/GameCenter.h"
 #include "platform/ui/ApplicationDelegate.h"
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -115,6 +116,8 @@ public:
     /// Half stars of level `levelIndex` + 1, −1 to 6; −1 for a pack without a file (which is
     /// then made), 0 for a level the file lacks.
     std::int32_t getSavedStars(std::int32_t levelIndex, std::int32_t pack);
+    /// `getSavedStars` of the pack's 24 levels in order, from one read of its file.
+    std::array<std::int32_t, 24> getSavedStarsOfPack(std::int32_t pack);
     /// The pack's half stars, 0 to 144.
     std::int32_t getStarForPack(std::int32_t pack);
     std::int32_t getScoreForLevel(std::int32_t level, std::int32_t packID);

@@ -119,6 +119,8 @@ void ViewController::viewDidLoad() {
                              : layout() == DeviceLayout::TallPhone ? "Brackwell~iphone5.png"
                                                                    : "Brackwell~iphone.png";
         brackwellBG->setImage(platform::Image::named(splash));
+        // Decoded on a worker while the rest of the launch runs: the first frame shows it.
+        platform::Image::prefetch(brackwellBG->image());
     }
     if (vektBG)
         vektBG->setHidden(true);

@@ -3,6 +3,7 @@
 #include "app/AchievementManager.h"
 #include "app/AchievementViewer.h"
 #include "app/AudioPlayerController.h"
+#include "app/WaterFrames.h"
 #include "gameplay/LevelCompleteAchievements.h"
 #include "gameplay/LevelCompleteNavigation.h"
 #include "gameplay/LevelCompleteView.h"
@@ -291,6 +292,11 @@ void GamePlayViewController::setUp() {
     addSubview(btnView);
     restView->addSubview(cloudView);
     restView->addSubview(animationView);
+    // The fish's animations play over the level, which holds still through the end of a win
+    // (and the backdrop of every level, whose clouds drift over it): drawn once into one
+    // picture while it does.
+    if (animationView)
+        animationView->layer()->setKeepsWhatLiesBelow(true);
     pause->addTo(*this);
     completeView->addTo(*this);
     achievementShow->takeOffScreen();
@@ -305,7 +311,7 @@ void GamePlayViewController::setGameScreen() {
     // A new level: whatever the old one left in the shared jar scene is gone.
     jarScene().jarBody = nullptr;
     levelGeneration += 1;
-    waterFrames = {};
+    waterFrames.reset();
     state.levelStarts += 1;
     // Every level starts from the unzoomed scene, whatever zoom the last one was in.
     cancelZoom();

@@ -44,6 +44,7 @@ class Rockets;
 class ShopPromoPopUp;
 class Teleports;
 class TouchJoints;
+class WaterFrames;
 class Wrapper;
 class World;
 namespace platform {
@@ -435,9 +436,8 @@ private:
     // Across levels.
     int waterTickCount = 0;
     int waterCounter = 0;
-    // The water's frames 1–15 as named for the layout `waterFramesPad` says.
-    std::array<std::shared_ptr<const platform::Image>, 16> waterFrames{};
-    bool waterFramesPad = false;
+    // The water's frames 1–15 as named for the layout.
+    std::unique_ptr<WaterFrames> waterFrames;
     /// Guards the rest of a tick after the level was rebuilt inside it.
     int levelGeneration = 0;
     std::string levelBuildError;

@@ -4,6 +4,7 @@
 
 #include "app/AchievementManager.h"
 #include "app/AudioPlayerController.h"
+#include "app/WaterFrames.h"
 #include "physics/Box2DAdapter.h"
 #include "physics/PhysicsElements.h"
 #include "physics/ScreenHeight.h"
@@ -26,7 +27,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -305,21 +305,11 @@ void GamePlayViewController::waterFrameStep() {
     waterCounter = waterCounter > 14 ? 1 : waterCounter + 1;
     if (!waterBaseAnim)
         return;
-    // The frames are named once per layout (a name's look-up costs more than the rest of
-    // the step).
-    const bool pad = onPad();
-    if (waterFramesPad != pad) {
-        waterFrames = {};
-        waterFramesPad = pad;
-    }
-    auto& frame = waterFrames[static_cast<std::size_t>(waterCounter)];
-    if (!frame) {
-        char name[64];
-        std::snprintf(name, sizeof name, pad ? "Water100%02d~ipad.png" : "Water100%02d~iphone.png",
-                      waterCounter);
-        frame = platform::Image::named(name);
-    }
-    waterBaseAnim->setImage(frame);
+    // The frames are named once per layout and kept decoded while they cycle.
+    const char* suffix = onPad() ? "~ipad.png" : "~iphone.png";
+    if (!waterFrames || waterFrames->suffix() != suffix)
+        waterFrames = std::make_unique<WaterFrames>(suffix);
+    waterBaseAnim->setImage(waterFrames->show(waterCounter));
 }
 
 void GamePlayViewController::ambienceStep() {

@@ -24,6 +24,10 @@ void GamePlayViewController::levelComplete() {
     removeLevelStartBar(false);
     platform::AchievementBanner::shared().setHeld(true);
     completeView->levelComplete(play);
+    // Its home and level-select buttons lead to the menus: their pictures are decoded while
+    // it shows.
+    if (exits.askAheadForMenus)
+        exits.askAheadForMenus();
     // The end of the level: what it did to the achievements reaches the file now, at once.
     platform::UserDefaults::standard().synchronize();
     const auto& results = completeView->results();

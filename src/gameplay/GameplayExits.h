@@ -29,6 +29,10 @@ struct GameplayExits {
     std::function<void(platform::View& screen, const std::string& interfaceFile,
                        GameState previous)>
         loadStoreView;
+    /// Asks ahead for the pictures the home screen's entries above show, so that a
+    /// hand-over finds them decoded: called as the pause menu and the level-complete view
+    /// open, since their buttons lead there.
+    std::function<void()> askAheadForMenus;
 };
 
 /// Where a hand-over to the home screen lands.

@@ -150,6 +150,9 @@ void LevelCompleteView::declareOutlets(platform::OutletTable& table) {
 void LevelCompleteView::addTo(platform::View& screen) {
     screen.addSubview(levelCompletedView);
     levelCompletedView->setHidden(true);
+    // The level under it (and the tablet's dim) holds still while it shows: drawn once into
+    // one picture, not again every frame.
+    levelCompletedView->layer()->setKeepsWhatLiesBelow(true);
 }
 
 bool LevelCompleteView::tablet() const {

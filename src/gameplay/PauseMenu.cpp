@@ -126,6 +126,10 @@ void PauseMenu::pauseBtnTapped() {
         });
     pauseAllAnimations();
     screen.levelHints().setCovered(true);
+    // Its home and level-select buttons lead to the menus: their pictures are decoded while
+    // it shows.
+    if (screen.exits.askAheadForMenus)
+        screen.exits.askAheadForMenus();
     playPauseClick();
 }
 

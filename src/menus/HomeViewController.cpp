@@ -22,6 +22,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/InterfaceLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -33,7 +34,10 @@
 #include "shared/SharedServices.h"
 #include "shop/storeViewController.h"
 
+#include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 using platform::Rect;
 using platform::Timer;
@@ -99,6 +103,35 @@ HomeViewController::~HomeViewController() {
     stopTimer(spareTimer);
     for (auto& timer : fadeTimers)
         timer->invalidate();
+}
+
+void HomeViewController::askAheadForTitle(double keepSeconds) {
+    DeviceLayout l =
+        deviceLayoutFor(appStatus().deviceIsPad, platform::Screen::main().bounds().size.height);
+    // The title's pictures are read from its file once a layout.
+    static std::map<DeviceLayout, std::vector<std::string>> titlePictures;
+    auto [found, added] = titlePictures.try_emplace(l);
+    std::vector<std::string>& title = found->second;
+    if (added) {
+        for (const auto& picture : platform::InterfaceLoader::shownImages(interfaceFileName(l)))
+            title.push_back(picture.file);
+        auto scenery = TitleScenery::picturesOf(l);
+        title.insert(title.end(), scenery.begin(), scenery.end());
+    }
+    // The poster first: it shows over the title from the home screen's first frame.
+    if (!HolidayGift::given())
+        platform::Image::prefetchNamed({posterPicture(l)}, keepSeconds);
+    platform::Image::prefetchNamed(title, keepSeconds);
+    for (const auto& picture : TitleScene::pictures())
+        platform::Image::prefetch(picture, keepSeconds);
+}
+
+void HomeViewController::askAheadForReturn() {
+    askAheadForTitle(kReturnPicturesKeptSeconds);
+    DeviceLayout l =
+        deviceLayoutFor(appStatus().deviceIsPad, platform::Screen::main().bounds().size.height);
+    platform::Image::prefetchNamed(LevelSelect::picturesOf(navigationState().currentPack, l),
+                                   kReturnPicturesKeptSeconds);
 }
 
 std::string HomeViewController::interfaceFileName(DeviceLayout l) {
@@ -503,6 +536,12 @@ void HomeViewController::fadingEnd() {
     }
 }
 
+const char* HomeViewController::posterPicture(DeviceLayout l) {
+    return l == DeviceLayout::Tablet      ? "poster_christmas~ipad.png"
+           : l == DeviceLayout::TallPhone ? "poster_christmas_i5.png"
+                                          : "poster_christmas.png";
+}
+
 void HomeViewController::addChristmasPoster() {
     navigationState().gameState = GameState::PosterShown;
     if (pad())
@@ -511,9 +550,7 @@ void HomeViewController::addChristmasPoster() {
     Rect frame = l == DeviceLayout::Tablet      ? Rect::make(0, 0, 1024, 768)
                  : l == DeviceLayout::TallPhone ? Rect::make(0, 0, 568, 320)
                                                 : Rect::make(0, 0, 480, 320);
-    const char* image = l == DeviceLayout::Tablet      ? "poster_christmas~ipad.png"
-                        : l == DeviceLayout::TallPhone ? "poster_christmas_i5.png"
-                                                       : "poster_christmas.png";
+    const char* image = posterPicture(l);
     poster = platform::View::make(frame);
     poster->tag = kPosterTag;
     poster->addSubview(platform::ImageView::make(frame, platform::Image::named(image)));
@@ -665,6 +702,7 @@ void HomeViewController::startLevel(int tag) {
     screen->exits.scrollToCurrentPack = [](platform::View& superview) {
         link().scrollToCurrentPack(superview);
     };
+    screen->exits.askAheadForMenus = [] { askAheadForReturn(); };
     if (auto* parent = superview()) {
         parent->addSubview(screen);
         screen->setUp();

@@ -56,6 +56,17 @@ public:
     /// Opens the shop over `over`, which restores `previousState` when it closes. Empty
     /// until the shop is connected: then the request is logged and the state left alone.
     static std::function<void(platform::View& over, GameState previousState)>& storeOpener();
+    /// Asks the decoding workers ahead for the pictures of the title in the current layout
+    /// (its file's, its scenery's, its scene's, and the holiday poster while it is still to
+    /// show), kept `keepSeconds` once decoded: the intro movie asks while it plays, so that
+    /// the home screen after it finds them decoded.
+    static void askAheadForTitle(double keepSeconds);
+    /// How long the pictures asked for by `askAheadForReturn` are kept once decoded.
+    static constexpr double kReturnPicturesKeptSeconds = 15;
+    /// `askAheadForTitle`, and the level select of `currentPack`, so that a hand-over back
+    /// from a level finds them decoded: the gameplay screen's pause menu and level-complete
+    /// view, whose buttons lead here, ask as they open (GameplayExits::askAheadForMenus).
+    static void askAheadForReturn();
 
     void declareOutlets(platform::OutletTable& table) override;
 
@@ -194,6 +205,8 @@ public:
     static const char* staticClassName() { return "HomeViewController"; }
 
 private:
+    /// The holiday poster's picture in layout `l`.
+    static const char* posterPicture(DeviceLayout l);
     DeviceLayout layout() const;
     bool pad() const { return layout() == DeviceLayout::Tablet; }
     void makeCollaborators();

@@ -65,6 +65,23 @@ PackLook packLook(int pack, bool pad) {
     }
 }
 
+// The backdrop of a pack's level select (the reward pack's is the first pack's); null for no
+// pack.
+const char* levelSelectBackground(int pack, DeviceLayout layout) {
+    if (pack < 0 || pack > kRewardPack)
+        return nullptr;
+    int art = pack == kRewardPack ? 0 : pack;
+    static const char* tablet[] = {"LevelScreenPack1~ipad.png", "LevelScreenPack2~ipad.png",
+                                   "LevelScreenPack3~ipad.png", "LevelScreenPack4~ipad.png"};
+    static const char* phone[] = {"LevelScreenPack1~iphone.png", "LevelScreenPack2~iphone.png",
+                                  "LevelScreenPack3~iphone.png", "LevelScreenPack4~iphone.png"};
+    static const char* tall[] = {"LevelSelectpack1Iphone5.png", "LevelSelectpack2Iphone5.png",
+                                 "LevelSelectpack3Iphone5.png", "LevelSelectpack4Iphone5.png"};
+    return layout == DeviceLayout::Tablet  ? tablet[art]
+           : layout == DeviceLayout::Phone ? phone[art]
+                                           : tall[art];
+}
+
 const char* starImage(LevelSelect::Slot slot, bool pad) {
     switch (slot) {
     case LevelSelect::Slot::Full:
@@ -107,22 +124,27 @@ int LevelSelect::getSavedStars(int levelIndex, int pack) {
     return AppDelegate::shared().getSavedStars(levelIndex, pack);
 }
 
+std::vector<std::string> LevelSelect::picturesOf(int pack, DeviceLayout layout) {
+    bool pad = layout == DeviceLayout::Tablet;
+    std::vector<std::string> pictures;
+    if (const char* background = levelSelectBackground(pack, layout))
+        pictures.emplace_back(background);
+    if (pack == kRewardPack) {
+        for (const char* stem : {"Header", "Level 4", "Level 4 lock"})
+            pictures.push_back(std::string(stem) + (pad ? "@2x.png" : ".png"));
+        return pictures;
+    }
+    auto look = packLook(pack, pad);
+    pictures.insert(pictures.end(), {look.button, look.lock});
+    for (Slot slot : {Slot::Empty, Slot::Full, Slot::Half})
+        pictures.emplace_back(starImage(slot, pad));
+    return pictures;
+}
+
 void LevelSelect::createLevelSelectView() {
     int pack = navigationState().currentPack;
     context.levelSelectView->setHidden(false);
-    const char* background = nullptr;
-    int art = pack == kRewardPack ? 0 : pack;
-    if (pack >= 0 && pack <= kRewardPack) {
-        static const char* tablet[] = {"LevelScreenPack1~ipad.png", "LevelScreenPack2~ipad.png",
-                                       "LevelScreenPack3~ipad.png", "LevelScreenPack4~ipad.png"};
-        static const char* phone[] = {"LevelScreenPack1~iphone.png", "LevelScreenPack2~iphone.png",
-                                      "LevelScreenPack3~iphone.png", "LevelScreenPack4~iphone.png"};
-        static const char* tall[] = {"LevelSelectpack1Iphone5.png", "LevelSelectpack2Iphone5.png",
-                                     "LevelSelectpack3Iphone5.png", "LevelSelectpack4Iphone5.png"};
-        background = context.layout == DeviceLayout::Tablet  ? tablet[art]
-                     : context.layout == DeviceLayout::Phone ? phone[art]
-                                                             : tall[art];
-    }
+    const char* background = levelSelectBackground(pack, context.layout);
     if (background && context.levelBG)
         context.levelBG->setImage(Image::named(background));
     locked.fill(false);
@@ -152,6 +174,7 @@ void LevelSelect::buildNormalPack(int pack) {
     auto look = packLook(pack, pad());
     int o = context.offset_iphone;
     bool earlierLocked = false;
+    const auto saved = AppDelegate::shared().getSavedStarsOfPack(pack);
     for (int i = 0; i < kLevelsPerPack; ++i) {
         int c = i % 6, r = i / 6;
         auto frame = pad() ? Rect::make(115 + 140 * c, 10 + 120 * r, 100, 100)
@@ -178,7 +201,7 @@ void LevelSelect::buildNormalPack(int pack) {
         }
         context.levelScroll->addSubview(number);
 
-        int value = getSavedStars(i, pack);
+        int value = saved[static_cast<std::size_t>(i)];
         if (value == -1 && earlierLocked) {
             locked[static_cast<std::size_t>(i)] = true;
             button->setEnabled(false);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Button;
@@ -50,6 +51,9 @@ public:
 
     explicit LevelSelect(Context context);
 
+    /// The pictures the level select of `pack` shows in `layout` (its backdrop, its buttons
+    /// open and locked, their stars), to be asked for ahead of it.
+    static std::vector<std::string> picturesOf(int pack, DeviceLayout layout);
     void createLevelSelectView();
     /// A level's stored half stars, −1 when never completed; a missing pack file is made.
     static int getSavedStars(int levelIndex, int pack);

@@ -182,6 +182,12 @@ void MoviePlayerView::playMovie() {
     player->setCurrentPlaybackTime(0);
 }
 
+void MoviePlayerView::setCreateHomeViewFlag(bool flag) {
+    createHome = flag;
+    if (flag)
+        HomeViewController::askAheadForTitle(platform::Image::kUntilDrawn);
+}
+
 void MoviePlayerView::movieLoad() {
     AppDelegate::shared().removeLoadingScreen();
     if (skip)

@@ -32,7 +32,8 @@ public:
     ~MoviePlayerView() override;
 
     void setUp() override;
-    void setCreateHomeViewFlag(bool flag) override { createHome = flag; }
+    /// With the flag, the home screen follows the movie: its pictures are asked for ahead.
+    void setCreateHomeViewFlag(bool flag) override;
     bool createHomeViewFlag() const { return createHome; }
 
     /// Starts playback at once if the movie is ready.

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AudioPlayerController.h"
 #include "menus/HalfStarLabel.h"
+#include "menus/LevelSelect.h"
 #include "menus/PullTab.h"
 #include "platform/animation/BasicAnimation.h"
 #include "platform/animation/Layer.h"
@@ -11,6 +12,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Transform3D.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DrawAhead.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -130,6 +132,14 @@ void PackRoom::createRoomView() {
     scrollViewDidScroll();
 }
 
+void PackRoom::askAheadForLevelsOf(int pack) {
+    bool opens = pack == kRewardPack
+                     ? progressMirror().rewardPackUnlocked
+                     : pack >= 0 && pack < kRewardPack && (everyPackUnlocked() || packOpen(pack));
+    if (opens)
+        Image::prefetchNamed(LevelSelect::picturesOf(pack, context.layout), kLevelsAheadSeconds);
+}
+
 void PackRoom::updateRoomView() {
     AppDelegate::shared().checkValueOfAllKeys();
     progressMirror().shellBalance = progressTables()[ProgressRecord::Shell]["Count"].intValue(0);
@@ -143,6 +153,10 @@ void PackRoom::updateRoomView() {
         refreshPack(p);
     }
     showTotal();
+    // The room fades in: its pictures and texts are made meanwhile, and the level select of
+    // the first pack, where it opens, is asked for.
+    platform::DrawAhead::ask(context.packScroll);
+    askAheadForLevelsOf(0);
 }
 
 // The image, count and badge of one pack.
@@ -152,11 +166,9 @@ void PackRoom::refreshPack(int p) {
     if (p < kRewardPack)
         button.setImage(Image::named(formatted("PackBtn%d", p + 1) + suffix));
     int halfStars = 0;
-    for (int level = 0; level < 24; ++level) {
-        int stars = AppDelegate::shared().getSavedStars(level, p);
+    for (int stars : AppDelegate::shared().getSavedStarsOfPack(p))
         if (stars != -1)
             halfStars += stars;
-    }
     starsCount[static_cast<std::size_t>(p)] = halfStars;
     if (!everyPackUnlocked() && p >= 1 && p <= 3 && !packOpen(p)) {
         button.setImage(Image::named(formatted("LockPackBtn%d@2x.png", p + 1)));
@@ -252,6 +264,7 @@ void PackRoom::scrollViewDidEndDecelerating() {
 void PackRoom::changePackBtn(int page) {
     if (page < 0 || page >= kPackCount || !packBtn[static_cast<std::size_t>(page)])
         return;
+    askAheadForLevelsOf(page);
     auto& button = *packBtn[static_cast<std::size_t>(page)];
     button.setAlpha(1);
     auto pulse = platform::BasicAnimation::make("transform");
@@ -324,6 +337,7 @@ void PackRoom::scrollToCurrentPack() {
 
 void PackRoom::scroll() {
     scrollTimer.reset();
+    askAheadForLevelsOf(navigationState().currentPack);
     context.packScroll->setContentOffset({navigationState().currentPack * pageWidth(), 0}, true);
 }
 

@@ -23,6 +23,9 @@ class PackRoom {
 public:
     static constexpr int kPackCount = 6;
     static constexpr int kRewardPack = 4;
+    /// The level select's pictures of the open pack in the middle of the room are asked for
+    /// ahead, as the room opens or comes to rest on a pack, and kept this long once decoded.
+    static constexpr double kLevelsAheadSeconds = 15;
 
     /// What the room reaches of its screen. The views are the screen's outlets, alive while
     /// the room is.
@@ -88,6 +91,7 @@ public:
     static bool packOpen(int pack);
 
 private:
+    void askAheadForLevelsOf(int pack);
     void refreshPack(int pack);
     void showTotal();
     bool pad() const { return context.layout == DeviceLayout::Tablet; }

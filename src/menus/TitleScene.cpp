@@ -120,6 +120,15 @@ void play(SoundId sound) {
 
 } // namespace
 
+std::vector<std::shared_ptr<const platform::Image>> TitleScene::pictures() {
+    auto all = PhysicsElements::startPictures();
+    PhysicsElements elements;
+    for (ElementKind word : {ElementKind::TitleBlock1, ElementKind::TitleBlock2,
+                             ElementKind::TitleBlock3, ElementKind::TitleBlock4})
+        all.push_back(elements.getImageWithTag(word));
+    return all;
+}
+
 TitleScene::TitleScene(Context context) : context(std::move(context)) {
 }
 

@@ -10,12 +10,14 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MyContactListener;
 class PhysicsElements;
 class TouchJoints;
 class World;
 namespace platform {
+class Image;
 class Timer;
 class View;
 } // namespace platform
@@ -52,6 +54,10 @@ public:
     static constexpr double kFrameInterval = 1.0 / 60;
     static constexpr int kSubStepPositionIterations = 200;
     static constexpr float kJoltSpeed = -6.5f;
+
+    /// The pictures of the scene's elements (its blocks, ice, jar and title words), to be
+    /// asked for ahead of it.
+    static std::vector<std::shared_ptr<const platform::Image>> pictures();
 
     explicit TitleScene(Context context);
     ~TitleScene();

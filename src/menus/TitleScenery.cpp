@@ -4,7 +4,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -98,6 +97,19 @@ platform::ImageView* TitleScenery::cloud(int i) const {
     return clouds[static_cast<std::size_t>(i)].get();
 }
 
+std::vector<std::string> TitleScenery::picturesOf(DeviceLayout layout) {
+    bool pad = layout == DeviceLayout::Tablet;
+    std::vector<std::string> names;
+    for (const Cloud& c : kClouds) {
+        names.push_back(layoutName(c.stem, pad));
+        if (c.childStem)
+            names.push_back(layoutName(c.childStem, pad));
+    }
+    if (layout == DeviceLayout::TallPhone)
+        names.emplace_back("BGFrontIphone5.png");
+    return names;
+}
+
 void TitleScenery::destroy() {
     for (auto& c : clouds) {
         if (c)
@@ -177,9 +189,8 @@ void TitleScenery::step() {
     waterFrame = waterFrame >= 15 ? 1 : waterFrame + 1;
     if (!views.waterBaseAnim)
         return;
-    char name[48];
-    std::snprintf(name, sizeof name,
-                  layout == DeviceLayout::Tablet ? "Water100%02d~ipad.png" : "Water100%02d.png",
-                  waterFrame);
-    views.waterBaseAnim->setImage(platform::Image::named(name));
+    const char* suffix = layout == DeviceLayout::Tablet ? "~ipad.png" : ".png";
+    if (!waterFrames || waterFrames->suffix() != suffix)
+        waterFrames.emplace(suffix);
+    views.waterBaseAnim->setImage(waterFrames->show(waterFrame));
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/WaterFrames.h"
 #include "shared/DeviceLayout.h"
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace platform {
 class ImageView;
@@ -12,9 +16,9 @@ class View;
 
 /// The living backdrop of the title: six cloud views drifting left at their own speeds and
 /// coming back from the right, a turning fan, and a water strip cycling fifteen frames, ten a
-/// second. Clouds 0 and 1 are single pictures; 2 to 5 are strips (a picture and its mirror)
-/// that go in two pairs, the trailing strip of each pair kept two widths right of the
-/// leading one, so each pair is one endless band.
+/// second (kept decoded while they cycle, see WaterFrames). Clouds 0 and 1 are single pictures; 2
+/// to 5 are strips (a picture and its mirror) that go in two pairs, the trailing strip of each pair
+/// kept two widths right of the leading one, so each pair is one endless band.
 class TitleScenery {
 public:
     struct Views {
@@ -26,6 +30,9 @@ public:
         platform::ImageView* waterBaseAnim = nullptr;
     };
     static constexpr int kCloudCount = 6;
+
+    /// The clouds' pictures in `layout`, to be asked for ahead of the title.
+    static std::vector<std::string> picturesOf(DeviceLayout layout);
 
     TitleScenery();
     ~TitleScenery();
@@ -56,4 +63,6 @@ private:
     float fanAngle = 0;
     int waterTicks = 0;
     int waterFrame = 0;
+    // The water's frames as named for `layout`.
+    std::optional<WaterFrames> waterFrames;
 };

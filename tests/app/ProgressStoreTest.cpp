@@ -204,6 +204,9 @@ TEST_P(PackFileRead, ReadsHalfStarsAsStoredWithinTheirRange) {
     fs::path file = ProgressStore::packFilePath(2);
     if (c.fixture)
         apptest::install(*c.fixture, file);
+    // The whole pack from one read gives what the level's own read does.
+    EXPECT_EQ(AppDelegate::shared().getSavedStarsOfPack(2)[static_cast<std::size_t>(c.levelIndex)],
+              c.halfStars);
     EXPECT_EQ(AppDelegate::shared().getSavedStars(c.levelIndex, 2), c.halfStars);
     EXPECT_TRUE(fs::exists(file)) << "a read makes a missing pack file";
     EXPECT_EQ(apptest::asideCopies(file), c.movedAside ? 1 : 0);

@@ -69,6 +69,7 @@ TEST_P(CompleteLayouts, NextPlaysTheNextLevelHereWithTheZoom) {
 TEST_P(CompleteLayouts, HomeHandsOverToTheTitleWithThePullTabOnTheTabletOnly) {
     Won stage(1, GetParam().screen);
     bool tablet = stage.screen->deviceLayout() == DeviceLayout::Tablet;
+    EXPECT_EQ(stage.exits.askedAhead, 1) << "the menus' pictures are asked for as it opens";
     stage.tapButton(stage.buttons().home);
     EXPECT_EQ(navigationState().gameState, GameState::Title);
     EXPECT_EQ(stage.exits.names(), std::vector<std::string>{"displayHome"});

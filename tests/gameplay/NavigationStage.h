@@ -31,6 +31,8 @@ struct ExitLog {
         GameState previous = GameState::None;
     };
     std::vector<Call> calls;
+    /// How often the screen asked ahead for the menus' pictures.
+    int askedAhead = 0;
     /// The shop's stand-in view while one is open.
     std::shared_ptr<platform::View> shop;
 
@@ -45,6 +47,7 @@ struct ExitLog {
         screen.exits.scrollToCurrentPack = [this](platform::View& into) {
             calls.push_back({"scrollToCurrentPack", &into, {}, GameState::None});
         };
+        screen.exits.askAheadForMenus = [this] { ++askedAhead; };
         screen.exits.loadStoreView = [this](platform::View& over, const std::string& file,
                                             GameState previous) {
             calls.push_back({"loadStoreView", &over, file, previous});

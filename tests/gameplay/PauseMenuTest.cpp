@@ -71,7 +71,9 @@ TEST_P(PauseLayouts, APauseWhileTheMenuSlidesOutIsIgnoredAndLeavesNoBackdrop) {
 TEST_P(PauseLayouts, HomeTearsTheScreenDownAndHandsOverToTheTitle) {
     NavigationStage stage(1, GetParam().screen);
     bool tablet = stage.screen->deviceLayout() == DeviceLayout::Tablet;
+    EXPECT_EQ(stage.exits.askedAhead, 0);
     stage.openPause();
+    EXPECT_EQ(stage.exits.askedAhead, 1) << "the menus' pictures are asked for as it opens";
     stage.tapButton(stage.pause().homeButton());
     EXPECT_EQ(navigationState().gameState, GameState::Title);
     ASSERT_EQ(stage.exits.names(), std::vector<std::string>{"displayHome"});

@@ -145,6 +145,27 @@ TEST_F(PictureCacheTest, APictureAskedForAheadForAWhileStaysThatLongDrawnOrNot) 
     EXPECT_FALSE(ahead->bitmap());
 }
 
+// Drawn before the workers have handed it over (taken from their queue, or waited for), a
+// picture asked for a while is still kept that long.
+TEST_F(PictureCacheTest, APictureAskedForAWhileAndDrawnAtOnceStaysThatLong) {
+    std::vector<std::shared_ptr<const Image>> queued;
+    for (int i = 0; i < 12; ++i) {
+        queued.push_back(picture("busy" + std::to_string(i), 96, i + 1));
+        Image::prefetch(queued.back(), 20);
+    }
+    for (const auto& image : {queued.front(), queued.back()})
+        ASSERT_TRUE(PictureCache::shared().pixels(image));
+    ASSERT_TRUE(PictureCache::shared().waitUntilIdle(10));
+    clock->advance(15);
+    PictureCache::shared().trim();
+    EXPECT_TRUE(queued.front()->bitmap());
+    EXPECT_TRUE(queued.back()->bitmap());
+    clock->advance(10);
+    PictureCache::shared().trim();
+    EXPECT_FALSE(queued.front()->bitmap());
+    EXPECT_FALSE(queued.back()->bitmap());
+}
+
 TEST_F(PictureCacheTest, APictureThatCannotBeDecodedIsMarkedSoAndNotTriedAgain) {
     // A PNG's signature and header, and nothing of its pixels.
     std::ifstream file(std::string(TOTTERMERE_FIXTURES) + "/bundle/images/dot.png",

@@ -254,6 +254,75 @@ TEST(RasterizerFastPaths, AScaledBitmapDrawnAgainGivesThePlainPathsPixels) {
     }
 }
 
+// Large resampled copies (a pop-up's picture) are made one a frame: two large bitmaps drawn
+// the same way in three frames have their pixels kept in turn, the second a frame after the
+// first, and every frame gives the plain path's pixels.
+TEST(RasterizerFastPaths, AFrameMakesOneLargeResampledCopy) {
+    using T = AffineTransform;
+    constexpr int kSide = 640;
+    const Bitmap pictures[] = {patches(230, 200), opaqueBackground(230, 200)};
+    const T places[] = {T::concat(T::makeScale(1.37, 1.5), T::makeTranslation(2.5, 3.25)),
+                        T::concat(T::makeScale(1.37, 1.5), T::makeTranslation(320.5, 330.75))};
+    std::vector<std::uint32_t> fast(kSide * kSide, 0xFF102030u), plain = fast;
+    Rasterizer fastRaster({fast.data(), kSide, kSide, kSide});
+    Rasterizer plainRaster({plain.data(), kSide, kSide, kSide});
+    plainRaster.setFastPaths(false);
+    // Bytes each bitmap keeps before the frames and after each.
+    const std::size_t before[2] = {pictures[0].byteSize(), pictures[1].byteSize()};
+    std::size_t kept[3][2] = {};
+    for (int frame = 0; frame < 3; ++frame) {
+        for (Rasterizer* raster : {&fastRaster, &plainRaster}) {
+            raster->startFrame();
+            for (int i = 0; i < 2; ++i)
+                raster->drawBitmap(pictures[i],
+                                   Rect::make(0, 0, pictures[i].width(), pictures[i].height()),
+                                   places[i], 1);
+        }
+        EXPECT_EQ(fast, plain) << "frame " << frame;
+        for (int i = 0; i < 2; ++i)
+            kept[frame][i] = pictures[i].byteSize();
+    }
+    // A copy holds five bytes a pixel for more than 300 × 300 pixels.
+    constexpr std::size_t kCopyBytes = 300 * 300 * 5;
+    EXPECT_LT(kept[0][0], before[0] + kCopyBytes) << "the first frame notes the way";
+    EXPECT_LT(kept[0][1], before[1] + kCopyBytes);
+    EXPECT_GT(kept[1][0], kept[0][0] + kCopyBytes) << "the second frame copies the first";
+    EXPECT_EQ(kept[1][1], kept[0][1]) << "the second waits";
+    EXPECT_GT(kept[2][1], kept[1][1] + kCopyBytes) << "and is copied a frame later";
+}
+
+// A copy may be made in memory that an earlier copy held: every one of its pixels is written,
+// the clear ones too.
+TEST(RasterizerFastPaths, AResampledCopyInMemoryUsedBeforeIsWrittenWhole) {
+    using T = AffineTransform;
+    constexpr int kSide = 300;
+    const T place = T::concat(T::makeScale(1.37, 1.5), T::makeTranslation(2.5, 3.25));
+    {
+        // A busy, opaque copy, let go of at once.
+        Bitmap busy = opaqueBackground(200, 180);
+        std::vector<std::uint32_t> pixels(kSide * kSide);
+        Rasterizer raster({pixels.data(), kSide, kSide, kSide});
+        for (int frame = 0; frame < 2; ++frame) {
+            raster.startFrame();
+            raster.drawBitmap(busy, Rect::make(0, 0, busy.width(), busy.height()), place, 1);
+        }
+    }
+    // Mostly clear, with clear rows and a wide clear margin.
+    Bitmap sparse = margined(200, 180, 60, 40, 50, 30);
+    std::vector<std::uint32_t> fast(kSide * kSide, 0xFF405060u), plain = fast;
+    Rasterizer fastRaster({fast.data(), kSide, kSide, kSide});
+    Rasterizer plainRaster({plain.data(), kSide, kSide, kSide});
+    plainRaster.setFastPaths(false);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (Rasterizer* raster : {&fastRaster, &plainRaster}) {
+            raster->startFrame();
+            raster->drawBitmap(sparse, Rect::make(0, 0, sparse.width(), sparse.height()), place,
+                               0.8);
+        }
+        EXPECT_EQ(fast, plain) << "frame " << frame;
+    }
+}
+
 TEST(RasterizerFastPaths, SpansCoverExactlyThePixelsThatAreNotClear) {
     Bitmap bitmap = sprite(61, 47);
     bool sawOpaque = false, sawMixed = false;

@@ -62,6 +62,11 @@ public:
     void setBackgroundColor(const Color& color) { background = color; }
     const std::shared_ptr<const Image>& contents() const { return image; }
     void setContents(std::shared_ptr<const Image> contents) { image = std::move(contents); }
+    /// A layer shown over a still scene (a results card over the level it ends): whatever is
+    /// drawn before it is drawn once and kept as one picture, shown again for as long as none
+    /// of the layers under it changes (see Renderer).
+    bool keepsWhatLiesBelow() const { return keepsBelow; }
+    void setKeepsWhatLiesBelow(bool value) { keepsBelow = value; }
 
     /// A custom animatable number (declared by a layer kind, or made by setting it).
     double valueForKey(std::string_view key, double fallback = 0) const;
@@ -135,6 +140,7 @@ private:
     double offset = 0;
     bool hidden = false;
     bool masks = false;
+    bool keepsBelow = false;
     Color background;
     std::shared_ptr<const Image> image;
     std::vector<Attached> attached;

@@ -102,9 +102,11 @@ const Bitmap* PictureCache::pixels(const std::shared_ptr<const Image>& image) {
     }
     std::shared_ptr<const Bitmap> bitmap;
     std::string error;
+    double askedToKeep = 0;
     if (auto found = jobs.find(image.get()); found != jobs.end()) {
         std::shared_ptr<Job> job = found->second;
         jobs.erase(found);
+        askedToKeep = job->keepSeconds;
         std::unique_lock<std::mutex> lock(queueMutex);
         if (job->state == Job::State::Queued) {
             // Still waiting for a worker: decoding it here is sooner than waiting.
@@ -120,6 +122,10 @@ const Bitmap* PictureCache::pixels(const std::shared_ptr<const Image>& image) {
         bitmap = decode(*image, error);
     }
     keep(image, std::move(bitmap), error);
+    // Asked for ahead to be kept a while: a drawing that took it over keeps it as long.
+    if (image->bitmap() && std::isfinite(askedToKeep) &&
+        image->lastUsed() < MediaTime::now() + askedToKeep)
+        image->markUsed(MediaTime::now() + askedToKeep);
     return image->bitmap().get();
 }
 

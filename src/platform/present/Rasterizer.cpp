@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -24,6 +27,39 @@ std::uint32_t pixelOf(Color color, double opacity) {
     return (a << 24) | (c(color.red) << 16) | (c(color.green) << 8) | c(color.blue);
 }
 
+// The memory of a resampled copy: its filtered pixels and their flat-patch marks, left
+// unset when made (every pixel is written before it is read). Memory let go by a copy is kept
+// for the next few copies (up to `kSpareCopyPixels`), so that a new copy does not fault in
+// fresh pages: large blocks come straight from the system and go back to it when freed.
+class CopyPixels {
+public:
+    CopyPixels() = default;
+    explicit CopyPixels(std::size_t count);
+    ~CopyPixels();
+    CopyPixels(CopyPixels&& other) noexcept { *this = std::move(other); }
+    CopyPixels& operator=(CopyPixels&& other) noexcept;
+
+    std::size_t size() const { return count; }
+    /// The pixels its memory holds (`size` or more).
+    std::size_t capacity() const { return memory.capacity; }
+    bool empty() const { return count == 0; }
+    std::uint32_t* pixels() const { return memory.pixels.get(); }
+    std::uint8_t* flats() const { return memory.flats.get(); }
+
+private:
+    struct Memory {
+        std::unique_ptr<std::uint32_t[]> pixels;
+        std::unique_ptr<std::uint8_t[]> flats;
+        std::size_t capacity = 0;
+    };
+    static std::mutex& spareMutex();
+    static std::vector<Memory>& spares();
+    void letGo();
+
+    Memory memory;
+    std::size_t count = 0;
+};
+
 // A bitmap drawn at another size than its own, or a fraction of a pixel off, is resampled:
 // its filtered pixels depend on nothing but the texels each column and row reads. So the
 // last such drawing is kept with the bitmap and blended again (an opaque one copied) when
@@ -34,8 +70,7 @@ struct ResampledCopy {
     std::vector<Tap> rows;
     // Filtered and unmodulated, with the flat patches marked; empty until the same taps
     // come a second time (what moves every frame is not copied in vain).
-    std::vector<std::uint32_t> pixels;
-    std::vector<std::uint8_t> flats;
+    CopyPixels kept;
 };
 // A bitmap keeps the last few ways it was drawn (a button's picture at three sizes on one
 // screen), the most recent first, with half a million pixels at most (a pop-up stretched over
@@ -46,19 +81,91 @@ struct ResampledCopies {
     std::size_t pixelCount() const {
         std::size_t count = 0;
         for (const ResampledCopy& copy : recent)
-            count += copy.pixels.size();
+            count += copy.kept.size();
         return count;
     }
     std::size_t byteSize() const {
         std::size_t bytes = 0;
         for (const ResampledCopy& copy : recent)
             bytes +=
-                copy.pixels.size() * 5 + (copy.columns.size() + copy.rows.size()) * sizeof(Tap);
+                copy.kept.capacity() * 5 + (copy.columns.size() + copy.rows.size()) * sizeof(Tap);
         return bytes;
     }
 };
 constexpr std::size_t kMaxResampledPixels = std::size_t{1} << 19;
 constexpr std::size_t kMaxResampledCopies = 4;
+// A copy this large or larger is made at most once a frame.
+constexpr std::size_t kLargeCopyPixels = kMaxResampledPixels / 8;
+// Memory kept for copies to come: two of the largest.
+constexpr std::size_t kSpareCopyPixels = 2 * kMaxResampledPixels;
+
+CopyPixels::CopyPixels(std::size_t wanted) : count(wanted) {
+    {
+        // The smallest spare that holds it, and not twice over: the pages of a spare are all
+        // in memory, and a small copy would hold on to a large one's.
+        std::lock_guard<std::mutex> lock(spareMutex());
+        auto& list = spares();
+        auto best = list.end();
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->capacity >= wanted && it->capacity <= 2 * wanted &&
+                (best == list.end() || it->capacity < best->capacity))
+                best = it;
+        if (best != list.end()) {
+            memory = std::move(*best);
+            list.erase(best);
+            return;
+        }
+    }
+    memory.pixels.reset(new std::uint32_t[wanted]);
+    memory.flats.reset(new std::uint8_t[wanted]);
+    memory.capacity = wanted;
+}
+
+CopyPixels::~CopyPixels() {
+    letGo();
+}
+
+CopyPixels& CopyPixels::operator=(CopyPixels&& other) noexcept {
+    if (this != &other) {
+        letGo();
+        memory = std::exchange(other.memory, {});
+        count = std::exchange(other.count, 0);
+    }
+    return *this;
+}
+
+std::mutex& CopyPixels::spareMutex() {
+    // Copies are made on the drawing thread, but a bitmap (and its copy) may be let go of
+    // by whichever thread holds it last.
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::vector<CopyPixels::Memory>& CopyPixels::spares() {
+    static auto* list = new std::vector<Memory>;
+    return *list;
+}
+
+void CopyPixels::letGo() {
+    count = 0;
+    if (!memory.pixels)
+        return;
+    std::lock_guard<std::mutex> lock(spareMutex());
+    auto& list = spares();
+    std::size_t kept = memory.capacity;
+    for (const Memory& spare : list)
+        kept += spare.capacity;
+    // Over the bound, the smallest spares give way to the larger.
+    std::sort(list.begin(), list.end(),
+              [](const Memory& a, const Memory& b) { return a.capacity > b.capacity; });
+    while (kept > kSpareCopyPixels && !list.empty() && list.back().capacity < memory.capacity) {
+        kept -= list.back().capacity;
+        list.pop_back();
+    }
+    if (kept <= kSpareCopyPixels)
+        list.push_back(std::move(memory));
+    memory = {};
+}
 
 bool sameTaps(const std::vector<Tap>& kept, const std::vector<Tap>& now) {
     return std::equal(
@@ -90,6 +197,20 @@ void Rasterizer::clear(Color color) {
     std::uint32_t p = pixelOf(color, 1);
     for (int y = 0; y < target.height; ++y)
         std::fill_n(target.pixels + static_cast<std::size_t>(y) * target.stride, target.width, p);
+}
+
+void Rasterizer::copyOut(std::uint32_t* pixels) const {
+    for (int y = 0; y < target.height; ++y)
+        std::memcpy(pixels + static_cast<std::size_t>(y) * target.width,
+                    target.pixels + static_cast<std::size_t>(y) * target.stride,
+                    static_cast<std::size_t>(target.width) * 4);
+}
+
+void Rasterizer::copyIn(const std::uint32_t* pixels) {
+    for (int y = 0; y < target.height; ++y)
+        std::memcpy(target.pixels + static_cast<std::size_t>(y) * target.stride,
+                    pixels + static_cast<std::size_t>(y) * target.width,
+                    static_cast<std::size_t>(target.width) * 4);
 }
 
 void Rasterizer::fillQuad(const Point corners[4], Color color, double opacity) {
@@ -249,44 +370,51 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
                                 return sameTaps(copy.columns, columns) && sameTaps(copy.rows, rows);
                             })
              : std::vector<ResampledCopy>::iterator{};
+    const std::size_t count = width * rows.size();
     if (kept && found != kept->recent.end()) {
         std::rotate(kept->recent.begin(), found, found + 1);
         ResampledCopy* copy = &kept->recent.front();
-        if (copy->pixels.empty()) {
+        // A large copy costs more than a drawing: a frame makes one at most, and the others
+        // wait, drawn as they are, for the frames after.
+        bool waits = copy->kept.empty() && count >= kLargeCopyPixels && largeCopiesLeft == 0;
+        if (copy->kept.empty() && !waits) {
+            if (count >= kLargeCopyPixels)
+                --largeCopiesLeft;
             // The older copies' pixels give way to keep within the bound.
-            std::size_t count = width * rows.size();
             while (kept->pixelCount() + count > kMaxResampledPixels && kept->recent.size() > 1)
                 kept->recent.pop_back();
-            copy->pixels.resize(count);
-            copy->flats.resize(count);
+            copy = &kept->recent.front();
+            copy->kept = CopyPixels(count);
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 const Tap& row = rows[r];
                 const std::uint32_t* r0 = bitmap.row(row.index);
                 const std::uint32_t* r1 = row.weight ? bitmap.row(row.index + 1) : r0;
                 auto [inkStart, inkEnd] = inkOf(row);
-                alignedRowFiltered(copy->pixels.data() + r * width, copy->flats.data() + r * width,
+                alignedRowFiltered(copy->kept.pixels() + r * width, copy->kept.flats() + r * width,
                                    static_cast<int>(width), fastColumns.data(), r0, r1, row.weight,
                                    inkStart, inkEnd, run);
             }
             bitmap.keepDrawingCopy(bitmap.drawingCopy(), kept->byteSize());
         }
-        bool copied = plain && bitmap.isOpaque(); // the filtered pixels are the drawing
-        for (int y = y0; y < y1; ++y) {
-            std::uint32_t* out = target.pixels + static_cast<std::size_t>(y) * target.stride + x0;
-            std::size_t at = static_cast<std::size_t>(y - y0) * width;
-            if (copied)
-                std::memcpy(out, copy->pixels.data() + at, width * 4);
-            else
-                blendFiltered(out, copy->pixels.data() + at, copy->flats.data() + at,
-                              static_cast<int>(width), alphaScale, colourScale);
+        if (!waits) {
+            bool copied = plain && bitmap.isOpaque(); // the filtered pixels are the drawing
+            for (int y = y0; y < y1; ++y) {
+                std::uint32_t* out =
+                    target.pixels + static_cast<std::size_t>(y) * target.stride + x0;
+                std::size_t at = static_cast<std::size_t>(y - y0) * width;
+                if (copied)
+                    std::memcpy(out, copy->kept.pixels() + at, width * 4);
+                else
+                    blendFiltered(out, copy->kept.pixels() + at, copy->kept.flats() + at,
+                                  static_cast<int>(width), alphaScale, colourScale);
+            }
+            return;
         }
-        return;
-    }
-    if (kept) {
+    } else if (kept) {
         // Seen for the first time with these taps: drawn at once, the taps noted.
         if (kept->recent.size() >= kMaxResampledCopies)
             kept->recent.pop_back();
-        kept->recent.insert(kept->recent.begin(), ResampledCopy{columns, rows, {}, {}});
+        kept->recent.insert(kept->recent.begin(), ResampledCopy{columns, rows, {}});
         bitmap.keepDrawingCopy(bitmap.drawingCopy(), kept->byteSize());
     }
     for (int y = y0; y < y1; ++y) {

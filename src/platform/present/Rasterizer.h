@@ -35,6 +35,10 @@ public:
 
     int width() const { return target.width; }
     int height() const { return target.height; }
+    /// The whole target's pixels, row after row without padding, copied out to `pixels` (width
+    /// × height of them) or in from them.
+    void copyOut(std::uint32_t* pixels) const;
+    void copyIn(const std::uint32_t* pixels);
     /// Later drawing stays inside `clip` (and the target); nullptr clips to the target.
     void setClip(const PixelRect* clip);
     void clear(Color color);
@@ -53,6 +57,10 @@ public:
     /// Where the processor has AVX2 the fast paths draw turned bitmaps four pixels a step,
     /// elsewhere two; off, two there as well, so that both can be compared with the plain path.
     void setFourPixelSteps(bool on) { fourPixelSteps = on; }
+    /// A new frame begins. A bitmap resampled the same way a second time keeps its resampled
+    /// pixels to draw again; of the large ones (a pop-up's picture) a frame makes one at most,
+    /// and the others are drawn as before until a later frame makes theirs.
+    void startFrame() { largeCopiesLeft = 1; }
 
 private:
     template <typename RowFn> void forEachRow(const Point corners[4], RowFn&& row) const;
@@ -67,6 +75,7 @@ private:
     PixelRect bounds;
     bool fast = true;
     bool fourPixelSteps = true;
+    int largeCopiesLeft = 1;
 };
 
 } // namespace platform

@@ -91,6 +91,8 @@ struct BlendInto {
     __m128i scales;
 
     void advance(int k) { out += k; }
+    // Clear texels leave the target as it is.
+    void clear(int, int) const {}
     void two(int k, __m128i p, __m128i flat) const {
         std::uint32_t* o = out + k;
         __m128i d = _mm_unpacklo_epi8(load2(o), kZero);
@@ -141,6 +143,11 @@ struct KeepFiltered {
         pixels += k;
         flats += k;
     }
+    // Clear texels filter to clear pixels, kept as a flat patch.
+    void clear(int k, int count) const {
+        std::fill_n(pixels + k, count, 0u);
+        std::fill_n(flats + k, count, std::uint8_t{1});
+    }
     void two(int k, __m128i p, __m128i flat) const {
         store2(pixels + k, p);
         flats[k] = static_cast<std::uint8_t>(_mm_cvtsi128_si32(flat) != 0);
@@ -175,8 +182,10 @@ void alignedPairs(const Sink& sink, const AlignedColumn* c, const AlignedColumn*
         // pixel in the low half, of the second pixel in the high half.
         __m128i top = _mm_unpacklo_epi64(load2(r0 + c[0].index), load2(r0 + c[1].index));
         __m128i bottom = _mm_unpacklo_epi64(load2(r1 + c[0].index), load2(r1 + c[1].index));
-        if (allZero(_mm_or_si128(top, bottom)))
+        if (allZero(_mm_or_si128(top, bottom))) {
+            sink.clear(k, 2);
             continue;
+        }
         // A pixel whose texels are all one colour is a flat patch: blended as `over` rounds.
         __m128i same =
             _mm_and_si128(_mm_cmpeq_epi32(top, bottom),
@@ -240,8 +249,10 @@ void alignedUnitStep(const Sink& sink, int count, const std::uint32_t* r0, const
         __m128i bottomFirst = fy ? loadu(r1 + k) : topFirst;
         __m128i bottomSecond = fy ? loadu(r1 + k + 1) : topSecond;
         if (allZero(_mm_or_si128(_mm_or_si128(topFirst, topSecond),
-                                 _mm_or_si128(bottomFirst, bottomSecond))))
+                                 _mm_or_si128(bottomFirst, bottomSecond)))) {
+            sink.clear(k, 4);
             continue;
+        }
         __m128i flat = _mm_and_si128(
             _mm_cmpeq_epi32(topFirst, bottomFirst),
             _mm_or_si128(single, _mm_and_si128(_mm_cmpeq_epi32(topFirst, topSecond),
@@ -323,12 +334,18 @@ void alignedRowFiltered(std::uint32_t* pixels, std::uint8_t* flats, int count,
                         const AlignedColumn* columns, const std::uint32_t* r0,
                         const std::uint32_t* r1, std::uint32_t fy, int inkStart, int inkEnd,
                         AlignedRun run) {
-    std::fill_n(pixels, count, 0u);
-    std::fill_n(flats, count, std::uint8_t{1});
-    if (inkStart >= inkEnd)
+    // Every pixel is written once: the columns that reach the ink by the filter, the rest
+    // (the whole row when it holds no ink) as clear.
+    KeepFiltered sink{pixels, flats};
+    if (inkStart >= inkEnd) {
+        sink.clear(0, count);
         return;
+    }
     auto [from, to] = inkedColumns(columns, count, inkStart, inkEnd);
-    alignedColumnsOfRow(KeepFiltered{pixels, flats}, columns, from, to, run, r0, r1, fy);
+    const int first = static_cast<int>(from - columns), last = static_cast<int>(to - columns);
+    sink.clear(0, first);
+    sink.clear(last, count - last);
+    alignedColumnsOfRow(sink, columns, from, to, run, r0, r1, fy);
 }
 
 void blendFiltered(std::uint32_t* out, const std::uint32_t* pixels, const std::uint8_t* flats,

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <type_traits>
 
 namespace platform {
 
@@ -236,6 +237,17 @@ void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
     // seen: it is not drawn (a screen's backdrop picture hides the colours beneath it).
     visited = 0;
     cover = -1;
+    keeperIndex = -1;
+    // What a kept picture starts from: the target's size and the ground it is cleared to.
+    below.clear();
+    const int size[] = {raster.width(), raster.height()};
+    below.append(reinterpret_cast<const char*>(size), sizeof size);
+    if (background)
+        below.append(reinterpret_cast<const char*>(&*background), sizeof *background);
+    belowStarts.clear();
+    belowImages.clear();
+    subtreeEnds.clear();
+    raster.startFrame();
     madeByDrawing.clear();
     decodedByDrawing.clear();
     undecoded.clear();
@@ -243,14 +255,84 @@ void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
     occluders.clear();
     cutByDrawing = 0;
     findCover(layer, base, 1, nullptr);
+    // Only what lies below the (last) keeping layer counts.
+    if (keeperIndex >= 0) {
+        below.resize(belowStarts[static_cast<std::size_t>(keeperIndex)]);
+        belowStarts.resize(static_cast<std::size_t>(keeperIndex) + 1);
+    }
+    int keepAt = planKeptPicture(background.has_value());
+    notDrawnBelow = reusingKept ? kept.layers : -1;
     askForUndecoded();
+    // A kept picture holds the layers under it whole: what hides them from above it now may
+    // move away while the picture is still copied in.
+    if (keepAt >= 0)
+        std::erase_if(occluders, [keepAt](const Occluder& o) { return o.layer >= keepAt; });
     keepOccludersAboveCover();
-    if (background && cover < 0)
+    if (reusingKept)
+        raster.copyIn(kept.pixels.data());
+    else if (background && cover < 0)
         raster.clear(*background);
     visited = 0;
     clipTo(nullptr);
+    makeKeptAt = keepAt;
     drawLayer(layer, base, 1, nullptr);
+    makeKeptAt = -1;
+    last.notes.swap(below);
+    last.starts.swap(belowStarts);
     PictureCache::shared().trim();
+}
+
+int Renderer::planKeptPicture(bool cleared) {
+    // A picture starts on a known ground: the cover's opaque picture, or the background
+    // colour. (A cover found only once its picture is decoded hides what the colour would,
+    // to the same pixels.)
+    reusingKept = false;
+    if (keeperIndex < 0 || keeperIndex < cover || (cover < 0 && !cleared)) {
+        kept = {}; // its memory goes with the layer that kept it
+        last = {};
+        steadyFor.clear();
+        return -1;
+    }
+    // The first layer whose notes differ from the last drawing's: layers [0, j) are the same
+    // for j up to it.
+    int changed = 0;
+    if (!last.starts.empty() &&
+        below.compare(0, belowStarts[0], last.notes, 0, last.starts[0]) == 0) {
+        auto n = static_cast<int>(std::min(belowStarts.size(), last.starts.size()));
+        while (changed + 1 < n) {
+            auto at = static_cast<std::size_t>(changed);
+            std::size_t length = belowStarts[at + 1] - belowStarts[at];
+            if (length != last.starts[at + 1] - last.starts[at] ||
+                below.compare(belowStarts[at], length, last.notes, last.starts[at], length) != 0)
+                break;
+            ++changed;
+        }
+    }
+    std::vector<int> steady(static_cast<std::size_t>(keeperIndex) + 1, 1);
+    for (int j = 0; j <= changed && j < static_cast<int>(steadyFor.size()) && j <= keeperIndex; ++j)
+        steady[static_cast<std::size_t>(j)] = steadyFor[static_cast<std::size_t>(j)] + 1;
+    steadyFor.swap(steady);
+    reusingKept = !kept.pixels.empty() && kept.layers <= keeperIndex &&
+                  belowStarts[static_cast<std::size_t>(kept.layers)] == kept.notes.size() &&
+                  below.compare(0, kept.notes.size(), kept.notes) == 0;
+    // The picture is made where the layers under it have been the same for two drawings in
+    // a row (what moves every frame is not copied in vain), as far up as they go; a kept
+    // one is made again further up once the layers up to there have held still a while.
+    const int least = std::max(cover, 0) + 2;
+    const int steadyEnough = reusingKept ? kSteadyDrawings : 2;
+    for (int j = keeperIndex; j >= least; --j)
+        if (steadyFor[static_cast<std::size_t>(j)] >= steadyEnough)
+            return reusingKept && j <= kept.layers ? -1 : j;
+    return -1;
+}
+
+void Renderer::keepBelow(int layers) {
+    kept.layers = layers;
+    kept.notes.assign(below, 0, belowStarts[static_cast<std::size_t>(layers)]);
+    kept.images = belowImages;
+    kept.pixels.resize(static_cast<std::size_t>(raster.width()) *
+                       static_cast<std::size_t>(raster.height()));
+    raster.copyOut(kept.pixels.data());
 }
 
 AffineTransform Renderer::placement(const LayerState& shown, const AffineTransform& parent) {
@@ -288,6 +370,10 @@ void Renderer::findCover(const Layer& layer, const AffineTransform& parent, doub
     AffineTransform m = placement(shown, parent);
     const Rect& b = shown.bounds;
     Rect box = Rect::make(b.origin.x, b.origin.y, b.width(), b.height());
+    belowStarts.push_back(below.size());
+    noteOwnDrawing(layer, box, m, opacity, clip != nullptr);
+    if (layer.keepsWhatLiesBelow())
+        keeperIndex = index;
     if (!clip && opacity >= 1 && std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9) {
         Rect onScreen = m.apply(box);
         bool covers = onScreen.minX() <= 0.001 && onScreen.minY() <= 0.001 &&
@@ -316,6 +402,78 @@ void Renderer::findCover(const Layer& layer, const AffineTransform& parent, doub
     }
     for (const auto& child : layer.sublayers())
         findCover(*child, m, opacity, nextClip);
+    if (subtreeEnds.size() <= static_cast<std::size_t>(index))
+        subtreeEnds.resize(static_cast<std::size_t>(index) + 1);
+    subtreeEnds[static_cast<std::size_t>(index)] = visited;
+}
+
+namespace {
+template <typename T> void noteBytes(std::string& into, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    into.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+void noteText(std::string& into, const std::string& text) {
+    noteBytes(into, text.size());
+    into.append(text);
+}
+void noteFont(std::string& into, const Font& font) {
+    noteText(into, font.family);
+    noteBytes(into, font.size);
+}
+} // namespace
+
+void Renderer::noteOwnDrawing(const Layer& layer, const Rect& box, const AffineTransform& m,
+                              double opacity, bool clipped) {
+    auto* view = dynamic_cast<const View*>(layer.delegate());
+    // What draws nothing but inside its bounds draws nothing at all wholly off the target (a
+    // block fallen off the screen); a text may reach past its bounds.
+    if (!dynamic_cast<const Label*>(view) && !dynamic_cast<const Button*>(view)) {
+        Rect onScreen = m.apply(box);
+        if (onScreen.maxX() <= 0 || onScreen.maxY() <= 0 || onScreen.minX() >= raster.width() ||
+            onScreen.minY() >= raster.height())
+            return;
+    }
+    auto noteImage = [this](const std::shared_ptr<const Image>& image) {
+        noteBytes(below, image.get());
+        if (image)
+            belowImages.push_back(image);
+    };
+    noteBytes(below, &layer);
+    noteBytes(below, box);
+    noteBytes(below, m);
+    noteBytes(below, opacity);
+    noteBytes(below, clipped);
+    noteBytes(below, layer.masksToBounds());
+    noteBytes(below, layer.backgroundColor());
+    if (auto* sprite = dynamic_cast<const SpriteSheetLayer*>(&layer)) {
+        noteImage(sprite->sheet());
+        noteBytes(below, sprite->currentCell());
+    } else {
+        noteImage(layer.contents());
+    }
+    if (!view)
+        return;
+    if (auto* imageView = dynamic_cast<const ImageView*>(view)) {
+        noteImage(imageView->displayedImage());
+    } else if (auto* button = dynamic_cast<const Button*>(view)) {
+        noteImage(button->currentBackgroundImage());
+        noteImage(button->currentImage());
+        noteBytes(below, button->isHighlighted());
+        noteBytes(below, button->adjustsImageWhenHighlighted);
+        noteBytes(below, button->isEnabled());
+        noteBytes(below, button->adjustsImageWhenDisabled);
+    }
+    forEachText(*view, box,
+                [this](const std::string& text, const Font& font, Color color, int alignment,
+                       int lines, const Rect& at, bool solid) {
+                    noteText(below, text);
+                    noteFont(below, font);
+                    noteBytes(below, color);
+                    noteBytes(below, alignment);
+                    noteBytes(below, lines);
+                    noteBytes(below, at);
+                    noteBytes(below, solid);
+                });
 }
 
 namespace {
@@ -523,10 +681,12 @@ void Renderer::askForUndecoded() {
     // pictures are decoded on several threads at once. What is drawn does not change: each
     // picture is decoded before it is drawn, whoever decodes it.
     for (const auto& [index, image] : undecoded)
-        if (index >= cover)
+        if (index >= cover && index >= notDrawnBelow)
             PictureCache::shared().prefetch(image, 0);
-    // The last layer that covers the whole target with an opaque picture hides all below it.
-    for (auto it = coverIfOpaque.rbegin(); it != coverIfOpaque.rend() && it->first > cover; ++it)
+    // The last layer that covers the whole target with an opaque picture hides all below it
+    // (those in a kept picture are not drawn at all).
+    for (auto it = coverIfOpaque.rbegin();
+         it != coverIfOpaque.rend() && it->first > cover && it->first >= notDrawnBelow; ++it)
         if (const Bitmap* pixels = bitmap(it->second); pixels && pixels->isOpaque()) {
             cover = it->first;
             break;
@@ -544,7 +704,14 @@ void Renderer::drawLayer(const Layer& layer, const AffineTransform& parent, doub
     if (opacity <= 0.001)
         return;
     int index = visited++;
-    bool hidden = index < cover;
+    if (index == makeKeptAt)
+        keepBelow(index);
+    if (index < notDrawnBelow && subtreeEnds[static_cast<std::size_t>(index)] <= notDrawnBelow) {
+        // The whole subtree is in the kept picture.
+        visited = subtreeEnds[static_cast<std::size_t>(index)];
+        return;
+    }
+    bool hidden = index < cover || index < notDrawnBelow;
     AffineTransform m = placement(shown, parent);
     const Rect& b = shown.bounds;
     Rect box = Rect::make(b.origin.x, b.origin.y, b.width(), b.height());

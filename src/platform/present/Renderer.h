@@ -6,6 +6,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/present/Rasterizer.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -32,6 +33,13 @@ class View;
 /// and kept here. The texts of views asked for with `DrawAhead` are made after a drawing, a
 /// little each time, and their pictures decoded by the workers, so that the drawing that
 /// first shows them finds them made.
+///
+/// Under a layer that keeps what lies below it (Layer::setKeepsWhatLiesBelow), the target as
+/// drawn up to that layer is kept as one picture once two drawings in a row have drawn the
+/// same below it, and copied in place of those layers while every one of them draws what it
+/// drew then: its place, size, transform, opacity, clip, colour, picture, sprite cell, text
+/// and button state. Any change below draws them again. The pixels are those a full drawing
+/// gives, to the last bit.
 class Renderer {
 public:
     /// `scale` is pixels per point.
@@ -67,6 +75,9 @@ public:
     /// Texts made ahead so far, and those still waiting to be.
     std::size_t textsMadeAhead() const { return madeAhead; }
     std::size_t textsWaitingAhead() const { return textsAhead.size(); }
+    /// The last drawing showed the kept picture of what lies below a layer instead of
+    /// drawing those layers.
+    bool lastDrawingShowedKeptPicture() const { return reusingKept; }
 
 private:
     /// A text as a drawing would make it.
@@ -97,6 +108,14 @@ private:
     /// where no later layer hides what it draws.
     template <class Draw> void drawUnhidden(const PixelRect& reach, Draw&& draw);
     void noteUndecoded(const Layer& layer, int index);
+    /// Appends to `below` what `layer` draws of its own, placed by `m` with `opacity`: what
+    /// `drawOwnContent` reads, so that two drawings that note the same draw the same.
+    void noteOwnDrawing(const Layer& layer, const Rect& box, const AffineTransform& m,
+                        double opacity, bool clipped);
+    /// Whether the kept picture serves (`reusingKept`), and at which layer index this
+    /// drawing keeps a new one (-1: none). `cleared`: the drawing starts from a colour.
+    int planKeptPicture(bool cleared);
+    void keepBelow(int layers);
     void askForUndecoded();
     void drawLayer(const Layer& layer, const AffineTransform& parent, double parentOpacity,
                    const PixelRect* clip);
@@ -147,6 +166,37 @@ private:
     std::deque<TextJob> textsAhead;
     std::vector<std::string> madeByDrawing;
     std::vector<std::string> decodedByDrawing;
+    // What lies below the layer that keeps it (see the class comment): this drawing's notes,
+    // made by the cover's search, layer i's in below[belowStarts[i], belowStarts[i + 1])
+    // after the ground's, and the last drawing's.
+    int keeperIndex = -1; // the last keeping layer's index, or -1
+    std::string below;
+    std::vector<std::size_t> belowStarts;
+    std::vector<std::shared_ptr<const Image>> belowImages;
+    struct Notes {
+        std::string notes;
+        std::vector<std::size_t> starts;
+    };
+    Notes last;
+    // By j: the drawings in a row in which layers [0, j) drew the same.
+    std::vector<int> steadyFor;
+    // By layer index, one past the last index of its subtree.
+    std::vector<int> subtreeEnds;
+    // The kept picture: the target as drawn up to layer `layers`, those layers' notes, and
+    // their images (held, so that no other image takes one's place in memory meanwhile).
+    struct KeptBelow {
+        int layers = 0;
+        std::string notes;
+        std::vector<std::shared_ptr<const Image>> images;
+        std::vector<std::uint32_t> pixels;
+    };
+    KeptBelow kept;
+    /// Drawings the layers up to a higher place must hold still before a kept picture is
+    /// made again there.
+    static constexpr int kSteadyDrawings = 30;
+    bool reusingKept = false;
+    int makeKeptAt = -1;
+    int notDrawnBelow = -1; // layers of a smaller index draw nothing of their own
     std::size_t madeAhead = 0;
     bool makingAhead = false;
 };
