@@ -5,18 +5,22 @@
 // timers and animations), then a drawing of the whole window into 1024 × 768 pixels, then a
 // wait for the rest of the 1/60 s of real time, as for the display. Frames are counted from the
 // finger landing on the level's button. Each iteration plays the win once; "longest_frame_ms"
-// is the longest frame seen in any of them, "budget_share" that frame over 1/60 s,
+// is the longest frame seen in any of them on the clock and "longest_frame_cpu_ms" in the
+// thread's CPU time (with "p99_frame_ms" and "p99_frame_cpu_ms"), "budget_share" and
+// "budget_share_cpu" those frames over 1/60 s,
 // "level_first_frame_ms" the longest first frame of the level (the one after the finger lifts),
 // "level_tap_ms" the longest work of the finger's lift itself (the level's build, which a window
 // does in that first frame's turn; "level_start_ms" the longest of the two together),
 // "level_first_frame_decodes" and "level_first_frame_texts" the most pictures that first frame
 // decoded itself and texts it made, "complete_first_frame_ms" the longest first frame that
 // shows the level-complete view, and
-// "x_rotated_views" the longest frame over the drawing of RotatedViews.h in the same run. With
+// "x_rotated_views" the longest frame's CPU time over that of a drawing of RotatedViews.h in
+// the same run ("x_rotated_views_wall" the same on the clock). With
 // the argument 0 the game asks for nothing ahead (every picture is decoded when a drawing first
 // meets it), for comparison; "peak_rss_mb" is the process's peak resident memory so far,
 // "level_peak_rss_mb" its peak from the level's button to the end of the win and
 // "level_end_rss_mb" what it holds then (the largest of the iterations).
+#include "ClockReading.h"
 #include "LaunchedGame.h"
 #include "ResidentMemory.h"
 #include "RotatedViews.h"
@@ -71,11 +75,11 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     }
     platform::OffscreenCanvas reference({1024, 768});
     auto rotated = makeRotatedViewsInMemory();
-    double longest = 0, referenceSeconds = 0, levelPeak = 0, levelEnd = 0;
+    double longest = 0, longestCpu = 0, levelPeak = 0, levelEnd = 0;
+    TimeSpent referenceDrawing;
     double levelFirst = 0, completeFirst = 0, levelTap = 0, levelStartWork = 0, lastTap = 0;
     std::size_t firstDecodes = 0, firstTexts = 0;
-    int references = 0;
-    std::vector<double> frames;
+    std::vector<double> frames, framesCpu;
     const bool ahead = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -97,12 +101,14 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         bool completeShown = false;
         auto frame = [&](double seconds) {
             auto start = std::chrono::steady_clock::now();
+            auto startCpu = ClockReading::now();
             game->run(seconds);
             canvas.draw(game->window());
             if (!counted) {
                 sleepRestOfFrame(start, seconds);
                 return;
             }
+            framesCpu.push_back(ClockReading::now().cpu - startCpu.cpu);
             frames.push_back(secondsSince(start));
             if (frames.size() == levelStart + 1) {
                 levelFirst = std::max(levelFirst, frames.back());
@@ -168,11 +174,14 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
             break;
         }
         longest = std::max(longest, *std::max_element(frames.begin(), frames.end()));
-        auto start = std::chrono::steady_clock::now();
+        longestCpu = std::max(longestCpu, *std::max_element(framesCpu.begin(), framesCpu.end()));
+        // The reference is timed as the frames are, on both clocks, each drawing on its own.
         reference.draw(*rotated);
-        reference.draw(*rotated);
-        referenceSeconds += secondsSince(start);
-        references += 2;
+        for (int i = 0; i < 2; ++i) {
+            auto start = ClockReading::now();
+            reference.draw(*rotated);
+            referenceDrawing.add(start, ClockReading::now());
+        }
         screen->destroyGameScreen();
         screen->removeFromSuperview();
         game.reset();
@@ -185,9 +194,12 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     if (frames.empty())
         return;
     std::sort(frames.begin(), frames.end());
+    std::sort(framesCpu.begin(), framesCpu.end());
     state.counters["frames"] = static_cast<double>(frames.size());
     state.counters["longest_frame_ms"] = longest * 1000;
     state.counters["p99_frame_ms"] = frames[frames.size() * 99 / 100] * 1000;
+    state.counters["longest_frame_cpu_ms"] = longestCpu * 1000;
+    state.counters["p99_frame_cpu_ms"] = framesCpu[framesCpu.size() * 99 / 100] * 1000;
     state.counters["level_first_frame_ms"] = levelFirst * 1000;
     state.counters["level_tap_ms"] = levelTap * 1000;
     state.counters["level_start_ms"] = levelStartWork * 1000;
@@ -195,8 +207,11 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
     state.counters["level_first_frame_texts"] = static_cast<double>(firstTexts);
     state.counters["complete_first_frame_ms"] = completeFirst * 1000;
     state.counters["budget_share"] = longest / kWinFrame;
-    if (references > 0 && referenceSeconds > 0)
-        state.counters["x_rotated_views"] = longest / (referenceSeconds / references);
+    state.counters["budget_share_cpu"] = longestCpu / kWinFrame;
+    if (referenceDrawing.cpu > 0 && referenceDrawing.wall > 0) {
+        state.counters["x_rotated_views"] = longestCpu / referenceDrawing.meanCpu();
+        state.counters["x_rotated_views_wall"] = longest / referenceDrawing.meanWall();
+    }
     state.counters["level_peak_rss_mb"] = levelPeak;
     state.counters["level_end_rss_mb"] = levelEnd;
     rusage usage{};
