@@ -307,8 +307,10 @@ std::optional<double> OvGenericTableViewController::heightForRow(platform::Table
     if (!skin)
         return 0.0;
     if (OvTheming::itemIsStretchy(skin.get())) {
-        auto cell = OvSkinnedTableViewCell::initWithUIElement(std::make_shared<Value>(*element),
-                                                              skin, "", nullptr, false, this);
+        // Measured at the table's width: the row's text wraps as it will in the row.
+        auto cell = OvSkinnedTableViewCell::initWithUIElement(
+            std::make_shared<Value>(*element), skin, "", nullptr, false, this,
+            platform::Rect::make(0, 0, table.bounds().width(), table.rowHeight));
         double height = cell->determineHeightForRow();
         if (height > 0)
             return height;

@@ -15,6 +15,8 @@ OvSkinnedTableViewCell::initWithUIElement(OvSkinnedView::Element element, OvSkin
                                                  cell->_contentView->bounds(), std::move(formModel),
                                                  shouldCache);
     view->tag = kSkinnedViewTag;
+    // A row is as wide as its page, whatever width its skin was drawn for.
+    view->set_itemsFollowWidth(true);
     view->setDelegate(delegate);
     view->set_shouldHighlightOnTouch(linked && platform::Screen::main().idiom() !=
                                                    platform::UserInterfaceIdiom::Pad);
@@ -70,6 +72,10 @@ double OvSkinnedTableViewCell::determineHeightForRow() {
 
 void OvSkinnedTableViewCell::layoutSubviews() {
     _contentView->setFrame(Rect::make(0, 0, bounds().width(), bounds().height()));
-    if (auto* view = skinnedView())
+    if (auto* view = skinnedView()) {
+        bool widthChanged = view->frame().width() != _contentView->bounds().width();
         view->setFrame(_contentView->bounds());
+        if (widthChanged)
+            view->setNeedsDisplay();
+    }
 }

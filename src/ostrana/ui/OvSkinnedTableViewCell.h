@@ -9,7 +9,8 @@
 
 /// A row of a page table: its content view holds one skinned view (tag 3001) that draws
 /// the row's element, and everything the cell does goes through that view. Rows are not
-/// selectable in looks of their own; selecting one highlights its skinned view.
+/// selectable in looks of their own; selecting one highlights its skinned view. The skin's
+/// items follow the row's width (OvSkinnedRowLayout).
 class OvSkinnedTableViewCell : public platform::TableViewCell {
 public:
     static constexpr int kSkinnedViewTag = 3001;
@@ -29,8 +30,8 @@ public:
     std::optional<OvTableIndexPath> indexPath() const;
     /// The skinned view's height once its stretchy text is laid out.
     double determineHeightForRow();
-    /// Makes the content view fill the cell and the skinned view fill the content view;
-    /// whoever resizes the cell calls it.
+    /// Makes the content view fill the cell and the skinned view fill the content view,
+    /// redrawing the row when its width changed; whoever resizes the cell calls it.
     void layoutSubviews() override;
 
     platform::View& contentView() { return *_contentView; }

@@ -5,6 +5,7 @@
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/ui/OvSkinValue.h"
 #include "ostrana/ui/OvSkinnedItemRenderer.h"
+#include "ostrana/ui/OvSkinnedRowLayout.h"
 #include "ostrana/ui/OvTextField.h"
 #include "ostrana/ui/OvTheming.h"
 #include "ostrana/ui/OvWrappingLabel.h"
@@ -267,10 +268,20 @@ void OvSkinnedView::setModelData(Value value) {
     _formModel->set(*id, std::move(value));
 }
 
-const Value* OvSkinnedView::skinItemForId(const std::string& itemId) const {
+const Value::Array* OvSkinnedView::laidOutItems() const {
     if (!_skinDescription)
         return nullptr;
-    const Value::Array* items = OvSkinValue::array(*_skinDescription, "items");
+    if (!_itemsFollowWidth)
+        return OvSkinValue::array(*_skinDescription, "items");
+    if (!_laidOutSkin || _laidOutWidth != bounds().width()) {
+        _laidOutWidth = bounds().width();
+        _laidOutSkin = OvSkinnedRowLayout::skinForWidth(_skinDescription, _laidOutWidth);
+    }
+    return _laidOutSkin ? OvSkinValue::array(*_laidOutSkin, "items") : nullptr;
+}
+
+const Value* OvSkinnedView::skinItemForId(const std::string& itemId) const {
+    const Value::Array* items = laidOutItems();
     if (!items)
         return nullptr;
     for (const Value& item : *items) {
@@ -405,9 +416,7 @@ void OvSkinnedView::touchesEnded(const platform::TouchSet& touches) {
 }
 
 bool OvSkinnedView::takeTouch(platform::Point location) {
-    if (!_skinDescription)
-        return false;
-    const Value::Array* items = OvSkinValue::array(*_skinDescription, "items");
+    const Value::Array* items = laidOutItems();
     if (!items)
         return false;
     for (const Value& item : *items) {

@@ -73,6 +73,10 @@ public:
     void set_shouldHighlightOnTouch(bool highlight) { _shouldHighlightOnTouch = highlight; }
     bool shouldHighlightOnTouch() const { return _shouldHighlightOnTouch; }
     void set_tableIndexPath(std::optional<OvTableIndexPath> path) { _tableIndexPath = path; }
+    /// Set for a page-table row: the skin's items follow the view's width (see
+    /// OvSkinnedRowLayout) wherever they are drawn, touched or looked up.
+    void set_itemsFollowWidth(bool follow) { _itemsFollowWidth = follow; }
+    bool itemsFollowWidth() const { return _itemsFollowWidth; }
     const std::optional<OvTableIndexPath>& tableIndexPath() const { return _tableIndexPath; }
     /// Set: the items are not drawn.
     bool editing = false;
@@ -156,10 +160,15 @@ private:
                         const std::string& itemId);
     void observeRemoteImage(const std::string& url, const void* sender);
     bool takeTouch(platform::Point location);
+    /// The items as they are placed at the view's width: the skin's own, or a row's copy
+    /// fitted to its width (made again when the width changes).
+    const platform::Value::Array* laidOutItems() const;
     void postKeyboardNotice(const char* name);
 
     Element _uiElement;
     Skin _skinDescription;
+    mutable Skin _laidOutSkin;
+    mutable double _laidOutWidth = 0;
     FormModel _formModel;
     OvSkinnedViewDelegate* _delegate = nullptr; // not owned
     std::optional<std::string> _currentDepressedButton;
@@ -178,6 +187,7 @@ private:
     bool _badgesEnabled = false;
     bool _shouldCache = false;
     bool _shouldHighlightOnTouch = false;
+    bool _itemsFollowWidth = false;
     bool _needsDisplay = false;
     bool _displayQueued = false;
 };

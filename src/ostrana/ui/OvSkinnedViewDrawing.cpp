@@ -39,9 +39,7 @@ bool contains(const std::string& text, const char* part) {
 } // namespace
 
 void OvSkinnedView::updateFrameForContent() {
-    if (!_skinDescription)
-        return;
-    const Value::Array* items = OvSkinValue::array(*_skinDescription, "items");
+    const Value::Array* items = laidOutItems();
     if (!items)
         return;
     for (const Value& item : *items)
@@ -195,7 +193,9 @@ void OvSkinnedView::drawRect(const Rect&) {
         auto& theme = OvTheming::sharedInstance();
         OvDrawingContext context(_canvas);
         Rect rect = bounds();
-        const Value::Array* items = OvSkinValue::array(*_skinDescription, "items");
+        const Value::Array* items = laidOutItems();
+        // A row's fitted items stay alive even if an item resizes the view while drawing.
+        Skin keptItems = _laidOutSkin;
         for (std::size_t index = 0; items && index < items->size(); ++index) {
             const Value& item = (*items)[index];
             std::string id = OvSkinValue::string(item, "id").value_or("");
