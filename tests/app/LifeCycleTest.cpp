@@ -2,12 +2,14 @@
 // interruptions, the loading screen, the frozen animations and the session clock.
 #include "app/AchievementManager.h"
 #include "app/AppDelegate.h"
+#include "app/AudioPlayerController.h"
 #include "app/ViewController.h"
 #include "ostrana/core/OstranaTrimwellSession.h"
 #include "physics/Animation.h"
 #include "platform/animation/SpriteSheetLayer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
+#include "platform/media/SoundEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "shared/LevelState.h"
@@ -17,6 +19,9 @@
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using platform::Application;
 using testsupport::StandInPullTab;
@@ -134,6 +139,43 @@ TEST(LifeCycle, TheBackgroundShowsTheLoadingScreenAndBecomingActiveTakesItDown) 
     EXPECT_FALSE(loadingScreenShown(*game.delegate));
     EXPECT_EQ(sharedServices().fadeView->superview(), nullptr);
     EXPECT_TRUE(sharedServices().fadeView->isHidden());
+}
+
+// The game's sound is suspended with it. On the title, with its music, a star's chime
+// (0.6 s), the fish's idle loop and a paused bomb spark: away, nothing is heard however long
+// it stays, in game time or in real time; back, the same voices play on from where they
+// stood, nothing is asked again, and the paused spark stays paused.
+TEST(LifeCycle, TheGamesSoundHoldsWhileAwayAndPlaysOnFromWhereItStood) {
+    Running game;
+    auto& audio = *sharedServices().audioPlayer;
+    auto& engine = *audio.soundMgr;
+    ASSERT_TRUE(audioSwitches().musicEnabled && audioSwitches().soundEnabled);
+    ASSERT_TRUE(engine.isMusicPlaying()) << "the title's music";
+    audio.playAudioWithID(SoundId::Star);
+    audio.playAudioWithID(SoundId::FishIdle);
+    audio.playAudioWithID(SoundId::BombSpark);
+    audio.pauseAudioWithID(SoundId::BombSpark);
+    auto heard = [&] {
+        return std::vector<bool>{engine.isMusicPlaying(), audio.isPlaying(SoundId::Star),
+                                 audio.isPlaying(SoundId::FishIdle),
+                                 audio.isPlaying(SoundId::BombSpark)};
+    };
+    const std::vector<bool> playing = {true, true, true, false};
+    ASSERT_EQ(heard(), playing);
+    const std::size_t requested = engine.requests().size();
+
+    Application::shared().sendToBackground();
+    EXPECT_EQ(heard(), std::vector<bool>(4, false));
+    game.host.advance(30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900)); // past the chime's end
+    EXPECT_EQ(heard(), std::vector<bool>(4, false));
+
+    Application::shared().returnToForeground();
+    EXPECT_EQ(heard(), playing) << "the chime has the rest of its 0.6 s to play";
+    EXPECT_EQ(engine.requests().size(), requested) << "no voice was started again";
+    game.host.advance(1);
+    EXPECT_TRUE(engine.isMusicPlaying());
+    EXPECT_TRUE(audio.isPlaying(SoundId::FishIdle));
 }
 
 TEST(LifeCycle, TheBackgroundFreezesAnimationsAndBecomingActiveResumesThemOnce) {

@@ -10,6 +10,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/SoundEngine.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
@@ -115,6 +116,46 @@ TEST(MovieScreen, TheIntroMoviePlaysWithItsSoundThenHandsOverToTheHomeScreen) {
     EXPECT_EQ(musicRequests(platform::SoundAction::PlayMusic), 1) << "started at the end";
     host.advance(5);
     EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
+}
+
+// Sent away in the middle of the intro, the movie holds its picture and its sound where
+// they stood; back, both play on from there (the sound is held, not started again) and the
+// movie ends when the rest of it has played.
+TEST(MovieScreen, AwayTheIntroHoldsItsSoundWithItsPicturesAndPlaysOnFromThere) {
+    testsupport::TestHost host;
+    platform::UserDefaults::standard().set("Xmas_Img", 1);
+    auto& delegate = host.launch(Screen::tablet(), testsupport::TestHost::Intro::Watch);
+    reachTheMovie(host);
+    platform::RunLoop::main().runOnce(); // loaded: the movie plays
+    auto movies = screensOf<MoviePlayerView>(rootView(delegate));
+    ASSERT_EQ(movies.size(), 1u);
+    auto player = movies[0]->moviePlayer();
+    ASSERT_TRUE(player);
+    auto& engine = *sharedServices().audioPlayer->soundMgr;
+    host.advance(2);
+    ASSERT_TRUE(engine.isTrackPlaying());
+    const double picture = player->currentPictureTime();
+    const std::size_t requested = engine.requests().size();
+
+    auto& app = platform::Application::shared();
+    app.sendToBackground();
+    EXPECT_FALSE(engine.isTrackPlaying()) << "its sound is silent while away";
+    EXPECT_FALSE(player->isPlaying());
+    host.advance(player->duration());
+    EXPECT_EQ(player->currentPictureTime(), picture);
+    EXPECT_EQ(screensOf<MoviePlayerView>(rootView(delegate)).size(), 1u) << "not ended away";
+
+    app.returnToForeground();
+    EXPECT_TRUE(engine.isTrackPlaying());
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(engine.requests().size(), requested) << "its sound was held, not started again";
+    host.advance(1);
+    EXPECT_NEAR(player->currentPictureTime(), picture + 1, 0.05);
+    host.advance(player->duration() - picture - 1 - 0.2);
+    EXPECT_EQ(screensOf<MoviePlayerView>(rootView(delegate)).size(), 1u);
+    host.advance(0.4);
+    EXPECT_TRUE(screensOf<MoviePlayerView>(rootView(delegate)).empty());
+    EXPECT_EQ(navigationState().gameState, GameState::Title);
 }
 
 TEST(MovieScreen, WithoutItsMovieTheIntroEndsAtOnce) {

@@ -123,7 +123,12 @@ void MoviePlayer::holdInBackground() {
         return;
     position = std::max(0.0, now() - startedAt);
     heldInBackground = true;
-    stopPlaying();
+    // Its sound holds in the sound engine, where it stands, and plays on from there.
+    soundHeld = soundPlaying != 0;
+    playing = false;
+    if (auto timer = frameTimer.lock())
+        timer->invalidate();
+    frameTimer.reset();
 }
 
 void MoviePlayer::resumeFromBackground() {
@@ -144,6 +149,7 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds) {
         return;
     position = seconds;
     finished = false;
+    soundHeld = false; // the sound starts again from the new place
     if (!decoder)
         return;
     if (!decoder->rewind()) {
@@ -174,9 +180,10 @@ void MoviePlayer::startPlayback() {
             if (auto decoded = decoder->decodeSound())
                 sound = std::make_shared<const SoundSamples>(std::move(*decoded));
         }
-        if (sound)
+        if (sound && !soundHeld)
             soundPlaying = engine->playTrack(movieFile.filename().string(), *sound, position);
     }
+    soundHeld = false;
     std::weak_ptr<MoviePlayer> weak = weak_from_this();
     frameTimer = Timer::schedule(
         decoder->frameInterval(), true,

@@ -130,6 +130,7 @@ private:
     bool stopped = false;
     bool finished = false;
     bool heldInBackground = false;
+    bool soundHeld = false; // its track is held in the engine, to play on at the return
 };
 
 } // namespace platform

@@ -1,8 +1,10 @@
 #include "platform/media/SoundEngine.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/media/SoundOutput.h"
+#include "platform/ui/Application.h"
 
 #include <array>
 #include <atomic>
@@ -35,9 +37,34 @@ bool SoundEngine::devicesEnabled() {
 SoundEngine::SoundEngine() {
     if (openDevices && installedOutputMaker())
         output = installedOutputMaker()();
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, Application::kDidEnterBackgroundNotification,
+                       [this](const Notification&) { suspend(); });
+    center.addObserver(this, Application::kWillEnterForegroundNotification,
+                       [this](const Notification&) { resume(); });
+    if (Application::shared().state() == ApplicationState::Background)
+        suspend();
 }
 
-SoundEngine::~SoundEngine() = default;
+SoundEngine::~SoundEngine() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void SoundEngine::suspend() {
+    if (suspended)
+        return;
+    suspended = true;
+    if (output)
+        output->hold();
+}
+
+void SoundEngine::resume() {
+    if (!suspended)
+        return;
+    suspended = false;
+    if (output)
+        output->resume();
+}
 
 std::optional<fs::path> SoundEngine::findSoundFile(const std::string& name) {
     if (name.empty() || fs::path(name).filename() != fs::path(name))

@@ -60,7 +60,14 @@ struct SoundSamples {
 /// device, or a silent stand-in where nobody listens. A program that installs none (the level
 /// tools), or an output that cannot start, leaves the engine silent: nothing plays and every
 /// `is…Playing` answers false. Every request is recorded either way, so tests can read what
-/// was played. Main thread only.
+/// was played.
+///
+/// While the application is in the background the engine is suspended, as a phone suspends
+/// an application and its sound: every voice holds where it stands (effects, music and track
+/// alike), nothing is heard and every `is…Playing` answers false. A request made meanwhile is
+/// recorded and acts as it would at the return (a voice started then first sounds at the
+/// return). On the return every voice that was playing plays on from where it stood; one
+/// paused or stopped before stays so. Main thread only.
 class SoundEngine {
 public:
     SoundEngine();
@@ -99,6 +106,12 @@ public:
     /// Whether another application's audio is playing: never, on this platform.
     static bool isOtherAudioPlaying() { return false; }
 
+    /// Holds every voice, and lets them play on; the engine follows the application's trips
+    /// to the background by itself (it is made suspended while the application is away).
+    void suspend();
+    void resume();
+    bool isSuspended() const { return suspended; }
+
     /// Whether the engine has an output that plays its voices; without one every request is
     /// silent.
     bool hasDevice() const { return output != nullptr; }
@@ -130,6 +143,7 @@ private:
     float musicGain = 1.0f;
     int trackPlaying = 0;
     std::string trackName;
+    bool suspended = false;
 };
 
 } // namespace platform

@@ -34,6 +34,15 @@ public:
     virtual void playTrack(const std::string& name, const SoundSamples& sound, double offset) = 0;
     virtual void stopTrack() = 0;
     virtual bool isTrackPlaying() const = 0;
+
+    /// Holds every voice where it stands, as a suspended application's sound stands: nothing
+    /// is heard and every `is…Playing` answers false until `resume`. A request made meanwhile
+    /// acts on its voice at once (a voice paused or stopped stays so), except that a voice
+    /// started waits at its start and is first heard at `resume`.
+    virtual void hold() = 0;
+    /// Every voice held plays on from where it stood, and every voice started while held
+    /// starts. Nothing happens when the output is not held.
+    virtual void resume() = 0;
 };
 
 } // namespace platform

@@ -5,6 +5,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <vector>
 
 namespace platform {
 
@@ -47,6 +50,9 @@ ALuint bufferOf(const SoundSamples& sound, const std::string& logKey, const std:
 struct OpenAlOutput::Context {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
+    // The device's own pause, where the implementation has it: no mixing while held.
+    LPALCDEVICEPAUSESOFT pauseDevice = nullptr;
+    LPALCDEVICERESUMESOFT resumeDevice = nullptr;
 };
 
 std::unique_ptr<OpenAlOutput> OpenAlOutput::open() {
@@ -63,6 +69,12 @@ std::unique_ptr<OpenAlOutput> OpenAlOutput::open() {
             alcDestroyContext(made->context);
         alcCloseDevice(made->device);
         return nullptr;
+    }
+    if (alcIsExtensionPresent(made->device, "ALC_SOFT_pause_device")) {
+        made->pauseDevice = reinterpret_cast<LPALCDEVICEPAUSESOFT>(
+            alcGetProcAddress(made->device, "alcDevicePauseSOFT"));
+        made->resumeDevice = reinterpret_cast<LPALCDEVICERESUMESOFT>(
+            alcGetProcAddress(made->device, "alcDeviceResumeSOFT"));
     }
     return std::unique_ptr<OpenAlOutput>(new OpenAlOutput(std::move(made)));
 }
@@ -127,11 +139,19 @@ unsigned OpenAlOutput::existingEffectSource(int index) const {
 void OpenAlOutput::dropTrack() {
     if (!trackSource)
         return;
+    held.erase(trackSource);
     alSourceStop(trackSource);
     alSourcei(trackSource, AL_BUFFER, 0);
     if (trackBuffer)
         alDeleteBuffers(1, &trackBuffer);
     trackBuffer = 0;
+}
+
+void OpenAlOutput::start(unsigned source) {
+    if (holding)
+        held.insert(source);
+    else
+        alSourcePlay(source);
 }
 
 void OpenAlOutput::playEffect(int index, const std::string& file, bool looped) {
@@ -143,7 +163,7 @@ void OpenAlOutput::playEffect(int index, const std::string& file, bool looped) {
     alSourceStop(source);
     alSourcei(source, AL_BUFFER, static_cast<ALint>(made));
     alSourcei(source, AL_LOOPING, looped ? AL_TRUE : AL_FALSE);
-    alSourcePlay(source);
+    start(source);
 }
 
 bool OpenAlOutput::isEffectPlaying(int index) const {
@@ -153,14 +173,18 @@ bool OpenAlOutput::isEffectPlaying(int index) const {
 
 void OpenAlOutput::pauseEffect(int index) {
     bind();
-    if (ALuint source = existingEffectSource(index); sourcePlaying(source))
+    ALuint source = existingEffectSource(index);
+    if (sourcePlaying(source))
         alSourcePause(source);
+    held.erase(source); // a held voice stays paused where it stood
 }
 
 void OpenAlOutput::stopEffect(int index) {
     bind();
-    if (ALuint source = existingEffectSource(index))
+    if (ALuint source = existingEffectSource(index)) {
         alSourceStop(source);
+        held.erase(source);
+    }
 }
 
 void OpenAlOutput::playMusic(const std::string& file, float volume) {
@@ -168,13 +192,14 @@ void OpenAlOutput::playMusic(const std::string& file, float volume) {
     if (!musicSource)
         alGenSources(1, &musicSource);
     alSourceStop(musicSource);
+    held.erase(musicSource);
     ALuint made = buffer(file);
     if (!made)
         return;
     alSourcei(musicSource, AL_BUFFER, static_cast<ALint>(made));
     alSourcei(musicSource, AL_LOOPING, AL_TRUE);
     alSourcef(musicSource, AL_GAIN, volume);
-    alSourcePlay(musicSource);
+    start(musicSource);
 }
 
 void OpenAlOutput::setMusicVolume(float volume) {
@@ -195,6 +220,7 @@ void OpenAlOutput::pauseMusic() {
     bind();
     if (sourcePlaying(musicSource))
         alSourcePause(musicSource);
+    held.erase(musicSource);
 }
 
 void OpenAlOutput::stopMusic() {
@@ -202,6 +228,7 @@ void OpenAlOutput::stopMusic() {
         return;
     bind();
     alSourceStop(musicSource);
+    held.erase(musicSource);
 }
 
 void OpenAlOutput::playTrack(const std::string& name, const SoundSamples& sound, double offset) {
@@ -217,7 +244,7 @@ void OpenAlOutput::playTrack(const std::string& name, const SoundSamples& sound,
     if (offset > 0 && offset < sound.seconds())
         alSourcef(trackSource, AL_SEC_OFFSET, static_cast<ALfloat>(offset));
     if (offset < sound.seconds())
-        alSourcePlay(trackSource);
+        start(trackSource);
 }
 
 void OpenAlOutput::stopTrack() {
@@ -228,6 +255,38 @@ void OpenAlOutput::stopTrack() {
 bool OpenAlOutput::isTrackPlaying() const {
     bind();
     return sourcePlaying(trackSource);
+}
+
+void OpenAlOutput::hold() {
+    if (holding)
+        return;
+    bind();
+    holding = true;
+    std::vector<ALuint> sources;
+    for (const auto& [index, source] : effectSources)
+        sources.push_back(source);
+    sources.push_back(musicSource);
+    sources.push_back(trackSource);
+    for (ALuint source : sources)
+        if (sourcePlaying(source)) {
+            alSourcePause(source);
+            held.insert(source);
+        }
+    if (al->pauseDevice)
+        al->pauseDevice(al->device);
+}
+
+void OpenAlOutput::resume() {
+    if (!holding)
+        return;
+    bind();
+    holding = false;
+    if (al->resumeDevice)
+        al->resumeDevice(al->device);
+    // A paused source plays on from its place; one started while held, from its start.
+    for (ALuint source : held)
+        alSourcePlay(source);
+    held.clear();
 }
 
 } // namespace platform

@@ -4,12 +4,15 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace platform {
 
 /// The audio device, through OpenAL: a context of its own on the default device, a source
 /// per voice and a buffer per file, decoded on first play and kept for the output's life.
+/// Held, it pauses the sources that play and, where the device can pause (OpenAL Soft's
+/// pause extension), the device's mixing as well.
 class OpenAlOutput : public SoundOutput {
 public:
     /// Opens the default device; null (logged once) when there is none or it cannot start.
@@ -30,6 +33,8 @@ public:
     void playTrack(const std::string& name, const SoundSamples& sound, double offset) override;
     void stopTrack() override;
     bool isTrackPlaying() const override;
+    void hold() override;
+    void resume() override;
 
 private:
     struct Context;
@@ -39,7 +44,11 @@ private:
     unsigned effectSource(int index);
     unsigned existingEffectSource(int index) const;
     void dropTrack();
+    /// Plays `source` now, or at the resume while held.
+    void start(unsigned source);
 
+    bool holding = false;
+    std::set<unsigned> held; // sources to play at the resume
     std::unique_ptr<Context> al;
     std::map<std::string, unsigned> buffers; // by file name; 0 for a file that will not play
     std::map<int, unsigned> effectSources;

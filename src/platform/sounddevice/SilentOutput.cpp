@@ -12,7 +12,46 @@ double SilentOutput::now() {
 }
 
 bool SilentOutput::Voice::playing(double time) const {
-    return !paused && (looped || time - startedAt < seconds);
+    return !paused && !heldAt && (looped || time - startedAt < seconds);
+}
+
+SilentOutput::Voice SilentOutput::started(double seconds, bool looped, double from) const {
+    Voice voice{now() - from, seconds, looped, false, std::nullopt};
+    if (holding)
+        voice.heldAt = from;
+    return voice;
+}
+
+template <typename Each> void SilentOutput::eachVoice(Each each) {
+    for (auto& [index, voice] : effects)
+        each(voice);
+    if (music)
+        each(*music);
+    if (track)
+        each(*track);
+}
+
+void SilentOutput::hold() {
+    if (holding)
+        return;
+    holding = true;
+    const double time = now();
+    eachVoice([time](Voice& voice) {
+        if (voice.playing(time))
+            voice.heldAt = time - voice.startedAt;
+    });
+}
+
+void SilentOutput::resume() {
+    if (!holding)
+        return;
+    holding = false;
+    const double time = now();
+    eachVoice([time](Voice& voice) {
+        if (voice.heldAt)
+            voice.startedAt = time - *voice.heldAt;
+        voice.heldAt.reset();
+    });
 }
 
 std::optional<double> SilentOutput::lengthOf(const std::string& file) {
@@ -27,7 +66,7 @@ std::optional<double> SilentOutput::lengthOf(const std::string& file) {
 
 void SilentOutput::playEffect(int index, const std::string& file, bool looped) {
     if (auto seconds = lengthOf(file))
-        effects[index] = Voice{now(), *seconds, looped, false};
+        effects[index] = started(*seconds, looped);
 }
 
 bool SilentOutput::isEffectPlaying(int index) const {
@@ -36,10 +75,12 @@ bool SilentOutput::isEffectPlaying(int index) const {
 }
 
 void SilentOutput::pauseEffect(int index) {
-    // A voice that has ended stays ended; one that plays keeps its place, silent.
+    // A voice that has ended stays ended; one that plays, or is held, keeps its place, silent.
     if (auto found = effects.find(index); found != effects.end()) {
-        if (found->second.playing(now()))
-            found->second.paused = true;
+        Voice& voice = found->second;
+        if (voice.playing(now()) || voice.heldAt)
+            voice.paused = true;
+        voice.heldAt.reset();
     }
 }
 
@@ -50,7 +91,7 @@ void SilentOutput::stopEffect(int index) {
 void SilentOutput::playMusic(const std::string& file, float) {
     music.reset();
     if (auto seconds = lengthOf(file))
-        music = Voice{now(), *seconds, true, false};
+        music = started(*seconds, true);
 }
 
 bool SilentOutput::isMusicPlaying() const {
@@ -58,8 +99,10 @@ bool SilentOutput::isMusicPlaying() const {
 }
 
 void SilentOutput::pauseMusic() {
-    if (music && music->playing(now()))
+    if (music && (music->playing(now()) || music->heldAt))
         music->paused = true;
+    if (music)
+        music->heldAt.reset();
 }
 
 void SilentOutput::stopMusic() {
@@ -70,7 +113,7 @@ void SilentOutput::playTrack(const std::string&, const SoundSamples& sound, doub
     track.reset();
     double from = offset > 0 ? offset : 0;
     if (from < sound.seconds())
-        track = Voice{now() - from, sound.seconds(), false, false};
+        track = started(sound.seconds(), false, from);
 }
 
 void SilentOutput::stopTrack() {

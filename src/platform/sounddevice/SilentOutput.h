@@ -12,8 +12,9 @@ namespace platform {
 /// no device and mixes nothing, yet answers as a device would that plays to nowhere. Each
 /// voice plays from its start for its sound's length in real time (a looped one until it is
 /// stopped or paused), as the null driver's mixer would play it; a file that cannot be found
-/// or decoded leaves the voice as it was, as on the device. Files are read only as far as
-/// their headers, for their lengths.
+/// or decoded leaves the voice as it was, as on the device. A held voice keeps its place in
+/// its sound until the resume. Files are read only as far as their headers, for their
+/// lengths.
 class SilentOutput : public SoundOutput {
 public:
     void playEffect(int index, const std::string& file, bool looped) override;
@@ -28,6 +29,8 @@ public:
     void playTrack(const std::string& name, const SoundSamples& sound, double offset) override;
     void stopTrack() override;
     bool isTrackPlaying() const override;
+    void hold() override;
+    void resume() override;
 
 private:
     struct Voice {
@@ -35,11 +38,16 @@ private:
         double seconds = 0;
         bool looped = false;
         bool paused = false;
+        std::optional<double> heldAt; // seconds into its sound while the output is held
         bool playing(double now) const;
     };
     std::optional<double> lengthOf(const std::string& file);
+    /// A voice that starts `from` seconds into its sound now, or at the resume when held.
+    Voice started(double seconds, bool looped, double from = 0) const;
+    template <typename Each> void eachVoice(Each each);
     static double now();
 
+    bool holding = false;
     std::map<std::string, std::optional<double>> lengths; // by file name, as found
     std::map<int, Voice> effects;
     std::optional<Voice> music;

@@ -22,6 +22,10 @@ TOTTERMERE_SYSTEM_FUNCTION(openAl, ALCboolean, alcMakeContextCurrent, (ALCcontex
                            (context))
 TOTTERMERE_SYSTEM_FUNCTION(openAl, void, alcDestroyContext, (ALCcontext * context), (context))
 TOTTERMERE_SYSTEM_FUNCTION(openAl, ALCcontext*, alcGetCurrentContext, (void), ())
+TOTTERMERE_SYSTEM_FUNCTION(openAl, ALCboolean, alcIsExtensionPresent,
+                           (ALCdevice * device, const ALCchar* extension), (device, extension))
+TOTTERMERE_SYSTEM_FUNCTION(openAl, ALCvoid*, alcGetProcAddress,
+                           (ALCdevice * device, const ALCchar* function), (device, function))
 
 // Buffers and sources.
 TOTTERMERE_SYSTEM_FUNCTION(openAl, ALenum, alGetError, (void), ())

@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/sounddevice/SoundDevices.h"
+#include "platform/ui/Application.h"
 #include "support/SoundFiles.h"
 #include "support/TestHost.h"
 
@@ -288,6 +289,99 @@ TEST_P(SoundOutputs, ATrackEndsByItselfAndOneItCannotPlayStaysSilent) {
     engine.playTrack("surround.mp4", toneSamples(6));
     EXPECT_FALSE(engine.isTrackPlaying());
     EXPECT_EQ(log.count("surround.mp4 cannot be played"), 1u);
+}
+
+// A phone suspends an application's sound with it. While the application is away no voice
+// is heard; on its return each voice that played plays on from where it stood (a half-second
+// effect away for longer than its length still has its rest to play), and one paused before
+// stays paused. The device and the silent output keep the same time.
+TEST_P(SoundOutputs, AwayEveryVoiceHoldsAndOnTheReturnPlaysOnFromWhereItStood) {
+    fs::path bundle = useTemporaryBundle(host);
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "half.wav", 0.5));
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "long.wav", 3.0));
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "tune.wav", 0.05));
+    auto& app = platform::Application::shared();
+    SoundEngine engine;
+    engine.setEffectFiles({"half.wav", "long.wav", "long.wav"});
+    engine.playEffect(0);
+    engine.playEffect(1, true);
+    engine.playEffect(2);
+    engine.pauseEffect(2);
+    engine.playMusic("tune.wav");
+    engine.playTrack("movie.mp4", toneSamples(1, 0.5));
+    auto heard = [&] {
+        return std::vector<bool>{engine.isEffectPlaying(0), engine.isEffectPlaying(1),
+                                 engine.isEffectPlaying(2), engine.isMusicPlaying(),
+                                 engine.isTrackPlaying()};
+    };
+    ASSERT_EQ(heard(), (std::vector<bool>{true, true, false, true, true}));
+    const std::size_t requested = engine.requests().size();
+
+    app.sendToBackground();
+    EXPECT_TRUE(engine.isSuspended());
+    EXPECT_EQ(heard(), std::vector<bool>(5, false)) << "nothing is heard while away";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(heard(), std::vector<bool>(5, false));
+
+    app.returnToForeground();
+    EXPECT_FALSE(engine.isSuspended());
+    EXPECT_EQ(heard(), (std::vector<bool>{true, true, false, true, true}))
+        << "the half-second voices did not run out while away; the paused one stays paused";
+    EXPECT_EQ(engine.requests().size(), requested) << "nothing was asked again";
+    EXPECT_TRUE(eventually([&] { return !engine.isEffectPlaying(0) && !engine.isTrackPlaying(); }))
+        << "and they end by themselves";
+    EXPECT_TRUE(engine.isEffectPlaying(1));
+    EXPECT_TRUE(engine.isMusicPlaying());
+}
+
+// A request made while away is recorded and acts as it would at the return: what is stopped
+// or paused stays so, what is started is first heard at the return. An engine made while the
+// application is away starts held.
+TEST_P(SoundOutputs, ARequestMadeWhileAwayActsAsItWouldAtTheReturn) {
+    fs::path bundle = useTemporaryBundle(host);
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "long.wav", 3.0));
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "tune.wav", 0.05));
+    auto& app = platform::Application::shared();
+    SoundEngine engine;
+    engine.setEffectFiles({"long.wav", "long.wav", "long.wav", "long.wav"});
+    engine.playEffect(0);
+    engine.playEffect(1);
+    engine.playEffect(3, true);
+    engine.playMusic("tune.wav");
+    engine.playTrack("first.mp4", toneSamples(1, 2.0));
+
+    app.sendToBackground();
+    engine.clearRequests();
+    engine.stopEffect(0);
+    engine.pauseEffect(1);
+    engine.playEffect(2);
+    engine.playEffect(3, true); // a held voice asked to play starts again, at the return
+    engine.stopMusic();
+    engine.playTrack("second.mp4", toneSamples(1, 2.0), 0.5);
+    EXPECT_FALSE(engine.isEffectPlaying(2)) << "started while away: silent until the return";
+    EXPECT_FALSE(engine.isEffectPlaying(3));
+    EXPECT_FALSE(engine.isTrackPlaying());
+    const std::vector<SoundRequest> expected = {
+        {SoundAction::StopEffect, 0, "long.wav", 0},
+        {SoundAction::PauseEffect, 1, "long.wav", 0},
+        {SoundAction::PlayEffect, 2, "long.wav", 0},
+        {SoundAction::PlayEffectLooped, 3, "long.wav", 0},
+        {SoundAction::StopMusic, -1, "", 0},
+        {SoundAction::PlayTrack, -1, "second.mp4", 0},
+    };
+    EXPECT_EQ(engine.requests(), expected);
+    SoundEngine later;
+    EXPECT_TRUE(later.isSuspended()) << "made while away";
+
+    app.returnToForeground();
+    EXPECT_FALSE(later.isSuspended());
+    EXPECT_FALSE(engine.isEffectPlaying(0));
+    EXPECT_FALSE(engine.isEffectPlaying(1));
+    EXPECT_TRUE(engine.isEffectPlaying(2));
+    EXPECT_TRUE(engine.isEffectPlaying(3));
+    EXPECT_FALSE(engine.isMusicPlaying());
+    EXPECT_TRUE(engine.isTrackPlaying());
+    EXPECT_EQ(engine.requests(), expected) << "the return asks nothing of its own";
 }
 
 TEST(SoundEngine, FindsFilesInTheSoundsFolderTheBundleOrByStem) {
