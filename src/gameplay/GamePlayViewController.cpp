@@ -680,6 +680,11 @@ void GamePlayViewController::achViewerHide() {
     removeLevelStartBar();
 }
 
+void GamePlayViewController::setLevelStartBarCovered(bool covered) {
+    if (achViewer && achViewer->bgView)
+        achViewer->bgView->setHidden(covered);
+}
+
 void GamePlayViewController::removeLevelStartBar(bool bandFree) {
     platform::NotificationCenter::defaultCenter().removeObserver(this,
                                                                  "levelstarthidenotification");

@@ -116,6 +116,9 @@ public:
     void destroyGameScreen();
     void stopAllAnimations();
     void achViewerHide();
+    /// Hides the level-start strip while a pop-up dims the level (it stands in the window,
+    /// above the dimming backdrop), and shows it again if it is still there.
+    void setLevelStartBarCovered(bool covered);
 
     // The game loop.
     void gameLoop();

@@ -77,6 +77,9 @@ void ShopPromoPopUp::displaySpPopUp() {
         }
     // The level's hint would show half above the pop-up's top edge; it waits below it.
     screen.levelHints().setCovered(true);
+    // The level-start strip stands above the dimming backdrop, bright over the dimmed level:
+    // it waits too.
+    screen.setLevelStartBarCovered(true);
     for (auto* button : {storeSpBtn.get(), continueSpBtn.get(), dontShowSpBtn.get()})
         if (button)
             button->exclusiveTouch = true;
@@ -92,6 +95,7 @@ void ShopPromoPopUp::removeSpPopUp() {
     }
     open = false;
     screen.levelHints().setCovered(false);
+    screen.setLevelStartBarCovered(false);
     navigationState().gameState = GameState::Playing;
 }
 

@@ -2,6 +2,7 @@
 // row, and its buttons close it, open the shop or keep it away for the rest of the run.
 #include "NavigationStage.h"
 
+#include "app/AchievementViewer.h"
 #include "gameplay/LevelHints.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
@@ -74,6 +75,21 @@ TEST_P(PromotionLayouts, TheLevelsHintWaitsWhileItIsOpen) {
     stage.host.advance(0.5);
     stage.tapButton(stage.promo().continueButton());
     EXPECT_FALSE(hint->isHidden());
+}
+
+// The level-start strip stands in the window above the pop-up's dimming backdrop: it waits
+// while the pop-up is open and comes back with the level.
+TEST_P(PromotionLayouts, TheLevelStartStripWaitsWhileItIsOpen) {
+    Promotion stage(1, GetParam().screen);
+    stage.retries(5);
+    ASSERT_TRUE(stage.shown());
+    const auto& bar = stage.screen->achievementBar();
+    ASSERT_TRUE(bar && bar->bgView) << "level 1 starts with its achievement strip";
+    auto strip = bar->bgView;
+    EXPECT_TRUE(strip->isHidden());
+    stage.host.advance(0.5);
+    stage.tapButton(stage.promo().continueButton());
+    EXPECT_FALSE(strip->isHidden());
 }
 
 TEST_P(PromotionLayouts, ItsShopButtonOpensTheShopThatReturnsToPlay) {
