@@ -127,7 +127,8 @@ tool_run(levelplay_a_loss_has_its_status_and_reason 1
 tool_run(levelplay_a_reward_level_short_of_six_shells_is_lost 1
          COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 97
                  --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/reward-one-tower-tablet.json
-         EXPECT "level 97 tablet: lost: the countdown ended with 3 of 6 shells knocked by blocks")
+         EXPECT "level 97 tablet: lost: the countdown ended with 3 of 6 shells knocked by blocks, [1-9][0-9]* s of play"
+         REJECT "half stars|spill penalty")
 # A script that stops early still plays a reward level to the end of its countdown.
 tool_run(levelplay_a_reward_level_without_touches_plays_to_its_countdown_end 1
          COMMAND $<TARGET_FILE:levelplay> --layout tablet --level 97

@@ -126,6 +126,11 @@ Arguments read(int argc, char** argv) {
 void report(int level, DeviceLayout layout, const LevelScriptPlayer::Outcome& o) {
     std::printf("level %d %s: %s", level, LevelPlaySession::nameOf(layout),
                 o.won ? "won" : o.how.c_str());
+    if (level >= Levels::kFirstRewardLevel) {
+        // No jar: no half stars, time score or spill; its results line tells the shells.
+        std::printf(", %d s of play\n", o.seconds);
+        return;
+    }
     std::printf(", %d half stars, %d s of play, time score %d, bonus %d, spill penalty %d, "
                 "score so far %d\n",
                 o.halfStars, o.seconds, o.timeScore, o.bonusPoints, o.spillPenalty,
