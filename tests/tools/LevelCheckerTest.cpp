@@ -14,6 +14,16 @@
 
 namespace {
 
+// Checks a level of the fixture folder levels/checks against the folder's own summaries.
+void checkFixture(DeviceLayout layout, int level, LevelReport& report) {
+    auto folder = testsupport::TestHost::fixture("levels/checks");
+    LevelLayout::setFolder(folder);
+    std::string error;
+    auto summaries = LevelChecker::loadSummaries((folder / "summaries.json").string(), error);
+    ASSERT_FALSE(summaries.is_null()) << error;
+    report = LevelChecker(summaries).check(layout, level);
+}
+
 struct FinalCase {
     int level;
     bool draft;
@@ -28,14 +38,8 @@ class PackOneFinal : public ::testing::TestWithParam<FinalCase> {};
 TEST_P(PackOneFinal, DraftsOfTheFirstPackFailAndTheirPhysicsCounts) {
     testsupport::TestHost host;
     const auto& c = GetParam();
-    auto folder = testsupport::TestHost::fixture("levels/checks");
-    LevelLayout::setFolder(folder);
-    std::string error;
-    auto summaries = LevelChecker::loadSummaries((folder / "summaries.json").string(), error);
-    ASSERT_FALSE(summaries.is_null()) << error;
-    LevelChecker checker(summaries);
-
-    LevelReport report = checker.check(DeviceLayout::Tablet, c.level);
+    LevelReport report;
+    ASSERT_NO_FATAL_FAILURE(checkFixture(DeviceLayout::Tablet, c.level, report));
     EXPECT_EQ(report.draft, c.draft);
     EXPECT_TRUE(report.structure.pass) << report.structure.detail;
     EXPECT_TRUE(report.profile.pass) << report.profile.detail;
@@ -167,14 +171,8 @@ class UnderAButton : public ::testing::TestWithParam<ButtonCase> {};
 TEST_P(UnderAButton, ATouchablePieceMayNotLieUnderAGameplayButton) {
     testsupport::TestHost host;
     const auto& c = GetParam();
-    auto folder = testsupport::TestHost::fixture("levels/checks");
-    LevelLayout::setFolder(folder);
-    std::string error;
-    auto summaries = LevelChecker::loadSummaries((folder / "summaries.json").string(), error);
-    ASSERT_FALSE(summaries.is_null()) << error;
-    LevelChecker checker(summaries);
-
-    LevelReport report = checker.check(c.layout, c.level);
+    LevelReport report;
+    ASSERT_NO_FATAL_FAILURE(checkFixture(c.layout, c.level, report));
     ASSERT_TRUE(report.summaryPasses()) << report.structure.detail << report.profile.detail;
     EXPECT_TRUE(report.overlaps.pass && report.start.pass && report.rest.pass &&
                 report.onScreen.pass)
@@ -223,14 +221,8 @@ class ShellsInSight : public ::testing::TestWithParam<ShellCase> {};
 TEST_P(ShellsInSight, AShellHiddenBehindAPieceOrAButtonFailsTheStart) {
     testsupport::TestHost host;
     const auto& c = GetParam();
-    auto folder = testsupport::TestHost::fixture("levels/checks");
-    LevelLayout::setFolder(folder);
-    std::string error;
-    auto summaries = LevelChecker::loadSummaries((folder / "summaries.json").string(), error);
-    ASSERT_FALSE(summaries.is_null()) << error;
-    LevelChecker checker(summaries);
-
-    LevelReport report = checker.check(DeviceLayout::Tablet, c.level);
+    LevelReport report;
+    ASSERT_NO_FATAL_FAILURE(checkFixture(DeviceLayout::Tablet, c.level, report));
     ASSERT_TRUE(report.summaryPasses()) << report.structure.detail << report.profile.detail;
     EXPECT_TRUE(report.overlaps.pass && report.rest.pass && report.onScreen.pass &&
                 report.buttons.pass)
