@@ -314,9 +314,8 @@ int failingCacheFileRename(const char* from, const char* to) {
 
 } // namespace
 
-// A process ended at each durable step of an identity change: the next start finishes the
-// clearing, so the old player's page neither comes back from the cache file nor keeps its
-// login cookie.
+// The keychain forms of the user id, as a host calls them: the id kept in the keychain item,
+// found there at the next start, made anew on asking, and every request signed for it.
 TEST(PrivateSession, TheKeychainFormsKeepTheUserIdInTheKeychainAndRequestsAreSignedForIt) {
     testsupport::TestHost test;
     LocalService local(test);
@@ -385,6 +384,9 @@ TEST(PrivateSession, TheKeychainFormsKeepTheUserIdInTheKeychainAndRequestsAreSig
     EXPECT_EQ(nextRequest(), std::pair(*unkept, RecordedRequest::Signature::Valid));
 }
 
+// A process ended at each durable step of an identity change: the next start finishes the
+// clearing, so the old player's page neither comes back from the cache file nor keeps its
+// login cookie.
 TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
     using Step = OvPrivateSession::IdentityResetStep;
     for (Step step : {Step::Marked, Step::CacheFileEmptied, Step::CookiesDeleted}) {
