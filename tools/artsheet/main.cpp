@@ -122,11 +122,7 @@ int main(int argc, char** argv) {
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);
     Arguments a;
-    auto readArguments = [&] {
-        a = read(argc, argv);
-        return a.help;
-    };
-    if (auto status = ToolArguments::readOrStatus("artsheet", readArguments, usage))
+    if (auto status = ToolArguments::readOrStatus("artsheet", argc, argv, read, a, usage))
         return *status;
     const std::string& png = a.png;
     const std::vector<std::string>& only = a.only;

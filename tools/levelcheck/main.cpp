@@ -137,11 +137,7 @@ Arguments read(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     Arguments a;
-    auto readArguments = [&] {
-        a = read(argc, argv);
-        return a.help;
-    };
-    if (auto status = ToolArguments::readOrStatus("levelcheck", readArguments, usage))
+    if (auto status = ToolArguments::readOrStatus("levelcheck", argc, argv, read, a, usage))
         return *status;
     const auto& layouts = a.layouts;
     const int from = a.from, to = a.to;

@@ -208,11 +208,7 @@ int main(int argc, char** argv) {
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);
     Arguments a;
-    auto readArguments = [&] {
-        a = read(argc, argv);
-        return a.help;
-    };
-    if (auto status = ToolArguments::readOrStatus("levelplay", readArguments, usage))
+    if (auto status = ToolArguments::readOrStatus("levelplay", argc, argv, read, a, usage))
         return *status;
     std::optional<LevelScript> script;
     if (a.scriptPath) {

@@ -47,6 +47,20 @@ public:
     /// the usage to stdout and 0; otherwise nothing, and the tool goes on.
     static std::optional<int> readOrStatus(const char* tool, const std::function<bool()>& read,
                                            const std::function<void(std::FILE*)>& usage);
+    /// The same for a tool whose `read(argc, argv)` gives its `Arguments` (with a `help`
+    /// member), kept in `into`.
+    template <class Arguments>
+    static std::optional<int> readOrStatus(const char* tool, int argc, char** argv,
+                                           Arguments (*read)(int, char**), Arguments& into,
+                                           const std::function<void(std::FILE*)>& usage) {
+        return readOrStatus(
+            tool,
+            [&] {
+                into = read(argc, argv);
+                return into.help;
+            },
+            usage);
+    }
 
     static std::optional<DeviceLayout> layoutNamed(const std::string& name);
     static const char* nameOf(DeviceLayout layout);

@@ -136,11 +136,7 @@ int main(int argc, char** argv) {
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);
     Arguments a;
-    auto readArguments = [&] {
-        a = read(argc, argv);
-        return a.help;
-    };
-    if (auto status = ToolArguments::readOrStatus("levelsolve", readArguments, usage))
+    if (auto status = ToolArguments::readOrStatus("levelsolve", argc, argv, read, a, usage))
         return *status;
     const LevelSolver::Options& options = a.options;
     const bool write = a.write;

@@ -85,11 +85,7 @@ int main(int argc, char** argv) {
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);
     Arguments a;
-    auto readArguments = [&] {
-        a = read(argc, argv);
-        return a.help;
-    };
-    if (auto status = ToolArguments::readOrStatus("levelview", readArguments, usage))
+    if (auto status = ToolArguments::readOrStatus("levelview", argc, argv, read, a, usage))
         return *status;
 
     // The level runs on a clock of its own, so its animations show the frame of the moment,

@@ -147,11 +147,7 @@ int main(int argc, char** argv) {
     // instead of ending the service.
     std::signal(SIGXFSZ, SIG_IGN);
     Arguments a;
-    auto readArguments = [&] {
-        a = read(argc, argv);
-        return a.help;
-    };
-    if (auto status = ToolArguments::readOrStatus("ostrana-service", readArguments, usage))
+    if (auto status = ToolArguments::readOrStatus("ostrana-service", argc, argv, read, a, usage))
         return *status;
     OstranaService::Options& options = a.options;
     fs::path certificates = a.certificates.value_or(platform::Paths::caches() / "ostrana-service");
