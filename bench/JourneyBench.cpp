@@ -27,6 +27,7 @@
 // the drawing's share of its CPU time, the pictures it decoded and a digest of its pixels) and
 // the last frame of each stage as a PNG, so that the pictures of two builds can be compared
 // frame by frame.
+#include "ClockReading.h"
 #include "LaunchedGame.h"
 #include "ResidentMemory.h"
 
@@ -53,7 +54,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -76,12 +76,6 @@ constexpr double kMenuSeconds = 1.5;
 // The shop's list: a finger drags it up this far over these frames, then lets go with speed.
 constexpr int kDragFrames = 12;
 constexpr double kDragPoints = 480;
-
-double threadCpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // A digest of a canvas's pixels, to tell two builds' frames apart.
 std::uint64_t pixelDigest(const platform::OffscreenCanvas& canvas) {
@@ -154,18 +148,18 @@ public:
         platform::Window* window = AppDelegate::shared().window.get();
         if (!window)
             return;
-        auto start = std::chrono::steady_clock::now();
-        double cpuStart = threadCpuSeconds();
+        ClockReading start = ClockReading::now();
         if (input)
             input();
         platform::RunLoop::main().runUntil(platform::MediaTime::now() + seconds);
-        double cpuDrawing = threadCpuSeconds();
+        ClockReading drawing = ClockReading::now();
         canvas->draw(*window);
+        ClockReading end = ClockReading::now();
         JourneyFrame made;
         made.stage = stage;
-        made.cpu = threadCpuSeconds() - cpuStart;
-        made.drawing = made.cpu - (cpuDrawing - cpuStart);
-        made.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        made.cpu = end.cpu - start.cpu;
+        made.drawing = end.cpu - drawing.cpu;
+        made.wall = end.wall - start.wall;
         made.decoded = canvas->renderer().picturesDecodedByLastDrawing();
         if (csv.is_open()) {
             csv << frames.size() << ',' << stages[stage] << ',' << made.cpu * 1000 << ','
@@ -176,7 +170,9 @@ public:
             csv << '\n';
         }
         frames.push_back(std::move(made));
-        std::this_thread::sleep_until(start + std::chrono::duration<double>(seconds));
+        // The rest of the frame's real time, as the display waits for it.
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(seconds - (ClockReading::now().wall - start.wall)));
     }
     void framesFor(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += kJourneyFrame)
