@@ -152,8 +152,20 @@ void OstranaService::stop() {
     _server.reset();
 }
 
+std::string OstranaService::origin() const {
+    return "https://" + std::string(kAddress) + ":" + std::to_string(_port);
+}
+
+std::string OstranaService::withOwnOrigin(std::string text) const {
+    std::string own = origin();
+    for (auto at = text.find(kOriginMark); at != std::string::npos;
+         at = text.find(kOriginMark, at + own.size()))
+        text.replace(at, kOriginMark.size(), own);
+    return text;
+}
+
 std::string OstranaService::baseUrl() const {
-    return "https://" + std::string(kAddress) + ":" + std::to_string(_port) + "/";
+    return origin() + "/";
 }
 
 void OstranaService::script(ServiceBehaviour behaviour) {
@@ -482,6 +494,9 @@ void OstranaService::serveFixture(const httplib::Request& request, httplib::Resp
         return;
     std::ifstream in(file, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string type = contentTypeFor(file);
+    if (type == "application/json")
+        content = withOwnOrigin(std::move(content));
     response.status = 200;
-    response.set_content(content, contentTypeFor(file));
+    response.set_content(content, type);
 }
