@@ -131,71 +131,92 @@ TEST(FetchManager, AtMostSixTransfersAboveTenRunAtOnce) {
     g.manager().stopFetching();
 }
 
-// The bounds shortened to seconds, and an image host that sends just above the (equally
-// shortened) minimum rate, so that only the images' own bounds end its transfers.
-TEST(FetchManager, SlowImagesLeaveTheirSlotsAndEndWithinTheirWholeBoundRetriesIncluded) {
+// A slow image host, as eight banners trickling a byte a second make it: a first transfer
+// holds its slot until the client's minimum rate ends it (judged here over 10.5 s rather
+// than 20, still longer than a slow transfer used to keep its slot), and the images behind
+// it wait for that; each image is tried twice in a row and then waits in the queue.
+TEST(FetchManager, SlowImagesKeepTheirSlotsAndEachHasTwoTransfersThenWaits) {
     testsupport::TestHost test;
     LocalService local(test);
     socialtest::Host host;
-    socialtest::startSession(host, local, [](platform::HttpClient::Options& o) {
-        o.minimumRate = 10;
-        o.rateWindow = 1;
-    });
+    constexpr double kRateWindow = 10.5;
+    socialtest::startSession(host, local,
+                             [](platform::HttpClient::Options& o) { o.rateWindow = kRateWindow; });
     auto& manager = OvFetchManager::sharedInstance();
-    manager.setImageLimits({.wholeFetch = 4.0, .slot = 0.5});
-    // The slow host: another server on 127.0.0.1.
     auto neighbour = local.startNeighbour();
     auto& slowHost = *neighbour;
-    slowHost.script({.path = "/*", .body = "x", .dripIntervalSeconds = 0.02, .dripBytes = 100000});
+    // The first six requests trickle; every later one is refused at once, so the test does
+    // not wait out a second round of trickles.
+    slowHost.script({.path = "/*", .status = 503, .body = "busy"});
+    slowHost.script({.path = "/*",
+                     .body = "x",
+                     .dripIntervalSeconds = 1,
+                     .dripBytes = 100,
+                     .times = OvFetchManager::kTransferBudget});
     Announcements heard(&manager);
 
-    std::vector<std::shared_ptr<OvImageData>> slow;
-    for (int i = 0; i < OvFetchManager::kTransferBudget; ++i) {
-        slow.push_back(
-            std::make_shared<OvImageData>(slowHost.baseUrl() + std::to_string(i) + ".png"));
-        manager.queueServerData(slow.back(), 400, i);
-        EXPECT_TRUE(slow.back()->networkOpInProgress());
+    constexpr int kImages = 8;
+    std::vector<std::shared_ptr<OvImageData>> images;
+    auto path = [](int i) { return "/slow" + std::to_string(i) + ".png"; };
+    for (int i = 0; i < kImages; ++i) {
+        images.push_back(std::make_shared<OvImageData>(slowHost.baseUrl() + path(i).substr(1)));
+        manager.queueServerData(images.back(), 400, i);
+        EXPECT_EQ(images.back()->networkOpInProgress(), i < OvFetchManager::kTransferBudget) << i;
     }
-    // The page now shown asks for its own image, from the service, while every slot is taken.
+    // The page's own image, from the service, waits behind them too.
     auto own = std::make_shared<OvImageData>(local.url("images/advert_global.png"));
-    manager.queueServerData(own, 400, OvFetchManager::kTransferBudget);
+    manager.queueServerData(own, 400, kImages);
     EXPECT_FALSE(own->networkOpInProgress());
-    ASSERT_TRUE(LocalService::waitUntil([&] { return !heard.about(*own->url()).empty(); }));
-    EXPECT_EQ(status(heard.about(*own->url())[0]), OvFetchManager::Cached);
-    for (const auto& record : slow)
-        EXPECT_TRUE(record->networkOpInProgress()) << "the page's image did not wait for them";
 
-    // A view drawn again asks for a slow image again: its bound still counts from its start.
-    manager.queueServerData(slow[0], 400, 0);
     ASSERT_TRUE(LocalService::waitUntil(
         [&] {
-            return std::all_of(slow.begin(), slow.end(),
+            return !heard.about(*own->url()).empty() &&
+                   std::all_of(images.begin(), images.end(),
                                [&](const auto& r) { return !heard.about(*r->url()).empty(); });
         },
-        15));
-    for (int i = 0; i < OvFetchManager::kTransferBudget; ++i) {
-        SCOPED_TRACE(i);
-        // (The host answers four at a time; the last two were never answered at all.)
-        EXPECT_LE(slowHost.requestCount("/" + std::to_string(i) + ".png"), 1u)
-            << "no second attempt once the bound is spent";
-        EXPECT_EQ(status(heard.about(*slow[i]->url()).at(0)), OvFetchManager::NotCached);
-        EXPECT_FALSE(slow[i]->networkOpInProgress());
-        EXPECT_GT(slow[i]->networkOpAttemptCount(), 1) << "given up until asked for again";
-    }
-    slowHost.stop();
-}
+        2 * kRateWindow + 10));
+    EXPECT_EQ(status(heard.about(*own->url()).at(0)), OvFetchManager::Cached);
 
-TEST(FetchManager, AnImageThatFailsEarlyIsTriedAgainWithinItsBound) {
-    FetchFixture f;
-    f.manager().setImageLimits({.wholeFetch = 4.0, .slot = 0.5});
-    f.local.service().script({.path = "/lite/flaky.png", .body = "png"});
-    f.local.service().script({.path = "/lite/flaky.png", .status = 503, .times = 1});
-    Announcements heard(&f.manager());
-    auto image = std::make_shared<OvImageData>(f.local.url("lite/flaky.png"));
-    f.manager().queueServerData(image, 400, 0);
-    ASSERT_TRUE(heard.waitFor(1));
-    EXPECT_EQ(status(heard.heard[0]), OvFetchManager::Cached);
-    EXPECT_EQ(requestsFor(f.local, "/lite/flaky.png"), 2u);
+    // At the slow host: the seventh image is first asked for only once one of the first six
+    // has gone on to its second attempt (which no longer counts against the six), the
+    // eighth once two have.
+    std::vector<std::string> order;
+    for (const auto& request : slowHost.requests())
+        order.push_back(request.path);
+    auto first = [&](int i) {
+        return std::find(order.begin(), order.end(), path(i)) - order.begin();
+    };
+    auto last = [&](int i) {
+        return order.rend() - std::find(order.rbegin(), order.rend(), path(i)) - 1;
+    };
+    for (int later = OvFetchManager::kTransferBudget; later < kImages; ++later) {
+        int givenUpBefore = 0;
+        for (int i = 0; i < OvFetchManager::kTransferBudget; ++i)
+            givenUpBefore += last(i) < first(later) ? 1 : 0;
+        EXPECT_GE(givenUpBefore, later - OvFetchManager::kTransferBudget + 1) << path(later);
+    }
+
+    for (int i = 0; i < kImages; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(slowHost.requestCount(path(i)), 2u) << "two transfers in a row, no third";
+        ASSERT_EQ(heard.about(*images[i]->url()).size(), 1u) << "announced after the second";
+        EXPECT_EQ(status(heard.about(*images[i]->url())[0]), OvFetchManager::NotCached);
+        EXPECT_FALSE(images[i]->networkOpInProgress());
+        EXPECT_EQ(images[i]->networkOpAttemptCount(), 2);
+        EXPECT_EQ(manager.serverDataForURL(*images[i]->url()), images[i]) << "waits in the queue";
+    }
+
+    // Waiting: a pass starts none of them again; queued again by its address, one image has
+    // two more transfers.
+    manager.processOutstandingFetches();
+    test.advance(1);
+    EXPECT_EQ(slowHost.requestCount(path(0)), 2u);
+    manager.queueServerData(std::make_shared<OvImageData>(*images[0]->url()), 400, 0);
+    ASSERT_TRUE(
+        LocalService::waitUntil([&] { return heard.about(*images[0]->url()).size() == 2; }));
+    EXPECT_EQ(slowHost.requestCount(path(0)), 4u);
+    EXPECT_EQ(slowHost.requestCount(path(1)), 2u);
+    slowHost.stop();
 }
 
 TEST(FetchManager, ASuccessIsFiledAndAnnouncedByUrlWithItsUserInfo) {

@@ -63,6 +63,36 @@ TEST(OstranaService, ServesOnlyFilesInsideItsFixturesFolder) {
     }
 }
 
+// Pages of the fixtures name the service as "{{origin}}": it hands out its own address, so
+// a news feed's images and links lead back to it on whatever port it listens. Other files
+// go out as they are.
+TEST(OstranaService, ItsPagesNameItsOwnOriginOnAnyPort) {
+    testsupport::TestHost host;
+    LocalService local(host, false);
+    HttpClient client(HttpClient::Options{.caFile = local.certificates().caCertificate});
+    std::string origin = "https://127.0.0.1:" + std::to_string(local.service().port());
+    EXPECT_NE(local.service().port(), 8443);
+
+    HttpResponse news = fetch(client, get(local.url("lite/newsfeed.ouid")));
+    ASSERT_EQ(news.status, 200);
+    std::string text = news.bodyText();
+    EXPECT_EQ(text.find(OstranaService::kOriginMark), std::string::npos) << text;
+    auto page = platform::Json::parse(text);
+    ASSERT_TRUE(page) << text;
+    const auto& banners = (*page)["data"]["groups"][0]["items"];
+    ASSERT_EQ(banners.count(), 2u);
+    for (std::size_t i = 0; i < banners.count(); ++i) {
+        EXPECT_EQ(banners[i]["image"].stringValue(), origin + "/images/advert_global.png");
+        EXPECT_EQ(banners[i]["href"].stringValue(), origin + "/lite/profile.ouid");
+    }
+
+    std::ifstream file(testsupport::TestHost::fixture("ostrana-service/images/advert_global.png"),
+                       std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    HttpResponse image = fetch(client, get(local.url("images/advert_global.png")));
+    EXPECT_EQ(image.bodyText(), bytes);
+}
+
 TEST(OstranaService, AnswersByTheNewestBehaviourUntilItIsUsedUp) {
     testsupport::TestHost host;
     LocalService local(host, false);

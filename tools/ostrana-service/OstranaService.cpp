@@ -26,6 +26,7 @@ constexpr const char* kAddress = "127.0.0.1";
 constexpr const char* kPostIdField = "x-ostrana-postid";
 // Delivery ids remembered at once; the service of a test or a try never comes near it.
 constexpr std::size_t kMaxTakenPostIds = 100000;
+constexpr std::size_t kServerThreads = 16;
 
 std::string contentTypeFor(const fs::path& file) {
     std::string extension = file.extension().string();
@@ -111,7 +112,9 @@ bool OstranaService::start() {
     _server->Patch(".*", handler);
     _server->Delete(".*", handler);
     _server->Options(".*", handler);
-    _server->new_task_queue = [] { return new httplib::ThreadPool(4); };
+    // A connection holds its thread for as long as it lasts: enough threads for the client's
+    // six fetches above priority 10 to trickle at once beside its pages and posts.
+    _server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
 
     if (_options.port == 0) {
         _port = _server->bind_to_any_port(kAddress);
@@ -149,8 +152,20 @@ void OstranaService::stop() {
     _server.reset();
 }
 
+std::string OstranaService::origin() const {
+    return "https://" + std::string(kAddress) + ":" + std::to_string(_port);
+}
+
+std::string OstranaService::withOwnOrigin(std::string text) const {
+    std::string own = origin();
+    for (auto at = text.find(kOriginMark); at != std::string::npos;
+         at = text.find(kOriginMark, at + own.size()))
+        text.replace(at, kOriginMark.size(), own);
+    return text;
+}
+
 std::string OstranaService::baseUrl() const {
-    return "https://" + std::string(kAddress) + ":" + std::to_string(_port) + "/";
+    return origin() + "/";
 }
 
 void OstranaService::script(ServiceBehaviour behaviour) {
@@ -479,6 +494,9 @@ void OstranaService::serveFixture(const httplib::Request& request, httplib::Resp
         return;
     std::ifstream in(file, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string type = contentTypeFor(file);
+    if (type == "application/json")
+        content = withOwnOrigin(std::move(content));
     response.status = 200;
-    response.set_content(content, contentTypeFor(file));
+    response.set_content(content, type);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct Response;
 /// verdict on its signature) and answers it by the newest matching scripted behaviour, or
 /// else from a folder of fixtures: a GET or POST of /lite/profile.ouid answers the file
 /// `<fixtures>/lite/profile.ouid`. Content types follow the file's extension (".ouid" and
-/// ".json" JSON, ".png", ".jpg", ".zip" and ".ostranatheme" their own).
+/// ".json" JSON, ".png", ".jpg", ".zip" and ".ostranatheme" their own). In a JSON fixture,
+/// every `kOriginMark` is replaced by the service's own origin, so that the links and
+/// images a page names lead back to this service on whatever port it listens.
 ///
 /// A post that carries a delivery id ("x-ostrana-postid") is taken once: the service
 /// remembers the ids of the posts it answered with success, and answers a post with an id
@@ -84,9 +87,14 @@ public:
     bool start();
     /// Stops listening, cuts scripted delays short and waits for the server's threads.
     void stop();
+    /// What JSON fixtures write for the service's own origin.
+    static constexpr std::string_view kOriginMark = "{{origin}}";
+
     int port() const { return _port; }
     /// "https://127.0.0.1:<port>/".
     std::string baseUrl() const;
+    /// "https://127.0.0.1:<port>", without the closing "/".
+    std::string origin() const;
     const std::string& error() const { return _error; }
 
     void script(ServiceBehaviour behaviour);
@@ -112,6 +120,8 @@ private:
     std::optional<ServiceBehaviour> behaviourFor(const std::string& method,
                                                  const std::string& path);
     void serveFixture(const httplib::Request& request, httplib::Response& response);
+    /// The text with every `kOriginMark` replaced by `origin()`.
+    std::string withOwnOrigin(std::string text) const;
     void failOnPurpose(const std::string& kind, httplib::Response& response);
     void answerWithGzipOfZeros(long long zeros, httplib::Response& response);
     void answerWithDrip(const ServiceBehaviour& behaviour, httplib::Response& response);

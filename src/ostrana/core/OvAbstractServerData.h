@@ -169,23 +169,6 @@ public:
         platform::HttpHeaders headers;
     };
 
-    /// Limits of the record's next transfers: the longest one may take in all (0: the
-    /// client's own deadline) and how long it runs before the delegate hears it is slow
-    /// (0: never). The fetch manager sets them for images.
-    struct TransferLimits {
-        double deadline = 0;
-        double slowAfter = 0;
-    };
-    const TransferLimits& transferLimits() const { return _transferLimits; }
-    void setTransferLimits(TransferLimits limits) { _transferLimits = limits; }
-    /// The running transfer has passed its `slowAfter`.
-    bool transferIsSlow() const { return _transferIsSlow; }
-    /// When the record's current pair of attempts began (real time); kept by the fetch
-    /// manager, which bounds an image's whole fetch by it.
-    using SteadyTime = std::chrono::steady_clock::time_point;
-    const std::optional<SteadyTime>& attemptsBeganAt() const { return _attemptsBeganAt; }
-    void setAttemptsBeganAt(std::optional<SteadyTime> at) { _attemptsBeganAt = at; }
-
     /// Starts a GET of the record's URL (a POST of its body, or else of its envelope without
     /// "internal"). The delegate is told how it ended on a later turn of the main run loop;
     /// when no request can be made of the record (no URL, not http or https), it is told
@@ -240,7 +223,4 @@ private:
     OvServerDataHTTPDelegate* _httpDelegate = nullptr; // not owned
     std::shared_ptr<platform::HttpClient::Task> _connection;
     std::optional<UrlResponse> _urlResponse;
-    TransferLimits _transferLimits;
-    bool _transferIsSlow = false;
-    std::optional<SteadyTime> _attemptsBeganAt;
 };

@@ -32,20 +32,12 @@ void OvAbstractServerData::startTransfer(OvServerDataHTTPDelegate* delegate, boo
         return;
     }
     _networkOpInProgress = true;
-    _transferIsSlow = false;
     _receivedData.clear();
     _urlResponse.reset();
-    request->deadline = _transferLimits.deadline;
-    request->slowAfter = _transferLimits.slowAfter;
     auto self = shared_from_this();
     _connection = OvPrivateSession::sharedInstance().httpClient().start(
         std::move(*request),
-        [self](const platform::HttpResponse& response) { self->transferFinished(response); },
-        [self] {
-            self->_transferIsSlow = true;
-            if (self->_httpDelegate)
-                self->_httpDelegate->serverDataTransferIsSlow(*self);
-        });
+        [self](const platform::HttpResponse& response) { self->transferFinished(response); });
 }
 
 void OvAbstractServerData::clearDelegate() {
@@ -53,7 +45,6 @@ void OvAbstractServerData::clearDelegate() {
         _connection->cancel();
     _connection.reset();
     _networkOpInProgress = false;
-    _transferIsSlow = false;
     _httpDelegate = nullptr;
 }
 
@@ -61,7 +52,6 @@ void OvAbstractServerData::transferFinished(const platform::HttpResponse& respon
     auto keepAlive = shared_from_this(); // the delegate may let go of the record
     _connection.reset();
     _networkOpInProgress = false;
-    _transferIsSlow = false;
     auto status = OvServerDataTransport::statusFor(*this, response);
     if (response.failed()) {
         // A failed transfer leaves no bytes; the delegate is kept, so the record can be

@@ -14,7 +14,6 @@
 #include "platform/net/Reachability.h"
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 
 namespace {
@@ -148,12 +147,9 @@ OvFetchManager::CacheStatus OvFetchManager::queueServerData(const Record& record
     if (!record)
         return NotCached;
     if (auto existing = queued(*record)) {
-        // The queued record keeps its transfer, if one runs; it only moves in the queue. One
-        // still trying keeps the time its attempts began (a view drawn again and again must
-        // not stretch an image's bound); one given up starts afresh.
+        // The queued record keeps its transfer, if one runs; it moves in the queue and has a
+        // fresh pair of attempts.
         existing->setFetchPriority(base + sub);
-        if (existing->networkOpAttemptCount() > 1)
-            existing->setAttemptsBeganAt(std::nullopt);
         existing->setNetworkOpAttemptCount(0);
         processOutstandingFetches();
     } else {
@@ -172,7 +168,6 @@ OvFetchManager::CacheStatus OvFetchManager::queueServerDataForPost(const Record&
 void OvFetchManager::queueAndProcess(const Record& record, int priority) {
     record->setFetchPriority(priority);
     record->setNetworkOpAttemptCount(0);
-    record->setAttemptsBeganAt(std::nullopt);
     record->setNetworkOpInProgress(false);
     _fetchQueue.push_back(record);
     processOutstandingFetches();
@@ -332,33 +327,21 @@ void OvFetchManager::processOutstandingFetches() {
         return;
     // A transfer that cannot start reports at once and re-enters here, changing the queue:
     // walk a copy, and skip what has left the queue meanwhile.
+    // A first attempt above priority 10 that runs or starts takes one of the budget's six,
+    // however long its transfer takes (a slow host holds its slots until the transfers' own
+    // limits end them); a second attempt is no longer eligible and runs outside them.
     int budget = kTransferBudget;
-    int slowOutsideBudget = 0;
     Records walk = _fetchQueue;
     for (const auto& record : walk) {
         if (std::find(_fetchQueue.begin(), _fetchQueue.end(), record) == _fetchQueue.end())
             continue;
         if (record->networkOpAttemptCount() > 1)
             continue;
-        // A slow image runs on to its bound without holding a slot.
-        if (record->networkOpInProgress() && record->transferIsSlow() &&
-            slowOutsideBudget < kTransferBudget) {
-            ++slowOutsideBudget;
-            continue;
-        }
         if (budget <= 0 && !unbudgeted(record->fetchPriority()))
             continue;
         --budget;
         if (record->networkOpInProgress())
             continue;
-        if (record->dataType() == kImage && !limitImageAttempt(*record)) {
-            // Its time is spent: given up as after a second failure.
-            record->setNetworkOpAttemptCount(2);
-            std::string url = record->url().value_or("");
-            announce(url, platform::Value::dictionary().set("status",
-                                                            static_cast<int>(statusForURL(url))));
-            continue;
-        }
         if (record->postData())
             record->initiatePostWithDelegate(this);
         else
@@ -366,36 +349,9 @@ void OvFetchManager::processOutstandingFetches() {
     }
 }
 
-bool OvFetchManager::limitImageAttempt(OvAbstractServerData& record) {
-    auto now = std::chrono::steady_clock::now();
-    if (!record.attemptsBeganAt())
-        record.setAttemptsBeganAt(now);
-    double spent = std::chrono::duration<double>(now - *record.attemptsBeganAt()).count();
-    double left = _imageLimits.wholeFetch - spent;
-    if (_imageLimits.wholeFetch > 0 && left <= 0)
-        return false;
-    record.setTransferLimits({_imageLimits.wholeFetch > 0 ? left : 0, _imageLimits.slot});
-    return true;
-}
-
-bool OvFetchManager::imageFetchSpent(const OvAbstractServerData& record) const {
-    if (record.dataType() != kImage || _imageLimits.wholeFetch <= 0 || !record.attemptsBeganAt())
-        return false;
-    auto spent = std::chrono::steady_clock::now() - *record.attemptsBeganAt();
-    return std::chrono::duration<double>(spent).count() >= _imageLimits.wholeFetch;
-}
-
-void OvFetchManager::serverDataTransferIsSlow(OvAbstractServerData&) {
-    processOutstandingFetches();
-}
-
 void OvFetchManager::reachabilityChanged() {
-    for (const auto& record : _fetchQueue) {
+    for (const auto& record : _fetchQueue)
         record->setNetworkOpAttemptCount(0);
-        // A transfer still running keeps its bound.
-        if (!record->networkOpInProgress())
-            record->setAttemptsBeganAt(std::nullopt);
-    }
     processOutstandingFetches();
 }
 
@@ -435,9 +391,6 @@ void OvFetchManager::serverDataFinishedNetworkOpWithStatus(OvAbstractServerData&
         processOutstandingFetches();
         return;
     default:
-        // An image whose time is spent gets no second attempt.
-        if (record.networkOpAttemptCount() < 2 && imageFetchSpent(record))
-            record.setNetworkOpAttemptCount(2);
         if (record.networkOpAttemptCount() == 2)
             announce(url, platform::Value::dictionary().set("status",
                                                             static_cast<int>(statusForURL(url))));

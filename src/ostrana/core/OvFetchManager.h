@@ -19,17 +19,14 @@ class Timer;
 
 /// The client's one queue of records to fetch or post, and the keeper of what came back.
 ///
-/// Transfers run in priority order (lower first), at most six above priority 10 in one
-/// pass; priority 10 and below (posts, pages the player opens) are never held back. A
-/// failed transfer is tried once more at once; after the second failure the URL is
-/// announced and the record waits, not eligible, until it is queued again by URL or the
-/// network changes.
-///
-/// An image from a slow host holds the queue for a bounded time (`ImageLimits`, real
-/// time): its whole fetch, both attempts together, ends within a minute (no second attempt
-/// once that is spent), and a transfer still running after ten seconds gives its slot to
-/// the images queued behind it, so a page's own images do not wait for slow ones. At most
-/// six such slow transfers run besides the six slots.
+/// Transfers run in priority order (lower first), at most six first attempts above priority
+/// 10 in one pass; priority 10 and below (posts, pages the player opens) are never held
+/// back. A failed transfer is tried once more at once, outside the six; after the second
+/// failure the URL is announced and the record waits, not eligible, until it is queued
+/// again by URL or the network changes. Images are no exception: a slow image host holds
+/// its slots until the transfers' own limits (the HTTP client's deadline and minimum rate)
+/// end them, and after its second failure an image is fetched again only when it is queued
+/// again by URL or the network changes.
 ///
 /// Received records go to one of two caches: the permanent cache (pages whose cache words
 /// hold "basedata", and the global advert image), written to "FetchManager" in Documents
@@ -70,13 +67,6 @@ public:
     static constexpr const char* kChallengeStartWord = "/challenge_start?challengeID=";
     static constexpr const char* kAdvertImageWord = "advert_global.img";
     static constexpr const char* kSplashPageWord = "splash.ouid";
-
-    /// Real seconds: how long one image's fetch may take in all, attempts included, and
-    /// how long its transfer holds a slot.
-    struct ImageLimits {
-        double wholeFetch = 60.0;
-        double slot = 10.0;
-    };
 
     /// The manager, made on first use with the cache file read.
     static OvFetchManager& sharedInstance();
@@ -156,13 +146,7 @@ public:
     bool writeToFileNow();
     const std::filesystem::path& file() const { return _file; }
 
-    /// The limits of images started from now on (tests shorten them).
-    void setImageLimits(ImageLimits limits) { _imageLimits = limits; }
-    const ImageLimits& imageLimits() const { return _imageLimits; }
-
     void serverDataFinishedNetworkOpWithStatus(OvAbstractServerData& record, int status) override;
-    /// A slow image's slot goes to the queue: a pass runs.
-    void serverDataTransferIsSlow(OvAbstractServerData& record) override;
 
 private:
     static OvFetchManager& instance(bool readFile);
@@ -177,11 +161,6 @@ private:
     void clearUrl(std::string_view url, Records& records);
     void clearUnwantedItemsFromCache(Records& records);
     void announce(const std::string& url, platform::Value userInfo);
-    /// Sets an image's limits for the attempt about to start; false when its whole fetch
-    /// has no time left.
-    bool limitImageAttempt(OvAbstractServerData& record);
-    /// An image whose whole fetch has no time left.
-    bool imageFetchSpent(const OvAbstractServerData& record) const;
     void permanentCacheChanged() { ++_generation; }
     void startBackgroundWrite();
     bool writeNow();
@@ -204,6 +183,5 @@ private:
     std::thread _writer;
     std::int64_t _writerGeneration = 0;
     std::shared_ptr<std::atomic<bool>> _writerSucceeded;
-    ImageLimits _imageLimits;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

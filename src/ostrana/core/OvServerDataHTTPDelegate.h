@@ -11,7 +11,4 @@ public:
     /// are there for the delegate after any finished transfer (an HTTP error's body too).
     virtual void serverDataFinishedNetworkOpWithStatus(OvAbstractServerData& record,
                                                        int status) = 0;
-    /// On the main thread: the record's transfer has run longer than its limits' `slowAfter`
-    /// and goes on running.
-    virtual void serverDataTransferIsSlow(OvAbstractServerData& record) { (void)record; }
 };

@@ -2,23 +2,18 @@
 
 #include "ostrana/ui/OvRemoteImageSource.h"
 
-#include <cstddef>
-#include <map>
 #include <string>
 
 /// The service's images as skinned views draw them: image records of the shared fetch
 /// manager, fetched through its queue and announced by its completion notices.
 ///
-/// An address whose fetch failed for good (the manager gave up after its second attempt) or
-/// whose bytes make no image (not a PNG or JPEG, or beyond the pixel caps) is remembered for
-/// `kFailureMemorySeconds` on the game's clock: asking for it again meanwhile fetches
-/// nothing, since a view asks at every drawing and the answer would be the same.
+/// A view asks for its image at every drawing while it has none. Only an address the
+/// manager holds no record for is queued: one waiting or running, one given up after its
+/// second attempt (it waits in the queue until it is queued again by address or the network
+/// changes) and one whose bytes make no image (it stays in the cache) are not fetched again
+/// however often the view is drawn.
 class OvFetchedImageSource : public OvRemoteImageSource {
 public:
-    static constexpr double kFailureMemorySeconds = 300;
-    /// Failed addresses remembered at once; the oldest is forgotten first.
-    static constexpr std::size_t kMaxRememberedFailures = 256;
-
     /// The process's one source, made on first use.
     static OvFetchedImageSource& sharedInstance();
 
@@ -27,15 +22,4 @@ public:
     void queueImageFetch(const std::string& url, bool permanentCache, int priority,
                          int subPriority) override;
     const void* notificationObject() const override;
-
-    /// The address failed less than `kFailureMemorySeconds` ago.
-    bool isRememberedFailure(const std::string& url) const;
-    /// Forgets every failure (the session's interface control does, when it installs the
-    /// source).
-    void forgetFailures() { _failedAt.clear(); }
-
-private:
-    void rememberFailure(const std::string& url, double now);
-
-    std::map<std::string, double> _failedAt;
 };

@@ -18,8 +18,8 @@ public:
     /// The image of an image record held for the address; null when none is held or its
     /// bytes make no image.
     virtual std::shared_ptr<const platform::Image> heldImageForURL(const std::string& url) = 0;
-    /// Queues the fetch of an image record for the address; requests for the same address
-    /// are merged by the source.
+    /// Queues the fetch of an image record for the address, unless the source already holds
+    /// one for it (fetched, on its way, or given up).
     virtual void queueImageFetch(const std::string& url, bool permanentCache, int priority,
                                  int subPriority) = 0;
     /// The object of the completion notices.

@@ -47,7 +47,6 @@ void OvSessionInterfaceControl::install() {
     auto& session = OvPrivateSession::sharedInstance();
     session.setThemeStore(sessionControlThemeStore());
     session.setPullTabMaker(&makePullTab);
-    OvFetchedImageSource::sharedInstance().forgetFailures();
     OvRemoteImageSource::install(&OvFetchedImageSource::sharedInstance());
     auto& services = OvLinkCommandDispatcher::services();
     services.startChallenge = &notifyStartChallengeWithUrlString;

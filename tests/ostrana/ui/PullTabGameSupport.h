@@ -20,19 +20,23 @@
 namespace pulltabgame {
 
 /// The game launched against the local service, which serves a news feed of two banners
-/// (each linking to a story page) and the story; the social interface is installed before
-/// the launch starts the session, as the program does.
+/// (each linking to a story page) and the story, or with `News::Fixtures` the news feed
+/// and pages of its fixtures folder as a person trying the game gets them; the social
+/// interface is installed before the launch starts the session, as the program does.
 struct GameWithService {
+    enum class News { Scripted, Fixtures, ServiceDown };
     std::unique_ptr<testsupport::LocalService> local;
     HomeStage stage;
 
     explicit GameWithService(const platform::Screen& screen, bool serviceUp = true)
-        : stage(screen, false, [this, serviceUp](testsupport::TestHost& host) {
+        : GameWithService(screen, serviceUp ? News::Scripted : News::ServiceDown) {}
+    GameWithService(const platform::Screen& screen, News news)
+        : stage(screen, false, [this, news](testsupport::TestHost& host) {
               pagetest::PageFixture::resetInterface();
               local = std::make_unique<testsupport::LocalService>(host);
-              if (serviceUp)
+              if (news == News::Scripted)
                   serveNews();
-              else
+              else if (news == News::ServiceDown)
                   local->service().script({.path = "/lite/*", .status = 503, .body = "{}"});
               OvSessionInterfaceControl::install();
           }) {}
