@@ -217,7 +217,11 @@ class ShellsInSight : public ::testing::TestWithParam<ShellCase> {};
 // an ice block after its first shell, over it (the later element is drawn in front); 102 makes
 // the same ice before the shells, so the shell lies in front of it; 103 puts the first shell
 // behind the pause button, and 104 lets it rise five metres, behind the pause button at the
-// top of its way. The other five shells stand in the open.
+// top of its way. 105 starts it below the bottom edge, 106 behind the water band along the
+// bottom and 107 partly above the top edge. 108 starts it below the bottom edge as well, but
+// its summary says it starts out of sight, and it rises four metres into view; 109's summary
+// says the same of a shell that does not move, which never shows. The other five shells
+// stand in the open.
 TEST_P(ShellsInSight, AShellHiddenBehindAPieceOrAButtonFailsTheStart) {
     testsupport::TestHost host;
     const auto& c = GetParam();
@@ -242,7 +246,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ShellCase{"behind_the_pause_button", 103,
                                 "shell 3 lies 100 % hidden at the start, behind the pause button"},
                       ShellCase{"rising_behind_the_pause_button", 104,
-                                "shell 3 passes 76 % hidden behind the pause button on its way"}),
+                                "shell 3 passes 76 % hidden behind the pause button on its way"},
+                      ShellCase{"below_the_bottom_edge", 105,
+                                "shell 3 lies 100 % hidden at the start, below the bottom edge"},
+                      ShellCase{"behind_the_water_band", 106,
+                                "shell 3 lies 55 % hidden at the start, behind the water band"},
+                      ShellCase{"above_the_top_edge", 107,
+                                "shell 3 lies 34 % hidden at the start, above the top edge"},
+                      ShellCase{"rising_into_sight_by_design", 108, nullptr},
+                      ShellCase{"out_of_sight_by_design_but_still", 109,
+                                "shell 3 starts out of sight and never moves into it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OutlineCase {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 namespace {
 
 struct ActionCountCase {
@@ -44,14 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Fixture level 1 stands the jar on a block on an ice block: its recorded solution breaks the
 // ice and then flicks the block out, and neither action alone brings the jar down. Level 2
 // stands the jar on a block on the ground, and its recorded solution first breaks an ice block
-// that holds nothing: a flick of the block wins as well by itself, to either side. One
-// strength keeps the plays few.
-TEST(SingleActionSweep, FindsTheOneActionThatEarnsWhatALongerSolutionEarns) {
+// that holds nothing: a flick of the block wins as well by itself, to either side, at either
+// moment. One strength and two moments keep the plays few.
+TEST(SingleActionSweep, FindsTheOneActionThatWinsALongerDesignAtEachMoment) {
     testsupport::TestHost host;
     LevelLayout::setFolder(testsupport::TestHost::fixture("levels/sweep"));
     SingleActionSweep::Options options;
     options.jobs = 2;
     options.strengths = {240};
+    options.ticks = {170, 300};
 
     options.level = 1;
     auto designed = SingleActionSweep(options).run();
@@ -59,8 +63,9 @@ TEST(SingleActionSweep, FindsTheOneActionThatEarnsWhatALongerSolutionEarns) {
     EXPECT_TRUE(designed.leftOut.empty()) << designed.leftOut;
     EXPECT_EQ(designed.designActions, 2);
     EXPECT_EQ(designed.designHalfStars, 6);
-    // The recorded solution, the block flicked to either side and the ice tapped.
-    EXPECT_EQ(designed.plays, 4);
+    // The recorded solution, then the block flicked to either side and the ice tapped, each
+    // at both moments.
+    EXPECT_EQ(designed.plays, 7);
     EXPECT_EQ(designed.failedPlays, 0);
     EXPECT_TRUE(designed.shortcuts.empty());
     EXPECT_TRUE(designed.passes()) << designed.text();
@@ -69,17 +74,51 @@ TEST(SingleActionSweep, FindsTheOneActionThatEarnsWhatALongerSolutionEarns) {
     auto detour = SingleActionSweep(options).run();
     EXPECT_TRUE(detour.error.empty()) << detour.error;
     EXPECT_EQ(detour.designActions, 2);
-    ASSERT_EQ(detour.shortcuts.size(), 2u) << detour.text();
+    ASSERT_EQ(detour.shortcuts.size(), 4u) << detour.text();
+    std::multiset<int> ticks;
     for (const auto& shortcut : detour.shortcuts) {
         EXPECT_EQ(shortcut.action.rfind("flick 2 by ", 0), 0u) << shortcut.action;
-        EXPECT_GE(shortcut.halfStars, detour.designHalfStars);
         EXPECT_EQ(shortcut.shellsPaid, -1);
+        ticks.insert(shortcut.tick);
     }
+    EXPECT_EQ(ticks, (std::multiset<int>{170, 170, 300, 300}));
     EXPECT_FALSE(detour.passes());
-    EXPECT_NE(detour.text().find("2 of them earn what the 2 actions of the recorded solution earn: "
-                                 "flick 2 by +240 (6 half stars), flick 2 by -240 (6 half stars)"),
+    EXPECT_NE(detour.text().find("4 of them win what the 2 actions of the recorded solution win: "
+                                 "flick 2 by +240 at tick 170 (6 half stars), flick 2 by +240 at "
+                                 "tick 300 (6 half stars)"),
               std::string::npos)
         << detour.text();
+}
+
+// A win with fewer half stars than the recorded solution's passes the level all the same.
+// Fixture level 3 is a tower of blocks and ice whose recorded solution takes it down in seven
+// actions for six half stars; breaking the small ice beside the jar's shelf tips the shelf,
+// and the jar slides to the ground with one half star left.
+TEST(SingleActionSweep, CountsAWinWithFewerHalfStarsThanTheDesign) {
+    testsupport::TestHost host;
+    LevelLayout::setFolder(testsupport::TestHost::fixture("levels/sweep"));
+    SingleActionSweep::Options options;
+    options.jobs = 2;
+    options.strengths = {240};
+    options.ticks = {170};
+    options.level = 3;
+    auto tower = SingleActionSweep(options).run();
+    EXPECT_TRUE(tower.error.empty()) << tower.error;
+    EXPECT_EQ(tower.designActions, 7);
+    EXPECT_EQ(tower.designHalfStars, 6);
+    auto tap = std::find_if(tower.shortcuts.begin(), tower.shortcuts.end(),
+                            [](const auto& s) { return s.action == "tap 7"; });
+    ASSERT_NE(tap, tower.shortcuts.end()) << tower.text();
+    EXPECT_EQ(tap->tick, 170);
+    EXPECT_LT(tap->halfStars, tower.designHalfStars);
+    EXPECT_FALSE(tower.passes());
+}
+
+// The sweep's moments: the solver's first tick, then every half second from half a second to
+// five seconds after the zoom, which ends at tick 150.
+TEST(SingleActionSweep, PlaysEachActionAtTheFirstTickAndEveryHalfSecondToFiveSeconds) {
+    EXPECT_EQ(SingleActionSweep::moments(),
+              (std::vector<int>{170, 180, 210, 240, 270, 300, 330, 360, 390, 420, 450}));
 }
 
 // A level whose recorded solution is one action has nothing to cut short; one without a

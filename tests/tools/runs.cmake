@@ -76,6 +76,9 @@ tool_run(levelcheck_refuses_level_117 2 COMMAND $<TARGET_FILE:levelcheck> --leve
 tool_run(levelcheck_refuses_no_processes_for_its_plays 2
          COMMAND $<TARGET_FILE:levelcheck> --single-actions --jobs 0
          STDERR "levelcheck: --jobs takes a whole number from 1 to 64, not \"0\"")
+tool_run(levelcheck_refuses_a_single_action_during_the_zoom 2
+         COMMAND $<TARGET_FILE:levelcheck> --single-actions --at-tick 100
+         STDERR "levelcheck: --at-tick takes a whole number from 153 to 36000, not \"100\"")
 tool_run(levelcheck_refuses_an_unknown_requirement 2
          COMMAND $<TARGET_FILE:levelcheck> --require-physical some
          STDERR "levelcheck: unknown requirement \"some\" \\(final, all, none\\)")

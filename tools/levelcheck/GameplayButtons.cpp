@@ -66,9 +66,15 @@ const std::vector<GameplayButtons::Button>& GameplayButtons::all() {
     return buttons;
 }
 
-std::vector<GameplayButtons::Placed> GameplayButtons::read(DeviceLayout layout,
-                                                           std::string& error) {
-    std::string file = "GamePlayViewController" + std::string(interfaceSuffix(layout)) + ".json";
+namespace {
+
+std::string fileOf(DeviceLayout layout) {
+    return "GamePlayViewController" + std::string(interfaceSuffix(layout)) + ".json";
+}
+
+// The gameplay screen's interface file of `layout`; null with `error` set when it cannot be read.
+json interfaceOf(DeviceLayout layout, std::string& error) {
+    std::string file = fileOf(layout);
     auto path = platform::Paths::bundle() / "interface" / file;
     // Only a regular file of a sane size is opened: a FIFO in its place would block the open.
     std::error_code ignored;
@@ -89,16 +95,36 @@ std::vector<GameplayButtons::Placed> GameplayButtons::read(DeviceLayout layout,
         error = file + ": not an interface file";
         return {};
     }
+    return root;
+}
+
+} // namespace
+
+std::vector<GameplayButtons::Placed> GameplayButtons::read(DeviceLayout layout,
+                                                           std::string& error) {
+    json root = interfaceOf(layout, error);
+    if (root.is_null())
+        return {};
     std::vector<Placed> placed;
     for (const auto& button : all()) {
         auto frame = find(root, button.outlet, 0, 0, 0);
         if (!frame) {
-            error = file + ": no outlet \"" + button.outlet + "\" with a frame";
+            error = fileOf(layout) + ": no outlet \"" + button.outlet + "\" with a frame";
             return {};
         }
         placed.push_back({&button, *frame});
     }
     return placed;
+}
+
+std::optional<platform::Rect> GameplayButtons::waterBand(DeviceLayout layout, std::string& error) {
+    json root = interfaceOf(layout, error);
+    if (root.is_null())
+        return std::nullopt;
+    auto frame = find(root, "waterBase", 0, 0, 0);
+    if (!frame)
+        error = fileOf(layout) + ": no outlet \"waterBase\" with a frame";
+    return frame;
 }
 
 GameplayButtons::Table GameplayButtons::readAll() {
@@ -107,10 +133,13 @@ GameplayButtons::Table GameplayButtons::readAll() {
          {DeviceLayout::Tablet, DeviceLayout::Phone, DeviceLayout::TallPhone}) {
         std::string error;
         auto frames = read(layout, error);
-        if (frames.empty())
+        auto water = frames.empty() ? std::nullopt : waterBand(layout, error);
+        if (!water) {
             table.errors[layout] = error;
-        else
+        } else {
             table.frames[layout] = std::move(frames);
+            table.water[layout] = *water;
+        }
     }
     return table;
 }

@@ -4,6 +4,7 @@
 #include "shared/DeviceLayout.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,15 @@ public:
     /// `layout`; on failure the result is empty and `error` says what is wrong.
     static std::vector<Placed> read(DeviceLayout layout, std::string& error);
 
+    /// The frame of the water band along the bottom edge (the outlet "waterBase"), which the
+    /// screen draws in front of the level's pieces; nothing on failure, with `error` set.
+    static std::optional<platform::Rect> waterBand(DeviceLayout layout, std::string& error);
+
     /// The table of the three layouts; a layout whose file cannot be read maps to its error
     /// instead.
     struct Table {
         std::map<DeviceLayout, std::vector<Placed>> frames;
+        std::map<DeviceLayout, platform::Rect> water;
         std::map<DeviceLayout, std::string> errors;
     };
     static Table readAll();

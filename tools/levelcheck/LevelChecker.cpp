@@ -393,20 +393,34 @@ void LevelChecker::checkShellsInSight(DeviceLayout layout, LevelScene& scene,
         auto it = depth.find(v);
         return it == depth.end() ? std::optional<std::size_t>{} : it->second;
     };
-    // The retry and pause buttons lie over a reward level; a layout without them (a table
-    // that could not be read) is already failed by the button check.
+    // The retry and pause buttons and the water band lie over a reward level; a layout without
+    // them (a table that could not be read) is already failed by the button check.
     std::vector<const GameplayButtons::Placed*> over;
     if (auto it = buttons.frames.find(layout); it != buttons.frames.end())
         for (const auto& placed : it->second)
             if (placed.button->inRewardLevels)
                 over.push_back(&placed);
-    float H = static_cast<float>(screenHeight(layout));
+    std::optional<platform::Rect> water;
+    if (auto it = buttons.water.find(layout); it != buttons.water.end())
+        water = it->second;
+    const double W = screenWidth(layout);
+    const float H = static_cast<float>(screenHeight(layout));
+    // The shells the summary says start out of sight by design (rising or falling into view).
+    const json* summary = summaryFor(folderOf(layout).c_str(), report.level);
+    auto startsOutOfSight = [&](std::size_t shellIndex) {
+        if (!summary || !summary->contains("shells"))
+            return false;
+        const json& shells = (*summary)["shells"];
+        return shellIndex < shells.size() && shells[shellIndex].value("startsOutOfSight", false);
+    };
 
+    std::size_t shellIndex = 0;
     for (std::size_t n = 1; n < bodies.size(); ++n) {
         b2Body* shell = bodies[n];
         if (!shell || Box2DAdapter::kindOf(shell) != ElementKind::RewardShell ||
             !shell->GetFixtureList() || n > elements.size())
             continue;
+        const bool designedOutOfSight = startsOutOfSight(shellIndex++);
         auto shellDepth = depthOf(Box2DAdapter::viewOf(shell));
         // The pictures drawn in front of the shell (the ground is not drawn).
         std::vector<std::pair<std::size_t, platform::View*>> inFront;
@@ -418,10 +432,34 @@ void LevelChecker::checkShellsInSight(DeviceLayout layout, LevelScene& scene,
                 inFront.emplace_back(m, v);
         }
         double radius = shell->GetFixtureList()->GetShape()->m_radius * kPointsPerMetre;
-        // A grid of points over the shell's disc at `c`: the share of them that a button or
-        // (with `pieces`) the frontmost piece drawn in front of the shell hides, and what
+        // What hides the point `p` of the shell, empty where it shows: the buttons always;
+        // in the scene also the screen's edges and the water band; and with all, the frontmost
+        // piece drawn in front of the shell.
+        enum class Cover { Buttons, Scene, All };
+        auto hiderOf = [&](platform::Point p, Cover cover) -> std::string {
+            if (cover != Cover::Buttons) {
+                if (p.y > H)
+                    return "below the bottom edge";
+                if (p.y < 0)
+                    return "above the top edge";
+                if (p.x < 0)
+                    return "past the left edge";
+                if (p.x > W)
+                    return "past the right edge";
+            }
+            for (const auto* placed : over)
+                if (placed->frame.contains(p))
+                    return std::string("behind the ") + placed->button->name;
+            if (cover != Cover::Buttons && water && water->contains(p))
+                return "behind the water band";
+            for (auto it = inFront.rbegin(); cover == Cover::All && it != inFront.rend(); ++it)
+                if (it->second->pointInside(it->second->convertPointFrom(p, &playView)))
+                    return "behind element " + std::to_string(it->first);
+            return {};
+        };
+        // A grid of points over the shell's disc at `c`: the share of them hidden, and what
         // hides the most of them.
-        auto hiddenAt = [&](ScreenPoint c, bool pieces) {
+        auto hiddenAt = [&](ScreenPoint c, Cover cover) {
             int inDisc = 0, hidden = 0;
             std::map<std::string, int> hiders;
             for (int i = 0; i < kShellSamples; ++i)
@@ -431,15 +469,7 @@ void LevelChecker::checkShellsInSight(DeviceLayout layout, LevelScene& scene,
                     if (dx * dx + dy * dy > radius * radius)
                         continue;
                     ++inDisc;
-                    platform::Point p{c.x + dx, c.y + dy};
-                    std::string hider;
-                    for (const auto* placed : over)
-                        if (placed->frame.contains(p))
-                            hider = std::string("the ") + placed->button->name;
-                    for (auto it = inFront.rbegin();
-                         pieces && hider.empty() && it != inFront.rend(); ++it)
-                        if (it->second->pointInside(it->second->convertPointFrom(p, &playView)))
-                            hider = "element " + std::to_string(it->first);
+                    std::string hider = hiderOf({c.x + dx, c.y + dy}, cover);
                     if (!hider.empty()) {
                         ++hidden;
                         ++hiders[hider];
@@ -451,22 +481,34 @@ void LevelChecker::checkShellsInSight(DeviceLayout layout, LevelScene& scene,
                              most == hiders.end() ? std::string() : most->first};
         };
 
+        const std::string name = "shell " + std::to_string(n);
         ScreenPoint start = screenFromWorld(shell->GetPosition(), H);
-        auto [share, hider] = hiddenAt(start, true);
-        if (share >= kHiddenShellShare) {
-            report.start.fail("shell " + std::to_string(n) + " lies " + percentText(share) +
-                              " hidden at the start, behind " + hider);
-            continue;
-        }
-        // A moving shell travels between its bounds, whole metres from where it starts; on
-        // its way it must not pass behind a button either.
+        auto [share, hider] = hiddenAt(start, Cover::All);
         const auto& motion = elements[n - 1].motion;
         using Mode = LevelElement::ShellMotionData::Mode;
-        if (!motion || motion->mode == Mode::Fixed)
+        const bool moves = motion && motion->mode != Mode::Fixed;
+        if (designedOutOfSight && share < kHiddenShellShare) {
+            report.start.fail(name + " is in sight at the start, though the summary says it " +
+                              "starts out of sight");
             continue;
+        }
+        if (designedOutOfSight && !moves) {
+            report.start.fail(name + " starts out of sight and never moves into it");
+            continue;
+        }
+        if (!designedOutOfSight && share >= kHiddenShellShare) {
+            report.start.fail(name + " lies " + percentText(share) + " hidden at the start, " +
+                              hider);
+            continue;
+        }
+        if (!moves)
+            continue;
+        // A moving shell travels between its bounds, whole metres from where it starts; on
+        // its way it must not pass behind a button, and one that starts out of sight must come
+        // into it (the pieces, which move, are left out).
         const bool vertical = motion->mode == Mode::Vertical;
         double from = motion->b * kPointsPerMetre, to = motion->a * kPointsPerMetre;
-        double worst = 0;
+        double worst = 0, best = 1;
         std::string worstBy;
         for (double along = from; along <= to; along += 1.0) {
             ScreenPoint c = start;
@@ -474,15 +516,21 @@ void LevelChecker::checkShellsInSight(DeviceLayout layout, LevelScene& scene,
                 c.y = start.y - static_cast<float>(along);
             else
                 c.x = start.x + static_cast<float>(along);
-            auto [onTheWay, by] = hiddenAt(c, false);
-            if (onTheWay > worst) {
-                worst = onTheWay;
+            // Past the edges and behind the water a moving shell may go: it comes back.
+            auto [behindButtons, by] = hiddenAt(c, Cover::Buttons);
+            if (behindButtons > worst) {
+                worst = behindButtons;
                 worstBy = by;
             }
+            if (designedOutOfSight)
+                best = std::min(best, hiddenAt(c, Cover::Scene).first);
         }
         if (worst >= kHiddenShellShare)
-            report.start.fail("shell " + std::to_string(n) + " passes " + percentText(worst) +
-                              " hidden behind " + worstBy + " on its way");
+            report.start.fail(name + " passes " + percentText(worst) + " hidden " + worstBy +
+                              " on its way");
+        if (designedOutOfSight && best >= kHiddenShellShare)
+            report.start.fail(name + " starts out of sight and stays at least " +
+                              percentText(best) + " hidden on its way");
     }
 }
 
@@ -503,11 +551,10 @@ void LevelChecker::checkPhysics(DeviceLayout layout, int level, LevelReport& rep
         if (!body)
             continue;
         ElementKind kind = Box2DAdapter::kindOf(body);
-        // Movers travel off and on, guns may stand past an edge, and two reward levels keep
-        // shells below the floor line.
+        // Movers travel off and on and guns may stand past an edge; the shells have their own
+        // rule of sight, which knows the ones that rise or fall into view.
         if (kind == ElementKind::VerticalBar || kind == ElementKind::MovingTeeth ||
-            kind == ElementKind::Gun ||
-            (kind == ElementKind::RewardShell && (level == 109 || level == 113)))
+            kind == ElementKind::Gun || kind == ElementKind::RewardShell)
             continue;
         ScreenPoint c = screenFromWorld(body->GetPosition(), H);
         if (c.x < 0 || c.x > W || c.y < 0 || c.y > H)

@@ -102,7 +102,9 @@ private:
     void checkButtons(DeviceLayout layout, int level, const std::vector<b2Body*>& bodies,
                       LevelReport& report) const;
     /// A reward shell the player cannot see at the start, hidden behind the pictures of the
-    /// pieces drawn in front of it or behind a button, fails the start.
+    /// pieces drawn in front of it, a button or the water band or past an edge of the screen,
+    /// fails the start, unless its summary says it starts out of sight (a shell that rises or
+    /// falls into view): such a shell must then come into sight on its way.
     void checkShellsInSight(DeviceLayout layout, LevelScene& scene, LevelReport& report) const;
     void checkHints(DeviceLayout layout, int level, LevelScene& scene, LevelReport& report) const;
 

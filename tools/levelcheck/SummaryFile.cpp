@@ -147,7 +147,11 @@ void checkEntry(const json& entry) {
     objectList(entry, "ropes",
                {{"bodyA", Kind::Whole}, {"bodyB", Kind::Whole}, {"sag", Kind::Number}});
     objectList(entry, "shells",
-               {{"x", Kind::Number}, {"y", Kind::Number}, {"radius", Kind::Number}}, shellMotion);
+               {{"x", Kind::Number},
+                {"y", Kind::Number},
+                {"radius", Kind::Number},
+                {"startsOutOfSight", Kind::Flag}},
+               shellMotion);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ void usage(std::FILE* to) {
         "usage: levelcheck [--layout tablet|phone|tallphone|all] [--level N] [--from N --to N]\n"
         "                  [--require-physical final|all|none] [--bullets on|off]\n"
         "                  [--summaries FILE] [--levels DIR] [--failures-only]\n"
-        "                  [--single-actions [--jobs N]]\n"
+        "                  [--single-actions [--at-tick T] [--jobs N]]\n"
         "\n"
         "Checks each level file against its summary (kinds, counts and order, the jar's\n"
         "place, machine settings, ropes) and for a still start (no overlaps, the jar clear\n"
@@ -50,12 +50,14 @@ void usage(std::FILE* to) {
         "  --levels DIR      read the level files from DIR/tablet and DIR/phone instead of\n"
         "                    the bundle's levels folder\n"
         "  --failures-only   print only the rows of levels that fail or have findings\n"
-        "  --single-actions  also play every single action at tick 170 (each block, glue\n"
-        "                    block and flip teeth flicked both ways at three strengths,\n"
-        "                    each ice tapped, each bottle broken) in a game of its own; a\n"
-        "                    level whose recorded solution takes several actions fails\n"
-        "                    when one of them earns as much (all six shells of a reward\n"
-        "                    level, or a win with the solution's half stars)\n"
+        "  --single-actions  also play every single action (each block, glue block and\n"
+        "                    flip teeth flicked both ways at three strengths, each ice\n"
+        "                    tapped, each bottle broken) at tick 170 and every half second\n"
+        "                    from 180 to 450 (0.5 to 5 s after the zoom), each in a game of\n"
+        "                    its own; a level whose recorded solution takes several\n"
+        "                    actions fails when one of them wins it (all six shells of a\n"
+        "                    reward level, or a jar level won with any half stars)\n"
+        "  --at-tick T       play the single actions at tick T only (153 to 36000)\n"
         "  --jobs N          processes the single actions are played in (4 by default)\n"
         "\n"
         "exit status: 0 every level passes, 1 a level fails or its file (or its layout's\n"
@@ -80,6 +82,8 @@ struct Arguments {
     std::string summariesPath = TOTTERMERE_SOURCE_DIR "/tools/levelcheck/summaries.json";
     bool failuresOnly = false;
     bool singleActions = false;
+    /// The sweep's one tick instead of its moments; 0: the moments.
+    int atTick = 0;
     int jobs = 4;
 };
 
@@ -121,6 +125,9 @@ Arguments read(int argc, char** argv) {
             a.failuresOnly = true;
         } else if (*option == "--single-actions") {
             a.singleActions = true;
+        } else if (*option == "--at-tick") {
+            // Touches count from the end of the zoom; a script's ticks end at 36000.
+            a.atTick = args.whole(153, 36000);
         } else if (*option == "--jobs") {
             a.jobs = args.whole(1, 64);
         } else {
@@ -189,6 +196,8 @@ int main(int argc, char** argv) {
                 options.layout = layout;
                 options.level = level;
                 options.jobs = a.jobs;
+                if (a.atTick > 0)
+                    options.ticks = {a.atTick};
                 auto sweep = SingleActionSweep(options).run();
                 if (sweep.leftOut.empty()) {
                     ++swept;
@@ -229,7 +238,7 @@ int main(int argc, char** argv) {
                 checked, failed, physicalReported);
     if (a.singleActions)
         std::printf("single actions: %d layouts swept in %d plays, %d with one-action solutions "
-                    "left out; %d with an action that earns the whole reward\n",
+                    "left out; %d won by one action\n",
                     swept, sweepPlays, leftOut, shortcuts);
     return failed == 0 ? 0 : 1;
 }

@@ -61,9 +61,20 @@ LevelScript scriptOf(const LevelSolver::Action& action, int tick) {
 
 } // namespace
 
+std::vector<int> SingleActionSweep::moments() {
+    // The zoom ends at tick 150; 60 ticks a second.
+    constexpr int kZoomEnd = 150, kHalfSecond = 30, kLast = kZoomEnd + 10 * kHalfSecond;
+    std::vector<int> ticks = {170};
+    for (int tick = kZoomEnd + kHalfSecond; tick <= kLast; tick += kHalfSecond)
+        ticks.push_back(tick);
+    return ticks;
+}
+
 SingleActionSweep::SingleActionSweep(Options options) : options(std::move(options)) {
     if (this->options.strengths.empty())
         this->options.strengths = LevelSolver::defaultStrengths(this->options.layout);
+    if (this->options.ticks.empty())
+        this->options.ticks = moments();
 }
 
 int SingleActionSweep::actionsIn(const LevelScript& script) {
@@ -103,16 +114,22 @@ SingleActionSweep::Result SingleActionSweep::run() const {
         return result;
     }
 
-    // The recorded solution first (a jar level's half stars are the mark), then each action.
+    // The recorded solution first (it must win; its half stars are reported), then each action
+    // at each moment.
     std::vector<LevelSolver::Action> actions;
     for (const auto& action : LevelSolver::actionsOf(*file, options.strengths))
         if (action.kind != LevelSolver::Action::Kind::Wait)
             actions.push_back(action);
+    // The action and its tick of every play after the design's.
+    std::vector<std::pair<const LevelSolver::Action*, int>> played;
+    for (const auto& action : actions)
+        for (int tick : options.ticks)
+            played.emplace_back(&action, tick);
     std::vector<LevelScript> scripts;
     if (!reward)
         scripts.push_back(*design);
-    for (const auto& action : actions)
-        scripts.push_back(scriptOf(action, options.tick));
+    for (const auto& [action, tick] : played)
+        scripts.push_back(scriptOf(*action, tick));
 
     auto texts = ForkedRuns(options.jobs).shared(scripts.size(), [&](std::size_t i) {
         return playOnce(options.layout, level, scripts[i]);
@@ -143,18 +160,17 @@ SingleActionSweep::Result SingleActionSweep::run() const {
         first = 1;
     }
     for (std::size_t i = first; i < outcomes.size(); ++i) {
-        const json& played = outcomes[i];
-        if (!played.is_object()) {
+        const json& outcome = outcomes[i];
+        if (!outcome.is_object()) {
             ++result.failedPlays;
             continue;
         }
-        if (!played.value("won", false))
+        // A win with fewer half stars than the design's passes the level all the same.
+        if (!outcome.value("won", false))
             continue;
-        int halfStars = played.value("halfStars", 0);
-        if (!reward && halfStars < result.designHalfStars)
-            continue;
+        const auto& [action, tick] = played[i - first];
         result.shortcuts.push_back(
-            {actions[i - first].text(), halfStars, played.value("shellsPaid", -1)});
+            {action->text(), tick, outcome.value("halfStars", 0), outcome.value("shellsPaid", -1)});
     }
     return result;
 }
@@ -168,15 +184,15 @@ std::string SingleActionSweep::Result::text() const {
     if (failedPlays > 0)
         out += ", " + std::to_string(failedPlays) + " of them died";
     if (shortcuts.empty())
-        return out + ", none earns what the " + std::to_string(designActions) +
-               " actions of the recorded solution earn";
+        return out + ", none wins what the " + std::to_string(designActions) +
+               " actions of the recorded solution win";
     out += "; " +
-           (shortcuts.size() == 1 ? std::string("one of them earns")
-                                  : std::to_string(shortcuts.size()) + " of them earn") +
-           " what the " + std::to_string(designActions) + " actions of the recorded solution earn:";
+           (shortcuts.size() == 1 ? std::string("one of them wins")
+                                  : std::to_string(shortcuts.size()) + " of them win") +
+           " what the " + std::to_string(designActions) + " actions of the recorded solution win:";
     for (std::size_t i = 0; i < shortcuts.size(); ++i) {
         const Shortcut& s = shortcuts[i];
-        out += (i == 0 ? " " : ", ") + s.action;
+        out += (i == 0 ? " " : ", ") + s.action + " at tick " + std::to_string(s.tick);
         if (s.shellsPaid >= 0)
             out += " (" + std::to_string(s.shellsPaid) + " of 6 shells)";
         else
