@@ -56,7 +56,8 @@ void usage(std::FILE* to) {
         "                    level whose recorded solution takes several actions fails\n"
         "                    when one of them earns as much (all six shells of a reward\n"
         "                    level, or a win with the solution's half stars)\n"
-        "  --jobs N          processes the single actions are played in (4 by default)\n"
+        "  --jobs N          processes the single actions are played in, 1 to 64 (4 by\n"
+        "                    default)\n"
         "\n"
         "exit status: 0 every level passes, 1 a level fails or its file (or its layout's\n"
         "folder) is missing, 2 wrong arguments or summaries\n",
@@ -122,7 +123,7 @@ Arguments read(int argc, char** argv) {
         } else if (*option == "--single-actions") {
             a.singleActions = true;
         } else if (*option == "--jobs") {
-            a.jobs = args.whole(1, 64);
+            a.jobs = args.jobs();
         } else {
             args.unknown();
         }
