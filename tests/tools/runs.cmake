@@ -626,3 +626,17 @@ tool_run(artsheet_refuses_only_that_matches_nothing 2
          COMMAND $<TARGET_FILE:artsheet> --png ${p}/only.png --only zzzz
          STDERR "^artsheet: --only \"zzzz\": no picture's name contains it\n$"
          ABSENT ${p}/only.png FIXTURES tool_runs_paths)
+# The game's seconds are decimal: 0x10 is no 16.
+tool_run(tottermere_refuses_seconds_in_hexadecimal 2
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0x10
+                 --home ${p}/hexadecimal-home
+         STDERR "^tottermere: --seconds needs a number of seconds from 0 to 86400, not \"0x10\"\n$"
+         ABSENT ${p}/hexadecimal-home FIXTURES tool_runs_paths)
+# A picture asked for at a time the run never came to (here a script that ends the run at
+# 1 s with a tap on an outlet that is not there) is said, and the run's status is 1.
+tool_run(tottermere_says_a_picture_it_did_not_take 1
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 3 --home ${p}/untaken-home
+                 --input ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/touches/missing-outlet-at-1s.json
+                 --snapshot ${p}/untaken.png --snapshot-at 2
+         STDERR "tottermere: --snapshot-at 2: [^\n]*/untaken-2.png was not written: the run ended before the game's clock, which stands still while the game is in the background, came to 2 s\n"
+         ABSENT ${p}/untaken-2.png FIXTURES tool_runs_paths)
