@@ -37,6 +37,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,17 +57,21 @@ void printUsage() {
         "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
         "  --home DIR      keep every file the game writes under DIR\n"
         "  --headless      run without a window, on the clock\n"
-        "  --seconds N     run for N seconds, then quit (at most 86400, a day); without it\n"
-        "                  a window stays until it is closed, and a headless run lasts\n"
-        "                  until the home screen shows past the intro movie, what --open,\n"
+        "  --seconds N     run for N seconds, then quit (at most 86400, a day), counted on\n"
+        "                  the run's clock, which goes on while the game is in the\n"
+        "                  background; without it a window stays until it is closed, and\n"
+        "                  a headless run lasts until the home screen shows past the\n"
+        "                  intro movie, what --open,\n"
         "                  --ostrana-container, --snapshot-at and --input ask for has\n"
         "                  happened, and a second more\n"
         "  --snapshot FILE write a PNG of the screen to FILE when the run ends (a new file\n"
         "                  or a regular one, which it replaces; a name that ends in another\n"
         "                  extension than .png is refused)\n"
-        "  --snapshot-at T also write one at T seconds, to FILE with \"-T\" before its\n"
-        "                  extension (out.png, T 0.5: out-0.5.png); may be repeated, never\n"
-        "                  past --seconds\n"
+        "  --snapshot-at T also write one at T seconds of the game's clock, which stands\n"
+        "                  still while the game is in the background, to FILE with \"-T\"\n"
+        "                  before its extension (out.png, T 0.5: out-0.5.png); may be\n"
+        "                  repeated, never past --seconds; one the run ends before is\n"
+        "                  said, and the exit status is 1\n"
         "  --open shop     developer: skip the intro movie and open the shell shop over the\n"
         "                  home screen as soon as it shows\n"
         "  --ostrana-container phone|tablet|embedded\n"
@@ -255,9 +260,11 @@ int main(int argc, char** argv) {
         };
         auto number = [&](const char* option) {
             const char* text = next();
+            // Decimal digits and a point only: strtod alone would take "0x10" as 16.
+            bool decimal = *text != '\0' && std::strspn(text, "0123456789.") == std::strlen(text);
             char* end = nullptr;
             double value = std::strtod(text, &end);
-            if (end == text || *end != '\0' || !std::isfinite(value) || value < 0 ||
+            if (!decimal || end == text || *end != '\0' || !std::isfinite(value) || value < 0 ||
                 value > kMaxSeconds) {
                 std::fprintf(stderr,
                              "tottermere: %s needs a number of seconds from 0 to %g, not "
@@ -437,9 +444,16 @@ int main(int argc, char** argv) {
             openShopWhenHomeShows(window, requested);
         if (ostranaContainer)
             openOstranaContainerWhenHomeShows(window, *ostranaContainer, requested);
-        for (double at : snapshotTimes)
+        // Each picture counts the game's clock, which stands still in the background; one the
+        // run ended before is said below.
+        std::vector<bool> taken(snapshotTimes.size(), false);
+        for (std::size_t i = 0; i < snapshotTimes.size(); ++i)
             Timer::schedule(
-                at, false, [&, at](Timer&) { take(timedName(*snapshot, at)); },
+                snapshotTimes[i], false,
+                [&, i](Timer&) {
+                    taken[i] = true;
+                    take(timedName(*snapshot, snapshotTimes[i]));
+                },
                 RunLoopMode::Common);
 
         int scriptFailures = 0;
@@ -477,6 +491,16 @@ int main(int argc, char** argv) {
         failures += scriptFailures;
         if (snapshot)
             take(*snapshot);
+        for (std::size_t i = 0; i < snapshotTimes.size(); ++i)
+            if (!taken[i]) {
+                std::fprintf(stderr,
+                             "tottermere: --snapshot-at %g: %s was not written: the run ended "
+                             "before the game's clock, which stands still while the game is in "
+                             "the background, came to %g s\n",
+                             snapshotTimes[i], timedName(*snapshot, snapshotTimes[i]).c_str(),
+                             snapshotTimes[i]);
+                ++failures;
+            }
         app.terminate();
         // Running animations hold their delegates and completions, which may hold views:
         // take them off so that the whole tree is released before the process ends. A

@@ -97,6 +97,35 @@ Repairs complete(Value& root) {
     return repairs;
 }
 
+// Turns a pack file's entries into 32-bit integers: the best half stars and score of each
+// level. An entry that is not a count at all becomes 0, as it has always been read (a level
+// completed without stars, no score), so the level select shows what it showed before.
+std::vector<std::string> completePack(Value& root) {
+    std::vector<std::string> replaced;
+    for (int level = 1; level <= 24; ++level)
+        for (const std::string& key :
+             {ProgressStore::levelKey(level), ProgressStore::levelScoreKey(level)}) {
+            const Value& value = root[key];
+            if (value.isNone())
+                continue;
+            auto count = ProgressStore::count(value);
+            if (!count) {
+                replaced.push_back(key + " (" + value.describe() + " is not a count)");
+                root.set(key, 0);
+                continue;
+            }
+            bool asStored =
+                value.type() == Value::Type::Bool ||
+                (value.type() == Value::Type::Integer && value.integerValue() == *count);
+            if (asStored)
+                continue;
+            replaced.push_back(key + " (" + value.describe() + " read as " +
+                               std::to_string(*count) + ")");
+            root.set(key, *count);
+        }
+    return replaced;
+}
+
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
     for (const auto& part : parts)
@@ -238,7 +267,22 @@ bool ProgressStore::writeProgressFile(const Value& root) {
 }
 
 std::optional<Value> ProgressStore::readPackFile(int pack) {
-    return readDictionaryFile(packFilePath(pack));
+    fs::path path = packFilePath(pack);
+    auto root = readDictionaryFile(path);
+    if (!root)
+        return root;
+    auto replaced = completePack(*root);
+    if (replaced.empty())
+        return root;
+    // The player's own values are kept beside the file before the repair replaces them; the
+    // repaired file is written back, so the next read finds nothing to mend.
+    std::error_code error;
+    fs::path copy = platform::FileAside::copy(path, "repaired", error);
+    platform::Log::write("Pack file " + path.string() + " held " + joined(replaced) +
+                         "; a copy is kept as " + copy.string() +
+                         (error ? " (failed: " + error.message() + ")" : ""));
+    writePackFile(pack, *root);
+    return root;
 }
 
 Value ProgressStore::createPackFile(int pack) {

@@ -83,7 +83,11 @@ public:
     static platform::Value loadProgressFile();
     static bool writeProgressFile(const platform::Value& root);
 
-    /// The pack file, or nothing when it is missing (or was unreadable and moved aside).
+    /// The pack file, or nothing when it is missing (or was unreadable and moved aside). A
+    /// level's half stars or score that the game cannot use as stored (an array, text that
+    /// is no plain decimal count, a count outside 32 bits) is replaced by its number, or 0
+    /// when it has none (as it has always been read), after a copy of the file is kept
+    /// beside it (".repaired-<time>", with one log line); the repaired file is written back.
     static std::optional<platform::Value> readPackFile(int pack);
     /// Writes the default pack file and returns it.
     static platform::Value createPackFile(int pack);

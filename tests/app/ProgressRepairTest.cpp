@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/services/GameCenter.h"
 #include "shared/SharedRecords.h"
 #include "support/BinaryListBuilder.h"
 
@@ -119,6 +120,104 @@ TEST(ProgressRepairMirror, AHugeBalanceReadsAsTheLargestCountNotANegativeOne) {
     host.launch();
     EXPECT_EQ(progressMirror().shellBalance, kMax);
 }
+
+// ---------------------------------------------------------------------------------------
+// Pack and Game Center files with entries of the wrong type: each is repaired after a copy
+// of it as it stood is kept beside it, with one log line, and is mended once.
+
+struct WrongTypes {
+    const char* name;
+    fs::path (*file)();
+    Value stored;
+    void (*read)(); // what makes the game read the file
+    const char* logged;
+    void (*check)(const Value& onDisk);
+};
+
+// gtest names a case by its name rather than by its bytes.
+void PrintTo(const WrongTypes& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void readPackZero() {
+    AppDelegate::shared().getStarForPack(0);
+}
+
+void signInToGameCenter() {
+    platform::GameCenter::shared().authenticateLocalPlayer(nullptr);
+}
+
+class ProgressRepairWrongTypes : public ::testing::TestWithParam<WrongTypes> {};
+
+TEST_P(ProgressRepairWrongTypes, AreRepairedAfterACopyOfTheFileIsKeptAndSaidOnce) {
+    const auto& c = GetParam();
+    testsupport::TestHost host;
+    apptest::useGameCenterPrefix();
+    fs::path file = c.file();
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(platform::PropertyList::writeFile(file, c.stored));
+    std::string before = apptest::bytesOf(file);
+
+    {
+        platform::Log::Capture log;
+        c.read();
+        int lines = 0;
+        for (const auto& line : log.lines())
+            if (line.find(file.string()) != std::string::npos)
+                ++lines;
+        EXPECT_EQ(lines, 1) << "one line for the file";
+        EXPECT_TRUE(log.contains(std::string(c.logged) + " " + file.string() + " held "));
+    }
+    c.check(apptest::readPlist(file));
+    auto copies = apptest::asideFiles(file, "repaired");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(apptest::bytesOf(copies[0]) == before) << "the copy is the file as it was";
+
+    // Mended once: reading it again finds nothing to do.
+    platform::GameCenter::resetShared();
+    platform::Log::Capture again;
+    c.read();
+    for (const auto& line : again.lines())
+        EXPECT_EQ(line.find(file.string()), std::string::npos) << line;
+    EXPECT_EQ(apptest::asideFiles(file, "repaired").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgressRepairWrongTypes,
+    ::testing::Values(
+        WrongTypes{"PackFile", [] { return ProgressStore::packFilePath(0); },
+                   ProgressStore::defaultPackFile()
+                       .set("level1", "six")
+                       .set("levelScore1", Value::array().append(1))
+                       .set("level6", Value::array().append("x"))
+                       .set("level2", 4)
+                       .set("levelScore2", "1500"),
+                   readPackZero, "Pack file",
+                   [](const Value& onDisk) {
+                       EXPECT_EQ(onDisk["level1"], Value(0)) << "completed, as it was read";
+                       EXPECT_EQ(onDisk["levelScore1"], Value(0));
+                       EXPECT_EQ(onDisk["level6"], Value(0));
+                       EXPECT_EQ(onDisk["level2"], Value(4)) << "the rest stays";
+                       EXPECT_EQ(onDisk["levelScore2"], Value(1500));
+                       EXPECT_EQ(onDisk["level3"], Value(-1));
+                   }},
+        WrongTypes{
+            "GameCenterStore", [] { return platform::Paths::preferences() / "GameCenter.plist"; },
+            Value::dictionary()
+                .set("localPlayer", Value::array().append(1))
+                .set("scores", "x")
+                .set("achievements", Value::dictionary()
+                                         .set(apptest::identifier("a1"), 100.0)
+                                         .set(apptest::identifier("a2"), "half")),
+            signInToGameCenter, "Game Center store",
+            [](const Value& onDisk) {
+                EXPECT_TRUE(onDisk["localPlayer"]["playerID"].isString());
+                EXPECT_FALSE(onDisk.contains("scores"));
+                EXPECT_EQ(onDisk["achievements"][apptest::identifier("a1")].realValue(), 100.0)
+                    << "what the service can use stays";
+                EXPECT_FALSE(onDisk["achievements"].contains(apptest::identifier("a2")));
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Files that once crashed or hung the launch
@@ -261,7 +360,10 @@ TEST(ProgressRepairPacks, NumericStringsReadAsNumbersAndHugeScoresClamp) {
     EXPECT_TRUE(ProgressStore::raisePackEntry(0, "level5", 6));
     Value onDisk = apptest::readPlist(ProgressStore::packFilePath(0));
     EXPECT_EQ(onDisk["level5"], Value(6));
-    EXPECT_EQ(onDisk["level6"], Value("four")) << "what the game does not change stays";
+    EXPECT_EQ(onDisk["level6"], Value(0)) << "repaired as it was read";
+    auto copies = apptest::asideFiles(ProgressStore::packFilePath(0), "repaired");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(apptest::readPlist(copies[0])["level6"], Value("four")) << "kept in the copy";
 }
 
 TEST(ProgressRepairPacks, CountReadsOnlyPlainDecimalStrings) {

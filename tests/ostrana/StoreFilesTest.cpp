@@ -32,7 +32,7 @@ using platform::Value;
 namespace {
 
 /// What a test leaves at a file's place.
-enum class Stand { Folder, Pipe, Gigabyte, Garbage };
+enum class Stand { Folder, Pipe, Gigabyte, Garbage, LinkToNowhere };
 
 const char* describe(Stand stand) {
     switch (stand) {
@@ -42,6 +42,8 @@ const char* describe(Stand stand) {
         return "a FIFO, not a regular file";
     case Stand::Gigabyte:
         return "larger than ";
+    case Stand::LinkToNowhere:
+        return "a symbolic link that leads nowhere";
     case Stand::Garbage:
         break;
     }
@@ -65,6 +67,9 @@ void standIn(const fs::path& file, Stand stand) {
         break;
     case Stand::Garbage:
         std::ofstream(file, std::ios::binary) << "bplist00 and then nothing";
+        break;
+    case Stand::LinkToNowhere:
+        fs::create_symlink(file.parent_path() / "gone" / file.filename(), file);
         break;
     }
 }
@@ -97,6 +102,8 @@ bool sameKind(const fs::path& aside, Stand stand) {
         return fs::file_size(aside, error) == (1ull << 30);
     case Stand::Garbage:
         return fs::file_size(aside, error) == 25;
+    case Stand::LinkToNowhere:
+        return fs::is_symlink(aside, error);
     }
     return false;
 }
@@ -108,9 +115,11 @@ fs::path documents(const char* name) {
 } // namespace
 
 // Each kind of thing in place of each store: the client starts, the thing is set aside as it
-// was (under the one naming rule), and each store writes a good file again.
+// was (under the one naming rule), and each store writes a good file again. A link that leads
+// nowhere is no missing file: it is set aside as the game's own saves set it aside.
 TEST(StoreFiles, WhateverStandsInPlaceOfAStoreIsSetAsideAndTheClientStarts) {
-    for (Stand stand : {Stand::Folder, Stand::Pipe, Stand::Gigabyte, Stand::Garbage}) {
+    for (Stand stand :
+         {Stand::Folder, Stand::Pipe, Stand::Gigabyte, Stand::Garbage, Stand::LinkToNowhere}) {
         SCOPED_TRACE(describe(stand));
         testsupport::TestHost test;
         testsupport::LocalService local(test);

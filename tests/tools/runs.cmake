@@ -3,14 +3,21 @@
 set(hostile_levels ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/hostile)
 
 # tool_run(NAME STATUS COMMAND tool args... [EXPECT re] [STDERR re] [REJECT re]
-#          [ENV VAR=value...] [FIXTURES fixture...])
+#          [KEEPS path...] [ABSENT path...] [ENV VAR=value...] [FIXTURES fixture...])
 function(tool_run name status)
-  cmake_parse_arguments(RUN "" "EXPECT;STDERR;REJECT" "COMMAND;ENV;FIXTURES" ${ARGN})
+  cmake_parse_arguments(RUN "" "EXPECT;STDERR;REJECT" "COMMAND;KEEPS;ABSENT;ENV;FIXTURES"
+                        ${ARGN})
   string(REPLACE ";" "|" command "${RUN_COMMAND}")
   set(defines "-DCOMMAND=${command}" "-DSTATUS=${status}")
   foreach(check EXPECT STDERR REJECT)
     if(DEFINED RUN_${check})
       list(APPEND defines "-D${check}=${RUN_${check}}")
+    endif()
+  endforeach()
+  foreach(paths KEEPS ABSENT)
+    if(DEFINED RUN_${paths})
+      string(REPLACE ";" "|" joined "${RUN_${paths}}")
+      list(APPEND defines "-D${paths}=${joined}")
     endif()
   endforeach()
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${defines}
@@ -530,3 +537,109 @@ add_test(NAME leveldraft_replaces_a_link_rather_than_writing_through_it
                           grep -q '\"level\": 5' \"$1/tablet/level-005.json\" && \
                           cmp \"$1/elsewhere.json\" \"$1/before.json\""
                  ${leveldraft} ${draft_link})
+
+# Arguments and paths the tools refuse before any work: status 2, one line naming the
+# argument, then the usage; nothing is written, and what stood at a path stays as it was (a
+# FIFO, a folder, a device). The device is /dev/null, which nothing here may replace: the
+# movie maker's runs name an ffmpeg that is not there, so even a maker that took the device
+# for its movie would stop before it wrote one.
+set(refused_paths ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-paths)
+add_test(NAME tool_runs_make_paths
+         COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/folder\" \"$0/sounds\" && \
+                          mkfifo \"$0/fifo\" \"$0/sounds/Click.caf\""
+                 ${refused_paths})
+set_tests_properties(tool_runs_make_paths PROPERTIES FIXTURES_SETUP tool_runs_paths)
+set(no_ffmpeg --ffmpeg /nonexistent/ffmpeg)
+set(a_recipe ${PROJECT_SOURCE_DIR}/art/sounds/Click.json)
+
+# tool_refuses(TOOL NAME LINE ARGS args... [KEEPS path...] [ABSENT path...]): LINE is the
+# regular expression of the one line the tool says before its usage.
+function(tool_refuses tool name line)
+  cmake_parse_arguments(REFUSED "" "" "ARGS;KEEPS;ABSENT" ${ARGN})
+  string(REPLACE "-" "_" program "${tool}")
+  set(extra)
+  if(REFUSED_KEEPS)
+    list(APPEND extra KEEPS ${REFUSED_KEEPS})
+  endif()
+  if(REFUSED_ABSENT)
+    list(APPEND extra ABSENT ${REFUSED_ABSENT})
+  endif()
+  tool_run(${program}_refuses_${name} 2 COMMAND $<TARGET_FILE:${tool}> ${REFUSED_ARGS}
+           STDERR "^${tool}: ${line}\n\nusage: ${tool}" ${extra} FIXTURES tool_runs_paths)
+endfunction()
+
+set(p ${refused_paths})
+tool_refuses(moviemaker an_out_that_is_a_fifo "--out [^\n]*/fifo: a FIFO, not a regular file"
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/fifo KEEPS ${p}/fifo ${p})
+tool_refuses(moviemaker an_out_that_is_a_folder "--out [^\n]*/folder: a folder, not a regular file"
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/folder KEEPS ${p}/folder ${p})
+tool_refuses(moviemaker an_out_that_is_a_device "--out /dev/null: a device, not a regular file"
+             ARGS ${no_ffmpeg} --layout tablet --out /dev/null KEEPS /dev/null)
+tool_refuses(moviemaker fps_7 "--fps 7: the picture rate must divide 60 \\(30, 20, 15, ...\\)"
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --fps 7 ABSENT ${p}/m.mp4)
+tool_refuses(moviemaker fps_0 "--fps takes a whole number from 1 to 60, not \"0\""
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --fps 0 ABSENT ${p}/m.mp4)
+tool_refuses(moviemaker fps_nan "--fps takes a whole number from 1 to 60, not \"nan\""
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --fps nan ABSENT ${p}/m.mp4)
+tool_refuses(moviemaker the_tall_phone "--layout tallphone: the movie is made for the tablet and the phone[^\n]*"
+             ARGS ${no_ffmpeg} --layout tallphone --out ${p}/m.mp4 ABSENT ${p}/m.mp4)
+tool_refuses(moviemaker quality_nan "--quality takes a whole number from 1 to 51, not \"nan\""
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --quality nan ABSENT ${p}/m.mp4)
+tool_refuses(moviemaker quality_0 "--quality takes a whole number from 1 to 51, not \"0\""
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --quality 0 ABSENT ${p}/m.mp4)
+tool_refuses(moviemaker longest_nan "--longest needs a number, not \"nan\""
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --longest nan ABSENT ${p}/m.mp4)
+tool_refuses(moviemaker longest_-1 "--longest takes a number from 0.1 to 600, not \"-1\""
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --longest -1 ABSENT ${p}/m.mp4)
+tool_refuses(moviemaker level_97 "--level 97: there are levels 1 to 96"
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --level 97 ABSENT ${p}/m.mp4)
+tool_refuses(moviemaker an_unknown_option "unknown option \"--big\""
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --big ABSENT ${p}/m.mp4)
+tool_refuses(moviemaker an_out_without_a_name "--out needs a value"
+             ARGS ${no_ffmpeg} --layout tablet --out)
+tool_refuses(moviemaker a_run_without_an_out "where to\\? --out FILE is missing"
+             ARGS ${no_ffmpeg} --layout phone)
+tool_refuses(soundsynth a_recipe_that_is_a_folder "[^\n]*/folder: cannot be read: a folder, not a regular file"
+             ARGS --out ${p}/sounds ${p}/folder KEEPS ${p}/folder ${p}/sounds)
+tool_refuses(soundsynth a_recipe_that_is_a_fifo "[^\n]*/fifo: cannot be read: a FIFO, not a regular file"
+             ARGS --out ${p}/sounds ${p}/fifo KEEPS ${p}/fifo ${p}/sounds)
+tool_refuses(soundsynth a_missing_recipe "/nonexistent/Click.json: cannot be read: No such file or directory"
+             ARGS --out ${p}/sounds /nonexistent/Click.json KEEPS ${p}/sounds)
+tool_refuses(soundsynth an_out_that_is_a_device "--out /dev/null: a device, not a folder"
+             ARGS --out /dev/null ${a_recipe} KEEPS /dev/null)
+tool_refuses(soundsynth a_sound_over_a_fifo "[^\n]*/sounds/Click.caf: a FIFO, not a regular file"
+             ARGS --out ${p}/sounds ${a_recipe} KEEPS ${p}/sounds/Click.caf ${p}/sounds)
+tool_refuses(soundsynth an_unknown_option "unknown option \"--big\""
+             ARGS --out ${p}/sounds --big ${a_recipe} KEEPS ${p}/sounds)
+tool_refuses(soundsynth an_out_without_a_name "--out needs a value" ARGS ${a_recipe} --out)
+tool_refuses(levelview a_picture_named_jpg "--png [^\n]*/o.jpg: the picture is written as PNG; name the file .png"
+             ARGS --level 1 --png ${p}/o.jpg ABSENT ${p}/o.jpg)
+tool_refuses(levelplay a_picture_named_jpg "--png [^\n]*/o.jpg: the picture is written as PNG; name the file .png"
+             ARGS --level 1 --png ${p}/o.jpg ABSENT ${p}/o.jpg)
+tool_refuses(artsheet a_picture_named_jpg "--png [^\n]*/o.jpg: the picture is written as PNG; name the file .png"
+             ARGS --png ${p}/o.jpg ABSENT ${p}/o.jpg)
+# On the solver, --jobs 100000 would fork processes without end; a later wrong argument keeps
+# a solver that took it from playing.
+tool_refuses(levelsolve jobs_beyond_the_cap "--jobs takes a whole number from 1 to 64, not \"100000\""
+             ARGS --layout tablet --level 1 --jobs 100000 --budget many)
+tool_refuses(levelview seconds_in_hexadecimal "--seconds needs a number, not \"0x10\""
+             ARGS --level 1 --png ${p}/v.png --seconds 0x10 ABSENT ${p}/v.png)
+# An artsheet whose --only matches nothing says so, and writes no empty sheet.
+tool_run(artsheet_refuses_only_that_matches_nothing 2
+         COMMAND $<TARGET_FILE:artsheet> --png ${p}/only.png --only zzzz
+         STDERR "^artsheet: --only \"zzzz\": no picture's name contains it\n$"
+         ABSENT ${p}/only.png FIXTURES tool_runs_paths)
+# The game's seconds are decimal: 0x10 is no 16.
+tool_run(tottermere_refuses_seconds_in_hexadecimal 2
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0x10
+                 --home ${p}/hexadecimal-home
+         STDERR "^tottermere: --seconds needs a number of seconds from 0 to 86400, not \"0x10\"\n$"
+         ABSENT ${p}/hexadecimal-home FIXTURES tool_runs_paths)
+# A picture asked for at a time the run never came to (here a script that ends the run at
+# 1 s with a tap on an outlet that is not there) is said, and the run's status is 1.
+tool_run(tottermere_says_a_picture_it_did_not_take 1
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 3 --home ${p}/untaken-home
+                 --input ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/touches/missing-outlet-at-1s.json
+                 --snapshot ${p}/untaken.png --snapshot-at 2
+         STDERR "tottermere: --snapshot-at 2: [^\n]*/untaken-2.png was not written: the run ended before the game's clock, which stands still while the game is in the background, came to 2 s\n"
+         ABSENT ${p}/untaken-2.png FIXTURES tool_runs_paths)

@@ -26,16 +26,16 @@ namespace {
 void usage(std::FILE* to) {
     std::fputs("usage: artsheet --png out.png [--only TEXT]... [--columns N] [--tile POINTS]\n"
                "\n"
-               "  --png FILE     the sheet to write (a new file or a regular one, which it\n"
-               "                 replaces whole)\n"
+               "  --png FILE     the sheet to write, a .png (a new file or a regular one,\n"
+               "                 which it replaces whole)\n"
                "  --only TEXT    only the pictures whose names contain TEXT (may be given again)\n"
                "  --columns N    pictures a row, 1 to 100 (10 by default)\n"
                "  --tile POINTS  the square each picture is fitted into, 32 to 1024 (128 by\n"
                "                 default)\n"
                "\n"
                "exit status: 0 written, 1 the art or the sheet cannot be read or written,\n"
-               "2 wrong arguments, or a sheet too large to draw (more than 32768 pixels a\n"
-               "side or 64 million in all)\n",
+               "2 wrong arguments, --only matching no picture, or a sheet too large to draw\n"
+               "(more than 32768 pixels a side or 64 million in all)\n",
                to);
 }
 
@@ -58,7 +58,7 @@ Arguments read(int argc, char** argv) {
         if (*option == "--help")
             a.help = true;
         else if (*option == "--png")
-            a.png = args.fileToWrite();
+            a.png = args.pictureToWrite();
         else if (*option == "--only")
             a.only.push_back(args.text());
         else if (*option == "--columns")
@@ -154,6 +154,18 @@ int main(int argc, char** argv) {
         } else {
             stills.push_back(e);
         }
+    }
+    // An empty sheet would only look like a review: nothing to draw is said.
+    if (stills.empty() && sheets.empty()) {
+        if (only.empty()) {
+            std::fprintf(stderr, "artsheet: %s lists no pictures\n", manifestFile.c_str());
+            return 1;
+        }
+        std::string words;
+        for (const auto& text : only)
+            words += (words.empty() ? "\"" : ", \"") + text + "\"";
+        std::fprintf(stderr, "artsheet: --only %s: no picture's name contains it\n", words.c_str());
+        return 2;
     }
     const double labelHeight = 30, gap = 6, width = columns * tile;
     int rows = static_cast<int>((stills.size() + static_cast<std::size_t>(columns) - 1) /

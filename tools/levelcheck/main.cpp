@@ -58,7 +58,8 @@ void usage(std::FILE* to) {
         "                    actions fails when one of them wins it (all six shells of a\n"
         "                    reward level, or a jar level won with any half stars)\n"
         "  --at-tick T       play the single actions at tick T only (153 to 36000)\n"
-        "  --jobs N          processes the single actions are played in (4 by default)\n"
+        "  --jobs N          processes the single actions are played in, 1 to 64 (4 by\n"
+        "                    default)\n"
         "\n"
         "exit status: 0 every level passes, 1 a level fails or its file (or its layout's\n"
         "folder) is missing, 2 wrong arguments or summaries\n",
@@ -129,7 +130,7 @@ Arguments read(int argc, char** argv) {
             // Touches count from the end of the zoom; a script's ticks end at 36000.
             a.atTick = args.whole(153, 36000);
         } else if (*option == "--jobs") {
-            a.jobs = args.whole(1, 64);
+            a.jobs = args.jobs();
         } else {
             args.unknown();
         }

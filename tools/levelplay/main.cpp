@@ -44,7 +44,7 @@ void usage(std::FILE* to) {
         "  --vary T F     play the script with every tick moved by T and every flick scaled by F\n"
         "  --window       show the level in a window on the real clock (the mouse plays it);\n"
         "                 without it the level runs headless on its own clock\n"
-        "  --png FILE     write a picture of the screen at the end (after a win: of the\n"
+        "  --png FILE     write a PNG picture of the screen at the end (after a win: of the\n"
         "                 level-complete view once its count-up has ended); a new file or\n"
         "                 a regular one, which it replaces whole\n"
         "  --home DIR     keep the game's files in DIR (a win saves its stars, score and\n"
@@ -96,7 +96,7 @@ Arguments read(int argc, char** argv) {
         else if (*option == "--script")
             a.scriptPath = args.text();
         else if (*option == "--png")
-            a.png = args.fileToWrite();
+            a.png = args.pictureToWrite();
         else if (*option == "--window")
             a.windowed = true;
         else if (*option == "--home") {

@@ -3,10 +3,77 @@
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/TemporaryFiles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Plain decimal notation: an optional minus sign, digits with at most one point among or
+// around them, and an optional exponent. strtod alone would also take hexadecimal ("0x10"),
+// "inf", "nan" and leading white space.
+bool isDecimal(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (isDigit(text[i]))
+            ++digits;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t exponent = i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i == exponent)
+            return false;
+    }
+    return i == text.size();
+}
+
+bool isWhole(std::string_view text) {
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// What stands at a path that is no folder, for a message: "a device".
+std::string kindOfNonFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    switch (std::filesystem::status(path, error).type()) {
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        return "a device";
+    case std::filesystem::file_type::fifo:
+        return "a FIFO";
+    case std::filesystem::file_type::socket:
+        return "a socket";
+    case std::filesystem::file_type::regular:
+        return "a file";
+    default:
+        return "something";
+    }
+}
+
+} // namespace
 
 std::optional<std::string> ToolArguments::next() {
     if (at + 1 >= count)
@@ -26,7 +93,7 @@ int ToolArguments::whole(int least, int most) {
     char* end = nullptr;
     errno = 0;
     long number = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || errno == ERANGE || number < least || number > most)
+    if (!isWhole(value) || *end != '\0' || errno == ERANGE || number < least || number > most)
         fail(option + " takes a whole number from " + std::to_string(least) + " to " +
              std::to_string(most) + ", not \"" + value + "\"");
     return static_cast<int>(number);
@@ -36,7 +103,7 @@ double ToolArguments::number(double least, double most) {
     std::string value = text();
     char* end = nullptr;
     double number = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || !std::isfinite(number))
+    if (!isDecimal(value) || *end != '\0' || !std::isfinite(number))
         fail(option + " needs a number, not \"" + value + "\"");
     if (number < least || number > most) {
         char range[64];
@@ -51,7 +118,7 @@ int ToolArguments::level(int first, int last) {
     char* end = nullptr;
     errno = 0;
     long number = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || errno == ERANGE)
+    if (!isWhole(value) || *end != '\0' || errno == ERANGE)
         fail(option + " needs a level number, not \"" + value + "\"");
     if (number < first || number > last)
         fail(option + " " + value + ": there are levels " + std::to_string(first) + " to " +
@@ -81,13 +148,49 @@ std::filesystem::path ToolArguments::folder() {
 }
 
 std::string ToolArguments::fileToWrite() {
-    std::string value = text();
+    return checkedFileToWrite(text());
+}
+
+std::string ToolArguments::checkedFileToWrite(const std::string& value) const {
     if (value.empty())
         fail(option + " needs a file name, not an empty one");
     if (std::string why = platform::RegularFile::refusalToWrite(value); !why.empty())
         fail(option + " " + value + ": " + why);
     // What an earlier run killed in the middle of this write left beside it goes now.
     platform::TemporaryFiles::removeStaleOf(value);
+    return value;
+}
+
+std::string ToolArguments::pictureToWrite() {
+    std::string value = text();
+    // The picture is a PNG: a name that says otherwise would mislead whoever opens it.
+    std::string extension = std::filesystem::path(value).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!extension.empty() && extension != ".png")
+        fail(option + " " + value + ": the picture is written as PNG; name the file .png");
+    return checkedFileToWrite(value);
+}
+
+std::filesystem::path ToolArguments::folderToWrite() {
+    std::string value = text();
+    if (value.empty())
+        fail(option + " needs a folder, not an empty name");
+    std::error_code error;
+    auto status = std::filesystem::status(value, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return value; // made when the first file is written
+    if (error)
+        fail(option + " " + value + ": " + error.message());
+    if (status.type() != std::filesystem::file_type::directory)
+        fail(option + " " + value + ": " + kindOfNonFolder(value) + ", not a folder");
+    return value;
+}
+
+std::filesystem::path ToolArguments::fileToRead() const {
+    std::string value = option;
+    if (std::string why = platform::RegularFile::refusalToRead(value); !why.empty())
+        fail(value + ": cannot be read: " + why);
     return value;
 }
 

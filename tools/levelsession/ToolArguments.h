@@ -23,11 +23,17 @@ public:
     std::optional<std::string> next();
     /// The word after the current option: "--png needs a value" when there is none.
     std::string text();
-    /// A whole number from `least` to `most`: "--budget takes a whole number from 1 to
-    /// 1000000, not "many"".
+    /// The most processes a tool's plays are shared among (`--jobs`), for every tool alike.
+    static constexpr int kMostJobs = 64;
+
+    /// A whole number from `least` to `most`, written in decimal digits: "--budget takes a
+    /// whole number from 1 to 1000000, not "many"".
     int whole(int least, int most);
-    /// A number from `least` to `most`: "--seconds needs a number, not "soon"".
+    /// A decimal number from `least` to `most` ("0.5", "-2", "1e3"; never "0x10", "inf" or
+    /// "nan"): "--seconds needs a number, not "soon"".
     double number(double least, double most);
+    /// `--jobs N`: a whole number from 1 to `kMostJobs`.
+    int jobs() { return whole(1, kMostJobs); }
     /// A level number: "--level 117: there are levels 1 to 116".
     int level(int first, int last);
     /// "tablet", "phone" or "tallphone": "unknown layout "big"".
@@ -38,6 +44,16 @@ public:
     /// "--png /dev/full: a device, not a regular file". The stale temporary files of an
     /// earlier write of it, cut short by a kill, are removed.
     std::string fileToWrite();
+    /// `fileToWrite` for a PNG picture: a name with another extension than ".png" (such as
+    /// "out.jpg") is refused, as the game refuses it for its own pictures.
+    std::string pictureToWrite();
+    /// Where a folder of output files goes: a folder, or a name where one can be made,
+    /// never a file, device or FIFO: "--out /dev/full: a device, not a folder".
+    std::filesystem::path folderToWrite();
+    /// A file to be read, named by the word just read (not an option's value): a regular
+    /// file, never a folder, FIFO or device: "/tmp: cannot be read: a folder, not a
+    /// regular file".
+    std::filesystem::path fileToRead() const;
 
     /// "unknown option "--big"".
     [[noreturn]] void unknown() const;
@@ -66,6 +82,8 @@ public:
     static const char* nameOf(DeviceLayout layout);
 
 private:
+    std::string checkedFileToWrite(const std::string& value) const;
+
     int count;
     char** words;
     int at = 0;

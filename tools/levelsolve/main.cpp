@@ -33,7 +33,8 @@ void usage(std::FILE* to) {
         "                   file under \"solution\" (the tall phone's is the phone file)\n"
         "  --levels DIR     the level files are DIR/tablet and DIR/phone instead of the\n"
         "                   bundle's levels folder\n"
-        "  --jobs N         processes that share the plays (4 by default; 1: all in this one)\n"
+        "  --jobs N         processes that share the plays, 1 to 64 (4 by default; 1: all in\n"
+        "                   this one)\n"
         "  --beam N         states kept at each depth, the lowest jar (or in a reward level the\n"
         "                   most shells paid) first (8)\n"
         "  --first-tick T   the tick of the first action (170; the level-start zoom ends at 150\n"
@@ -91,7 +92,7 @@ Arguments read(int argc, char** argv) {
         } else if (*option == "--budget") {
             options.budget = args.whole(1, most);
         } else if (*option == "--jobs") {
-            options.jobs = args.whole(1, most);
+            options.jobs = args.jobs();
         } else if (*option == "--check") {
             options.checked = args.whole(1, most);
         } else if (*option == "--beam") {

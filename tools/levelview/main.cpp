@@ -29,8 +29,8 @@ void usage(std::FILE* to) {
                "machines and jar on black, without the pack's scenery, the buttons or the\n"
                "level-start zoom (levelplay --png draws the whole gameplay screen).\n"
                "\n"
-               "  --png FILE    the picture to write (a new file or a regular one, which it\n"
-               "                replaces whole)\n"
+               "  --png FILE    the picture to write, a .png (a new file or a regular one,\n"
+               "                which it replaces whole)\n"
                "  --layout L    tablet (the default), phone or tallphone\n"
                "  --seconds S   let the level settle S seconds (0 to 600; 0, the default,\n"
                "                draws it as built, before anything moves)\n"
@@ -61,7 +61,7 @@ Arguments read(int argc, char** argv) {
         else if (*option == "--level")
             a.level = args.level(Levels::kFirstLevel, Levels::kLastLevel);
         else if (*option == "--png")
-            a.png = args.fileToWrite();
+            a.png = args.pictureToWrite();
         else if (*option == "--seconds")
             a.seconds = args.number(0, 600);
         else if (*option == "--levels")

@@ -8,6 +8,7 @@
 #include "gameplay/GamePlayViewController.h"
 #include "gameplay/LevelScript.h"
 #include "levels/LevelLayout.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/media/SoundEngine.h"
 #include "platform/present/OffscreenCanvas.h"
 #include "platform/ui/Label.h"
@@ -160,6 +161,12 @@ std::filesystem::path beside(const std::filesystem::path& file, const std::strin
 } // namespace
 
 bool MovieMaker::make(const Options& options, Report& report, std::string& error) {
+    // Said before anything is rendered; the finished movie is renamed into place, which
+    // would replace a device node or a FIFO standing there.
+    if (std::string why = RegularFile::refusalToWrite(options.out); !why.empty()) {
+        error = options.out.string() + ": " + why;
+        return false;
+    }
     if (options.fps <= 0 || 60 % options.fps != 0) {
         error = "the picture rate must divide 60 (30, 20, 15, ...)";
         return false;

@@ -1,17 +1,18 @@
 // moviemaker: renders the intro movie from the game's own scenes (scripts/render-movie runs
 // it for both of the bundle's movies).
-#include "LevelPlaySession.h"
 #include "MovieMaker.h"
+#include "ToolArguments.h"
+
+#include "levels/Levels.h"
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-void usage() {
-    std::puts(
+void usage(std::FILE* to) {
+    std::fputs(
         "usage: moviemaker --layout tablet|phone --out FILE [--level N] [--fps N]\n"
         "                  [--longest SECONDS] [--quality N] [--ffmpeg PROGRAM]\n"
         "\n"
@@ -20,9 +21,69 @@ void usage() {
         "  sounds over MovieSound.caf and has ffmpeg encode it all into FILE (MP4: H.264 and\n"
         "  AAC). The tablet's movie is 1024x768, the phone's 480x320.\n"
         "\n"
+        "  --out FILE       the movie to write (a new file or a regular one, which it\n"
+        "                   replaces whole)\n"
+        "  --level N        a level with a jar, 1 to 96\n"
         "  --fps N          pictures per second, a divisor of 60 (30)\n"
-        "  --longest S      the movie ends here at the latest (9.5)\n"
-        "  --quality N      x264's constant rate factor: lower is better and larger (26)");
+        "  --longest S      the movie ends here at the latest, 0.1 to 600 (9.5)\n"
+        "  --quality N      x264's constant rate factor, 1 to 51: lower is better and larger\n"
+        "                   (26)\n"
+        "\n"
+        "exit status: 0 written, 1 the movie cannot be made or written, 2 wrong arguments\n",
+        to);
+}
+
+struct Arguments {
+    bool help = false;
+    MovieMaker::Options options;
+    bool layoutGiven = false;
+};
+
+// The last level with a jar: the reward levels after it have none to film.
+constexpr int kLastJarLevel = Levels::kFirstRewardLevel - 1;
+
+Arguments read(int argc, char** argv) {
+    Arguments a;
+    MovieMaker::Options& options = a.options;
+    ToolArguments args(argc, argv);
+    while (auto option = args.next()) {
+        if (*option == "--help") {
+            a.help = true;
+        } else if (*option == "--layout") {
+            options.layout = args.layout();
+            if (options.layout == DeviceLayout::TallPhone)
+                ToolArguments::fail("--layout tallphone: the movie is made for the tablet and "
+                                    "the phone; the tall phone shows the phone's");
+            a.layoutGiven = true;
+        } else if (*option == "--out") {
+            options.out = args.fileToWrite();
+        } else if (*option == "--level") {
+            options.level = args.level(Levels::kFirstLevel, kLastJarLevel);
+        } else if (*option == "--fps") {
+            options.fps = args.whole(1, 60);
+            if (60 % options.fps != 0)
+                ToolArguments::fail("--fps " + std::to_string(options.fps) +
+                                    ": the picture rate must divide 60 (30, 20, 15, ...)");
+        } else if (*option == "--longest") {
+            options.longest = args.number(0.1, 600);
+        } else if (*option == "--quality") {
+            // 0 would be lossless, which the movie's H.264 profile cannot hold.
+            options.quality = args.whole(1, 51);
+        } else if (*option == "--ffmpeg") {
+            options.ffmpeg = args.text();
+            if (options.ffmpeg.empty())
+                ToolArguments::fail("--ffmpeg needs a program, not an empty name");
+        } else {
+            args.unknown();
+        }
+    }
+    if (a.help)
+        return a;
+    if (!a.layoutGiven)
+        ToolArguments::fail("which layout? --layout tablet|phone is missing");
+    if (options.out.empty())
+        ToolArguments::fail("where to? --out FILE is missing");
+    return a;
 }
 
 } // namespace
@@ -31,50 +92,10 @@ int main(int argc, char** argv) {
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);
-    MovieMaker::Options options;
-    bool layoutGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "moviemaker: %s needs a value\n", arg.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == "--help") {
-            usage();
-            return 0;
-        } else if (arg == "--layout") {
-            auto layout = LevelPlaySession::layoutNamed(next());
-            if (!layout) {
-                usage();
-                return 2;
-            }
-            options.layout = *layout;
-            layoutGiven = true;
-        } else if (arg == "--out") {
-            options.out = next();
-        } else if (arg == "--level") {
-            options.level = std::atoi(next().c_str());
-        } else if (arg == "--fps") {
-            options.fps = std::atoi(next().c_str());
-        } else if (arg == "--longest") {
-            options.longest = std::atof(next().c_str());
-        } else if (arg == "--quality") {
-            options.quality = std::atoi(next().c_str());
-        } else if (arg == "--ffmpeg") {
-            options.ffmpeg = next();
-        } else {
-            usage();
-            return 2;
-        }
-    }
-    if (!layoutGiven || options.out.empty() || options.level < 1 || options.level > 96 ||
-        options.longest <= 0 || options.quality < 0 || options.quality > 51) {
-        usage();
-        return 2;
-    }
+    Arguments a;
+    if (auto status = ToolArguments::readOrStatus("moviemaker", argc, argv, read, a, usage))
+        return *status;
+    const MovieMaker::Options& options = a.options;
     MovieMaker::Report report;
     std::string error;
     if (!MovieMaker::make(options, report, error)) {

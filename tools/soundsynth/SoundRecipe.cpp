@@ -1,7 +1,8 @@
 #include "SoundRecipe.h"
 
+#include "platform/foundation/RegularFile.h"
+
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -371,12 +372,14 @@ std::optional<double> SoundRecipeReader::noteFrequency(const std::string& note) 
 
 std::optional<SoundRecipe> SoundRecipeReader::read(const std::filesystem::path& file,
                                                    std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    // Never a folder, FIFO or device: a folder would throw while read, a FIFO would hold the
+    // tool for ever.
+    auto reading = platform::RegularFile::read(file, kMaxFileBytes);
+    if (!reading) {
+        error = file.string() + ": cannot be read: " + reading.why;
         return std::nullopt;
     }
-    json document = json::parse(in, nullptr, false);
+    json document = json::parse(reading.bytes, nullptr, false);
     if (document.is_discarded()) {
         error = file.string() + ": not valid JSON";
         return std::nullopt;

@@ -65,7 +65,11 @@ struct SoundRecipe {
 /// so a slip in a recipe is caught rather than heard.
 class SoundRecipeReader {
 public:
-    /// Reads "<name>.json"; the recipe's name is the file's stem.
+    /// A larger recipe file is refused unread; ours are 2 KB at most.
+    static constexpr std::uintmax_t kMaxFileBytes = 256 * 1024;
+
+    /// Reads "<name>.json", a regular file of at most `kMaxFileBytes`; the recipe's name is
+    /// the file's stem.
     static std::optional<SoundRecipe> read(const std::filesystem::path& file, std::string& error);
     static std::optional<SoundRecipe> parse(const nlohmann::json& document, const std::string& name,
                                             std::string& error);

@@ -239,6 +239,12 @@ bool Synthesizer::writeCaf(const std::filesystem::path& file, const std::vector<
         std::filesystem::remove(temporary, ignored);
         return false;
     }
+    // The rename would replace a device node or a FIFO that took the sound's place.
+    if (std::string why = RegularFile::refusalToWrite(file); !why.empty()) {
+        error = file.string() + ": cannot be written: " + why;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
     std::filesystem::rename(temporary, file, ignored);
     if (ignored) {
         error = file.string() + ": cannot be put in place: " + ignored.message();

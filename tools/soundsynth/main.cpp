@@ -2,6 +2,9 @@
 // The build runs it into bundle/sounds; it can also be run by hand to hear a recipe.
 #include "SoundRecipe.h"
 #include "Synthesizer.h"
+#include "ToolArguments.h"
+
+#include "platform/foundation/RegularFile.h"
 
 #include <csignal>
 #include <cstdio>
@@ -11,11 +14,53 @@
 
 namespace {
 
-void usage() {
-    std::puts("usage: soundsynth --out DIR RECIPE.json...\n"
-              "\n"
-              "  Renders each recipe into DIR/<recipe's name>.caf (mono, 16-bit). The same\n"
-              "  recipe always gives the same file. art/sounds/README.md describes recipes.");
+void usage(std::FILE* to) {
+    std::fputs("usage: soundsynth --out DIR RECIPE.json...\n"
+               "\n"
+               "  Renders each recipe into DIR/<recipe's name>.caf (mono, 16-bit). The same\n"
+               "  recipe always gives the same file. art/sounds/README.md describes recipes.\n"
+               "\n"
+               "  --out DIR   the folder of the sounds (made when it is not there); each sound\n"
+               "              is a new file or replaces a regular one whole\n"
+               "\n"
+               "exit status: 0 written, 1 a recipe is wrong or a sound cannot be written, 2\n"
+               "wrong arguments (a recipe that is no regular file among them)\n",
+               to);
+}
+
+struct Arguments {
+    bool help = false;
+    std::filesystem::path out;
+    std::vector<std::filesystem::path> recipes;
+};
+
+Arguments read(int argc, char** argv) {
+    Arguments a;
+    ToolArguments args(argc, argv);
+    while (auto word = args.next()) {
+        if (*word == "--help")
+            a.help = true;
+        else if (*word == "--out")
+            a.out = args.folderToWrite();
+        else if (!word->empty() && word->front() == '-')
+            args.unknown();
+        else
+            a.recipes.push_back(args.fileToRead());
+    }
+    if (a.help)
+        return a;
+    if (a.out.empty())
+        ToolArguments::fail("where to? --out DIR is missing");
+    if (a.recipes.empty())
+        ToolArguments::fail("which sounds? no RECIPE.json is given");
+    // Each sound's file is named after its recipe: a device, FIFO or folder standing there
+    // is refused now, before anything is rendered, and left as it is.
+    for (const auto& recipe : a.recipes) {
+        std::filesystem::path sound = a.out / (recipe.stem().string() + ".caf");
+        if (std::string why = platform::RegularFile::refusalToWrite(sound); !why.empty())
+            ToolArguments::fail(sound.string() + ": " + why);
+    }
+    return a;
 }
 
 } // namespace
@@ -24,26 +69,11 @@ int main(int argc, char** argv) {
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::filesystem::path out;
-    std::vector<std::filesystem::path> recipes;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help") {
-            usage();
-            return 0;
-        } else if (arg == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
-            usage();
-            return 2;
-        } else {
-            recipes.emplace_back(arg);
-        }
-    }
-    if (out.empty() || recipes.empty()) {
-        usage();
-        return 2;
-    }
+    Arguments a;
+    if (auto status = ToolArguments::readOrStatus("soundsynth", argc, argv, read, a, usage))
+        return *status;
+    const std::filesystem::path& out = a.out;
+    const std::vector<std::filesystem::path>& recipes = a.recipes;
     int failures = 0;
     double seconds = 0;
     for (const auto& file : recipes) {

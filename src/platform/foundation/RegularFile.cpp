@@ -51,8 +51,15 @@ RegularFile::Reading RegularFile::read(const std::filesystem::path& path, std::u
     // Looked at before it is opened, so that no device is ever opened; and again once open,
     // in case something else took the name's place in between.
     struct stat before {};
-    if (::stat(path.c_str(), &before) != 0)
-        return failedWithErrno(errno);
+    if (::stat(path.c_str(), &before) != 0) {
+        int error = errno;
+        // A link that leads nowhere is something in the file's place, not a missing file:
+        // its reader sets it aside as it would a FIFO, rather than write a new file over it.
+        struct stat link {};
+        if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return failed(Outcome::NotRegular, "a symbolic link that leads nowhere");
+        return failedWithErrno(error);
+    }
     if (!S_ISREG(before.st_mode))
         return failed(Outcome::NotRegular, kindOf(before.st_mode));
     if (static_cast<std::uintmax_t>(before.st_size) > maxBytes)
@@ -89,6 +96,13 @@ RegularFile::Reading RegularFile::read(const std::filesystem::path& path, std::u
         return failed(Outcome::TooLarge, tooLarge(maxBytes));
     reading.outcome = Outcome::Read;
     return reading;
+}
+
+std::string RegularFile::refusalToRead(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::strerror(errno);
+    return S_ISREG(status.st_mode) ? std::string() : kindOf(status.st_mode);
 }
 
 std::string RegularFile::refusalToWrite(const std::filesystem::path& path) {

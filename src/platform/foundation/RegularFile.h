@@ -23,13 +23,19 @@ public:
         std::string bytes;
         /// Why nothing was read, to follow the file's name in a message: the system's reason
         /// ("No such file or directory", "Permission denied"), "a FIFO, not a regular file",
-        /// or "larger than 262144 bytes".
+        /// "a symbolic link that leads nowhere" (not counted as missing), or "larger than
+        /// 262144 bytes".
         std::string why;
         explicit operator bool() const { return outcome == Outcome::Read; }
     };
 
     /// The whole file, when it is a regular file of at most `maxBytes` bytes.
     static Reading read(const std::filesystem::path& path, std::uintmax_t maxBytes);
+
+    /// Empty when `path` names a regular file, which `read` may open; otherwise why not
+    /// ("No such file or directory", "a FIFO, not a regular file"). For a program that
+    /// checks its inputs before it does any work.
+    static std::string refusalToRead(const std::filesystem::path& path);
 
     /// Empty when `path` names a regular file or nothing yet (a new file may be made there);
     /// otherwise why a file must not be written there ("a device, not a regular file").

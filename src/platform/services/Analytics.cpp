@@ -1,6 +1,7 @@
 #include "platform/services/Analytics.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RegularFile.h"
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +86,36 @@ void Analytics::logError(std::string_view identifier, std::string_view message,
     append(line.dump());
 }
 
+std::filesystem::path Analytics::olderPath() const {
+    std::filesystem::path older = file;
+    older += ".1";
+    return older;
+}
+
+bool Analytics::rotate(std::uintmax_t size) {
+    std::filesystem::path older = olderPath();
+    std::error_code error;
+    // Only a file of our own, or a link, is replaced there: anything else is set aside.
+    if (RegularFile::entryExists(older) && !RegularFile::refusalToWriteInPlace(older).empty() &&
+        !std::filesystem::is_symlink(older, error)) {
+        std::filesystem::path aside = FileAside::move(older, "unreadable", error);
+        if (error) {
+            Log::write("Analytics log " + older.string() + " cannot be moved aside to " +
+                       aside.string() + ": " + error.message());
+            return false;
+        }
+    }
+    std::filesystem::rename(file, older, error);
+    if (error) {
+        Log::write("Analytics log " + file.string() + " cannot be moved to " + older.string() +
+                   ": " + error.message());
+        return false;
+    }
+    Log::write("Analytics log " + file.string() + " reached " + std::to_string(size) +
+               " bytes; moved to " + older.string() + " and a new log begun");
+    return true;
+}
+
 void Analytics::append(std::string line) {
     std::lock_guard lock(mutex);
     if (!on)
@@ -96,6 +128,15 @@ void Analytics::append(std::string line) {
     // Appended only to a regular file of its own: a link in its place (to any file the
     // player may write) or a FIFO (which would hold the game) is moved aside first.
     auto opened = RegularFile::openOwnToWrite(file, RegularFile::WriteMode::Append, 0600);
+    // A full log goes aside as the older one before the line starts a new log.
+    struct stat status {};
+    if (opened && ::fstat(opened.fd, &status) == 0 && status.st_size > 0 &&
+        static_cast<std::uintmax_t>(status.st_size) + line.size() > kMaxFileBytes) {
+        ::close(opened.fd);
+        opened = rotate(static_cast<std::uintmax_t>(status.st_size))
+                     ? RegularFile::openOwnToWrite(file, RegularFile::WriteMode::Append, 0600)
+                     : RegularFile::Opening{-1, false, "the full log cannot be moved aside"};
+    }
     bool written = false;
     std::string why = opened.why;
     if (opened) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -22,9 +23,16 @@ namespace platform {
 ///
 /// Safe from any thread: each line is appended whole with one write, so the report of an
 /// uncaught exception on a worker thread lands intact.
+///
+/// The log is bounded: a line that would take it past `kMaxFileBytes` first moves it to
+/// "Analytics.jsonl.1" (replacing the older one there, logged) and begins a new one, so the
+/// two together never hold much more than twice the cap.
 class Analytics {
 public:
     using Parameters = std::map<std::string, std::string, std::less<>>;
+
+    /// The most a log grows to before it is moved aside as the one older log.
+    static constexpr std::uintmax_t kMaxFileBytes = 4 * 1024 * 1024;
 
     /// The client of the current home; made on first use.
     static Analytics& shared();
@@ -42,9 +50,13 @@ public:
                   std::string_view exception);
 
     const std::filesystem::path& path() const { return file; }
+    /// Where the full log goes: "Analytics.jsonl.1".
+    std::filesystem::path olderPath() const;
 
 private:
     void append(std::string line);
+    /// Moves the full log to `olderPath()`; false (logged) when it cannot.
+    bool rotate(std::uintmax_t size);
 
     std::filesystem::path file;
     mutable std::mutex mutex;

@@ -31,14 +31,70 @@ std::unique_ptr<GameCenter>& sharedService() {
     return service;
 }
 
+// Drops the store's entries that the service cannot use as they stand: a local player that
+// is no dictionary (or whose id is no text), and "players", "achievements" (percentages) or
+// "scores" (a dictionary of best and count per category) of another shape. Answers what
+// was dropped, for the log.
+std::vector<std::string> dropMisshapen(Value& store) {
+    std::vector<std::string> dropped;
+    auto drop = [&](const char* key, const std::string& why) {
+        dropped.push_back(std::string(key) + " (" + why + ")");
+        store.erase(key);
+    };
+    const Value& player = store[kPlayerKey];
+    if (!player.isNone() && !player.isDictionary())
+        drop(kPlayerKey, player.describe() + " is not a dictionary");
+    else if (player.isDictionary() && !player["playerID"].isString())
+        drop(kPlayerKey, "its playerID " + player["playerID"].describe() + " is not text");
+    for (const char* key : {kPlayersKey, kAchievementsKey, kScoresKey}) {
+        const Value& entry = store[key];
+        if (!entry.isNone() && !entry.isDictionary())
+            drop(key, entry.describe() + " is not a dictionary");
+    }
+    if (const auto* achievements = store[kAchievementsKey].dictionaryValue()) {
+        Value kept = Value::dictionary();
+        for (const auto& [identifier, percent] : *achievements)
+            if (percent.isNumber())
+                kept.set(identifier, percent);
+            else
+                dropped.push_back(std::string(kAchievementsKey) + "." + identifier + " (" +
+                                  percent.describe() + " is not a percentage)");
+        store.set(kAchievementsKey, std::move(kept));
+    }
+    if (const auto* scores = store[kScoresKey].dictionaryValue()) {
+        Value kept = Value::dictionary();
+        for (const auto& [category, entry] : *scores)
+            if (entry.isDictionary() && entry["best"].isNumber())
+                kept.set(category, entry);
+            else
+                dropped.push_back(std::string(kScoresKey) + "." + category + " (" +
+                                  entry.describe() + " holds no best score)");
+        store.set(kScoresKey, std::move(kept));
+    }
+    return dropped;
+}
+
 Value readStore(const fs::path& file) {
     // Whatever stands there is read or set aside: a link in a loop is no missing file.
     if (!RegularFile::entryExists(file))
         return Value::dictionary();
     std::error_code error;
     auto loaded = PropertyList::readFile(file, GameCenter::kMaxFileBytes);
-    if (loaded && loaded->isDictionary())
+    if (loaded && loaded->isDictionary()) {
+        auto dropped = dropMisshapen(*loaded);
+        if (dropped.empty())
+            return std::move(*loaded);
+        // What is dropped may be the player's: a copy of the store as it stood is kept, and
+        // the repaired store written back, so the next read finds nothing to mend.
+        fs::path copy = FileAside::copy(file, "repaired", error);
+        std::string what;
+        for (const auto& entry : dropped)
+            what += (what.empty() ? "" : ", ") + entry;
+        Log::write("Game Center store " + file.string() + " held " + what + "; a copy is kept as " +
+                   copy.string() + (error ? " (failed: " + error.message() + ")" : ""));
+        PropertyList::writeFile(file, *loaded);
         return std::move(*loaded);
+    }
     fs::path aside = FileAside::move(file, "unreadable", error);
     Log::write("Game Center store " + file.string() + " unreadable; moved aside to " +
                aside.string() + (error ? " (failed: " + error.message() + ")" : ""));

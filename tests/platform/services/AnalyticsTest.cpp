@@ -117,3 +117,49 @@ TEST(Analytics, SetsAsideWhatStandsInItsFilesPlaceAndNeverWritesThroughALink) {
         EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.kept);
     }
 }
+
+// The log is bounded: a line that would take it past the cap first moves it to the one older
+// log (byte for byte, replacing the older one there) and begins a new log with that line. A
+// log found far past the cap (100 MB, sparse here) is moved at the first line.
+TEST(Analytics, AFullLogBecomesTheOneOlderLogAndANewOneBegins) {
+    namespace fs = std::filesystem;
+    testsupport::TestHost host;
+    auto& analytics = Analytics::shared();
+    fs::path file = analytics.path();
+    fs::path older = analytics.olderPath();
+    EXPECT_EQ(older.filename(), "Analytics.jsonl.1");
+    fs::create_directories(file.parent_path());
+    std::ofstream(file).close();
+    fs::resize_file(file, 100ull << 20);
+
+    platform::Log::Capture log;
+    analytics.startSession(std::string("key"));
+    EXPECT_EQ(fs::file_size(older), 100ull << 20);
+    ASSERT_EQ(host.analyticsLines().size(), 1u);
+    EXPECT_EQ(host.analyticsLines()[0]["type"], "session");
+    EXPECT_TRUE(log.contains("Analytics log " + file.string() +
+                             " reached 104857600 bytes; moved to " + older.string()));
+
+    // A log just short of the cap: a line that still fits is appended ...
+    std::string full = "{\"type\":\"event\",\"padding\":\"" +
+                       std::string(Analytics::kMaxFileBytes - 1000, 'x') + "\"}\n";
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << full; }
+    analytics.logEvent("Short");
+    EXPECT_EQ(host.analyticsLines().back()["name"], "Short");
+    EXPECT_LE(fs::file_size(file), Analytics::kMaxFileBytes);
+    // ... and one that does not moves it aside first, over the older log.
+    analytics.logEvent("Long", {{"text", std::string(2000, 'y')}});
+    auto lines = host.analyticsLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["name"], "Long");
+    std::ifstream in(older, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(kept.size(), full.size());
+    EXPECT_EQ(kept.compare(0, full.size(), full), 0) << "the full log, byte for byte";
+    EXPECT_NE(kept.find("\"Short\"", full.size()), std::string::npos);
+    int logs = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().rfind("Analytics.jsonl", 0) == 0)
+            ++logs;
+    EXPECT_EQ(logs, 2) << "the log and one older log";
+}
