@@ -308,8 +308,7 @@ def screen_entries():
     out.append(Entry("Star.png", 60, 60, U.star, style="full"))
     out += pair("star gray", (27, 27), (54, 54), U.star, style="grey")
     # Achievements.
-    # The level-start strip: one row high, in the band below the levels' floor.
-    out.append(Entry("Achievement bar opening.png", 907, 56, U.achievement_bar))
+    out.append(Entry("Achievement bar opening.png", 907, 142, U.achievement_bar))
     out.append(Entry("opening bar coin.png", 28, 29, U.coin))
     # The bar that slides in when Game Center confirms an achievement (440 x 56 everywhere).
     out.append(Entry("AchievementBanner.png", 440, 56, U.achievement_banner))

@@ -207,13 +207,11 @@ def wood_panel(ctx, x, y, w, h, name, tone=kit.WOOD, radius=None):
 
 
 def achievement_bar(ctx, w, h, name):
-    """The level-start strip, one row high: a cream board in a thin wooden rim, with the
-    dark-green description and count on the cream right up to the board's edge (the counts
-    end 7/907 of the width from it), and a deep green band down the left behind the coin and
-    the yellow title, which read poorly on anything light."""
-    # Drawn at the scale of a board 142 high, but never so thin that the rim vanishes when
-    # the phone draws it at half size.
-    s = max(h / 142, 0.7)
+    """The level-start bar: a cream board in a thin wooden rim, with the dark-green
+    descriptions and counts on the cream right up to the board's edge (the counts end 7/907
+    of the width from it), and a deep green band down the left behind the coins and the
+    yellow titles, which read poorly on anything light."""
+    s = h / 142
     rim = 3 * s
     wood_panel(ctx, 0, 0, w, h, name, radius=24 * s)
     kit.rounded_rect(ctx, rim, rim, w - 2 * rim, h - 2 * rim, 21 * s)

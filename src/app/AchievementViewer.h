@@ -2,7 +2,6 @@
 
 #include "shared/AchievementData.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,13 +13,12 @@ class View;
 } // namespace platform
 
 /// The level-start achievement bar: up to three achievements the player can earn in the
-/// level, on a strip one row high that slides up from the bottom edge of the root view
-/// (0.5 s) into the band below the level's floor, where no piece of any level lies, so that
-/// it hides nothing the player acts on. Its rows take turns in the strip, the last
-/// achievement of the list first, each for `rowDuration(count)`; the strip stays
-/// `stayDuration(count)` (5.0 s for one or two rows), slides back down (0.5 s) and then posts
-/// "levelstarthidenotification" (no object). The bar stays below the edge until the observer
-/// calls `removeAll`; the caller makes a fresh viewer for each bar.
+/// level, every one on a row of its own, on a bar that slides up from the bottom edge of the
+/// root view (0.5 s), stays 5.0 s, slides back down (0.5 s) and then posts
+/// "levelstarthidenotification" (no object). While it stands it covers the lower part of the
+/// level; the gameplay screen takes it away at the player's first touch. The bar stays below
+/// the edge until the observer calls `removeAll`; the caller makes a fresh viewer for each
+/// bar.
 ///
 /// `removeAll` and the viewer's destruction take the bar off at once and cancel the pending
 /// slide-out and the running slides, so nothing runs on a bar that is gone and no
@@ -29,14 +27,7 @@ class AchievementViewer {
 public:
     static constexpr const char* kHideNotification = "levelstarthidenotification";
     static constexpr double kSlideDuration = 0.5;
-    /// How long the strip stays at least.
     static constexpr double kStayDuration = 5.0;
-    /// Each row is read for at least this long.
-    static constexpr double kRowDuration = 2.5;
-    /// How long a strip of `rows` rows stays: 5.0 s, or 2.5 s a row when that is longer.
-    static double stayDuration(std::size_t rows);
-    /// How long each of `rows` rows shows.
-    static double rowDuration(std::size_t rows);
 
     AchievementViewer();
     ~AchievementViewer();
@@ -47,11 +38,8 @@ public:
     /// takes the top row.
     void addLevelStartAchievement(const std::vector<AchievementData>& achievements);
     void removeAll();
-    /// Lays out one row (coin, title with its outline, description, status) in a view of its
-    /// own in `inView`; every row takes the strip's one place, and only row 0 shows at first.
+    /// Lays out one row (coin, title with its outline, description, status) in `inView`.
     void displayAchievementForData(const AchievementData& data, platform::View& inView, int index);
-    /// The rows in turn order (row 0 shows first).
-    std::vector<platform::View*> rows() const;
     /// "Done" for a completed achievement, else "<progress> done".
     static std::string setCurrentStatus(const AchievementData& data);
 
@@ -69,10 +57,6 @@ private:
     /// Slides the bar in from below the root view or back out; the matching "did stop"
     /// follows only while this viewer and the same bar are still there.
     void slideBar(bool in);
-    /// Shows row `index` alone.
-    void showRow(std::size_t index);
-    /// When row `row`'s time is up: the next row, or the slide-out after the last.
-    void turnAfter(std::size_t row);
 
     /// Completions hold this weakly, so none outlives the viewer.
     std::shared_ptr<int> life = std::make_shared<int>(0);

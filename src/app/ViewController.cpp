@@ -55,7 +55,9 @@ platform::GameCenterSheet::Look gameCenterLook(DeviceLayout l) {
     look.frameInset = 0.06;
     look.titleFont = platform::Font::named("Cheri", pad ? 40 : 22);
     look.nameFont = platform::Font::named("Cheri", pad ? 24 : 15);
-    look.detailFont = platform::Font::named("The Great Escape", pad ? 18 : 11);
+    // The phones' descriptions at a size that reads at arm's length (at 11 points their
+    // capitals stood 6 points tall).
+    look.detailFont = platform::Font::named("The Great Escape", pad ? 18 : 13);
     look.valueFont = platform::Font::named("The Great Escape", pad ? 22 : 13);
     look.buttonFont = platform::Font::named("Cheri", pad ? 28 : 16);
     look.backdrop = {0, 0, 0, 0.7};

@@ -315,7 +315,7 @@ void GamePlayViewController::setGameScreen() {
     state.levelStarts += 1;
     // Every level starts from the unzoomed scene, whatever zoom the last one was in.
     cancelZoom();
-    // Banners wait for the level-start strip, which takes their band, or for the sign that
+    // Banners wait for the level-start bar, which stands over their band, or for the sign that
     // the level has none.
     placeBanners(true);
     platform::AchievementBanner::shared().setHeld(true);
@@ -357,8 +357,11 @@ void GamePlayViewController::setGameScreen() {
 
     int levelInPack = nav.currentLevel - 24 * nav.currentPack;
     for (auto* label : {levelLbl.get(), levelSlbl.get()})
-        if (label)
+        if (label) {
             styleLevelLabel(*label, current, nav.currentPack);
+            // The results' panel may have hidden them (hideLevelLabelsUnder).
+            label->setHidden(false);
+        }
     if (levelLbl)
         levelLbl->text = std::to_string(levelInPack);
 
@@ -671,7 +674,7 @@ void GamePlayViewController::showLevelStartBar() {
                 achViewerHide();
         });
     achViewer->addLevelStartAchievement(selectedAchArr);
-    // Banners would rise into the strip's band: they wait until it has gone.
+    // Banners would rise into the band the bar stands over: they wait until it has gone.
     if (!achViewer->bgView)
         platform::AchievementBanner::shared().setHeld(false);
 }

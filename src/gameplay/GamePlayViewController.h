@@ -116,7 +116,7 @@ public:
     void destroyGameScreen();
     void stopAllAnimations();
     void achViewerHide();
-    /// Hides the level-start strip while a pop-up dims the level (it stands in the window,
+    /// Hides the level-start bar while a pop-up dims the level (it stands in the window,
     /// above the dimming backdrop), and shows it again if it is still there.
     void setLevelStartBarCovered(bool covered);
 
@@ -332,16 +332,20 @@ private:
     void cancelZoom();
 
     void removeStarSlots();
-    /// Takes the level-start strip away. `bandFree`: achievement banners may use its band
-    /// from now on (not when a level start or the results follow at once).
+    /// Takes the level-start bar away. `bandFree`: achievement banners may use the band it
+    /// stood over from now on (not when a level start or the results follow at once).
     void removeLevelStartBar(bool bandFree = true);
     void showLevelStartBar();
     /// While a level is played, achievement banners rise into the band below its floor,
     /// clear of the buttons along the top edge and of every piece; elsewhere they come
     /// down from the top edge as on every other screen. They wait while the level-start
-    /// strip stands in that band and while the results show (whose reveal lists the
+    /// bar stands over that band and while the results show (whose reveal lists the
     /// level's achievements).
     void placeBanners(bool inPlay);
+    /// Hides the level's labels while anything the results' panel draws (its card, its shop
+    /// board), scrolled in `scroll`, lies over any part of them; shows them again once
+    /// nothing does.
+    void hideLevelLabelsUnder(const platform::ScrollView& scroll);
     void tearDownLevel();
     void winSequence();
     void loseJar();

@@ -8,7 +8,11 @@
 #include "gameplay/RewardLevel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AchievementBanner.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
 #include "shared/NavigationState.h"
+
+#include <algorithm>
 
 void GamePlayViewController::levelComplete() {
     LevelCompleteView::Play play;
@@ -22,8 +26,23 @@ void GamePlayViewController::levelComplete() {
     // buttons, and on the tablet the bar would lie over the shop's rows.
     hints->removeHint();
     removeLevelStartBar(false);
-    platform::AchievementBanner::shared().setHeld(true);
+    // Banners wait while the results show, whose reveal lists the level's achievements; one
+    // raised by the play's last move would stand over the results' buttons along the bottom
+    // on phones: it goes, and shows again whole once banners are let go.
+    auto& banner = platform::AchievementBanner::shared();
+    banner.setHeld(true);
+    banner.withdraw();
     completeView->levelComplete(play);
+    // On phones the results' panel scrolls up over the level's own label at the top left:
+    // the label goes while the panel's pictures would cut it.
+    if (auto* scroll = completeView->panelScroll(); scroll && layout() != DeviceLayout::Tablet) {
+        std::weak_ptr<bool> watching = alive;
+        scroll->didScroll = [this, watching](platform::ScrollView& moved) {
+            if (!watching.expired())
+                hideLevelLabelsUnder(moved);
+        };
+        hideLevelLabelsUnder(*scroll);
+    }
     // Its home and level-select buttons lead to the menus: their pictures are decoded while
     // it shows.
     if (exits.askAheadForMenus)
@@ -40,6 +59,48 @@ void GamePlayViewController::levelComplete() {
                .add("halfStars", results.starCount)
                .add("score", results.totalScore)
                .add("shellsPaid", results.shellsPaid));
+}
+
+namespace {
+
+// Whether something drawn inside `view` (the view itself included: a picture, or a view
+// painted in a colour that hides what lies below), as far as `clip` shows it, meets `area`
+// (window points).
+bool drawnOver(const platform::View& view, const platform::Rect& clip, const platform::Rect& area) {
+    if (view.isHidden() || view.alpha() <= 0.01)
+        return false;
+    if (dynamic_cast<const platform::ImageView*>(&view) ||
+        view.backgroundColor().alpha * view.alpha() >= 0.5) {
+        platform::Rect shown = view.convertRectTo(view.bounds(), nullptr);
+        double x0 = std::max(shown.minX(), clip.minX()), x1 = std::min(shown.maxX(), clip.maxX());
+        double y0 = std::max(shown.minY(), clip.minY()), y1 = std::min(shown.maxY(), clip.maxY());
+        if (x0 < x1 && y0 < y1 && area.intersects(platform::Rect::make(x0, y0, x1 - x0, y1 - y0)))
+            return true;
+    }
+    for (const auto& child : view.subviews())
+        if (drawnOver(*child, clip, area))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void GamePlayViewController::hideLevelLabelsUnder(const platform::ScrollView& scroll) {
+    platform::Rect area;
+    bool any = false;
+    for (auto* label : {levelLbl.get(), levelSlbl.get()})
+        if (label) {
+            platform::Rect r = label->convertRectTo(label->bounds(), nullptr);
+            area = any ? area.unionWith(r) : r;
+            any = true;
+        }
+    if (!any)
+        return;
+    bool covered = state.levelCompleteReached && !scroll.isHidden() &&
+                   drawnOver(scroll, scroll.convertRectTo(scroll.bounds(), nullptr), area);
+    for (auto* label : {levelLbl.get(), levelSlbl.get()})
+        if (label)
+            label->setHidden(covered);
 }
 
 void GamePlayViewController::checkRewardCompletionCondition() {

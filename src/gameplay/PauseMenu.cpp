@@ -251,11 +251,20 @@ void PauseMenu::storePBtnTapped() {
         });
     observingStoreClose = true;
     openShop(screen, pauseShopFile(screen.deviceLayout()), GameState::Paused);
+    // The shop's board is narrower than the menu's on the phones: the menu's frame showed on
+    // both sides of it. The menu steps aside while the shop is open, and so does the
+    // level-start bar, which stands in the window over the shop's lower rows and its Back.
+    if (pauseView)
+        pauseView->setHidden(true);
+    screen.setLevelStartBarCovered(true);
     playPauseClick();
 }
 
 void PauseMenu::storeClosed() {
     stopObservingStoreClose();
+    if (pauseView && open)
+        pauseView->setHidden(false);
+    screen.setLevelStartBarCovered(false);
     // The stock may have changed; what was used in this level goes on acting.
     screen.refreshPowerUpButtons();
 }

@@ -77,7 +77,7 @@ void ShopPromoPopUp::displaySpPopUp() {
         }
     // The level's hint would show half above the pop-up's top edge; it waits below it.
     screen.levelHints().setCovered(true);
-    // The level-start strip stands above the dimming backdrop, bright over the dimmed level:
+    // The level-start bar stands above the dimming backdrop, bright over the dimmed level:
     // it waits too.
     screen.setLevelStartBarCovered(true);
     for (auto* button : {storeSpBtn.get(), continueSpBtn.get(), dontShowSpBtn.get()})
@@ -112,6 +112,9 @@ void ShopPromoPopUp::storeSpBtnTapped() {
     removeSpPopUp();
     const auto& openShop = screen.exits.loadStoreView;
     if (openShop) {
+        // The level-start bar stands in the window, over the shop: it stays out of sight
+        // until it has slid away.
+        screen.setLevelStartBarCovered(true);
         navigationState().gameState = GameState::ShopOpen;
         openShop(screen, promoShopFile(screen.deviceLayout()), GameState::Playing);
     } else {

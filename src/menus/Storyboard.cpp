@@ -170,7 +170,9 @@ Storyboard::Script Storyboard::script(int pack, DeviceLayout layout) {
         s.panels[1] = {0, 383};
         s.panels[2] = {511, 383};
         s.startScale = 2;
-        s.startCentre = {tall ? 415.0 : 400.0, 384};
+        // As on the phone: further right, the tall phone's left edge cut the first panel's
+        // number in two until the zoom brought it in whole.
+        s.startCentre = {400, 384};
         s.unlockFrame = Rect::make(300, 545, w, h);
         s.backFrame = Rect::make(300, 583, w, h);
         // The tall phone's wider screen shifts most centres to the right.

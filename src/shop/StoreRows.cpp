@@ -26,9 +26,6 @@ constexpr const char* kRowFont = "The Great Escape";
 const platform::Color kTapColor{131.0 / 255, 20.0 / 255, 0, 1};
 const platform::Color kDoneColor{40.0 / 255, 110.0 / 255, 20.0 / 255, 1};
 constexpr const char* kCheriLiney = "Cheri Liney";
-// The power-ups' names: the outline face's pale letters are lost on the cream rows, so the
-// names are written in the solid face of the same script, in the rows' dark brown.
-constexpr const char* kNameFont = "Cheri";
 
 void setFont(const std::shared_ptr<platform::Label>& label, const char* family, double size) {
     if (label)
@@ -166,7 +163,9 @@ void StoreRows::setFonts(DeviceLayout layout, double balanceSize) {
     for (StoreItem item : kItems) {
         Row& r = row(item);
         if (StorePurchases::isPowerUp(item)) {
-            setFont(r.name, kNameFont, tablet ? 17 : 14);
+            // In the colour the interface file gives them, dark enough for the outline face's
+            // thin strokes to read on the cream rows.
+            setFont(r.name, kCheriLiney, tablet ? 17 : 14);
             setFont(r.description, kRowFont, tablet ? 13 : 12);
         } else {
             setFont(r.description, kRowFont, tablet ? 17 : 14);

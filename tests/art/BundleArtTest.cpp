@@ -238,7 +238,7 @@ const GivenSize kGivenSizes[] = {
     {"StarLose@2x.png", 77.4, 74.4},
     {"StarLose.png", 51.6, 49.6},
     {"star gray@2x.png", 54, 54},
-    {"Achievement bar opening.png", 907, 56},
+    {"Achievement bar opening.png", 907, 142},
     {"opening bar coin.png", 28, 29},
     {"AchievementBanner.png", 440, 56},
     {"AchievementBanner low.png", 440, 28},

@@ -6,8 +6,11 @@
 #include "support/ShownViews.h"
 
 #include "gameplay/LevelHints.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TouchScript.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -149,5 +152,71 @@ INSTANTIATE_TEST_SUITE_P(
                       CompleteCase{"phone_reward", platform::Screen::phone(), 97},
                       CompleteCase{"tallphone_reward", platform::Screen::tallPhone(), 97}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whether a picture or a painted board inside `view` (itself included), as far as `clip`
+// shows it, lies over any part of `area` (window points).
+bool aPictureOver(const platform::View& view, const Rect& clip, const Rect& area) {
+    if (view.isHidden() || view.alpha() <= 0.01)
+        return false;
+    if (dynamic_cast<const platform::ImageView*>(&view) || view.backgroundColor().alpha >= 0.5) {
+        Rect r = view.convertRectTo(view.bounds(), nullptr);
+        Rect shown = Rect::make(std::max(r.minX(), clip.minX()), std::max(r.minY(), clip.minY()),
+                                std::min(r.maxX(), clip.maxX()) - std::max(r.minX(), clip.minX()),
+                                std::min(r.maxY(), clip.maxY()) - std::max(r.minY(), clip.minY()));
+        if (shown.width() > 0 && shown.height() > 0 && shown.intersects(area))
+            return true;
+    }
+    for (const auto& child : view.subviews())
+        if (aPictureOver(*child, clip, area))
+            return true;
+    return false;
+}
+
+class CompleteScrolled : public ::testing::TestWithParam<CompleteCase> {};
+
+// The phones' results scroll up to the shop over the level's own "Level 1" at the top left:
+// at every offset the label reads whole, or is gone while the panel's pictures lie over it.
+TEST_P(CompleteScrolled, TheLevelLabelShowsWholeOrNotAtAll) {
+    WinStage level(1, GetParam().screen);
+    level.land();
+    level.host.advance(2.5);
+    platform::ScrollView* scroll = level.screen->resultsView().panelScroll();
+    ASSERT_NE(scroll, nullptr);
+    std::vector<const platform::View*> labels;
+    for (const char* outlet : {"levelLbl", "levelSlbl"}) {
+        const platform::View* label =
+            platform::TouchScript::findOutlet(level.host.window(), outlet);
+        ASSERT_NE(label, nullptr) << outlet;
+        labels.push_back(label);
+    }
+    ASSERT_FALSE(labels[0]->isHidden()) << "the label shows beside the results at first";
+    double bottom = std::max(0.0, scroll->contentSize().height - scroll->bounds().height());
+    int hiddenAt = 0;
+    for (double y = 0; y <= bottom; y += 8) {
+        scroll->setContentOffset({0, y}, false);
+        Rect clip = scroll->convertRectTo(scroll->bounds(), nullptr);
+        for (const platform::View* label : labels) {
+            if (label->isHidden()) {
+                ++hiddenAt;
+                continue;
+            }
+            Rect area = label->convertRectTo(label->bounds(), nullptr);
+            EXPECT_FALSE(aPictureOver(*scroll, clip, area))
+                << "the results' panel cuts " << onscreen::describe(*label) << " at offset " << y;
+        }
+    }
+    // On the phone the shop's board reaches the label; on the tall phone the centred panel
+    // passes beside it.
+    if (std::string_view(GetParam().name) == "phone")
+        EXPECT_GT(hiddenAt, 0) << "the shop's board never reached the label";
+    scroll->setContentOffset({0, 0}, false);
+    EXPECT_FALSE(labels[0]->isHidden()) << "back at the top, the label shows again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, CompleteScrolled,
+                         ::testing::Values(CompleteCase{"phone", platform::Screen::phone(), 1},
+                                           CompleteCase{"tallphone", platform::Screen::tallPhone(),
+                                                        1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -144,20 +144,20 @@ INSTANTIATE_TEST_SUITE_P(Moments, LevelStartAfterAnEarlyRestart,
 } // namespace
 
 // An achievement confirmed while a level is played: its banner waits while the level-start
-// strip stands below the floor, then rises into that band, clear of the retry and pause
+// bar stands over the band below the floor, then rises into that band, clear of the retry and pause
 // buttons along the top edge and of every piece above the floor.
 class BannersInPlay : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(BannersInPlay, RiseBelowTheFloorOnceTheLevelStartStripHasGone) {
+TEST_P(BannersInPlay, RiseBelowTheFloorOnceTheLevelStartBarHasGone) {
     GameplayStage stage(1, GetParam().screen);
-    stage.host.advance(3.0); // past the zoom: the strip slides in
+    stage.host.advance(3.0); // past the zoom: the bar slides in
     auto bar = stage.screen->achievementBar();
     ASSERT_TRUE(bar && bar->bgView) << "level 1 offers achievements";
     auto& banner = platform::AchievementBanner::shared();
     banner.show("Defender", "5 retries in one level");
-    EXPECT_EQ(banner.bannerView(), nullptr) << "the strip holds the band";
-    stage.host.advance(AchievementViewer::stayDuration(2) + 2 * AchievementViewer::kSlideDuration);
-    EXPECT_FALSE(stage.screen->achievementBar()) << "the strip has gone";
+    EXPECT_EQ(banner.bannerView(), nullptr) << "the bar stands over the band";
+    stage.host.advance(AchievementViewer::kStayDuration + 2 * AchievementViewer::kSlideDuration);
+    EXPECT_FALSE(stage.screen->achievementBar()) << "the bar has gone";
     stage.host.advance(platform::AchievementBanner::kSlideDuration + 0.1);
     platform::View* shown = banner.bannerView();
     ASSERT_NE(shown, nullptr);

@@ -252,6 +252,12 @@ TEST_P(PauseLayouts, TheShopOpensOverTheMenuAndItsCloseKeepsThePowerUpsInUse) {
     EXPECT_EQ(stage.exits.calls[0].previous, GameState::Paused);
     EXPECT_EQ(navigationState().gameState, GameState::ShopOpen);
     EXPECT_EQ(stage.exits.calls[0].into, stage.screen.get());
+    // The shop's board stands alone: the menu's wider board would frame it on both sides,
+    // and the level-start bar, in the window above the screen, would lie over its Back.
+    EXPECT_TRUE(stage.pause().view()->isHidden());
+    auto bar = stage.screen->achievementBar();
+    ASSERT_TRUE(bar && bar->bgView) << "level 1's bar still stands";
+    EXPECT_TRUE(bar->bgView->isHidden());
 
     seedStock(1, 3, 0); // bought a shield in the shop
     stage.exits.closeShop();
@@ -261,6 +267,9 @@ TEST_P(PauseLayouts, TheShopOpensOverTheMenuAndItsCloseKeepsThePowerUpsInUse) {
     EXPECT_FALSE(powerUps.shieldButton()->isHidden());
     EXPECT_TRUE(powerUps.wingsButton()->isHidden());
     EXPECT_FALSE(stage.pause().view()->isHidden()) << "the menu is still open";
+    EXPECT_FALSE(bar->bgView->isHidden());
+    for (platform::Button* button : stage.pause().buttons())
+        EXPECT_TRUE(button && !button->isHidden() && button->isEnabled());
     // A second close of some other shop changes nothing here any more.
     powerUps.shieldButton()->setHidden(true);
     platform::NotificationCenter::defaultCenter().post("StoreClose");

@@ -77,19 +77,19 @@ TEST_P(PromotionLayouts, TheLevelsHintWaitsWhileItIsOpen) {
     EXPECT_FALSE(hint->isHidden());
 }
 
-// The level-start strip stands in the window above the pop-up's dimming backdrop: it waits
+// The level-start bar stands in the window above the pop-up's dimming backdrop: it waits
 // while the pop-up is open and comes back with the level.
-TEST_P(PromotionLayouts, TheLevelStartStripWaitsWhileItIsOpen) {
+TEST_P(PromotionLayouts, TheLevelStartBarWaitsWhileItIsOpen) {
     Promotion stage(1, GetParam().screen);
     stage.retries(5);
     ASSERT_TRUE(stage.shown());
     const auto& bar = stage.screen->achievementBar();
-    ASSERT_TRUE(bar && bar->bgView) << "level 1 starts with its achievement strip";
-    auto strip = bar->bgView;
-    EXPECT_TRUE(strip->isHidden());
+    ASSERT_TRUE(bar && bar->bgView) << "level 1 starts with its achievement bar";
+    auto shown = bar->bgView;
+    EXPECT_TRUE(shown->isHidden());
     stage.host.advance(0.5);
     stage.tapButton(stage.promo().continueButton());
-    EXPECT_FALSE(strip->isHidden());
+    EXPECT_FALSE(shown->isHidden());
 }
 
 TEST_P(PromotionLayouts, ItsShopButtonOpensTheShopThatReturnsToPlay) {
@@ -100,6 +100,10 @@ TEST_P(PromotionLayouts, ItsShopButtonOpensTheShopThatReturnsToPlay) {
     stage.tapButton(stage.promo().shopButton());
     EXPECT_FALSE(stage.shown());
     ASSERT_EQ(stage.exits.names(), std::vector<std::string>{"loadStoreView"});
+    // The level-start bar stands in the window: it stays out of sight over the shop.
+    const auto& bar = stage.screen->achievementBar();
+    ASSERT_TRUE(bar && bar->bgView);
+    EXPECT_TRUE(bar->bgView->isHidden());
     bool tablet = stage.screen->deviceLayout() == DeviceLayout::Tablet;
     EXPECT_EQ(stage.exits.calls[0].file,
               tablet ? "storeViewController_ipad" : "storeViewController");

@@ -221,6 +221,13 @@ public:
     std::map<const View*, Drawn> panels;
 
     bool judged(const Element& e) const { return e.shown && e.opacity > 0.01 && !e.covered; }
+    /// The element of `view`, if the walk met it.
+    const Element* elementOf(const View* view) const {
+        for (const auto& e : elements)
+            if (e.view == view)
+                return &e;
+        return nullptr;
+    }
     const View& window() const { return windowView; }
     std::string nameFor(const View& view) const { return fullName(view, outlets); }
 
@@ -468,8 +475,10 @@ public:
     }
 
     std::vector<Finding> run() {
-        for (const auto& t : texts)
+        for (const auto& t : texts) {
             textFits(t);
+            onItsPanel(t);
+        }
         // A control's own title is judged with its control, below.
         for (std::size_t i = 0; i < texts.size(); ++i)
             for (std::size_t j = i + 1; j < texts.size(); ++j)
@@ -508,6 +517,29 @@ private:
     void add(std::string rule, const Element& a, const Element* b, std::string detail) {
         findings.push_back(
             {std::move(rule), a.name, b ? b->name : std::string(), std::move(detail)});
+    }
+
+    // A text written on a declared panel lies whole on what the panel draws: the corners
+    // and the middle of its ink (pulled in by the slack) are all drawn over.
+    void onItsPanel(const Text& t) {
+        for (const auto& [panel, drawn] : walk.panels) {
+            if (!t.element->view->isDescendantOf(panel))
+                continue;
+            Rect ink = inWindow(t).insetBy(kSlack, kSlack);
+            const platform::Point points[] = {{ink.minX(), ink.minY()},
+                                              {ink.maxX(), ink.minY()},
+                                              {ink.minX(), ink.maxY()},
+                                              {ink.maxX(), ink.maxY()},
+                                              ink.center()};
+            for (const platform::Point& p : points)
+                if (!drawn.at(static_cast<int>(std::floor(p.x)),
+                              static_cast<int>(std::floor(p.y)))) {
+                    add("text-off-panel", *t.element, walk.elementOf(panel),
+                        "\"" + shortText(t.text) + "\" inked over " + describe(inWindow(t)) +
+                            " runs off its panel at " + number(p.x) + ", " + number(p.y));
+                    break;
+                }
+        }
     }
 
     void textFits(const Text& t) {

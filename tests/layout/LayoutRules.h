@@ -51,7 +51,10 @@ struct PanelFrames {
 ///   through which, or beside which, the screen below shows ("screen-below-shows");
 /// - a view floating over the screen (`overlays`: the social pull tab and its banner) drawn
 ///   over a control that takes taps or over a word of the screen ("overlay-covers"), or
-///   taking the taps meant for a control it does not draw over ("overlay-takes-taps").
+///   taking the taps meant for a control it does not draw over ("overlay-takes-taps");
+/// - a text written on a view drawn over the screen on purpose (`panels`: the pull tab's
+///   open page, the level-start achievement bar) that does not lie whole on what that view
+///   draws ("text-off-panel").
 ///
 /// Only what shows is judged: hidden views, views faded out, views scrolled out of their
 /// scroll view, and everything under the last full-window cover (an opaque picture or a
@@ -66,9 +69,10 @@ struct Declared {
     std::vector<const platform::View*> touchTargets;
     std::vector<const platform::View*> covers;
     std::vector<const platform::View*> overlays;
-    /// Views drawn over the screen on purpose whose pictures are drawn in code (the pull
-    /// tab's open page): what lies under what they draw is hidden, and a view half under
-    /// them is judged by the part that shows.
+    /// Views drawn over the screen on purpose (the pull tab's open page, the level-start
+    /// achievement bar over the level): what lies under what they draw is hidden, a view
+    /// half under them is judged by the part that shows, and their own texts lie whole on
+    /// them.
     std::vector<const platform::View*> panels;
 };
 std::vector<Finding> check(const platform::View& window, const PanelFrames& frames,

@@ -322,6 +322,48 @@ TEST(OverlayRule, FindsControlsAndWordsUnderTheOverlayAndTapsItTakes) {
     }
 }
 
+// A panel drawn over the screen on purpose hides what lies under it, but every text written
+// on it lies whole on what it draws: a label that runs past its edge, or into a see-through
+// gap of it, is a finding.
+TEST(PanelRule, FindsTextsThatRunOffTheirPanel) {
+    struct Case {
+        const char* name;
+        Rect label;
+        /// "rule: view" of each finding.
+        std::multiset<std::string> found;
+    };
+    const Case cases[] = {
+        {"a line inside the panel", Rect::make(20, 20, 300, 40), {}},
+        {"a line past its lower edge",
+         Rect::make(20, 120, 300, 40),
+         {"text-off-panel: Label \"Slide five blocks\""}},
+        {"a line in its see-through gap",
+         Rect::make(420, 20, 200, 40),
+         {"text-off-panel: Label \"Slide five blocks\""}},
+    };
+    for (const auto& c : cases) {
+        testsupport::TestHost host;
+        auto& window = host.makeWindow();
+        window.addSubview(words(Rect::make(120, 600, 300, 50), "Under the panel", 30));
+        // A panel of two boards with a see-through gap between them.
+        auto panel = View::make(Rect::make(100, 580, 800, 140));
+        for (const Rect& part : {Rect::make(0, 0, 400, 140), Rect::make(600, 0, 200, 140)}) {
+            auto piece = View::make(part);
+            piece->setBackgroundColor({0.9, 0.85, 0.7, 1});
+            panel->addSubview(piece);
+        }
+        panel->addSubview(words(c.label, "Slide five blocks", 20));
+        window.addSubview(panel);
+        auto frames = layoutcheck::PanelFrames::fromManifest(platform::Paths::bundle() / "images" /
+                                                             "manifest.json");
+        std::multiset<std::string> found;
+        for (const auto& f :
+             layoutcheck::check(window, frames, layoutcheck::Declared{{}, {}, {}, {panel.get()}}))
+            found.insert(f.rule + ": " + f.first);
+        EXPECT_EQ(found, c.found) << c.name;
+    }
+}
+
 // Views made in code have no outlet: they are named by their text or picture, after the
 // nearest ancestor that has one.
 TEST(RulesNames, AViewIsNamedByItsOutletOrItsTextAndPicture) {

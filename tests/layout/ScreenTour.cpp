@@ -13,6 +13,7 @@
 #include "gameplay/PowerUps.h"
 #include "levels/Levels.h"
 #include "menus/HomeViewController.h"
+#include "menus/LevelSelect.h"
 #include "menus/PackRoom.h"
 #include "menus/Storyboard.h"
 #include "menus/TitleScene.h"
@@ -51,6 +52,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -276,17 +278,18 @@ constexpr double kCaptionReadable = 14;
 // ... and stays so for this long, time enough to read it.
 constexpr double kCaptionHeld = 0.5;
 
-/// Where the caption is shown now, and its text size in points, from the comic's layer as
-/// its running steps show it; nothing while its panel is not up.
-std::optional<std::pair<platform::Rect, double>> shownCaption(Storyboard& story, int pack,
-                                                              const StoryCaption& caption) {
+/// Where `box` (in pixels of the panel picture `picture`) is shown now, in window points,
+/// and how many points a pixel of the picture takes there, from the comic's layer as its
+/// running steps show it; nothing while its panel is not up.
+std::optional<std::pair<platform::Rect, double>>
+shownOnComic(Storyboard& story, int pack, const std::string& picture, const platform::Rect& box) {
     auto& comic = story.comic(pack);
     if (!comic || !story.SB_view)
         return std::nullopt;
     const platform::ImageView* panel = nullptr;
     platform::Point origin{0, 0};
     auto named = [&](const platform::ImageView* view) {
-        return view && view->image() && view->image()->name() == caption.picture;
+        return view && view->image() && view->image()->name() == picture;
     };
     if (named(comic.get()))
         panel = comic.get();
@@ -308,11 +311,63 @@ std::optional<std::pair<platform::Rect, double>> shownCaption(Storyboard& story,
                                               shown.position.y + t.m12 * dx + t.m22 * dy},
                                              nullptr);
     };
-    platform::Point a = place(caption.box.minX(), caption.box.minY());
-    platform::Point b = place(caption.box.maxX(), caption.box.maxY());
+    platform::Point a = place(box.minX(), box.minY());
+    platform::Point b = place(box.maxX(), box.maxY());
     return std::make_pair(platform::Rect::make(std::min(a.x, b.x), std::min(a.y, b.y),
                                                std::fabs(b.x - a.x), std::fabs(b.y - a.y)),
-                          caption.size * perPixel * std::hypot(t.m11, t.m12));
+                          perPixel * std::hypot(t.m11, t.m12));
+}
+
+/// Where the caption is shown now, and its text size in points; nothing while its panel is
+/// not up.
+std::optional<std::pair<platform::Rect, double>> shownCaption(Storyboard& story, int pack,
+                                                              const StoryCaption& caption) {
+    auto shown = shownOnComic(story, pack, caption.picture, caption.box);
+    if (shown)
+        shown->second *= caption.size;
+    return shown;
+}
+
+/// Each panel's number badge, drawn at its top left (30, 26, 70 × 56 pixels of a
+/// 1024-pixel picture, in a rim 4 pixels wide), stands whole on the window or not at all: a
+/// badge the window's edge cuts as the comic pans past is fine, but not one that stands
+/// still, cut, for `kCaptionHeld` (`cutFor`: how long each has stood cut so far, advanced by
+/// `step`; `last`: where each was at the step before). Judged on the phones, whose
+/// comics are laid out for them; the tablet's comics keep their own camera.
+void badgesWholeOrOut(HomeVisit& v, Storyboard& story, int pack, std::array<double, 5>& cutFor,
+                      std::array<std::optional<platform::Rect>, 5>& last, double step) {
+    if (v.layout() == DeviceLayout::Tablet)
+        return;
+    platform::Rect window = v.window().bounds();
+    for (int number = 1; number <= 4; ++number) {
+        std::string picture = Storyboard::panelImage(pack, number);
+        auto image = platform::Image::named(picture);
+        double perMille = image ? image->pixelSize().width / 1024 : 0;
+        if (perMille <= 0)
+            continue;
+        platform::Rect badge =
+            platform::Rect::make(28 * perMille, 24 * perMille, 74 * perMille, 60 * perMille);
+        auto shown = shownOnComic(story, pack, picture, badge);
+        if (!shown)
+            continue;
+        const platform::Rect& r = shown->first;
+        auto& before = last[static_cast<std::size_t>(number)];
+        bool still = before && std::fabs(before->minX() - r.minX()) < 0.5 &&
+                     std::fabs(before->minY() - r.minY()) < 0.5 &&
+                     std::fabs(before->width() - r.width()) < 0.5;
+        before = r;
+        bool cut = window.intersects(r) && !window.contains(r);
+        double& held = cutFor[static_cast<std::size_t>(number)];
+        if (held < 0)
+            continue; // told once
+        held = cut && still ? held + step : 0;
+        if (held >= kCaptionHeld - 1e-9) {
+            ADD_FAILURE() << "storyboard " << pack << ": the badge \"" << number
+                          << "\" stands cut by the window's edge at " << r.minX() << ", "
+                          << r.minY() << " (" << r.width() << " x " << r.height() << ")";
+            held = -1;
+        }
+    }
 }
 
 /// Plays pack `pack`'s storyboard to the end of the first half second in which caption
@@ -327,7 +382,10 @@ void playToCaption(HomeVisit& v, int pack, std::size_t index) {
     platform::Rect window = v.window().bounds();
     constexpr double kStep = 0.05;
     double readFor = 0;
+    std::array<double, 5> badgesCut{};
+    std::array<std::optional<platform::Rect>, 5> badgesAt{};
     for (double t = 0; t < 12; t += kStep) {
+        badgesWholeOrOut(v, story, pack, badgesCut, badgesAt, kStep);
         auto shown = shownCaption(story, pack, caption);
         bool reads = shown && shown->second >= kCaptionReadable && shown->first.minX() >= -0.5 &&
                      shown->first.minY() >= -0.5 && shown->first.maxX() <= window.maxX() + 0.5 &&
@@ -536,11 +594,19 @@ public:
 
 using LevelStep = std::function<void(LevelVisit&)>;
 
+/// The level-start achievement bar, while it stands over the lower part of the level: it
+/// covers the level on purpose (a touch takes it away), and its rows lie whole on it.
+void declareLevelStartBar(Visit& v, const GamePlayViewController& screen) {
+    if (auto bar = screen.achievementBar(); bar && bar->bgView && !bar->bgView->isHidden())
+        v.panels.push_back(bar->bgView.get());
+}
+
 Stop level(std::string name, int number, LevelStep step) {
     return {std::move(name), [number, step](const Screen& screen) -> std::unique_ptr<Visit> {
                 auto visit = std::make_unique<LevelVisit>(screen, number);
                 if (step)
                     step(*visit);
+                declareLevelStartBar(*visit, *visit->stage.screen);
                 return visit;
             }};
 }
@@ -548,10 +614,7 @@ Stop level(std::string name, int number, LevelStep step) {
 /// Level 1 won once the level-start achievement bar has slid away: the level-complete view
 /// with the shop below it.
 void win(LevelVisit& v) {
-    auto bar = v.stage.screen->achievementBar();
-    std::size_t rows = bar ? bar->rows().size() : 0;
-    v.stage.host.advance(AchievementViewer::stayDuration(rows) +
-                         2 * AchievementViewer::kSlideDuration);
+    v.stage.host.advance(AchievementViewer::kStayDuration + 2 * AchievementViewer::kSlideDuration);
     v.stage.land();
     v.stage.host.advance(2.0);
 }
@@ -566,8 +629,8 @@ void winAtOnce(LevelVisit& v) {
 
 /// The pieces a finger acts on (blocks, ice, flip teeth, bottles, glue blocks) count as
 /// controls: a hint's text must not lie on one.
-void targetPieces(LevelVisit& v) {
-    for (b2Body* body : v.stage.screen->elementBodies()) {
+void targetPieces(Visit& v, GamePlayViewController& screen) {
+    for (b2Body* body : screen.elementBodies()) {
         View* view = body ? Box2DAdapter::viewOf(body) : nullptr;
         if (!view)
             continue;
@@ -603,6 +666,46 @@ void showCompleteShop(LevelVisit& v, bool atEnd) {
     v.host().advance(1.0);
 }
 
+/// The gameplay screen over the home screen, once a level has been opened from level select.
+GamePlayViewController* gameplayOn(HomeVisit& v) {
+    for (const auto& view : v.app->viewController->view()->subviews())
+        if (auto* screen = dynamic_cast<GamePlayViewController*>(view.get()))
+            return screen;
+    return nullptr;
+}
+
+/// Level 1 opened from level select with `count` achievements on offer (a fresh home offers
+/// two: one more is opened, or one of them is done first), past its zoom, when its bar stands
+/// with every row over the lower part of the level.
+void startWithAchievements(HomeVisit& v, std::size_t count) {
+    auto& manager = *sharedServices().achievementManager;
+    for (const auto& record : manager.getAllAchievementsData()) {
+        std::size_t offered = manager.selectAchievementsForLevelID(1).size();
+        if (offered == count || record.isCompleted() || record.minLvlID > 1)
+            continue;
+        if (offered < count && !record.lockFlag)
+            manager.setLock(true, record.ID);
+        else if (offered > count && record.lockFlag)
+            manager.setCompleteStatus(-1, record.ID);
+    }
+    ASSERT_EQ(manager.selectAchievementsForLevelID(1).size(), count);
+    v.openPack(0);
+    // The zoom (2.5 s) and the bar's slide in (0.5 s).
+    v.tap(*v.home().levelSelect().levelButton(1), 3.2);
+    GamePlayViewController* screen = gameplayOn(v);
+    ASSERT_NE(screen, nullptr) << "level 1 did not open";
+    auto bar = screen->achievementBar();
+    ASSERT_TRUE(bar && bar->bgView) << "no level-start bar";
+    std::size_t titles = 0;
+    for (const auto& row : bar->bgView->subviews())
+        if (auto* label = dynamic_cast<const platform::Label*>(row.get());
+            label && label->font.family == "Cheri")
+            ++titles;
+    EXPECT_EQ(titles, count) << "a row for each achievement, all at once";
+    targetPieces(v, *screen);
+    declareLevelStartBar(v, *screen);
+}
+
 /// The hinted levels whose start the tour visits: the few a phone makes tight (levelcheck
 /// holds every level's hint clear of the buttons and the pieces in every layout), or all of
 /// them with TOTTERMERE_TOUR_EVERY_HINT set (scripts/screen-pictures sets it).
@@ -621,14 +724,23 @@ std::vector<int> hintedStarts() {
 /// of its list.
 void addGameplayStops(std::vector<Stop>& stops) {
     stops.push_back(level("reward", 97, [](LevelVisit& v) {
-        targetPieces(v);
+        targetPieces(v, *v.stage.screen);
         v.host().advance(0.5);
     }));
     for (int hinted : hintedStarts())
         stops.push_back(level("hint-" + std::to_string(hinted), hinted, [](LevelVisit& v) {
-            targetPieces(v);
+            targetPieces(v, *v.stage.screen);
             v.host().advance(0.5);
         }));
+    stops.push_back(home("level-start-1", [](HomeVisit& v) { startWithAchievements(v, 1); }));
+    stops.push_back(home("level-start-3", [](HomeVisit& v) { startWithAchievements(v, 3); }));
+    // The shop opened from the pause menu, over the paused level.
+    stops.push_back(home("pause-shop", [](HomeVisit& v) {
+        v.openPack(0);
+        v.tap(*v.home().levelSelect().levelButton(1), 3.0);
+        v.tapOutlet("pauseBtn");
+        v.tapOutlet("storePBtn");
+    }));
     stops.push_back(level("complete-shop", 1, [](LevelVisit& v) { showCompleteShop(v, false); }));
     stops.push_back(
         level("complete-shop-end", 1, [](LevelVisit& v) { showCompleteShop(v, true); }));

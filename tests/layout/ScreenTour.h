@@ -38,8 +38,8 @@ public:
     /// Views that float over the screen and must hide nothing the player needs (the social
     /// pull tab with its banner).
     std::vector<const platform::View*> overlays;
-    /// Views drawn in code over the screen on purpose (the pull tab's open page): what lies
-    /// under what they draw is hidden.
+    /// Views drawn over the screen on purpose (the pull tab's open page, the level-start
+    /// achievement bar): what lies under what they draw is hidden; their texts lie on them.
     std::vector<const platform::View*> panels;
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/AchievementManager.h"
 #include "menus/GameCenterSheets.h"
+#include "platform/present/TextMetrics.h"
 #include "platform/services/AchievementSheet.h"
 #include "platform/services/GameCenter.h"
 #include "platform/services/GameCenterSheet.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/ScrollView.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -263,6 +266,18 @@ TEST(GameCenterSheets, TheSheetsShowTheSignedInPlayersProgressOnTheGamesBoard) {
         EXPECT_EQ(completed, 1) << layout.name;
         EXPECT_EQ(open, 39) << layout.name;
         checkBoard(*sheet, stage, layout.name);
+        // Every description reads: written whole, its capitals at least 7 points tall.
+        std::map<std::string, const platform::Label*> written;
+        for (const auto& row : sheet->listView()->subviews())
+            for (const auto& part : row->subviews())
+                if (auto* label = dynamic_cast<const platform::Label*>(part.get()))
+                    written[label->text] = label;
+        for (const auto& row : sheet->rows()) {
+            auto found = written.find(row.detail);
+            ASSERT_NE(found, written.end()) << layout.name << ": \"" << row.detail << "\" is cut";
+            double capitals = platform::TextMetrics::inkBounds("H", found->second->font).height();
+            EXPECT_GE(capitals, 7.0) << layout.name << ": \"" << row.detail << "\"";
+        }
         finishSheet(stage);
         if (!pad)
             home.achievementbackBtnTapped();

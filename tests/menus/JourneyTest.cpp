@@ -11,6 +11,8 @@
 #include "gameplay/PauseMenu.h"
 #include "levels/LevelLayout.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/AchievementBanner.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TouchScript.h"
 #include "support/IndependentPlist.h"
@@ -171,4 +173,70 @@ TEST(Journey, TheExampleScriptsPlayFromTheLaunchToLevelTwoAndBack) {
     auto pack = readIndependently(ProgressStore::packFilePath(0));
     EXPECT_GE(leaf(pack, "level1"), 1);
     EXPECT_EQ(leaf(pack, "level2"), -1);
+}
+
+// The README's journey from a home where one slide is already counted: the fourth and last
+// of level 1's flicks makes five and completes "Slider", whose banner rises as the level is
+// won. Once the results show,
+// no banner stands over their Home and Levels buttons (along the bottom on the phones, where
+// banners rise during play); the banner shows again, whole, once the menus come.
+TEST(Journey, ABannerRaisedByTheWinningFlickLeavesTheResultsButtonsClear) {
+    const std::filesystem::path examples =
+        std::filesystem::path(TOTTERMERE_FIXTURES).parent_path().parent_path() / "examples";
+    for (const auto& layout : kHomeLayouts) {
+        SCOPED_TRACE(layout.name);
+        testsupport::TestHost host;
+        platform::UserDefaults::standard().set("sliderCount", 1);
+        auto& app = host.launch(layout.screen, testsupport::TestHost::Intro::Skip);
+        std::string error;
+        auto script = platform::TouchScript::read(
+            examples / ("journey-" + std::string(layout.name) + ".json"), error);
+        ASSERT_TRUE(script) << error;
+        script->start(host.window(), [](const std::string&) {});
+        auto screen = [&]() -> GamePlayViewController* {
+            for (const auto& view : app.viewController->view()->subviews())
+                if (auto* found = dynamic_cast<GamePlayViewController*>(view.get()))
+                    return found;
+            return nullptr;
+        };
+        auto& banner = platform::AchievementBanner::shared();
+        bool raisedInPlay = false;
+        // Whether the banner still showed in the last frame before the results.
+        bool showingAsResultsCame = false;
+        double resultsFor = 0;
+        constexpr double kFrame = 1.0 / 60;
+        for (int frame = 0; frame < 60 * 40 && resultsFor < 3.0; ++frame) {
+            host.advance(kFrame);
+            GamePlayViewController* play = screen();
+            bool results = play && play->progress().levelCompleteReached &&
+                           !play->resultsView().view()->isHidden();
+            platform::View* bar = banner.bannerView();
+            if (!results) {
+                raisedInPlay = raisedInPlay || (play && bar);
+                showingAsResultsCame = play && bar;
+                continue;
+            }
+            // The script's later taps (Next, …) are left out: the results stay.
+            script->stop();
+            resultsFor += kFrame;
+            if (!bar)
+                continue;
+            platform::Rect shown = bar->convertRectTo(bar->bounds(), nullptr);
+            for (platform::Button* button :
+                 {play->completeButtons().home, play->completeButtons().levelSelect})
+                ASSERT_FALSE(shown.intersects(button->convertRectTo(button->bounds(), nullptr)))
+                    << "a banner over the results' " << button->currentTitle() << " button "
+                    << resultsFor << " s after they came";
+        }
+        ASSERT_GE(resultsFor, 3.0) << "level 1 was not won";
+        EXPECT_TRUE(raisedInPlay) << "the winning flick raised no banner";
+        ASSERT_TRUE(showingAsResultsCame) << "the banner had gone before the results";
+        EXPECT_EQ(banner.pendingCount() + (banner.bannerView() ? 1 : 0), 1u)
+            << "the banner waits for its turn";
+        // Home from the results: the menus show the banner whole.
+        host.tap(testsupport::TestHost::centerInWindow(*screen()->completeButtons().home));
+        host.advance(1.0);
+        ASSERT_NE(banner.bannerView(), nullptr) << "the banner shows on the menus";
+        EXPECT_EQ(banner.titleLabel()->text, "Slider");
+    }
 }

@@ -117,8 +117,10 @@ Comic comicFor(Kind kind, int pack) {
     case 3: {
         double d = tall ? 15 : 0;
         double far = tall ? 65 : 0;
+        // It starts where the phone's does: the first panel's number is out of sight until
+        // the zoom brings it in whole.
         return {2,
-                {400 + d, 384},
+                {400, 384},
                 545,
                 583,
                 300,

@@ -75,9 +75,9 @@ TEST_P(ShopInLayout, OpensOverTheHomeScreenFilledFromTheProgressFile) {
     EXPECT_EQ(app.row(StoreItem::Stamp1).state->text, "UNLOCK");
     EXPECT_EQ(app.row(StoreItem::Movie).state->text, "UNLOCK");
     EXPECT_EQ(rows.utilityLbl->font, platform::Font::named("Cheri Liney", c.headingSize));
-    // The power-ups' names in the solid face: the outline face's pale letters vanish on cream.
     for (StoreItem item : {StoreItem::HolyWater, StoreItem::Parachute, StoreItem::Shield})
-        EXPECT_EQ(app.row(item).name->font.family, "Cheri");
+        EXPECT_EQ(app.row(item).name->font,
+                  platform::Font::named("Cheri Liney", c.headingSize == 25 ? 17 : 14));
     EXPECT_TRUE(rows.actView->isHidden());
 }
 

@@ -84,12 +84,25 @@ void AchievementBanner::setHeld(bool hold) {
         showNext();
 }
 
+void AchievementBanner::withdraw() {
+    if (!bar)
+        return;
+    // The stay's timer and the slides' ends find no bar of theirs and do nothing.
+    RunLoop::main().cancelPerforms(this);
+    waiting.push_front(std::move(current));
+    auto gone = std::move(bar);
+    title.reset();
+    text.reset();
+    gone->removeFromSuperview();
+}
+
 void AchievementBanner::showNext() {
     Window* window = Application::shared().keyWindow();
     if (waiting.empty() || !window || held)
         return;
-    Request request = std::move(waiting.front());
+    current = std::move(waiting.front());
     waiting.pop_front();
+    const Request& request = current;
 
     double windowHeight = window->bounds().height();
     double width = std::min(window->bounds().width() - 40, 440.0);

@@ -58,6 +58,10 @@ public:
     /// they would show.
     void setHeld(bool held);
     bool isHeld() const { return held; }
+    /// Takes the banner showing now off at once and puts it back at the head of the queue,
+    /// to show whole in its turn: a screen does so when something of its own comes up where
+    /// the banner stands (and usually holds the banners too).
+    void withdraw();
     /// The height below which a banner writes one line.
     static constexpr double kTwoLineHeight = 44;
 
@@ -90,6 +94,8 @@ private:
 
     std::deque<Request> waiting;
     std::shared_ptr<View> bar;
+    /// What the showing bar says, whole (its labels hold it cut to fit).
+    Request current;
     std::shared_ptr<Label> title;
     std::shared_ptr<Label> text;
     /// Where the showing bar stands out of sight.

@@ -53,6 +53,36 @@ TEST(AchievementBanner, ShowsQueuedBannersOneAtATimeInOrder) {
     EXPECT_EQ(banner.bannerView(), nullptr);
 }
 
+// A banner withdrawn while it slides in or stands (a screen's own bar comes where it shows)
+// goes at once, and nothing of it runs on; held meanwhile, it shows again whole and first,
+// before those that waited behind it, once let go.
+TEST(AchievementBanner, AWithdrawnBannerGoesAtOnceAndShowsAgainFirst) {
+    for (double after : {kSlide / 2, kSlide + kStay / 2}) {
+        testsupport::TestHost host;
+        auto& window = host.window();
+        auto& banner = AchievementBanner::shared();
+        banner.show("A", "first");
+        banner.show("B", "second");
+        host.advance(after);
+        banner.setHeld(true);
+        banner.withdraw();
+        EXPECT_EQ(banner.bannerView(), nullptr) << after;
+        EXPECT_EQ(window.subviews().size(), 0u) << after;
+        EXPECT_EQ(banner.pendingCount(), 2u) << after;
+        host.advance(2 * kSlide + kStay);
+        EXPECT_EQ(banner.bannerView(), nullptr) << after << ": held";
+        banner.setHeld(false);
+        ASSERT_NE(banner.titleLabel(), nullptr) << after;
+        EXPECT_EQ(banner.titleLabel()->text, "A") << after;
+        EXPECT_EQ(banner.textLabel()->text, "first") << after;
+        host.advance(kSlide + kStay - 0.05);
+        EXPECT_NE(banner.bannerView(), nullptr) << after << ": stands its whole time again";
+        host.advance(kSlide + 0.1);
+        ASSERT_NE(banner.titleLabel(), nullptr) << after;
+        EXPECT_EQ(banner.titleLabel()->text, "B") << after;
+    }
+}
+
 TEST(AchievementBanner, WaitsForAKeyWindow) {
     testsupport::TestHost host;
     auto& banner = AchievementBanner::shared();
