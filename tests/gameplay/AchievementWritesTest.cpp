@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -23,11 +24,13 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,12 +84,15 @@ TEST(AchievementWrites, AWonLevelsProgressReachesTheFileAndTheBackgroundWaitsFor
         ASSERT_TRUE(stage.screen->progress().levelCompleteReached);
         // The level's streak is on its way to the file without anyone asking for it.
         bool onDisk = false;
-        for (int wait = 0; wait < 5000 && !onDisk; ++wait) {
-            onDisk = readIndependently(file)["replayCount.0"] == std::to_string(c.level);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!onDisk && std::chrono::steady_clock::now() < deadline) {
+            auto read = platform::PropertyList::readFile(file);
+            onDisk = read && (*read)["replayCount"][0].integerValue() == c.level;
             if (!onDisk)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         EXPECT_TRUE(onDisk) << "the won level never reached the file";
+        EXPECT_EQ(readIndependently(file)["replayCount.0"], std::to_string(c.level));
 
         platform::Application::shared().sendToBackground();
         expectFileHoldsWhatIsInMemory(file);
@@ -96,13 +102,17 @@ TEST(AchievementWrites, AWonLevelsProgressReachesTheFileAndTheBackgroundWaitsFor
 // ---------------------------------------------------------------------------------------
 // A kill during a level. The sweep runs the level in a child process started afresh from
 // this test program (a forked copy of it would write on its main thread, having no writer
-// thread of its own), and kills it at each write of the defaults in turn, before and after
-// its rename.
+// thread of its own), once to its end, which counts the writes of the defaults, then killed
+// at writes spread over them from the first to the last, before and after their rename.
+// (Under the sanitizers a change takes about as long as a write, so nearly every change is
+// a write of its own: every one of them would take the sweep a quarter of an hour.)
 
-// "<write> <before|after> <journal>": set in the child's environment.
+// "<write> <before|after> <journal>": set in the child's environment; a child whose write
+// never comes runs to its end.
 constexpr const char* kChildVariable = "TOTTERMERE_DEFAULTS_KILL_CHILD";
-// The most writes the sweep tries before it gives up on a child that never ends.
-constexpr int kMaxWrites = 80;
+constexpr int kNever = 1 << 30;
+// Kills on each side of the rename.
+constexpr int kKillPoints = 8;
 constexpr int kBursts = 3;
 constexpr int kChangesPerBurst = 6;
 // Slides of the streak made before the sweep's level, so that its last burst completes
@@ -249,6 +259,7 @@ void playAndBeKilled(const std::string& spec) {
         ASSERT_EQ(held, wanted) << "burst " << g << " never reached the file during the level";
         note(journal, "confirmed " + std::to_string(g));
     }
+    note(journal, "writes " + std::to_string(childKill().renames.load()));
     ::close(journal);
 }
 
@@ -257,6 +268,8 @@ struct Journal {
     fs::path file;
     fs::path gameCenter;
     int confirmed = 0;
+    /// How many writes of the defaults a child that ran to its end made.
+    int writes = 0;
 };
 
 Journal readJournal(const fs::path& path) {
@@ -270,6 +283,8 @@ Journal readJournal(const fs::path& path) {
             journal.gameCenter = rest;
         else if (word == "confirmed")
             journal.confirmed = std::atoi(rest.c_str());
+        else if (word == "writes")
+            journal.writes = std::atoi(rest.c_str());
     }
     return journal;
 }
@@ -367,33 +382,49 @@ TEST(AchievementWrites, AKillAtAnyWriteDuringALevelLosesAtMostTheWriteInFlight) 
         playAndBeKilled(spec);
         return;
     }
+    // Runs one child in a folder of its own and checks what a kill left; its end and journal.
+    auto run = [](int n, bool afterRename) {
+        std::pair<ChildEnd, Journal> result{ChildEnd::Failed, {}};
+        std::string pattern = (fs::temp_directory_path() / "tottermere-kill-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return result;
+        const fs::path folder = pattern;
+        result.first = runChild(n, afterRename, folder, folder / "output");
+        result.second = readJournal(folder / "journal");
+        if (result.first == ChildEnd::Failed)
+            ADD_FAILURE() << "the child failed:\n" << contentsOf(folder / "output");
+        else if (result.first == ChildEnd::Killed)
+            checkWhatTheKillLeft(result.second, afterRename);
+        else
+            EXPECT_EQ(result.second.confirmed, kBursts);
+        std::error_code error;
+        fs::remove_all(folder, error);
+        return result;
+    };
+    auto [end, whole] = run(kNever, false);
+    ASSERT_EQ(end, ChildEnd::Finished);
+    // Each burst is written while the level goes on (the child waits for it), so the first
+    // writes come in every run; how many follow varies with the threads' timing.
+    ASSERT_GE(whole.writes, kBursts);
+    std::vector<int> points;
+    for (int n = 1; n <= kBursts; ++n)
+        points.push_back(n);
+    for (int k = 1; k <= kKillPoints - kBursts; ++k)
+        points.push_back(kBursts + k * (whole.writes - kBursts) / (kKillPoints - kBursts));
+    points.erase(std::unique(points.begin(), points.end()), points.end());
     int kills = 0;
     for (bool afterRename : {false, true}) {
         SCOPED_TRACE(afterRename ? "after the rename" : "before the rename");
-        bool finished = false;
-        for (int n = 1; n <= kMaxWrites && !finished; ++n) {
-            SCOPED_TRACE("write " + std::to_string(n));
-            std::string pattern = (fs::temp_directory_path() / "tottermere-kill-XXXXXX").string();
-            ASSERT_TRUE(::mkdtemp(pattern.data()));
-            const fs::path folder = pattern;
-            ChildEnd end = runChild(n, afterRename, folder, folder / "output");
-            Journal journal = readJournal(folder / "journal");
-            if (end == ChildEnd::Finished) {
-                finished = true;
-                EXPECT_EQ(journal.confirmed, kBursts);
-            } else {
-                ASSERT_EQ(end, ChildEnd::Killed) << contentsOf(folder / "output");
-                checkWhatTheKillLeft(journal, afterRename);
-                ++kills;
-            }
-            std::error_code error;
-            fs::remove_all(folder, error);
+        for (int n : points) {
+            SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(whole.writes));
+            auto [ended, journal] = run(n, afterRename);
+            ASSERT_NE(ended, ChildEnd::Failed);
+            // A late write may not come in this run: it ended whole instead.
+            EXPECT_TRUE(ended == ChildEnd::Killed || n > kBursts) << "it was not killed";
+            kills += ended == ChildEnd::Killed ? 1 : 0;
         }
-        EXPECT_TRUE(finished) << "the level never ended within " << kMaxWrites << " writes";
     }
-    // Each burst is written while the level goes on, at least once, and once more at its
-    // completions: killed before and after each rename.
-    EXPECT_GE(kills, 2 * (kBursts + 1));
+    EXPECT_GE(kills, 2 * kBursts);
 }
 
 } // namespace
