@@ -1,7 +1,7 @@
 // The cost of the achievement rules during play. The stored list is the only copy, so
 // each rule reads the 40 archived records from user defaults and stores them back for every
-// achievement whose progress changes; the file is written at the level's end, which
-// `SynchroniseAtTheEndOfALevel` measures.
+// achievement whose progress changes, handing the store to the defaults' writer thread;
+// `SynchroniseAtTheEndOfALevel` measures a level's changes with the wait for their write.
 #include "app/AchievementManager.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
@@ -58,7 +58,8 @@ void SlideWithoutSpill(benchmark::State& state) {
 }
 BENCHMARK(SlideWithoutSpill)->Unit(benchmark::kMicrosecond);
 
-// The end of a level: the slides of a level stored, then the file written once.
+// A slide and a spill, then waiting until the file holds them (as going to the background
+// does).
 void SynchroniseAtTheEndOfALevel(benchmark::State& state) {
     TemporaryHome home;
     if (!listInHome(home, state))

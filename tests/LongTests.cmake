@@ -16,6 +16,7 @@ set(long_tests
   gameplay.CrashBetweenWrites       16
   menus.HolidayGift                 30
   gameplay.Wins/KillAtAnyWrite      25
+  gameplay.AchievementWrites        300
   app.ProgressResetKilled           25
   shop.KillAtAnyWrite               15
   menus.CoastingList                12

@@ -49,7 +49,7 @@ void appendOnce(const char* key, std::int32_t level) {
             seen.push_back(value);
             unique.append(value);
         }
-    defaults.setLater(key, std::move(unique));
+    defaults.setInBackground(key, std::move(unique));
 }
 
 } // namespace
@@ -154,7 +154,22 @@ void AchievementManager::updateAchievementData(const std::vector<AchievementData
     for (const auto& record : list)
         blobs.emplace_back(record.encodeWithCoder());
     auto& defaults = UserDefaults::standard();
-    defaults.setLater(kListKey, Value(std::move(blobs)));
+    defaults.setInBackground(kListKey, Value(std::move(blobs)));
+}
+
+void AchievementManager::storeRecords(const std::vector<AchievementData>& list,
+                                      const std::vector<std::size_t>& changed) {
+    // The other records keep their stored bytes when the stored list is whole.
+    auto& defaults = UserDefaults::standard();
+    Value stored = defaults.object(kListKey);
+    if (const auto* blobs = stored.arrayValue(); blobs && blobs->size() == list.size()) {
+        Value::Array updated = *blobs;
+        for (std::size_t index : changed)
+            updated[index] = Value(list[index].encodeWithCoder());
+        defaults.setInBackground(kListKey, Value(std::move(updated)));
+        return;
+    }
+    updateAchievementData(list);
 }
 
 void AchievementManager::initializeAllAchievements() {
@@ -193,7 +208,7 @@ void AchievementManager::setCompleteStatus(std::int32_t status, int ofAchievemen
         record.completeStatus = status;
         Value::Array updated = *blobs;
         updated[index] = Value(record.encodeWithCoder());
-        defaults.setLater(kListKey, Value(std::move(updated)));
+        defaults.setInBackground(kListKey, Value(std::move(updated)));
         return;
     }
     auto list = getAllAchievementsData();
@@ -246,22 +261,30 @@ void AchievementManager::checkCompleteStatusForAchievement(const AchievementData
 }
 
 void AchievementManager::completedAchievementWithID(int ID) {
-    setCompleteStatus(-1, ID);
-    auto record = getAllDataForAchievement(ID);
-    if (!record)
+    auto list = getAllAchievementsData();
+    if (ID < 0 || static_cast<std::size_t>(ID) >= list.size()) {
+        Log::format("No achievement at index %d to complete", ID);
         return;
-    if (record->nxtUnlockLvlID != -1) {
-        auto next = getAllDataForAchievement(record->nxtUnlockLvlID);
-        if (next && !next->lockFlag)
-            setLock(true, record->nxtUnlockLvlID);
     }
-    // The completion and its unlock reach the file in one write before Game Center hears of
-    // it: a banner or a list that shows it done never meets a file that has it open. Should
-    // the write fail, it waits in memory for the next one and the launch repairs Game Center.
+    auto index = static_cast<std::size_t>(ID);
+    list[index].completeStatus = -1;
+    std::vector<std::size_t> changed = {index};
+    if (int next = list[index].nxtUnlockLvlID; next >= 0 &&
+                                               static_cast<std::size_t>(next) < list.size() &&
+                                               !list[static_cast<std::size_t>(next)].lockFlag) {
+        list[static_cast<std::size_t>(next)].lockFlag = true;
+        changed.push_back(static_cast<std::size_t>(next));
+    }
+    // The completion and its unlock are handed to the writer in one change, so no write holds
+    // one without the other.
+    storeRecords(list, changed);
+    // Both are on disk before Game Center hears of it: a banner or a list that shows it done
+    // never meets a file that has it open. Should the write fail, the next one carries it and
+    // the launch repairs Game Center.
     if (!UserDefaults::standard().synchronize())
         Log::format("Achievement %d completed; it could not be written yet", ID);
-    sharedServices().completedAchievements.push_back(*record);
-    AppDelegate::shared().reportAchievementIdentifier(record->GCID, 100.0);
+    sharedServices().completedAchievements.push_back(list[index]);
+    AppDelegate::shared().reportAchievementIdentifier(list[index].GCID, 100.0);
 }
 
 void AchievementManager::resetAllAchievements() {
@@ -284,13 +307,13 @@ void AchievementManager::reportValue(std::int32_t value, std::initializer_list<i
 std::int32_t AchievementManager::addToCounter(const char* key, std::int32_t amount) {
     auto& defaults = UserDefaults::standard();
     std::int32_t count = toInt32(defaults.integer(key) + amount);
-    defaults.setLater(key, count);
+    defaults.setInBackground(key, count);
     return count;
 }
 
 void AchievementManager::clearCounter(const char* key) {
     auto& defaults = UserDefaults::standard();
-    defaults.setLater(key, 0);
+    defaults.setInBackground(key, 0);
 }
 
 void AchievementManager::checkSliderAchievement() {
@@ -344,7 +367,7 @@ void AchievementManager::checkReplayAchievementWithLevelID(std::int32_t level) {
 
 void AchievementManager::removeAllForReplayAchievement() {
     auto& defaults = UserDefaults::standard();
-    defaults.setLater(kReplayKey, Value::array());
+    defaults.setInBackground(kReplayKey, Value::array());
     reportValue(0, {1, 3, 12});
 }
 
@@ -372,7 +395,7 @@ void AchievementManager::checkRollingBottleAchievement(std::int32_t /*pack*/, st
         changed = true;
     }
     if (changed)
-        defaults.setLater(kRollingKey, Value(list));
+        defaults.setInBackground(kRollingKey, Value(list));
 
     std::int64_t sum = 0;
     for (const auto& entry : list)

@@ -13,10 +13,10 @@
 /// nothing in memory: the list stored in user defaults under "allachievementdata" (one
 /// keyed archive per achievement, element i holding ID i) is the only copy, read for every
 /// query and written back whole after every change. The rules keep their streaks and totals
-/// in user defaults too. Progress reaches the file at the game's synchronising points (the
-/// end of a level, going to the background, the exit), not at every event; a completion
-/// (with the unlock it brings) and resetting every achievement are written at once. Main
-/// thread only.
+/// in user defaults too. Every change is handed at once to the defaults' writer thread, so a
+/// rule never waits on the disk and a kill loses at most the write in flight; a completion
+/// (with the unlock it brings) is on disk before Game Center hears of it, and resetting
+/// every achievement is written at once. Main thread only.
 class AchievementManager {
 public:
     /// Builds the catalogue and stores it, keeping each stored record in its place. A stored
@@ -51,8 +51,8 @@ public:
     /// since −1 marks completion.
     void checkCompleteStatusForAchievement(const AchievementData& record,
                                            std::int32_t withAchievedValue);
-    /// Marks it completed and unlocks its successor, writes both (with whatever progress
-    /// waits) to the file at once, adds it to `completedAchievements` and reports 100 percent
+    /// Marks it completed and unlocks its successor, waits until both (with every change
+    /// before them) are on disk, adds it to `completedAchievements` and reports 100 percent
     /// to Game Center.
     void completedAchievementWithID(int ID);
     /// Removes the stored list and the streak counters ("retryCount" and "Power%d" stay).
@@ -92,6 +92,9 @@ public:
 
 private:
     static AchievementData storedRecord(const platform::Value::Array& blobs, std::size_t index);
+    /// Stores the records of `list` at the `changed` indices, in one change of the store.
+    void storeRecords(const std::vector<AchievementData>& list,
+                      const std::vector<std::size_t>& changed);
     void reportValue(std::int32_t value, std::initializer_list<int> achievements);
     std::int32_t addToCounter(const char* key, std::int32_t amount);
     void clearCounter(const char* key);

@@ -73,7 +73,8 @@ bool ProgressReset::finish(bool achievements) {
         AchievementManager manager;
         manager.resetAllAchievements();
         manager.initializeAllAchievements();
-        // Achievement progress waits for the end of a level; a reset is written at once.
+        // Achievement progress is written behind the game; a reset is on disk before its
+        // step is done.
         platform::UserDefaults::standard().synchronize();
         step(Step::AchievementsReset);
     }

@@ -33,7 +33,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Transform3D.h"
 #include "platform/services/AchievementBanner.h"
@@ -754,8 +753,6 @@ void GamePlayViewController::reset() {
     auto& nav = navigationState();
     if (auto* manager = sharedServices().achievementManager.get())
         manager->removeAllForReplayAchievement();
-    // The attempt has ended: its achievement progress is written before the next begins.
-    platform::UserDefaults::standard().synchronize();
     removeLevelStartBar(false);
     platform::Analytics::shared().logEvent(
         "Levels Replay",
@@ -789,8 +786,6 @@ void GamePlayViewController::destroyGameScreen() {
     destroy();
     if (auto* manager = sharedServices().achievementManager.get())
         manager->removeAllForReplayAchievement();
-    // Leaving the level ends it: its achievement progress is written now.
-    platform::UserDefaults::standard().synchronize();
     removeLevelStartBar();
     selectedAchArr.clear();
     if (auto* player = sharedServices().audioPlayer.get()) {

@@ -6,7 +6,6 @@
 #include "gameplay/LevelCompleteView.h"
 #include "gameplay/LevelHints.h"
 #include "gameplay/RewardLevel.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/services/AchievementBanner.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -47,8 +46,6 @@ void GamePlayViewController::levelComplete() {
     // it shows.
     if (exits.askAheadForMenus)
         exits.askAheadForMenus();
-    // The end of the level: what it did to the achievements reaches the file now, at once.
-    platform::UserDefaults::standard().synchronize();
     const auto& results = completeView->results();
     state.starCount = results.starCount;
     state.highScoreFlag = results.highScoreFlag ? 1 : 0;

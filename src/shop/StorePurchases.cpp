@@ -4,7 +4,6 @@
 #include "app/AppDelegate.h"
 #include "app/ProgressStore.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 #include "shared/ProgressMirror.h"
 #include "shared/SharedServices.h"
 
@@ -239,8 +238,6 @@ StorePurchases::Outcome StorePurchases::buy(StoreItem item) {
     } else if (item == StoreItem::AllPacks) {
         app.reportAchievementIdentifier(AppDelegate::gameCenterIdentifier("mk"), 100.0);
     }
-    // A purchase is a synchronising point: its achievement progress is written with it.
-    platform::UserDefaults::standard().synchronize();
     return outcome;
 }
 

@@ -244,8 +244,7 @@ TEST(AchievementManager, StreakAndTotalCountersReportToTheirLists) {
         for (int id : family.achievements)
             EXPECT_EQ(stored(id).completeStatus, 4) << id;
 
-        // Written at the end of the level, the counter survives a new process.
-        ASSERT_TRUE(UserDefaults::standard().synchronize());
+        // Handed to the writer at once, the counter survives a new process.
         UserDefaults::resetStandard();
         (app.manager.*family.check)();
         EXPECT_EQ(UserDefaults::standard().integer(family.key), 5);
@@ -273,8 +272,8 @@ TEST(AchievementManager, FiveCleanSlidesThenASpill) {
 }
 
 // Each restart reports 0 to a dozen records: those already at 0 are not changed, so a restart
-// leaves nothing to write. A change waits in memory for the next synchronising point (the end
-// of the level), where it reaches the file.
+// leaves nothing to write. A change is handed to the writer at once and reaches the file
+// without waiting for the level's end.
 TEST(AchievementManager, AReportThatChangesNoRecordLeavesTheStoreFileAsItIs) {
     Installed app;
     ASSERT_TRUE(UserDefaults::standard().synchronize());
@@ -293,8 +292,7 @@ TEST(AchievementManager, AReportThatChangesNoRecordLeavesTheStoreFileAsItIs) {
     const auto untouched =
         UserDefaults::standard().object("allachievementdata").arrayValue()->at(5);
     app.manager.setCompleteStatus(3, 2);
-    EXPECT_TRUE(std::filesystem::equivalent(file, held)) << "written before the level ended";
-    EXPECT_TRUE(UserDefaults::standard().hasUnwrittenChanges());
+    // The writer's thread has it; the test waits for it, the game never does.
     ASSERT_TRUE(UserDefaults::standard().synchronize());
     EXPECT_FALSE(std::filesystem::equivalent(file, held)) << "a changed record must reach the file";
     UserDefaults reread(file);

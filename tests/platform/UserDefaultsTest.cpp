@@ -1,12 +1,18 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
 #include "support/BinaryListBuilder.h"
+#include "support/IndependentPlist.h"
 #include "support/TestHost.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 using platform::UserDefaults;
 using platform::Value;
@@ -14,38 +20,80 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A change stored for later is seen at once in memory and reaches the file at the next
-// synchronise, or with the next change written at once; what a new process reads before
-// either is the file as it was.
-TEST(UserDefaults, ChangesStoredForLaterReachTheFileAtTheNextWrite) {
+// The writer's rename, held while a test makes its changes: a disk that does not answer.
+std::atomic<bool> renameHeld{false};
+std::atomic<int> renamesOfStore{0};
+
+int heldRename(const char* from, const char* to) {
+    ++renamesOfStore;
+    // Bounded, so that a store that waited for this write fails the test rather than hangs it.
+    for (int wait = 0; wait < 10000 && renameHeld.load(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ::rename(from, to);
+}
+
+// A change in the background is seen at once in memory and handed at once to the writer: a
+// burst of forty made while the first write is held on the disk returns without waiting for
+// it, and costs one more write, which holds the last. Synchronising, and the store's end (the
+// process's exit, the test host's teardown), wait for that write.
+TEST(UserDefaults, ABurstOfChangesDuringAWriteCostsOneMoreWriteAndNoWait) {
     struct Case {
         const char* name;
-        bool byOtherWrite;
+        bool byTheStoresEnd;
     };
-    for (const Case& c : {Case{"synchronise", false}, Case{"another key written at once", true}}) {
+    for (const Case& c : {Case{"synchronise", false}, Case{"the store's end", true}}) {
         SCOPED_TRACE(c.name);
         testsupport::TestHost host;
         auto& defaults = UserDefaults::standard();
         defaults.set("retryCount", 1);
-        defaults.setLater("sliderCount", 3);
-        defaults.setLater("retryCount", Value());
-        EXPECT_EQ(defaults.integer("sliderCount"), 3);
+        const fs::path file = defaults.path();
+        renamesOfStore = 0;
+        renameHeld = true;
+        platform::PropertyList::setRenameFunctionForTesting(&heldRename);
+
+        defaults.setInBackground("sliderCount", 1);
+        for (int wait = 0; wait < 10000 && renamesOfStore.load() == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(renamesOfStore.load(), 1) << "the first change is written at once";
+        for (int change = 2; change <= 40; ++change)
+            defaults.setInBackground("sliderCount", change);
+        defaults.setInBackground("retryCount", Value());
+        // Still held: every change above returned without waiting for the disk.
+        EXPECT_TRUE(renameHeld.load());
+        EXPECT_EQ(renamesOfStore.load(), 1);
+        EXPECT_EQ(defaults.integer("sliderCount"), 40);
         EXPECT_EQ(defaults.integer("retryCount"), 0);
         EXPECT_TRUE(defaults.hasUnwrittenChanges());
-        {
-            UserDefaults fromFile(defaults.path());
-            EXPECT_EQ(fromFile.integer("sliderCount"), 0) << "not written yet";
-            EXPECT_EQ(fromFile.integer("retryCount"), 1);
+        EXPECT_EQ(readIndependently(file).count("sliderCount"), 0u) << "still in the held write";
+
+        renameHeld = false;
+        if (c.byTheStoresEnd)
+            UserDefaults::resetStandard();
+        else {
+            EXPECT_TRUE(defaults.synchronize());
+            EXPECT_FALSE(defaults.hasUnwrittenChanges());
         }
-        if (c.byOtherWrite)
-            defaults.set("Xmas_Img", 1);
-        else
-            ASSERT_TRUE(defaults.synchronize());
-        EXPECT_FALSE(defaults.hasUnwrittenChanges());
-        UserDefaults fromFile(defaults.path());
-        EXPECT_EQ(fromFile.integer("sliderCount"), 3);
-        EXPECT_TRUE(fromFile.object("retryCount").isNone());
+        EXPECT_EQ(renamesOfStore.load(), 2) << "the burst after the first costs one write";
+        auto leaves = readIndependently(file);
+        EXPECT_EQ(leaves["sliderCount"], "40");
+        EXPECT_EQ(leaves.count("retryCount"), 0u);
+        platform::PropertyList::setRenameFunctionForTesting(nullptr);
     }
+}
+
+// `set` and `remove` return once the file holds the change, and carry what the background
+// changes before them left.
+TEST(UserDefaults, AChangeWrittenAtOnceIsOnDiskWhenTheCallReturns) {
+    testsupport::TestHost host;
+    auto& defaults = UserDefaults::standard();
+    defaults.setInBackground("sliderCount", 3);
+    defaults.set("Xmas_Img", 1);
+    auto leaves = readIndependently(defaults.path());
+    EXPECT_EQ(leaves["Xmas_Img"], "1");
+    EXPECT_EQ(leaves["sliderCount"], "3");
+    defaults.remove("Xmas_Img");
+    EXPECT_EQ(readIndependently(defaults.path()).count("Xmas_Img"), 0u);
+    EXPECT_FALSE(defaults.hasUnwrittenChanges());
 }
 
 TEST(UserDefaults, ValuesSurviveAReloadAndANewProcessStore) {

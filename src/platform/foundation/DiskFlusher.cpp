@@ -172,6 +172,11 @@ void DiskFlusher::flushLater(const fs::path& path) {
     flushFileAndFolder(path);
 }
 
+void DiskFlusher::start() {
+    if (!flushesInline.load())
+        queueOfThisProcess();
+}
+
 void DiskFlusher::waitUntilFlushed() {
     Queue* queue = current.load();
     if (!queue || queue->owner != ::getpid())

@@ -22,6 +22,10 @@ public:
     static void flushLater(const std::filesystem::path& path);
     /// Returns once everything queued before the call has been flushed.
     static void waitUntilFlushed();
+    /// Starts the thread (and its fork handlers) now. A writer whose thread flushes through
+    /// here calls it before installing fork handlers of its own: those then run first at a
+    /// fork, while its thread can still hand a file over.
+    static void start();
 
     /// Replaces the flush of one open file or folder (fsync), so tests can hold or fail it;
     /// null restores the real one.

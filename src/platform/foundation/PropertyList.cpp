@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-PropertyList::RenameFunction renameFunction = nullptr;
+// Read by the user defaults' writer thread too.
+std::atomic<PropertyList::RenameFunction> renameFunction{nullptr};
 std::atomic<bool> flushWrites{true};
 
 // Property-list strings are UTF-8, but a damaged file can hold anything, and the library
@@ -331,7 +332,9 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
     int check = ::dup(fd);
     if (check < 0 || ::close(check) != 0)
         return fail("close");
-    auto renamer = renameFunction ? renameFunction : &::rename;
+    PropertyList::RenameFunction renamer = renameFunction.load();
+    if (!renamer)
+        renamer = &::rename;
     if (renamer(pattern.c_str(), path.c_str()) != 0)
         return fail("rename");
     ::close(fd);

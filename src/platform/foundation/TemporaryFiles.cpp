@@ -20,14 +20,16 @@ namespace {
 
 // This process's writes in flight. The lock is held from making a file to listing it, and
 // from checking a file to removing it, so a cleaner never takes a file that was just made.
+// Never freed: the user defaults' last write may run while the process exits, after statics
+// made later than the store have gone.
 std::mutex& inFlightMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::set<std::string>& inFlight() {
-    static std::set<std::string> paths;
-    return paths;
+    static auto* paths = new std::set<std::string>;
+    return *paths;
 }
 
 constexpr std::size_t kSuffixLength = 6; // mkstemp's XXXXXX

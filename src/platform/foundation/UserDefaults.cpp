@@ -30,20 +30,28 @@ void UserDefaults::resetStandard() {
     standardStore().reset();
 }
 
-UserDefaults::UserDefaults(fs::path file) : file(std::move(file)) {
+UserDefaults::UserDefaults(fs::path file)
+    : file(std::move(file)), writer(std::make_unique<UserDefaultsWriter>(this->file)) {
     reload();
 }
 
+UserDefaults::~UserDefaults() {
+    // The writer ends after writing what it holds.
+    writer.reset();
+}
+
 void UserDefaults::reload() {
-    store = Value::dictionary();
-    dirty = false;
+    // What was handed over is written first, so the file read is the newest.
+    writer->waitUntilWritten();
+    store.clear();
     // Whatever stands there is read or set aside: a link in a loop is no missing file.
     if (!RegularFile::entryExists(file))
         return;
     std::error_code error;
     auto loaded = PropertyList::readFile(file, kMaxFileBytes);
     if (loaded && loaded->isDictionary()) {
-        store = std::move(*loaded);
+        for (auto& [key, value] : *loaded->dictionaryValue())
+            store.emplace(key, std::make_shared<const Value>(std::move(value)));
         return;
     }
     // Keep the unreadable file for whoever wants to recover it; start empty.
@@ -53,52 +61,57 @@ void UserDefaults::reload() {
 }
 
 Value UserDefaults::object(std::string_view key) const {
-    return store[key];
+    auto found = store.find(key);
+    return found == store.end() ? Value() : *found->second;
 }
 
 std::optional<Value::Data> UserDefaults::data(std::string_view key) const {
-    if (const auto* bytes = store[key].dataValue())
-        return *bytes;
+    auto found = store.find(key);
+    if (found != store.end())
+        if (const auto* bytes = found->second->dataValue())
+            return *bytes;
     return std::nullopt;
 }
 
-void UserDefaults::set(std::string_view key, Value value) {
+bool UserDefaults::change(std::string_view key, Value value) {
     if (value.isNone()) {
-        remove(key);
-        return;
+        auto found = store.find(key);
+        if (found == store.end())
+            return false;
+        store.erase(found);
+        return true;
     }
-    store.set(key, std::move(value));
-    dirty = true;
-    write();
+    auto shared = std::make_shared<const Value>(std::move(value));
+    if (auto found = store.find(key); found != store.end())
+        found->second = std::move(shared);
+    else
+        store.emplace(std::string(key), std::move(shared));
+    return true;
 }
 
-void UserDefaults::setLater(std::string_view key, Value value) {
-    if (value.isNone()) {
-        if (store.erase(key))
-            dirty = true;
+void UserDefaults::set(std::string_view key, Value value) {
+    if (!change(key, std::move(value)))
         return;
-    }
-    store.set(key, std::move(value));
-    dirty = true;
+    writer->write(store);
+    writer->waitUntilWritten();
+}
+
+void UserDefaults::setInBackground(std::string_view key, Value value) {
+    // A copy of the keys and shared values: the writer never sees the store change.
+    if (change(key, std::move(value)))
+        writer->write(store);
 }
 
 void UserDefaults::remove(std::string_view key) {
-    if (store.erase(key)) {
-        dirty = true;
-        write();
-    }
+    set(key, Value());
 }
 
 bool UserDefaults::synchronize() {
-    return !dirty || write();
-}
-
-bool UserDefaults::write() {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    if (PropertyList::writeFile(file, store, PropertyListFormat::Xml))
-        dirty = false;
-    return !dirty;
+    if (writer->waitUntilWritten())
+        return true;
+    // The last write failed: the newest state is written again.
+    writer->write(store);
+    return writer->waitUntilWritten();
 }
 
 } // namespace platform
