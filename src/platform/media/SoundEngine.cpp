@@ -88,6 +88,12 @@ std::optional<fs::path> SoundEngine::findSoundFile(const std::string& name) {
 
 void SoundEngine::setEffectFiles(std::vector<std::string> names) {
     effects = std::move(names);
+    prepare(effects);
+}
+
+void SoundEngine::prepare(const std::vector<std::string>& files) {
+    if (output)
+        output->prepare(files);
 }
 
 std::string SoundEngine::effectName(int index) const {

@@ -75,8 +75,12 @@ public:
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
 
-    /// The effect list: file names by index. Files are decoded on first play.
+    /// The effect list: file names by index. They are prepared (see `prepare`).
     void setEffectFiles(std::vector<std::string> names);
+    /// Files that will be played: the audio device decodes them ahead, off the main thread,
+    /// so that their first play finds them ready. A file played before it is ready plays
+    /// as soon as it is.
+    void prepare(const std::vector<std::string>& files);
     const std::vector<std::string>& effectFiles() const { return effects; }
 
     void playEffect(int index, bool looped = false);
