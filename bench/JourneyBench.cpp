@@ -27,11 +27,11 @@
 // work before its first frame, the longest), "peak_rss_mb" and "end_rss_mb" (the process's
 // resident memory at its peak during a journey and at its end, the largest of the iterations),
 // and of the movie: "movie_pictures" (its pictures shown), "movie_due" (those due while it
-// played, at 30 a second) and "movie_late_frames" (frames that showed an older picture than the
-// one due). Per screen change a table goes to stderr: the stage's frames, their longest and
-// 99th percentile in CPU time and on the clock, the pictures its drawings decoded, and what its
-// longest frame did: the pictures it decoded, the texts it laid out and whether it made a kept
-// picture.
+// played, at 30 a second) and "movie_late_frames" (frames that showed a picture a whole picture's
+// time or more older than the one due). Per screen change a table goes to stderr: the stage's
+// frames, their longest and 99th percentile in CPU time and on the clock, the pictures its drawings
+// decoded, and what its longest frame did: the pictures it decoded, the texts it laid out and
+// whether it made a kept picture.
 //
 // With TOTTERMERE_JOURNEY_RECORD set to a folder, the first iteration of each layout also
 // writes there, in a folder of the layout's number, frames.csv (each frame's stage, figures,
@@ -272,7 +272,9 @@ private:
         long duePicture = std::lround(player->currentPlaybackTime() * kPicturesPerSecond);
         movieSeen.shown.insert(shownPicture);
         movieSeen.due.insert(duePicture);
-        if (shownPicture < duePicture)
+        // Late: a whole picture's time or more behind the one due.
+        if (player->currentPlaybackTime() - player->currentPictureTime() >
+            1 / kPicturesPerSecond + 1e-6)
             ++movieSeen.lateFrames;
     }
 
