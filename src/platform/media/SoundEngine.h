@@ -34,6 +34,8 @@ struct SoundRequest {
     int effect = -1;
     std::string file;
     float volume = 0;
+    /// Seconds into the sound a track starts from.
+    double offset = 0;
     bool operator==(const SoundRequest&) const = default;
 };
 
@@ -138,7 +140,8 @@ public:
     static std::optional<std::filesystem::path> findSoundFile(const std::string& name);
 
 private:
-    void record(SoundAction action, int effect, std::string file, float volume = 0);
+    void record(SoundAction action, int effect, std::string file, float volume = 0,
+                double offset = 0);
     std::string effectName(int index) const;
 
     std::unique_ptr<SoundOutput> output;

@@ -284,7 +284,7 @@ TEST_P(SoundOutputs, PlaysATrackOfSamplesAndOnlyItsOwnPlayingStopsIt) {
 
     const std::vector<SoundRequest> expected = {
         {SoundAction::PlayTrack, -1, "first.mp4", 0},
-        {SoundAction::PlayTrack, -1, "second.mp4", 0},
+        {SoundAction::PlayTrack, -1, "second.mp4", 0, 0.5},
         {SoundAction::StopTrack, -1, "second.mp4", 0},
     };
     EXPECT_EQ(engine.requests(), expected) << "a stop that changes nothing is not recorded";
@@ -378,7 +378,7 @@ TEST_P(SoundOutputs, ARequestMadeWhileAwayActsAsItWouldAtTheReturn) {
         {SoundAction::PlayEffect, 2, "long.wav", 0},
         {SoundAction::PlayEffectLooped, 3, "long.wav", 0},
         {SoundAction::StopMusic, -1, "", 0},
-        {SoundAction::PlayTrack, -1, "second.mp4", 0},
+        {SoundAction::PlayTrack, -1, "second.mp4", 0, 0.5},
     };
     EXPECT_EQ(engine.requests(), expected);
     SoundEngine later;
