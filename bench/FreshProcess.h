@@ -29,9 +29,11 @@
 // Everything a launch leaves in the process, dropped as when a new process starts. The social
 // client goes too: its data store would otherwise write into a home the caller removes next,
 // bringing the removed folder back.
-inline void freshProcess() {
-    // Benchmarks play sound as the headless game does: to no device.
-    platform::SoundDevices::install(platform::SoundDevices::Output::Silent);
+inline void
+freshProcess(platform::SoundDevices::Output sound = platform::SoundDevices::Output::Silent) {
+    // Benchmarks play sound as the headless game does, to no device, unless they play what a
+    // window plays.
+    platform::SoundDevices::install(sound);
     auto& app = platform::Application::shared();
     if (auto* window = app.keyWindow())
         window->layer()->removeAllAnimationsInTree();

@@ -2,7 +2,8 @@
 
 // The real game launched for a benchmark: on the tablet (or the screen given), headless on a
 // manual clock, in a temporary home, past the splash, the intro movie (skipped as a player who
-// has seen it would) and the first launch's poster, on the home screen's title. The launch
+// has seen it would, unless `LaunchSights::wholeMovie`) and the first launch's poster, on the home
+// screen's title. Its sound plays to no device unless `LaunchSights::soundDevice`. The launch
 // runs the clock in steps of 0.05 s, or through `frames` (one call a frame of 1/60 s, which
 // runs the clock itself) when given. The destructor ends it and drops what it left in the
 // process, so a benchmark can launch it again.
@@ -23,12 +24,18 @@
 #include <memory>
 #include <string>
 
+/// What a launch plays besides its pictures: its sound on the audio device, the whole intro
+/// movie.
+struct LaunchSights {
+    bool soundDevice = false;
+    bool wholeMovie = false;
+};
+
 class LaunchedGame {
 public:
     using Frames = std::function<void(double seconds)>;
-
     explicit LaunchedGame(const platform::Screen& screen = platform::Screen::tablet(),
-                          Frames frames = {}) {
+                          Frames frames = {}, LaunchSights sights = {}) {
         auto made = useTemporaryHome();
         if (!made) {
             failure = "no temporary home";
@@ -40,7 +47,8 @@ public:
         platform::Clock::setCurrent(clock);
         platform::Screen::setMain(screen);
         registerMenuScreens();
-        freshProcess();
+        freshProcess(sights.soundDevice ? platform::SoundDevices::Output::Device
+                                        : platform::SoundDevices::Output::Silent);
         if (platform::Image::named("GamePlayBG~ipad.png")->isMissing()) {
             failure = "the bundle has no art: build the art_images target first";
             return;
@@ -57,7 +65,8 @@ public:
         for (double t = 0;
              t < kTitleWithinSeconds && navigationState().gameState != GameState::Title;
              t += step) {
-            if (auto* movie = find<MoviePlayerView>(window()); movie && movie->backButton())
+            if (auto* movie = find<MoviePlayerView>(window());
+                movie && movie->backButton() && !sights.wholeMovie)
                 movie->backBtnClick();
             advance(step);
         }

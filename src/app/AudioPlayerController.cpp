@@ -64,6 +64,7 @@ const std::array<std::string_view, kSoundCount>& AudioPlayerController::effectFi
 void AudioPlayerController::initAllAudioPlayers() {
     soundMgr = std::make_shared<platform::SoundEngine>();
     soundMgr->setEffectFiles(std::vector<std::string>(kEffectFiles.begin(), kEffectFiles.end()));
+    soundMgr->prepare({std::string(kMusicFile)});
 }
 
 void AudioPlayerController::playAudioWithID(SoundId id) {

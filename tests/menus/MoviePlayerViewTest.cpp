@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 using platform::Rect;
@@ -57,6 +58,17 @@ int musicRequests(platform::SoundAction action) {
     const auto& requests = sharedServices().audioPlayer->soundMgr->requests();
     return static_cast<int>(std::count_if(requests.begin(), requests.end(),
                                           [&](const auto& r) { return r.action == action; }));
+}
+
+// Turns the run loop until the movie's sound plays: its track is decoded on a thread of its
+// own and joins the pictures on the turn after it is ready. The manual clock stands still.
+// Other work arrives meanwhile (the sounds decoded ahead), so the wait is bounded in time.
+bool waitForTrack() {
+    const auto& engine = *sharedServices().audioPlayer->soundMgr;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!engine.isTrackPlaying() && std::chrono::steady_clock::now() < until)
+        platform::RunLoop::main().waitForPerform(1.0);
+    return engine.isTrackPlaying();
 }
 
 // Opens a movie over the home screen as its movie button does.
@@ -97,8 +109,10 @@ TEST(MovieScreen, TheIntroMoviePlaysWithItsSoundThenHandsOverToTheHomeScreen) {
     ASSERT_TRUE(player);
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(musicRequests(platform::SoundAction::StopMusic), 1) << "stopped by the set-up";
+    ASSERT_TRUE(waitForTrack());
     EXPECT_EQ(musicRequests(platform::SoundAction::PlayTrack), 1) << "the movie's own sound";
-    EXPECT_TRUE(sharedServices().audioPlayer->soundMgr->isTrackPlaying());
+    EXPECT_EQ(sharedServices().audioPlayer->soundMgr->requests().back().offset, 0.0)
+        << "from its start, with its first picture";
 
     host.advance(2);
     EXPECT_NEAR(player->currentPictureTime(), 2.0, 0.05) << "its pictures follow the clock";
@@ -132,6 +146,7 @@ TEST(MovieScreen, AwayTheIntroHoldsItsSoundWithItsPicturesAndPlaysOnFromThere) {
     auto player = movies[0]->moviePlayer();
     ASSERT_TRUE(player);
     auto& engine = *sharedServices().audioPlayer->soundMgr;
+    ASSERT_TRUE(waitForTrack());
     host.advance(2);
     ASSERT_TRUE(engine.isTrackPlaying());
     const double picture = player->currentPictureTime();
@@ -197,6 +212,7 @@ TEST(MovieScreen, SkipActsAsTheFingerLandsAndTheMovieEndsOnce) {
         << "a hidden SKIP under the loading screen takes no touch";
 
     platform::RunLoop::main().runOnce(); // loaded: SKIP shows, the movie plays
+    ASSERT_TRUE(waitForTrack());
     host.advance(1);
     ASSERT_TRUE(sharedServices().audioPlayer->soundMgr->isTrackPlaying());
     int finger = host.newFinger();
@@ -248,8 +264,10 @@ TEST(MovieScreen, AlwaysSkippedItEndsOnTheTurnASkipWouldWithoutOpeningTheMovie) 
         EXPECT_TRUE(screensOf<MoviePlayerView>(rootView(delegate)).empty());
         EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
         EXPECT_EQ(navigationState().gameState, GameState::Title);
-        EXPECT_EQ(musicRequests(platform::SoundAction::PlayTrack), unopened ? 0 : 1)
-            << "an unopened movie's sound is never decoded or played";
+        EXPECT_FALSE(sharedServices().audioPlayer->soundMgr->isTrackPlaying());
+        if (unopened)
+            EXPECT_EQ(musicRequests(platform::SoundAction::PlayTrack), 0)
+                << "an unopened movie's sound is never decoded or played";
     }
 }
 
@@ -395,6 +413,8 @@ TEST(MovieScreen, AScreenThatIsGoneHearsNothingFromItsPlayer) {
         movie->setUp();
         movie->setCreateHomeViewFlag(true);
         rootView(delegate).addSubview(movie);
+        platform::RunLoop::main().runOnce();
+        ASSERT_TRUE(waitForTrack());
         host.advance(1);
         ASSERT_TRUE(movie->moviePlayer()->isPlaying());
         ASSERT_TRUE(engine.isTrackPlaying());

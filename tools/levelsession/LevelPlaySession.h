@@ -75,6 +75,8 @@ public:
     double gameSeconds() const;
 
     bool windowed() const { return presenter != nullptr; }
+    /// The window's presenter; null headless.
+    platform::SdlPresenter* windowPresenter() const { return presenter.get(); }
     /// Why a window was asked for and not opened; empty otherwise.
     const std::string& headlessReason() const { return noWindowReason; }
     platform::Window& window();

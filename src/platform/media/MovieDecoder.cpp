@@ -13,6 +13,10 @@ void MovieDecoder::setOpener(Opener opener) {
     installedOpener() = std::move(opener);
 }
 
+MovieDecoder::Opener MovieDecoder::opener() {
+    return installedOpener();
+}
+
 std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::filesystem::path& file,
                                                  std::string& error) {
     if (!installedOpener()) {

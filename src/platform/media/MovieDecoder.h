@@ -16,7 +16,8 @@ namespace platform {
 /// A movie file opened for playing: its pictures decoded in order as their times come, and
 /// its sound decoded whole. The program installs the decoder it plays movies with
 /// (`setOpener`); a program that installs none (the level tools, which never show the
-/// movie) cannot open any, and its players end as with a broken file. Main thread only.
+/// movie) cannot open any, and its players end as with a broken file. `setOpener` and `open` are
+/// for the main thread; a decoder is used only by the thread that opened it.
 class MovieDecoder {
 public:
     /// One picture: its time from the start of the movie and its RGBA pixels (four bytes
@@ -30,6 +31,9 @@ public:
     using Opener = std::function<std::unique_ptr<MovieDecoder>(const std::filesystem::path& file,
                                                                std::string& error)>;
     static void setOpener(Opener opener);
+    /// The installed opener (empty when none), for opening a file on another thread: a
+    /// decoder is used by one thread at a time, the one that opened it.
+    static Opener opener();
 
     /// Opens the file with the installed decoder; null with `error` set when the file is
     /// missing, is not a movie, has no picture that can be decoded, or there is no decoder.

@@ -45,6 +45,9 @@ MoviePlayer::MoviePlayer(std::filesystem::path file)
 MoviePlayer::~MoviePlayer() {
     NotificationCenter::defaultCenter().removeObserver(this);
     release();
+    // Its result, if still to come, finds no player and is dropped.
+    if (soundWorker.joinable())
+        soundWorker.join();
 }
 
 void MoviePlayer::load() {
@@ -175,11 +178,7 @@ void MoviePlayer::startPlayback() {
     finished = false;
     startedAt = now() - position;
     if (auto engine = soundEngine.lock()) {
-        if (!soundDecoded) {
-            soundDecoded = true;
-            if (auto decoded = decoder->decodeSound())
-                sound = std::make_shared<const SoundSamples>(std::move(*decoded));
-        }
+        decodeSoundAhead();
         if (sound && !soundHeld)
             soundPlaying = engine->playTrack(movieFile.filename().string(), *sound, position);
     }
@@ -193,6 +192,40 @@ void MoviePlayer::startPlayback() {
         },
         RunLoopMode::Common);
     showPictureDue();
+}
+
+void MoviePlayer::decodeSoundAhead() {
+    if (soundAsked || !decoder->hasSound())
+        return;
+    soundAsked = true;
+    // Decoding the whole track takes longer than a frame: it runs on a decoder of its own,
+    // as the one that gives the pictures belongs to the main thread.
+    std::weak_ptr<MoviePlayer> weak = weak_from_this();
+    soundWorker = std::thread([weak, file = movieFile, open = MovieDecoder::opener()] {
+        std::shared_ptr<const SoundSamples> decoded;
+        std::string error;
+        if (auto soundDecoder = open ? open(file, error) : nullptr)
+            if (auto samples = soundDecoder->decodeSound())
+                decoded = std::make_shared<const SoundSamples>(std::move(*samples));
+        RunLoop::main().perform([weak, decoded] {
+            if (auto self = weak.lock())
+                self->soundDecoded(decoded);
+        });
+    });
+}
+
+void MoviePlayer::soundDecoded(std::shared_ptr<const SoundSamples> decoded) {
+    if (stopped || !decoder)
+        return;
+    sound = std::move(decoded);
+    // The pictures did not wait: the track starts where they stand. Away, or before playback,
+    // it waits for `startPlayback`.
+    auto engine = soundEngine.lock();
+    if (!engine || !sound || !playing)
+        return;
+    double at = currentPlaybackTime();
+    if (length <= 0 || at < length)
+        soundPlaying = engine->playTrack(movieFile.filename().string(), *sound, at);
 }
 
 void MoviePlayer::showPictureDue() {

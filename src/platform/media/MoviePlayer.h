@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace platform {
 
@@ -34,10 +35,12 @@ struct MovieLoadState {
 /// (the default) or after `play`, starts at once. Its pictures follow the process clock (the
 /// manual clock in tests): each shows in the player's view from its time on, placed by
 /// `scalingMode` in the view's bounds over black; its sound plays through the sound engine
-/// given to `setSoundEngine`, from the same moment. When the last picture has had its time,
-/// the player posts playback-finished with reason `PlaybackEnded`, once. While the application
-/// is in the background a playing movie holds where it stood, its picture and its sound, and
-/// plays on from there when the application returns.
+/// given to `setSoundEngine`. The sound track is decoded whole on a thread of its own, so
+/// that no frame waits for it: the pictures start at once, and the track joins them on the
+/// run-loop turn after it is ready, from the time the pictures have reached. When the last picture
+/// has had its time, the player posts playback-finished with reason `PlaybackEnded`, once. While
+/// the application is in the background a playing movie holds where it stood, its picture and its
+/// sound, and plays on from there when the application returns.
 ///
 /// A file that is missing or cannot be decoded ends as a phone's player ends with a broken
 /// movie: one load-state change (state unknown) on the next turn after `make`, and on the
@@ -101,6 +104,9 @@ private:
     void load();
     void postFailure();
     void startPlayback();
+    /// Starts decoding the sound track on its thread, once.
+    void decodeSoundAhead();
+    void soundDecoded(std::shared_ptr<const SoundSamples> decoded);
     void showPictureDue();
     void layOutPicture();
     void finish();
@@ -116,7 +122,8 @@ private:
     std::unique_ptr<MovieDecoder> decoder;
     std::weak_ptr<SoundEngine> soundEngine;
     std::shared_ptr<const SoundSamples> sound;
-    bool soundDecoded = false;
+    bool soundAsked = false;
+    std::thread soundWorker;
     std::weak_ptr<Timer> frameTimer;
     std::shared_ptr<const Image> picture;
     Size natural;

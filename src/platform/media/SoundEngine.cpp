@@ -88,6 +88,12 @@ std::optional<fs::path> SoundEngine::findSoundFile(const std::string& name) {
 
 void SoundEngine::setEffectFiles(std::vector<std::string> names) {
     effects = std::move(names);
+    prepare(effects);
+}
+
+void SoundEngine::prepare(const std::vector<std::string>& files) {
+    if (output)
+        output->prepare(files);
 }
 
 std::string SoundEngine::effectName(int index) const {
@@ -96,8 +102,9 @@ std::string SoundEngine::effectName(int index) const {
     return effects[static_cast<std::size_t>(index)];
 }
 
-void SoundEngine::record(SoundAction action, int effect, std::string file, float volume) {
-    log.push_back(SoundRequest{action, effect, std::move(file), volume});
+void SoundEngine::record(SoundAction action, int effect, std::string file, float volume,
+                         double offset) {
+    log.push_back(SoundRequest{action, effect, std::move(file), volume, offset});
 }
 
 void SoundEngine::playEffect(int index, bool looped) {
@@ -164,7 +171,7 @@ void SoundEngine::stopMusic() {
 }
 
 int SoundEngine::playTrack(const std::string& name, const SoundSamples& sound, double offset) {
-    record(SoundAction::PlayTrack, -1, name);
+    record(SoundAction::PlayTrack, -1, name, 0, offset);
     ++trackPlaying;
     trackName = name;
     if (!output)

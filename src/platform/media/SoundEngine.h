@@ -34,6 +34,8 @@ struct SoundRequest {
     int effect = -1;
     std::string file;
     float volume = 0;
+    /// Seconds into the sound a track starts from.
+    double offset = 0;
     bool operator==(const SoundRequest&) const = default;
 };
 
@@ -75,8 +77,12 @@ public:
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
 
-    /// The effect list: file names by index. Files are decoded on first play.
+    /// The effect list: file names by index. They are prepared (see `prepare`).
     void setEffectFiles(std::vector<std::string> names);
+    /// Files that will be played: the audio device decodes them ahead, off the main thread,
+    /// so that their first play finds them ready. A file played before it is ready plays
+    /// as soon as it is.
+    void prepare(const std::vector<std::string>& files);
     const std::vector<std::string>& effectFiles() const { return effects; }
 
     void playEffect(int index, bool looped = false);
@@ -134,7 +140,8 @@ public:
     static std::optional<std::filesystem::path> findSoundFile(const std::string& name);
 
 private:
-    void record(SoundAction action, int effect, std::string file, float volume = 0);
+    void record(SoundAction action, int effect, std::string file, float volume = 0,
+                double offset = 0);
     std::string effectName(int index) const;
 
     std::unique_ptr<SoundOutput> output;

@@ -3,6 +3,7 @@
 #include "platform/media/SoundEngine.h"
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,6 +14,10 @@ namespace platform {
 class SoundOutput {
 public:
     virtual ~SoundOutput() = default;
+
+    /// Files that will be played: an output that decodes them may do so ahead, off the main
+    /// thread, so that their first play finds them ready.
+    virtual void prepare(const std::vector<std::string>& files) { (void)files; }
 
     /// Starts the effect's voice on `file` from its beginning. A file that cannot be found or
     /// decoded leaves the voice as it was.

@@ -250,6 +250,7 @@ void Renderer::drawWithCover(const Layer& layer, const AffineTransform& base,
     raster.startFrame();
     madeByDrawing.clear();
     decodedByDrawing.clear();
+    madeKept = false;
     undecoded.clear();
     coverIfOpaque.clear();
     occluders.clear();
@@ -327,6 +328,7 @@ int Renderer::planKeptPicture(bool cleared) {
 }
 
 void Renderer::keepBelow(int layers) {
+    madeKept = true;
     kept.layers = layers;
     kept.notes.assign(below, 0, belowStarts[static_cast<std::size_t>(layers)]);
     kept.images = belowImages;

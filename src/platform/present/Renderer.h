@@ -78,6 +78,8 @@ public:
     /// The last drawing showed the kept picture of what lies below a layer instead of
     /// drawing those layers.
     bool lastDrawingShowedKeptPicture() const { return reusingKept; }
+    /// The last drawing made a new kept picture (a copy of the whole target).
+    bool lastDrawingMadeKeptPicture() const { return madeKept; }
 
 private:
     /// A text as a drawing would make it.
@@ -195,6 +197,7 @@ private:
     /// made again there.
     static constexpr int kSteadyDrawings = 30;
     bool reusingKept = false;
+    bool madeKept = false;
     int makeKeptAt = -1;
     int notDrawnBelow = -1; // layers of a smaller index draw nothing of their own
     std::size_t madeAhead = 0;

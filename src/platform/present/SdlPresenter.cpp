@@ -2,6 +2,7 @@
 
 #include "platform/animation/MediaTime.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/present/FramePacer.h"
 #include "platform/present/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -17,7 +18,6 @@
 namespace platform {
 
 namespace {
-constexpr double kFrame = 1.0 / 60;
 constexpr int kMouseFinger = 1;
 
 // The graphics drivers SDL loads for a window keep caches in their own globals for the life
@@ -81,6 +81,10 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::stri
         reason = std::string("SDL cannot draw into its window: ") + SDL_GetError();
         return nullptr;
     }
+    // Where the present waits for the display's refresh, it paces the frames.
+    SDL_RendererInfo info{};
+    presenter->presentWaits = SDL_GetRendererInfo(presenter->sdlRenderer, &info) == 0 &&
+                              (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     keepLoadedLibraries();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // Logical size: drawing in points, letterboxed; mouse positions come back in points.
@@ -113,7 +117,13 @@ SdlPresenter::~SdlPresenter() {
 }
 
 int SdlPresenter::run(Window& window, std::optional<double> seconds) {
-    double start = MediaTime::now();
+    // The frames keep to one run of deadlines from one call to the next (a level tool runs
+    // the window a frame a call), so a call of `seconds` shows that many seconds of frames;
+    // after a long while outside, the deadlines start afresh.
+    if (!pacer)
+        pacer = std::make_unique<FramePacer>(MediaTime::now(), presentWaits);
+    const double end = std::max(pacer->lastDeadline(), MediaTime::now() - FramePacer::kPeriod) +
+                       seconds.value_or(0);
     bool mouseDown = false;
     auto toPoint = [](int x, int y) {
         return Point{static_cast<double>(x), static_cast<double>(y)};
@@ -166,17 +176,27 @@ int SdlPresenter::run(Window& window, std::optional<double> seconds) {
             }
         }
         double now = MediaTime::now();
-        if (seconds && now - start >= *seconds)
+        if (seconds && pacer->lastDeadline() >= end - FramePacer::kPeriod / 2)
             return 0;
-        RunLoop::main().runUntil(now + kFrame);
-        painter->draw(window, Color::black());
-        SDL_UpdateTexture(frameTexture, nullptr, frame.data(),
-                          static_cast<int>(size.width) * static_cast<int>(sizeof(std::uint32_t)));
-        SDL_SetRenderDrawColor(sdlRenderer, 0, 0, 0, 255);
-        SDL_RenderClear(sdlRenderer);
-        SDL_RenderCopy(sdlRenderer, frameTexture, nullptr, nullptr);
-        SDL_RenderPresent(sdlRenderer);
+        // What is due up to the frame's deadline runs (waiting only for what is left of the
+        // period), then the frame is drawn and shown.
+        RunLoop::main().runUntil(pacer->nextFrame(now));
+        showFrame(window);
+        double shown = MediaTime::now();
+        pacer->presented(shown);
+        if (frameShown)
+            frameShown(shown);
     }
+}
+
+void SdlPresenter::showFrame(Window& window) {
+    painter->draw(window, Color::black());
+    SDL_UpdateTexture(frameTexture, nullptr, frame.data(),
+                      static_cast<int>(size.width) * static_cast<int>(sizeof(std::uint32_t)));
+    SDL_SetRenderDrawColor(sdlRenderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdlRenderer);
+    SDL_RenderCopy(sdlRenderer, frameTexture, nullptr, nullptr);
+    SDL_RenderPresent(sdlRenderer);
 }
 
 } // namespace platform

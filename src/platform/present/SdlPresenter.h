@@ -3,6 +3,7 @@
 #include "platform/graphics/Size.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,13 +15,14 @@ struct SDL_Texture;
 
 namespace platform {
 
+class FramePacer;
 class Renderer;
 class Window;
 
 /// The desktop window: the application's window drawn at 60 frames a second by our
-/// rasterizer, scaled to fit the screen with its aspect kept. The mouse is one finger; Esc or
-/// closing the window quits; B, or minimising the window, sends the application to the background
-/// and back.
+/// rasterizer (paced by `FramePacer`), scaled to fit the screen with its aspect kept. The mouse is
+/// one finger; Esc or closing the window quits; B, or minimising the window, sends the application
+/// to the background and back.
 class SdlPresenter {
 public:
     /// Nothing when there is no display (no DISPLAY or WAYLAND_DISPLAY, or SDL cannot open
@@ -33,6 +35,20 @@ public:
     /// `seconds` have passed. Returns the exit status.
     int run(Window& window, std::optional<double> seconds);
 
+    /// Draws `window` into the frame, hands it to the window and shows it: one frame of `run`,
+    /// for a caller that paces its own frames.
+    void showFrame(Window& window);
+    /// The renderer that draws the frames (what the last drawing made, say).
+    const Renderer& renderer() const { return *painter; }
+    /// The last frame drawn: ARGB, a row of `landscapeSize` points' width after another.
+    const std::vector<std::uint32_t>& pixels() const { return frame; }
+
+    /// Called on the main thread after each frame of `run` is shown, with the media time it was
+    /// shown at (for figures of the frames' pace).
+    void setFrameShown(std::function<void(double shownAt)> onShown) {
+        frameShown = std::move(onShown);
+    }
+
 private:
     SdlPresenter() = default;
 
@@ -42,6 +58,9 @@ private:
     std::vector<std::uint32_t> frame;
     std::unique_ptr<Renderer> painter;
     Size size;
+    bool presentWaits = false;
+    std::unique_ptr<FramePacer> pacer;
+    std::function<void(double)> frameShown;
 };
 
 } // namespace platform

@@ -79,10 +79,16 @@ std::unique_ptr<OpenAlOutput> OpenAlOutput::open() {
     return std::unique_ptr<OpenAlOutput>(new OpenAlOutput(std::move(made)));
 }
 
-OpenAlOutput::OpenAlOutput(std::unique_ptr<Context> context) : al(std::move(context)) {
+OpenAlOutput::OpenAlOutput(std::unique_ptr<Context> context)
+    : al(std::move(context)),
+      decoder(std::make_unique<SoundDecoder>(
+          [this](const std::string& name, std::shared_ptr<const SoundSamples> sound) {
+              decoded(name, std::move(sound));
+          })) {
 }
 
 OpenAlOutput::~OpenAlOutput() {
+    decoder.reset();
     bind();
     for (auto& [index, source] : effectSources) {
         alSourceStop(source);
@@ -109,16 +115,49 @@ void OpenAlOutput::bind() const {
         alcMakeContextCurrent(al->context);
 }
 
-unsigned OpenAlOutput::buffer(const std::string& name) {
+std::optional<unsigned> OpenAlOutput::buffer(const std::string& name) {
     if (auto found = buffers.find(name); found != buffers.end())
         return found->second;
-    ALuint made = 0;
-    if (auto path = SoundFile::find(name)) {
-        if (auto decoded = SoundFile::decode(*path))
-            made = bufferOf(*decoded, "sound-buffer:" + name, "sound " + name);
+    if (decoding.count(name))
+        return std::nullopt;
+    // Finding the file is quick and says at once that a missing one stays silent; the
+    // decoding goes to the worker.
+    auto path = SoundFile::find(name);
+    if (!path) {
+        buffers[name] = 0;
+        return 0u;
     }
-    buffers[name] = made;
-    return made;
+    decoding.insert(name);
+    decoder->decode(name, *path);
+    return std::nullopt;
+}
+
+void OpenAlOutput::prepare(const std::vector<std::string>& files) {
+    for (const auto& file : files)
+        buffer(file);
+}
+
+void OpenAlOutput::decoded(const std::string& name, std::shared_ptr<const SoundSamples> sound) {
+    bind();
+    decoding.erase(name);
+    buffers[name] = sound ? bufferOf(*sound, "sound-buffer:" + name, "sound " + name) : 0;
+    // The voices that waited for this file start now.
+    std::vector<std::pair<int, WaitingPlay>> ready;
+    for (auto it = waitingEffects.begin(); it != waitingEffects.end();) {
+        if (it->second.file == name) {
+            ready.emplace_back(it->first, it->second);
+            it = waitingEffects.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& [index, play] : ready)
+        playEffect(index, play.file, play.looped);
+    if (waitingMusic && waitingMusic->file == name) {
+        WaitingPlay music = *waitingMusic;
+        waitingMusic.reset();
+        playMusic(music.file, music.volume);
+    }
 }
 
 unsigned OpenAlOutput::effectSource(int index) {
@@ -156,9 +195,15 @@ void OpenAlOutput::start(unsigned source) {
 
 void OpenAlOutput::playEffect(int index, const std::string& file, bool looped) {
     bind();
-    ALuint made = buffer(file);
+    auto ready = buffer(file);
+    if (!ready) {
+        waitingEffects[index] = WaitingPlay{file, looped, 1};
+        return;
+    }
+    ALuint made = *ready;
     if (!made)
         return;
+    waitingEffects.erase(index);
     ALuint source = effectSource(index);
     alSourceStop(source);
     alSourcei(source, AL_BUFFER, static_cast<ALint>(made));
@@ -168,11 +213,14 @@ void OpenAlOutput::playEffect(int index, const std::string& file, bool looped) {
 
 bool OpenAlOutput::isEffectPlaying(int index) const {
     bind();
+    if (waitingEffects.count(index))
+        return !holding;
     return sourcePlaying(existingEffectSource(index));
 }
 
 void OpenAlOutput::pauseEffect(int index) {
     bind();
+    waitingEffects.erase(index);
     ALuint source = existingEffectSource(index);
     if (sourcePlaying(source))
         alSourcePause(source);
@@ -181,6 +229,7 @@ void OpenAlOutput::pauseEffect(int index) {
 
 void OpenAlOutput::stopEffect(int index) {
     bind();
+    waitingEffects.erase(index);
     if (ALuint source = existingEffectSource(index)) {
         alSourceStop(source);
         held.erase(source);
@@ -193,7 +242,13 @@ void OpenAlOutput::playMusic(const std::string& file, float volume) {
         alGenSources(1, &musicSource);
     alSourceStop(musicSource);
     held.erase(musicSource);
-    ALuint made = buffer(file);
+    waitingMusic.reset();
+    auto ready = buffer(file);
+    if (!ready) {
+        waitingMusic = WaitingPlay{file, true, volume};
+        return;
+    }
+    ALuint made = *ready;
     if (!made)
         return;
     alSourcei(musicSource, AL_BUFFER, static_cast<ALint>(made));
@@ -203,6 +258,8 @@ void OpenAlOutput::playMusic(const std::string& file, float volume) {
 }
 
 void OpenAlOutput::setMusicVolume(float volume) {
+    if (waitingMusic)
+        waitingMusic->volume = volume;
     if (!musicSource)
         return;
     bind();
@@ -211,10 +268,13 @@ void OpenAlOutput::setMusicVolume(float volume) {
 
 bool OpenAlOutput::isMusicPlaying() const {
     bind();
+    if (waitingMusic)
+        return !holding;
     return sourcePlaying(musicSource);
 }
 
 void OpenAlOutput::pauseMusic() {
+    waitingMusic.reset();
     if (!musicSource)
         return;
     bind();
@@ -224,6 +284,7 @@ void OpenAlOutput::pauseMusic() {
 }
 
 void OpenAlOutput::stopMusic() {
+    waitingMusic.reset();
     if (!musicSource)
         return;
     bind();

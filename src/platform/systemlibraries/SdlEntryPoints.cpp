@@ -74,6 +74,8 @@ TOTTERMERE_SYSTEM_FUNCTION(sdl, int, SDL_PushEvent, (SDL_Event * event), (event)
 TOTTERMERE_SYSTEM_FUNCTION(sdl, SDL_Renderer*, SDL_CreateRenderer,
                            (SDL_Window * window, int index, Uint32 flags), (window, index, flags))
 TOTTERMERE_SYSTEM_FUNCTION(sdl, void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))
+TOTTERMERE_SYSTEM_FUNCTION(sdl, int, SDL_GetRendererInfo,
+                           (SDL_Renderer * renderer, SDL_RendererInfo* info), (renderer, info))
 TOTTERMERE_SYSTEM_FUNCTION(sdl, int, SDL_RenderSetLogicalSize,
                            (SDL_Renderer * renderer, int w, int h), (renderer, w, h))
 TOTTERMERE_SYSTEM_FUNCTION(sdl, int, SDL_SetRenderDrawColor,

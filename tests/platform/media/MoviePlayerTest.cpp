@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -66,6 +67,15 @@ std::size_t mediaDataOffset(const std::vector<char>& bytes) {
     return 0;
 }
 
+// Turns the run loop until the movie's sound plays: its track is decoded on a thread of its
+// own and joins the pictures on the turn after it is ready. The manual clock stands still.
+bool waitForTrack(const platform::SoundEngine& engine) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!engine.isTrackPlaying() && std::chrono::steady_clock::now() < until)
+        platform::RunLoop::main().waitForPerform(1.0);
+    return engine.isTrackPlaying();
+}
+
 const std::vector<std::string> kLoadedOnly = {MoviePlayer::kLoadStateDidChangeNotification};
 const std::vector<std::string> kLoadedThenFinished = {MoviePlayer::kLoadStateDidChangeNotification,
                                                       MoviePlayer::kPlaybackDidFinishNotification};
@@ -95,6 +105,7 @@ TEST(MoviePlayer, PlaysTheBundledMovieOnTheClockWithItsSoundAndPostsItsEndOnce) 
     auto first = player->currentPicture();
     ASSERT_TRUE(first);
     EXPECT_EQ(player->currentPictureTime(), 0.0);
+    ASSERT_TRUE(waitForTrack(*engine));
     ASSERT_FALSE(engine->requests().empty());
     EXPECT_EQ(engine->requests().back(),
               (platform::SoundRequest{SoundAction::PlayTrack, -1, "Video~iphone.mp4", 0}));
@@ -124,6 +135,60 @@ TEST(MoviePlayer, PlaysTheBundledMovieOnTheClockWithItsSoundAndPostsItsEndOnce) 
     EXPECT_EQ(heard.names, kLoadedThenFinished) << "the end is posted once";
 }
 
+// Decoding the whole sound track takes longer than a frame: the turn that loads the movie
+// shows its first picture and leaves the sound to a thread of its own. The track joins the
+// pictures where they stand when it is ready; a player stopped meanwhile never plays it, and
+// one sent away plays it at the return from where its pictures stood.
+TEST(MoviePlayer, ItsSoundIsDecodedOffTheFrameAndJoinsThePicturesWhereTheyStand) {
+    testsupport::TestHost host;
+    auto& loop = platform::RunLoop::main();
+    auto arrival = [&loop] {
+        for (int i = 0; i < 60; ++i)
+            if (loop.waitForPerform(1.0))
+                return true;
+        return false;
+    };
+    auto engine = std::make_shared<platform::SoundEngine>();
+    auto player = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
+    player->setSoundEngine(engine);
+    loop.runOnce(); // it loads and shows its first picture
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(player->currentPicture());
+    EXPECT_TRUE(engine->requests().empty()) << "no sound decoded in the turn";
+    host.clock().advance(0.5); // the pictures go on while the sound is decoded
+    ASSERT_TRUE(waitForTrack(*engine));
+    ASSERT_EQ(engine->requests().size(), 1u);
+    EXPECT_EQ(engine->requests()[0].action, SoundAction::PlayTrack);
+    EXPECT_NEAR(engine->requests()[0].offset, 0.5, 1e-9);
+    EXPECT_NEAR(player->currentPlaybackTime(), 0.5, 1e-9);
+
+    auto silent = std::make_shared<platform::SoundEngine>();
+    auto stopped = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
+    stopped->setSoundEngine(silent);
+    loop.runOnce();
+    stopped->stop();
+    ASSERT_TRUE(arrival());
+    loop.runOnce();
+    EXPECT_TRUE(silent->requests().empty()) << "a stopped player's sound never plays";
+    EXPECT_FALSE(silent->isTrackPlaying());
+
+    auto& app = platform::Application::shared();
+    auto later = std::make_shared<platform::SoundEngine>();
+    auto away = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
+    away->setSoundEngine(later);
+    loop.runOnce();
+    host.clock().advance(0.25);
+    app.sendToBackground();
+    ASSERT_TRUE(arrival());
+    loop.runOnce();
+    EXPECT_TRUE(later->requests().empty()) << "nothing plays while away";
+    app.returnToForeground();
+    EXPECT_TRUE(later->isTrackPlaying());
+    ASSERT_EQ(later->requests().size(), 1u);
+    EXPECT_NEAR(later->requests()[0].offset, 0.25, 1e-9) << "from where the pictures stood";
+    EXPECT_NEAR(away->currentPlaybackTime(), 0.25, 1e-9);
+}
+
 // A phone's movie holds in the background: no picture moves and its sound is silent until
 // the application returns, when it plays on from where it stood.
 TEST(MoviePlayer, InTheBackgroundItHoldsWhereItStoodAndPlaysOnAfterTheReturn) {
@@ -134,6 +199,8 @@ TEST(MoviePlayer, InTheBackgroundItHoldsWhereItStoodAndPlaysOnAfterTheReturn) {
     auto engine = std::make_shared<platform::SoundEngine>();
     auto player = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
     player->setSoundEngine(engine);
+    platform::RunLoop::main().runOnce();
+    ASSERT_TRUE(waitForTrack(*engine));
     host.advance(1.0);
     double picture = player->currentPictureTime();
     app.sendToBackground();
@@ -232,6 +299,7 @@ TEST(MoviePlayer, WithoutAutoplayItLoadsAndWaitsThenStartsAndGoesBackToTheStart)
     player->play();
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(player->currentPictureTime(), 0.0);
+    ASSERT_TRUE(waitForTrack(*engine));
     host.advance(2);
     EXPECT_NEAR(player->currentPictureTime(), 2.0, 1.0 / 30 + 1e-6);
 
@@ -318,6 +386,8 @@ TEST(MoviePlayer, StoppedOrLetGoMidMovieItFallsSilentAndPostsNothingMore) {
     auto engine = std::make_shared<platform::SoundEngine>();
     auto stopped = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
     stopped->setSoundEngine(engine);
+    platform::RunLoop::main().runOnce();
+    ASSERT_TRUE(waitForTrack(*engine));
     host.advance(1);
     ASSERT_TRUE(stopped->isPlaying());
     ASSERT_TRUE(engine->isTrackPlaying());
@@ -330,6 +400,8 @@ TEST(MoviePlayer, StoppedOrLetGoMidMovieItFallsSilentAndPostsNothingMore) {
 
     auto released = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
     released->setSoundEngine(engine);
+    platform::RunLoop::main().runOnce();
+    ASSERT_TRUE(waitForTrack(*engine));
     host.advance(1);
     ASSERT_TRUE(engine->isTrackPlaying());
     released.reset();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/sounddevice/SoundDevices.h"
 #include "platform/ui/Application.h"
 #include "support/SoundFiles.h"
@@ -30,15 +31,24 @@ fs::path useTemporaryBundle(const testsupport::TestHost& host) {
     return bundle;
 }
 
-// Waits in real time (the audio device mixes in real time) until `done` holds.
+// Waits in real time (the audio device mixes in real time) until `done` holds, turning the
+// main run loop meanwhile: the device's decodings come back through it.
 template <typename Condition> bool eventually(Condition done, double seconds = 5.0) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
+        platform::RunLoop::main().runOnce();
         if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
+}
+
+// Lets the decodings asked so far come back: turns the main run loop until no work has come
+// from another thread for half a second.
+void settleDecodings() {
+    for (int i = 0; i < 100 && platform::RunLoop::main().waitForPerform(0.5); ++i) {
+    }
 }
 
 // The tests run with OpenAL's null driver, where a device would only mix into nothing: the
@@ -233,6 +243,7 @@ TEST_P(SoundOutputs, TheMusicLoopsWithItsOwnVolume) {
     engine.playMusic("tune.wav");
     engine.setMusicVolume(0.2f);
     EXPECT_FLOAT_EQ(engine.musicVolume(), 0.2f);
+    settleDecodings();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(engine.isMusicPlaying()) << "a 50 ms track still plays after 200 ms: it loops";
     engine.pauseMusic();
@@ -273,7 +284,7 @@ TEST_P(SoundOutputs, PlaysATrackOfSamplesAndOnlyItsOwnPlayingStopsIt) {
 
     const std::vector<SoundRequest> expected = {
         {SoundAction::PlayTrack, -1, "first.mp4", 0},
-        {SoundAction::PlayTrack, -1, "second.mp4", 0},
+        {SoundAction::PlayTrack, -1, "second.mp4", 0, 0.5},
         {SoundAction::StopTrack, -1, "second.mp4", 0},
     };
     EXPECT_EQ(engine.requests(), expected) << "a stop that changes nothing is not recorded";
@@ -367,7 +378,7 @@ TEST_P(SoundOutputs, ARequestMadeWhileAwayActsAsItWouldAtTheReturn) {
         {SoundAction::PlayEffect, 2, "long.wav", 0},
         {SoundAction::PlayEffectLooped, 3, "long.wav", 0},
         {SoundAction::StopMusic, -1, "", 0},
-        {SoundAction::PlayTrack, -1, "second.mp4", 0},
+        {SoundAction::PlayTrack, -1, "second.mp4", 0, 0.5},
     };
     EXPECT_EQ(engine.requests(), expected);
     SoundEngine later;
@@ -414,10 +425,65 @@ TEST_P(SoundOutputs, AFileThatIsNotSoundIsSilentAndLogged) {
     platform::Log::Capture log;
     SoundEngine engine;
     engine.setEffectFiles({"Click.caf"});
+    settleDecodings();
     engine.playEffect(0);
     engine.playEffect(0);
     EXPECT_FALSE(engine.isEffectPlaying(0));
     EXPECT_EQ(log.count("cannot be decoded"), 1u);
+}
+
+// The effect list is decoded ahead, off the main thread: the first play of an effect finds
+// its sound ready, here even though its file went away in the meantime.
+TEST(SoundEngine, TheDeviceDecodesTheEffectListAheadOfTheFirstPlay) {
+    testsupport::TestHost host;
+    SoundDevices::install(SoundDevices::Output::Device);
+    fs::path bundle = useTemporaryBundle(host);
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "long.wav", 3.0));
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "tune.wav", 3.0));
+    SoundEngine engine;
+    ASSERT_TRUE(engine.hasDevice());
+    engine.setEffectFiles({"long.wav"});
+    engine.prepare({"tune.wav"});
+    settleDecodings();
+    fs::remove(bundle / "sounds" / "long.wav");
+    fs::remove(bundle / "sounds" / "tune.wav");
+    engine.playEffect(0);
+    engine.playMusic("tune.wav");
+    EXPECT_TRUE(eventually([&] { return engine.isEffectPlaying(0) && engine.isMusicPlaying(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    platform::RunLoop::main().runOnce();
+    EXPECT_TRUE(engine.isEffectPlaying(0)) << "the voice really plays, not only waits";
+    EXPECT_TRUE(engine.isMusicPlaying());
+}
+
+// A sound asked before its decoding is back plays as soon as it is, and counts as playing
+// meanwhile; one stopped or paused meanwhile stays silent.
+TEST(SoundEngine, ASoundAskedBeforeItIsDecodedPlaysWhenReadyUnlessStoppedMeanwhile) {
+    testsupport::TestHost host;
+    SoundDevices::install(SoundDevices::Output::Device);
+    fs::path bundle = useTemporaryBundle(host);
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "tune.wav"})
+        ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / name, 3.0));
+    SoundEngine engine;
+    engine.setEffectFiles({"a.wav", "b.wav", "c.wav"});
+    // Nothing has come back yet: the run loop has not turned.
+    engine.playEffect(0);
+    engine.playEffect(1);
+    engine.playEffect(2, true);
+    engine.playMusic("tune.wav");
+    EXPECT_TRUE(engine.isEffectPlaying(0));
+    EXPECT_TRUE(engine.isEffectPlaying(2));
+    EXPECT_TRUE(engine.isMusicPlaying());
+    engine.stopEffect(1);
+    engine.pauseEffect(2);
+    EXPECT_FALSE(engine.isEffectPlaying(1));
+    EXPECT_FALSE(engine.isEffectPlaying(2));
+    settleDecodings();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(engine.isEffectPlaying(0)) << "started when its sound was ready";
+    EXPECT_TRUE(engine.isMusicPlaying());
+    EXPECT_FALSE(engine.isEffectPlaying(1)) << "stopped before it was ready";
+    EXPECT_FALSE(engine.isEffectPlaying(2)) << "paused before it was ready";
 }
 
 } // namespace

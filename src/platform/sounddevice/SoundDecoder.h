@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/media/SoundEngine.h"
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+/// Decodes sound files on a thread of its own, one after another in the order asked, so that
+/// no frame waits for a file's decoding. Each result is handed to the main thread's run loop
+/// and given to `onDecoded` there (null samples for a file that cannot be decoded); none is
+/// given after the decoder is gone.
+class SoundDecoder {
+public:
+    using Decoded =
+        std::function<void(const std::string& name, std::shared_ptr<const SoundSamples> sound)>;
+
+    explicit SoundDecoder(Decoded onDecoded);
+    /// Waits for the file being decoded, if any; the rest of the queue is dropped.
+    ~SoundDecoder();
+    SoundDecoder(const SoundDecoder&) = delete;
+    SoundDecoder& operator=(const SoundDecoder&) = delete;
+
+    /// Queues the file at `path`, known to the caller as `name`.
+    void decode(const std::string& name, const std::filesystem::path& path);
+
+private:
+    struct Job {
+        std::string name;
+        std::filesystem::path path;
+    };
+    // What the results handed over check on the main thread: whether the decoder is still
+    // there to take them.
+    struct Receiver {
+        bool alive = true;
+        Decoded onDecoded;
+    };
+
+    void work();
+
+    std::shared_ptr<Receiver> receiver;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    bool stopping = false;
+    std::thread worker;
+};
+
+} // namespace platform
