@@ -222,8 +222,8 @@ void note(int journal, const std::string& line) {
 // The child: a level open on the real gameplay screen, three bursts of counter changes, each
 // followed by frames until the file holds it (within 30 s on the wall clock: a store that
 // wrote only at the end of a level would never get there).
-void playAndBeKilled(const std::string& spec) {
-    std::istringstream in(spec);
+void playAndBeKilled(const std::string& killPlan) {
+    std::istringstream in(killPlan);
     std::string point, journalPath;
     in >> childKill().at >> point >> journalPath;
     childKill().afterRename = point == "after";
@@ -294,10 +294,10 @@ enum class ChildEnd { Killed, Finished, Failed };
 // Runs this test again in a new process, as the child of kill `n`; its output goes to
 // `output`.
 ChildEnd runChild(int n, bool afterRename, const fs::path& folder, const fs::path& output) {
-    std::string spec = std::string(kChildVariable) + "=" + std::to_string(n) +
-                       (afterRename ? " after " : " before ") + (folder / "journal").string();
+    std::string killPlan = std::string(kChildVariable) + "=" + std::to_string(n) +
+                           (afterRename ? " after " : " before ") + (folder / "journal").string();
     std::string temporary = "TMPDIR=" + folder.string();
-    std::vector<std::string> environment = {spec, temporary};
+    std::vector<std::string> environment = {killPlan, temporary};
     for (char** variable = environ; *variable; ++variable) {
         std::string entry = *variable;
         if (entry.rfind("TMPDIR=", 0) != 0 && entry.rfind(kChildVariable, 0) != 0)
@@ -378,8 +378,8 @@ void checkWhatTheKillLeft(const Journal& journal, bool afterRename) {
 }
 
 TEST(AchievementWrites, AKillAtAnyWriteDuringALevelLosesAtMostTheWriteInFlight) {
-    if (const char* spec = std::getenv(kChildVariable)) {
-        playAndBeKilled(spec);
+    if (const char* killPlan = std::getenv(kChildVariable)) {
+        playAndBeKilled(killPlan);
         return;
     }
     // Runs one child in a folder of its own and checks what a kill left; its end and journal.
