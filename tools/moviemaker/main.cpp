@@ -14,6 +14,7 @@ void usage() {
     std::puts(
         "usage: moviemaker --layout tablet|phone --out FILE [--level N] [--fps N]\n"
         "                  [--longest SECONDS] [--quality N] [--ffmpeg PROGRAM]\n"
+        "                  [--manifest FILE]\n"
         "\n"
         "  Plays the level (1 by default) by the solution in its file on the real gameplay\n"
         "  screen, headless, draws every picture as the window shows it, lays the game's\n"
@@ -22,7 +23,9 @@ void usage() {
         "\n"
         "  --fps N          pictures per second, a divisor of 60 (30)\n"
         "  --longest S      the movie ends here at the latest (9.5)\n"
-        "  --quality N      x264's constant rate factor: lower is better and larger (26)");
+        "  --quality N      x264's constant rate factor: lower is better and larger (26)\n"
+        "  --manifest FILE  also write the digests of the pictures and the sound handed to\n"
+        "                   ffmpeg, and of the movie, to FILE (scripts/render-movie)");
 }
 
 } // namespace
@@ -65,6 +68,8 @@ int main(int argc, char** argv) {
             options.quality = std::atoi(next().c_str());
         } else if (arg == "--ffmpeg") {
             options.ffmpeg = next();
+        } else if (arg == "--manifest") {
+            options.manifest = next();
         } else {
             usage();
             return 2;
