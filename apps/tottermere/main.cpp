@@ -47,8 +47,9 @@ using namespace platform;
 
 namespace {
 
-void printUsage() {
-    std::puts(
+// The usage goes to stdout when asked for (--help), to stderr after a wrong argument.
+void printUsage(std::FILE* to) {
+    std::fputs(
         "usage: tottermere [--layout tablet|phone|tallphone] [--home DIR] [--headless]\n"
         "                  [--seconds N] [--snapshot FILE [--snapshot-at SECONDS]...]\n"
         "                  [--open shop] [--ostrana-container phone|tablet|embedded]\n"
@@ -85,7 +86,8 @@ void printUsage() {
         "                  of the screen on top ({\"at\": 4.0, \"tap\": \"playBtn\"}), taps at\n"
         "                  a point ({\"at\": 5.2, \"tapAt\": [512, 400]}) and drags\n"
         "                  ({\"at\": 9.0, \"drag\": [[400, 600], [700, 600]], \"seconds\": 0.3});\n"
-        "                  headless, the run goes by the clock as fast as it can");
+        "                  headless, the run goes by the clock as fast as it can\n",
+        to);
 }
 
 // The longest run --seconds and --snapshot-at take: a day, as a script's steps.
@@ -275,7 +277,7 @@ int main(int argc, char** argv) {
             return value;
         };
         if (arg == "--help" || arg == "-h") {
-            printUsage();
+            printUsage(stdout);
             return 0;
         } else if (arg == "--home") {
             std::filesystem::path home = next();
@@ -290,7 +292,7 @@ int main(int argc, char** argv) {
             layout = next();
             if (layout != "tablet" && layout != "phone" && layout != "tallphone") {
                 std::fprintf(stderr, "tottermere: unknown layout \"%s\"\n", layout.c_str());
-                printUsage();
+                printUsage(stderr);
                 return 2;
             }
         } else if (arg == "--headless") {
@@ -346,7 +348,7 @@ int main(int argc, char** argv) {
             ostranaContainer = kind;
         } else {
             std::fprintf(stderr, "tottermere: unknown option %s\n", argv[i]);
-            printUsage();
+            printUsage(stderr);
             return 2;
         }
     }
@@ -377,8 +379,7 @@ int main(int argc, char** argv) {
             TemporaryFiles::removeStaleOf(timedName(*snapshot, at));
     }
 
-    // Sound goes to the device, unless nobody can hear it; the intro movie plays with libav*.
-    SoundDevices::install(SoundDevices::forRun(headless));
+    // The intro movie plays with libav*.
     AvMovieDecoder::install();
     // A script skips the intro movie the moment SKIP shows, without opening the movie: the
     // home screen comes on the run-loop turn a touch on SKIP would bring it, so a script's
@@ -416,9 +417,14 @@ int main(int argc, char** argv) {
         std::printf("tottermere: running headless %s%s%s\n", length.c_str(),
                     noWindow.empty() ? "" : "; no window: ", noWindow.c_str());
     }
+    // Sound goes to the device, unless nobody can hear it: a headless run, chosen or fallen
+    // back to, opens none.
+    SoundDevices::install(SoundDevices::forRun(headless));
 
     int status = 0;
     int failures = 0;
+    // When a headless run without --seconds saw what it waited for; said last of all.
+    std::optional<double> endedAt;
     try {
         // The social interface first: the launch starts the social session, which selects
         // and validates its theme through it, and the menus later ask it for the pull tab.
@@ -472,13 +478,10 @@ int main(int argc, char** argv) {
             double lastDue = script ? scriptEnd(*script) : 0;
             for (double at : snapshotTimes)
                 lastDue = std::max(lastDue, at);
-            std::optional<double> endedAt;
             auto stopper = stopWhenAwaitedHasHappened(window, requested, lastDue, endedAt);
             HeadlessPresenter().run(lastDue + kLongestWait);
             stopper->invalidate();
-            if (endedAt) {
-                std::printf("tottermere: the run ended after %.1f s\n", *endedAt);
-            } else {
+            if (!endedAt) {
                 std::fprintf(stderr, "tottermere: %s within %g s; the run ends here\n",
                              homeScreenShows(window) ? "what was asked for did not happen"
                                                      : "the home screen did not show",
@@ -517,6 +520,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tottermere: stopped by an uncaught exception: %s\n",
                      UncaughtException::describe(exception).c_str());
         status = 70;
+        endedAt.reset();
     }
     platform::RunLoop::main().reset();
     app.setKeyWindow(nullptr);
@@ -530,5 +534,9 @@ int main(int argc, char** argv) {
     // What they handed to the run loop on their way out goes with it.
     platform::RunLoop::main().reset();
     resetSharedRecords();
+    // The last line of the run, after the pictures written at its end and the log's lines of
+    // the game's own ending.
+    if (endedAt)
+        std::printf("tottermere: the run ended after %.1f s\n", *endedAt);
     return failures > 0 && status == 0 ? 1 : status;
 }

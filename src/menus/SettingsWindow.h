@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/Size.h"
 #include "shared/DeviceLayout.h"
 
 #include <functional>

@@ -1,4 +1,5 @@
 #include "MovieMaker.h"
+#include "MovieManifest.h"
 #include "Soundtrack.h"
 
 #include "platform/moviedecoding/AvMovieDecoder.h"
@@ -8,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -96,4 +99,63 @@ TEST(MovieMaker, TheSoundTrackIsNeverWrittenThroughALink) {
     std::ifstream in(victim);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
               "the victim's own bytes");
+}
+
+// The manifest lists what ffmpeg was handed: a digest of each picture and of the sound, and
+// last the digest of the movie file it was written with (MovieManifest.h).
+TEST(MovieMaker, WritesTheManifestOfWhatItHandedFfmpeg) {
+    testsupport::TestHost host;
+    fs::path out = host.home() / "Intro.mp4";
+    MovieMaker::Options options;
+    options.layout = DeviceLayout::Phone;
+    options.fps = 15;
+    options.longest = 1.0;
+    options.out = out;
+    options.manifest = host.home() / "Intro.mp4.manifest";
+    MovieMaker::Report report;
+    std::string error;
+    ASSERT_TRUE(MovieMaker::make(options, report, error)) << error;
+
+    std::ifstream in(options.manifest);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u + 15u + 2u);
+    EXPECT_EQ(lines[0], "pictures 15 of 480x320 RGBA at 15 per second");
+    EXPECT_EQ(lines[1], "samples 44100 of mono 16-bit sound at 44100 Hz");
+    for (int i = 1; i <= 15; ++i) {
+        const auto& line = lines[static_cast<std::size_t>(1 + i)];
+        std::string start = "picture " + std::to_string(i) + " ";
+        EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+        EXPECT_EQ(line.size(), start.size() + 64) << line;
+    }
+    EXPECT_EQ(lines[17].rfind("sound ", 0), 0u);
+    EXPECT_NE(lines[2], lines[16]) << "the scene moves between the first and the last picture";
+    std::ifstream movie(out, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(movie)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines[18], "movie " + MovieManifest::digest(bytes.data(), bytes.size()));
+}
+
+TEST(MovieManifest, DigestsAreSha256) {
+    EXPECT_EQ(MovieManifest::digest("abc", 3),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cac7ae0fef1ae5b4e");
+    MovieManifest manifest("M.mp4", 2, 1, 30);
+    // Rows further apart than the picture is wide: the digest is of the rows alone.
+    const std::uint8_t padded[] = {1, 2, 3, 4, 5, 6, 7, 8, 99, 99};
+    manifest.addPicture(padded, 10);
+    const std::uint8_t tight[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    manifest.addPicture(tight, 8);
+    manifest.setSound({1, -1}, 44100);
+    std::istringstream text(manifest.text());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        if (line[0] != '#')
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "pictures 2 of 2x1 RGBA at 30 per second");
+    EXPECT_EQ(lines[2], "picture 1 " + MovieManifest::digest(tight, 8));
+    EXPECT_EQ(lines[3], "picture 2 " + MovieManifest::digest(tight, 8));
+    const std::uint8_t sound[] = {1, 0, 0xFF, 0xFF};
+    EXPECT_EQ(lines[4], "sound " + MovieManifest::digest(sound, 4)) << "little-endian, as in WAV";
 }

@@ -70,11 +70,15 @@ tool_run(levelview_writes_a_picture_and_nothing_stray 0
                  --png ${CMAKE_CURRENT_BINARY_DIR}/levelview-phone-1.png
          EXPECT "levelview: level 1, 0 ticks, wrote" REJECT "There is no level")
 # The same level gives the same picture at every run: the fish's way is chosen by chance, and
-# the tool's chances are seeded. Four runs, so a picture left to chance would differ.
+# the tool's chances are seeded. Four runs, so a picture left to chance would differ. The
+# pictures are compared by their pixels (decoded by ffmpeg), not by the bytes libpng and zlib
+# wrote for them.
 set(view_runs ${CMAKE_CURRENT_BINARY_DIR}/levelview-repeat)
 add_test(NAME levelview_draws_a_level_alike_at_every_run
          COMMAND sh -c "for i in 1 2 3 4; do \"$0\" --layout tablet --level 1 --png \"$1-$i.png\" \
-                          >/dev/null || exit 1; cmp \"$1-1.png\" \"$1-$i.png\" || exit 1; done"
+                          >/dev/null || exit 1; ffmpeg -v error -nostdin -y -i \"$1-$i.png\" \
+                          -f rawvideo -pix_fmt rgba \"$1-$i.rgba\" || exit 1; \
+                          test -s \"$1-$i.rgba\" && cmp \"$1-1.rgba\" \"$1-$i.rgba\" || exit 1; done"
                  $<TARGET_FILE:levelview> ${view_runs})
 set_tests_properties(levelview_draws_a_level_alike_at_every_run
                      PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=dummy")
@@ -193,6 +197,37 @@ tool_run(levelplay_loads_the_drawing_libraries_for_its_picture 0
                  --png ${CMAKE_CURRENT_BINARY_DIR}/level1-libraries.png
          EXPECT "file=libSDL2_ttf"
          REJECT "file=lib(curl|crypto|openal)")
+
+# A run that falls back to headless (here because the video driver is the dummy one) opens no
+# sound device, as a run told --headless does: it does not even load OpenAL, where a run in a
+# window with OpenAL's ALSA driver would.
+tool_run(tottermere_fallen_back_to_headless_opens_no_sound_device 0
+         COMMAND env LD_DEBUG=files $<TARGET_FILE:tottermere> --seconds 0.5
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/fallback-sound-home
+         ENV ALSOFT_DRIVERS=alsa
+         EXPECT "tottermere: running headless for 0.5 s; no window: the video driver is the dummy one"
+         REJECT "file=libopenal|No audio device|ALSA lib|AL lib")
+# A run in a window (SDL's offscreen driver) where no sound device opens, on any machine: OpenAL
+# is held to its ALSA driver and ALSA given an empty configuration. It says so in one line and
+# plays silent, and neither ALSA's nor OpenAL's own complaints reach stderr.
+tool_run(tottermere_in_a_window_without_a_sound_device_says_so_once 0
+         COMMAND $<TARGET_FILE:tottermere> --seconds 0.5
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/no-sound-device-home
+         ENV SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=/dev/null
+         STDERR "No audio device: sounds stay silent"
+         REJECT "running headless|ALSA lib|AL lib|No audio device.*No audio device")
+
+# A wrong argument is said on stderr with the usage after it; nothing goes to stdout. The
+# usage asked for (--help) goes to stdout.
+tool_run(tottermere_says_a_wrong_argument_and_its_usage_on_stderr 2
+         COMMAND $<TARGET_FILE:tottermere> --layout big
+         STDERR "^tottermere: unknown layout \"big\"\nusage: tottermere ")
+tool_run(tottermere_writes_nothing_to_stdout_after_a_wrong_argument 2
+         COMMAND sh -c "exec \"$0\" --no-such-option 2>/dev/null" $<TARGET_FILE:tottermere>
+         REJECT ".")
+tool_run(tottermere_writes_its_usage_asked_for_to_stdout 0
+         COMMAND sh -c "exec \"$0\" --help 2>/dev/null" $<TARGET_FILE:tottermere>
+         EXPECT "^usage: tottermere ")
 
 # Inputs that are not regular files are refused with a message, never opened and read.
 tool_run(tottermere_refuses_a_fifo_as_its_script 2
@@ -316,6 +351,13 @@ tool_run(tottermere_runs_headless_until_the_shop_has_opened 0
          COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless --open shop
                  --layout phone --home ${CMAKE_CURRENT_BINARY_DIR}/until-shop-home
          EXPECT "^tottermere: running headless until the home screen shows and the shop has opened over it\n.*tottermere: opened the shop over the home screen\n.*tottermere: the run ended after [0-9]+\\.[0-9] s\n")
+# Its last line says how long it ran: after the picture written at its end and after the
+# game's own closing lines in the log.
+tool_run(tottermere_says_last_how_long_it_ran 0
+         COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless --open shop
+                 --layout phone --home ${CMAKE_CURRENT_BINARY_DIR}/last-line-home
+                 --snapshot ${CMAKE_CURRENT_BINARY_DIR}/last-line/shop.png
+         EXPECT "wrote [^\n]*shop.png\n(.*\n)?tottermere: the run ended after [0-9]+\\.[0-9] s\n$")
 # ... and, with a script on its own clock, until its last touch is over.
 tool_run(tottermere_runs_headless_until_the_script_is_over 0
          COMMAND $<TARGET_FILE:tottermere> --headless

@@ -2,6 +2,7 @@
 
 #include "FfmpegEncoder.h"
 #include "LevelPlaySession.h"
+#include "MovieManifest.h"
 #include "Soundtrack.h"
 
 #include "app/AudioPlayerController.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace platform;
@@ -197,6 +199,10 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     auto encoder = FfmpegEncoder::start(settings, error);
     if (!encoder)
         return false;
+    std::optional<MovieManifest> manifest;
+    if (!options.manifest.empty())
+        manifest.emplace(options.out.filename().string(), settings.width, settings.height,
+                         options.fps);
 
     LevelPlaySession::Options sessionOptions;
     sessionOptions.layout = options.layout;
@@ -229,11 +235,13 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
         SceneOnly scene(window, *screenOfLevel, captions);
         canvas.draw(window);
         std::vector<std::uint8_t> picture = canvas.rgba();
-        if (!encoder->addPicture(picture.data(),
-                                 static_cast<std::size_t>(canvas.pixelWidth()) * 4)) {
+        const auto pitch = static_cast<std::size_t>(canvas.pixelWidth()) * 4;
+        if (!encoder->addPicture(picture.data(), pitch)) {
             writing = false;
             return;
         }
+        if (manifest)
+            manifest->addPicture(picture.data(), pitch);
         ++report.pictures;
     };
 
@@ -282,5 +290,9 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
                 encoder->finish(sound, error);
     std::error_code ignored;
     std::filesystem::remove(sound, ignored);
+    if (done && manifest) {
+        manifest->setSound(soundtrack.pcm(report.seconds, kSoundFadeOut), soundtrack.sampleRate());
+        done = manifest->setMovie(options.out, error) && manifest->write(options.manifest, error);
+    }
     return done;
 }

@@ -28,6 +28,9 @@ public:
         /// x264's quality: lower is better and larger.
         int quality = 26;
         std::filesystem::path out;
+        /// Where to write the manifest of what ffmpeg was handed (`MovieManifest`), once the
+        /// movie is in place; none when empty.
+        std::filesystem::path manifest;
         std::string ffmpeg = "ffmpeg";
     };
     struct Report {

@@ -62,8 +62,7 @@ bool Soundtrack::add(const std::filesystem::path& file, double at, double gain, 
     return true;
 }
 
-bool Soundtrack::write(const std::filesystem::path& file, double seconds, double fadeOut,
-                       std::string& error) const {
+std::vector<std::int16_t> Soundtrack::pcm(double seconds, double fadeOut) const {
     auto count = static_cast<std::size_t>(std::llround(seconds * rate));
     std::vector<double> out(count, 0.0);
     std::copy_n(mix.begin(), std::min(count, mix.size()), out.begin());
@@ -78,6 +77,12 @@ bool Soundtrack::write(const std::filesystem::path& file, double seconds, double
     for (std::size_t i = 0; i < count; ++i)
         pcm[i] = static_cast<std::int16_t>(
             std::clamp(std::lround(out[i] * scale * 32767.0), long{-32768}, long{32767}));
+    return pcm;
+}
+
+bool Soundtrack::write(const std::filesystem::path& file, double seconds, double fadeOut,
+                       std::string& error) const {
+    std::vector<std::int16_t> pcm = this->pcm(seconds, fadeOut);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;

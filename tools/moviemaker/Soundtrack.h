@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     /// the mix is turned down as a whole if it would clip, never up.
     bool write(const std::filesystem::path& file, double seconds, double fadeOut,
                std::string& error) const;
+    /// The samples `write` writes for the same `seconds` and `fadeOut`.
+    std::vector<std::int16_t> pcm(double seconds, double fadeOut) const;
 
     int sampleRate() const { return rate; }
     /// The mix so far.

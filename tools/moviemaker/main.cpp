@@ -15,6 +15,7 @@ void usage(std::FILE* to) {
     std::fputs(
         "usage: moviemaker --layout tablet|phone --out FILE [--level N] [--fps N]\n"
         "                  [--longest SECONDS] [--quality N] [--ffmpeg PROGRAM]\n"
+        "                  [--manifest FILE]\n"
         "\n"
         "  Plays the level (1 by default) by the solution in its file on the real gameplay\n"
         "  screen, headless, draws every picture as the window shows it, lays the game's\n"
@@ -28,6 +29,8 @@ void usage(std::FILE* to) {
         "  --longest S      the movie ends here at the latest, 0.1 to 600 (9.5)\n"
         "  --quality N      x264's constant rate factor, 1 to 51: lower is better and larger\n"
         "                   (26)\n"
+        "  --manifest FILE  also write the digests of the pictures and the sound handed to\n"
+        "                   ffmpeg, and of the movie, to FILE (scripts/render-movie)\n"
         "\n"
         "exit status: 0 written, 1 the movie cannot be made or written, 2 wrong arguments\n",
         to);
@@ -73,6 +76,8 @@ Arguments read(int argc, char** argv) {
             options.ffmpeg = args.text();
             if (options.ffmpeg.empty())
                 ToolArguments::fail("--ffmpeg needs a program, not an empty name");
+        } else if (*option == "--manifest") {
+            options.manifest = args.fileToWrite();
         } else {
             args.unknown();
         }

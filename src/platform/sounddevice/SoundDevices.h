@@ -7,7 +7,9 @@ namespace platform {
 class SoundDevices {
 public:
     enum class Output {
-        /// The audio device (OpenAL); an engine stays silent when it cannot be opened.
+        /// The audio device (OpenAL). Where none can be opened, OpenAL's and ALSA's own
+        /// complaints are kept off stderr, one log line says so, and every engine plays
+        /// through the silent output instead.
         Device,
         /// No device: the voices keep their times as a device would (`SilentOutput`).
         Silent,
