@@ -139,7 +139,7 @@ TEST(MovieMaker, WritesTheManifestOfWhatItHandedFfmpeg) {
 
 TEST(MovieManifest, DigestsAreSha256) {
     EXPECT_EQ(MovieManifest::digest("abc", 3),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cac7ae0fef1ae5b4e");
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     MovieManifest manifest("M.mp4", 2, 1, 30);
     // Rows further apart than the picture is wide: the digest is of the rows alone.
     const std::uint8_t padded[] = {1, 2, 3, 4, 5, 6, 7, 8, 99, 99};
