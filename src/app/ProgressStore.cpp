@@ -52,6 +52,24 @@ struct Repairs {
     bool empty() const { return added.empty() && replaced.empty(); }
 };
 
+// What a stored count needs before the game can use it: nothing (as stored), or the note
+// for the log and the 32-bit count it reads as (none when it is not a count at all).
+struct CountRepair {
+    std::string why;
+    std::optional<std::int32_t> count;
+};
+
+std::optional<CountRepair> countRepair(const Value& value) {
+    auto count = ProgressStore::count(value);
+    if (!count)
+        return CountRepair{" (" + value.describe() + " is not a count)", std::nullopt};
+    bool asStored = value.type() == Value::Type::Bool ||
+                    (value.type() == Value::Type::Integer && value.integerValue() == *count);
+    if (asStored)
+        return std::nullopt;
+    return CountRepair{" (" + value.describe() + " read as " + std::to_string(*count) + ")", count};
+}
+
 // Completes the root from the defaults and turns counts into 32-bit integers.
 Repairs complete(Value& root) {
     Repairs repairs;
@@ -76,20 +94,14 @@ Repairs complete(Value& root) {
                 fixed.set(field.name, field.value);
                 continue;
             }
-            auto count = ProgressStore::count(value);
-            if (!count) {
-                repairs.replaced.push_back(where + " (" + value.describe() + " is not a count)");
+            auto repair = countRepair(value);
+            if (!repair)
+                continue;
+            repairs.replaced.push_back(where + repair->why);
+            if (repair->count)
+                fixed.set(field.name, *repair->count);
+            else
                 fixed.set(field.name, field.value);
-                continue;
-            }
-            bool asStored =
-                value.type() == Value::Type::Bool ||
-                (value.type() == Value::Type::Integer && value.integerValue() == *count);
-            if (asStored)
-                continue;
-            repairs.replaced.push_back(where + " (" + value.describe() + " read as " +
-                                       std::to_string(*count) + ")");
-            fixed.set(field.name, *count);
         }
         if (!(fixed == stored))
             root.set(name, std::move(fixed));
@@ -108,20 +120,11 @@ std::vector<std::string> completePack(Value& root) {
             const Value& value = root[key];
             if (value.isNone())
                 continue;
-            auto count = ProgressStore::count(value);
-            if (!count) {
-                replaced.push_back(key + " (" + value.describe() + " is not a count)");
-                root.set(key, 0);
+            auto repair = countRepair(value);
+            if (!repair)
                 continue;
-            }
-            bool asStored =
-                value.type() == Value::Type::Bool ||
-                (value.type() == Value::Type::Integer && value.integerValue() == *count);
-            if (asStored)
-                continue;
-            replaced.push_back(key + " (" + value.describe() + " read as " +
-                               std::to_string(*count) + ")");
-            root.set(key, *count);
+            replaced.push_back(key + repair->why);
+            root.set(key, repair->count.value_or(0));
         }
     return replaced;
 }
