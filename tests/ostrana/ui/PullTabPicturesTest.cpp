@@ -47,6 +47,19 @@ protected:
     }
 };
 
+// Taps the news's first banner and waits for its page to come in and the tab to open whole.
+void openTheFirstBannersPage(testsupport::TestHost& host, Tab& tab) {
+    auto& table = tab.primaryViewController()->tableView();
+    host.tap(table.convertPointTo(table.rectForRow({0, 0}).center(), nullptr));
+    host.advance(0.05);
+    ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
+        auto* incoming = tab.incomingViewController();
+        return incoming && incoming->currentUIDescription()->dataAvailable();
+    }));
+    host.advance(0.6);
+    ASSERT_EQ(tab.state(), Tab::FullVisibility);
+}
+
 } // namespace
 
 TEST_P(PullTabPictures, ABannerTheHandleAndAPage) {
@@ -69,15 +82,9 @@ TEST_P(PullTabPictures, ABannerTheHandleAndAPage) {
     game.tapTabItem("newstab");
     host.advance(0.3);
     ASSERT_EQ(tab.state(), Tab::News);
-    auto& table = tab.primaryViewController()->tableView();
-    host.tap(table.convertPointTo(table.rectForRow({0, 0}).center(), nullptr));
-    host.advance(0.05);
-    ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
-        auto* incoming = tab.incomingViewController();
-        return incoming && incoming->currentUIDescription()->dataAvailable();
-    }));
-    host.advance(0.6);
-    ASSERT_EQ(tab.state(), Tab::FullVisibility);
+    openTheFirstBannersPage(host, tab);
+    if (HasFatalFailure())
+        return;
     write("pulltab-page", *game.stage.app->window);
 }
 
@@ -99,15 +106,9 @@ TEST_P(PullTabPictures, TheServicesOwnNewsOpensItsProfilePageOnAnyPort) {
         return OvFetchedImageSource::sharedInstance().heldImageForURL(image) != nullptr;
     })) << "the banner's image, from the service's own address";
 
-    auto& table = tab.primaryViewController()->tableView();
-    host.tap(table.convertPointTo(table.rectForRow({0, 0}).center(), nullptr));
-    host.advance(0.05);
-    ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
-        auto* incoming = tab.incomingViewController();
-        return incoming && incoming->currentUIDescription()->dataAvailable();
-    }));
-    host.advance(0.6);
-    ASSERT_EQ(tab.state(), Tab::FullVisibility);
+    openTheFirstBannersPage(host, tab);
+    if (HasFatalFailure())
+        return;
     auto shown = tab.currentDisplayedUiDescription();
     ASSERT_TRUE(shown && shown->url());
     EXPECT_EQ(shown->url()->rfind(game.local->url("lite/profile.ouid"), 0), 0u) << *shown->url();
