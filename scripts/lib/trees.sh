@@ -74,10 +74,12 @@ cache_holds() {
 }
 
 # first_build_note DIR PROGRAM WHAT: says, before anything else happens, that WHAT is built
-# for the first time in DIR and that this takes a few minutes, when DIR has no PROGRAM yet.
+# for the first time in DIR, when DIR has no PROGRAM yet; the build's progress, step by step,
+# says how far it is.
 first_build_note() {
   if [[ ! -e "$1/bin/$2" ]]; then
-    echo "$script: the first build of $3 in ${1#"$root"/} takes a few minutes" >&2
+    echo "$script: the first build of $3 in ${1#"$root"/} lies ahead; its progress follows," \
+         "step by step" >&2
   fi
 }
 

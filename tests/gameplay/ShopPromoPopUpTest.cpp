@@ -5,6 +5,7 @@
 #include "app/AchievementViewer.h"
 #include "gameplay/LevelHints.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "shared/SessionClock.h"
 
