@@ -77,11 +77,14 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
     window->makeKeyAndVisible();
 
     // Without a service there is no social session, which is how the game runs by default;
-    // the client then logs its activation as failed, a line that reads as an error.
+    // the client then logs its activation as failed, and the tab overlay it cannot show when
+    // the home screen comes, in lines that read as errors: say first that both are expected.
     if (auto id = Settings::get(Settings::kOstranaApplicationId); !id || id->empty())
         platform::Log::once("ostrana-off",
                             "Ostrana application ID is not set: the social session is off, as "
-                            "expected without a service (the client reports it as an error next)");
+                            "expected without a service (the client reports it as errors next: its "
+                            "session's activation, and its tab overlay when the home screen "
+                            "shows)");
     OstranaTrimwellSession::initWithAppID(Settings::get(Settings::kOstranaApplicationId), this,
                                           kOstranaVersion, std::string(kOstranaTheme),
                                           Settings::get(Settings::kOstranaApplicationSecret));

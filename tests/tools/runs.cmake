@@ -366,6 +366,16 @@ tool_run(tottermere_runs_headless_until_the_script_is_over 0
          EXPECT "^tottermere: running headless until the home screen shows and the script's last touch \\(5.05 s\\) is over\n.*tottermere: the run ended after 6\\.[0-9] s\n"
          REJECT "no outlet")
 
+# Without a service the client's two error lines, its session's activation and its tab
+# overlay at the home screen, come after the line that says they are expected, and no error
+# line comes before it.
+tool_run(tottermere_says_the_social_errors_are_expected_before_they_come 0
+         COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/expected-errors-home
+                 --input ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/touches/play-at-5s.json
+         EXPECT "as expected without a service \\(the client reports it as errors next: its session's activation, and its tab overlay when the home screen shows\\)\n(.*\n)?[^\n]*Ostrana Error:  Session activation failed - The application ID is unset\n(.*\n)?[^\n]*Ostrana Error:  Unable to show Ostrana tab overlay - The application ID is unset\n(.*\n)?tottermere: the run ended after"
+         REJECT "[Ee]rror[^\n]*\n(.*\n)?[^\n]*as expected without a service|ALSA lib|AL lib")
+
 # Arguments beyond what a script can hold, and steps the game's own scripts would refuse.
 tool_run(levelsolve_refuses_an_interval_beyond_a_script 2
          COMMAND $<TARGET_FILE:levelsolve> --layout phone --level 3 --interval 1000000
