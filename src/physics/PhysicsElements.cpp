@@ -8,9 +8,11 @@
 #include "platform/animation/SpriteSheetLayer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Random.h"
+#include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Transform3D.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
 #include "shared/AppStatus.h"
 #include "shared/JarScene.h"
 #include "shared/LevelState.h"
@@ -45,6 +47,19 @@ struct Material {
 bool pad() {
     return appStatus().deviceIsPad;
 }
+
+// A piece laid out turned starts turned on screen too: its view follows its body only from the
+// first world step on, and the first picture of the level (and a tool's picture of the level
+// as built) comes before it.
+void turnToStartAngle(b2Body* body, const ElementPlacement& p) {
+    if (!p.setAngle)
+        return;
+    body->SetTransform(body->GetPosition(), p.angle);
+    if (platform::View* view = Box2DAdapter::viewOf(body))
+        view->setTransform(
+            platform::AffineTransform::makeRotation(viewRotationForBodyAngle(p.angle)));
+}
+
 float layoutDivisor() {
     return pad() ? 1.0f : 2.0f;
 }
@@ -284,8 +299,7 @@ b2Body* PhysicsElements::defineBody(const ElementPlacement& p) {
         platform::Rect::make(p.topLeft.x, p.topLeft.y, 2 * p.halfWidth, 2 * p.halfHeight),
         getImageWithTag(p.kind));
     b2Body* body = makeBody(p, def, view, {p.topLeft.x + p.halfWidth, p.topLeft.y + p.halfHeight});
-    if (p.setAngle)
-        body->SetTransform(body->GetPosition(), p.angle);
+    turnToStartAngle(body, p);
     return body;
 }
 
@@ -505,8 +519,7 @@ b2Body* PhysicsElements::makeTitleBlock(const ElementPlacement& p, int word) {
     def.allowSleep = true;
     def.bullet = elementsAreBullets();
     b2Body* body = makeBody(p, def, view, {p.topLeft.x + width / 2.0, p.topLeft.y + height / 2.0});
-    if (p.setAngle)
-        body->SetTransform(body->GetPosition(), p.angle);
+    turnToStartAngle(body, p);
     float s = pad() ? 1.0f : 0.4f;
     Material m{0.1f, 1.0f};
     switch (word) {
@@ -602,8 +615,7 @@ b2Body* PhysicsElements::addJarWithWorld(const ElementPlacement& p) {
     asJar.kind = ElementKind::Jar;
     b2Body* body =
         makeBody(asJar, def, jarView, {p.topLeft.x + p.halfWidth, p.topLeft.y + p.halfHeight});
-    if (p.setAngle)
-        body->SetTransform(body->GetPosition(), p.angle);
+    turnToStartAngle(body, p);
     Material glass{0.1f, 0.3f};
     addPolygon(body, {{-50 / d, -48 / d}, {50 / d, -48 / d}, {50 / d, 50 / d}, {-50 / d, 50 / d}},
                glass);

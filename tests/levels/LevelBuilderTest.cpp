@@ -7,8 +7,10 @@
 #include "shared/JarScene.h"
 #include "shared/LevelState.h"
 #include "shared/MachinePhases.h"
+#include "shared/Units.h"
 #include "support/TestHost.h"
 
+#include <box2d/box2d.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +164,24 @@ TEST(LevelBuilder, FlipTeethThatStartTurnedAreTurnedUnderTheirOwnIndex) {
     EXPECT_EQ(s.flipTeethFlipped[1], 1);
     EXPECT_EQ(s.flipTeethFlipped[2], 0);
     EXPECT_NEAR(s.flipTeethBody[1]->GetAngle(), 3.14f, 1e-6);
+}
+
+// A piece laid out turned stands turned from the first picture on: its view is turned as it is
+// built, before the first world step moves any view to its body.
+TEST(LevelBuilder, PiecesLaidOutTurnedAreDrawnTurnedBeforeTheFirstStep) {
+    testsupport::TestHost host;
+    LevelScene scene(DeviceLayout::Phone, 50);
+    int turned = 0;
+    for (b2Body* body = scene.world().GetBodyList(); body; body = body->GetNext()) {
+        platform::View* view = Box2DAdapter::viewOf(body);
+        if (!view || body->GetAngle() == 0)
+            continue;
+        ++turned;
+        auto t = view->transform();
+        EXPECT_NEAR(std::atan2(t.b, t.a), viewRotationForBodyAngle(body->GetAngle()), 1e-6);
+    }
+    // The phone's level 50 stands two teeth on end.
+    EXPECT_GE(turned, 2);
 }
 
 TEST(LevelBuilder, MachinesAreRegisteredWithTheirSettings) {
