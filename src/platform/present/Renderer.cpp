@@ -289,7 +289,13 @@ int Renderer::planKeptPicture(bool cleared) {
     // to the same pixels.)
     reusingKept = false;
     if (keeperIndex < 0 || keeperIndex < cover || (cover < 0 && !cleared)) {
-        kept = {}; // its memory goes with the layer that kept it
+        // Its notes and pictures go with the layer that kept it; the pixels' memory stays for
+        // the next kept picture, as fresh pages for a whole target cost more than a frame's
+        // time in page faults on their first writing.
+        kept.layers = 0;
+        kept.notes.clear();
+        kept.images.clear();
+        kept.pixels.clear();
         last = {};
         steadyFor.clear();
         return -1;
