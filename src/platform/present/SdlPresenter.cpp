@@ -103,6 +103,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::stri
     presenter->frame.assign(static_cast<std::size_t>(fw) * static_cast<std::size_t>(fh), 0u);
     presenter->painter =
         std::make_unique<Renderer>(PixelTarget{presenter->frame.data(), fw, fh, fw}, 1);
+    presenter->painter->setWarmsMemoryAhead(true);
     // One pixel a point: the workers halve the pictures made for twice that as they decode.
     PictureCache::shared().setWindowScale(1);
     return presenter;
