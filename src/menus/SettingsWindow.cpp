@@ -131,7 +131,11 @@ void SettingsWindow::setUp(Context c) {
             setSwitch(*musicSegYesBtn, *musicSegNoBtn, audioSwitches().musicEnabled);
         if (soundSegYesBtn && soundSegNoBtn)
             setSwitch(*soundSegYesBtn, *soundSegNoBtn, audioSwitches().soundEnabled);
-        platform::DrawAhead::ask(optionWindowView.get());
+        // The window opens on its main page: its pages and their long texts wait for a tap.
+        for (const auto& child : optionWindowView->subviews())
+            if (child != resetGameView && child != aboutUsView && child != infoSettingView &&
+                child != aboutScroll)
+                platform::DrawAhead::ask(child.get());
     }
 }
 
