@@ -30,14 +30,15 @@
 // played, at 30 a second) and "movie_late_frames" (frames that showed a picture a whole picture's
 // time or more older than the one due). Per screen change a table goes to stderr: the stage's
 // frames, their longest and 99th percentile in CPU time and on the clock, the pictures its drawings
-// decoded, and what its longest frame did: the pictures it decoded, the texts it laid out and
-// whether it made a kept picture.
+// decoded, and what its longest frame did: the pictures it decoded, the texts it laid out,
+// whether it made a kept picture, and the main thread's page faults (the first writing of fresh
+// memory, dear on a virtual machine).
 //
 // With TOTTERMERE_JOURNEY_RECORD set to a folder, the first iteration of each layout also
 // writes there, in a folder of the layout's number, frames.csv (each frame's stage, figures,
 // the drawing's share of its CPU time, the pictures it decoded, the texts it laid out, a kept
-// picture made, and a digest of its pixels) and the last frame of each stage as a PNG, so that
-// the pictures of two builds can be compared frame by frame.
+// picture made, the main thread's page faults, and a digest of its pixels) and the last frame of
+// each stage as a PNG, so that the pictures of two builds can be compared frame by frame.
 //
 //     build/release/bin/tottermere_bench --benchmark_filter='Journey.*layout:0'
 #include "ClockReading.h"
@@ -67,6 +68,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +118,7 @@ struct JourneyFrame {
     std::vector<std::string> decoded;
     std::vector<std::string> texts; // laid out by the drawing
     bool keptPicture = false;       // the drawing made a kept picture
+    long pageFaults = 0;            // the main thread's, in fresh memory
 };
 
 struct StageFigures {
@@ -157,7 +160,8 @@ public:
         if (!record.empty()) {
             std::filesystem::create_directories(record);
             csv.open(std::filesystem::path(record) / "frames.csv");
-            csv << "frame,stage,cpu_ms,ms,drawing_cpu_ms,decodes,digest,kept,decoded,texts\n";
+            csv << "frame,stage,cpu_ms,ms,drawing_cpu_ms,decodes,digest,kept,page_faults,decoded,"
+                   "texts\n";
         }
     }
     ~Journey() { saveLastFrame(); }
@@ -182,6 +186,7 @@ public:
         if (!shown || !window)
             return;
         ClockReading start = ClockReading::now();
+        long faultsBefore = pageFaultsSoFar();
         if (input)
             input();
         platform::RunLoop::main().runUntil(platform::MediaTime::now() + seconds);
@@ -197,12 +202,13 @@ public:
         made.decoded = renderer.picturesDecodedByLastDrawing();
         made.texts = renderer.textsMadeByLastDrawing();
         made.keptPicture = renderer.lastDrawingMadeKeptPicture();
+        made.pageFaults = pageFaultsSoFar() - faultsBefore;
         noteMovie(*shown);
         if (csv.is_open()) {
             csv << frames.size() << ',' << stages[stage] << ',' << made.cpu * 1000 << ','
                 << made.wall * 1000 << ',' << made.drawing * 1000 << ',' << made.decoded.size()
                 << ',' << std::hex << pixelDigest(window->pixels()) << std::dec << ','
-                << (made.keptPicture ? 1 : 0) << ',';
+                << (made.keptPicture ? 1 : 0) << ',' << made.pageFaults << ',';
             for (const auto& name : made.decoded)
                 csv << name << ' ';
             csv << ',';
@@ -262,6 +268,15 @@ public:
     }
 
 private:
+    // The page faults of the calling thread so far: the first writing of fresh memory, which
+    // costs a machine's kernel (a virtual one's most of all) a good part of a frame for a
+    // whole window's pixels.
+    static long pageFaultsSoFar() {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    }
+
     void noteMovie(platform::View& root) {
         auto* view = LaunchedGame::find<MoviePlayerView>(root);
         const platform::MoviePlayer* player = view ? view->moviePlayer().get() : nullptr;
@@ -271,7 +286,9 @@ private:
         long shownPicture = std::lround(player->currentPictureTime() * kPicturesPerSecond);
         long duePicture = std::lround(player->currentPlaybackTime() * kPicturesPerSecond);
         movieSeen.shown.insert(shownPicture);
-        movieSeen.due.insert(duePicture);
+        // The movie's end (its last picture's time plus one) is no picture of its own.
+        if (duePicture < std::lround(player->duration() * kPicturesPerSecond))
+            movieSeen.due.insert(duePicture);
         // Late: a whole picture's time or more behind the one due.
         if (player->currentPlaybackTime() - player->currentPictureTime() >
             1 / kPicturesPerSecond + 1e-6)
@@ -492,8 +509,8 @@ void writeResult(const JourneyResult& result, const std::string& file) {
     out << "late\t" << result.movie.lateFrames << '\n';
     for (const auto& f : result.frames)
         out << "frame\t" << f.stage << '\t' << f.cpu << '\t' << f.wall << '\t' << f.drawing << '\t'
-            << (f.keptPicture ? 1 : 0) << '\t' << joinedNames(f.decoded) << '\t'
-            << joinedNames(f.texts) << '\n';
+            << (f.keptPicture ? 1 : 0) << '\t' << f.pageFaults << '\t' << joinedNames(f.decoded)
+            << '\t' << joinedNames(f.texts) << '\n';
 }
 
 JourneyResult readResult(const std::string& file) {
@@ -521,17 +538,18 @@ JourneyResult readResult(const std::string& file) {
             result.movie.due.insert(std::stol(fields[1]));
         } else if (kind == "late" && fields.size() == 2) {
             result.movie.lateFrames = std::stoi(fields[1]);
-        } else if (kind == "frame" && fields.size() >= 6) {
+        } else if (kind == "frame" && fields.size() >= 7) {
             JourneyFrame f;
             f.stage = std::stoul(fields[1]);
             f.cpu = std::stod(fields[2]);
             f.wall = std::stod(fields[3]);
             f.drawing = std::stod(fields[4]);
             f.keptPicture = fields[5] == "1";
-            if (fields.size() > 6)
-                f.decoded = splitFields(fields[6], '\x1f');
+            f.pageFaults = std::stol(fields[6]);
             if (fields.size() > 7)
-                f.texts = splitFields(fields[7], '\x1f');
+                f.decoded = splitFields(fields[7], '\x1f');
+            if (fields.size() > 8)
+                f.texts = splitFields(fields[8], '\x1f');
             result.frames.push_back(std::move(f));
         }
     }
@@ -696,6 +714,8 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
                 did += "laid out \"" + text + "\"; ";
             if (s.worst->keptPicture)
                 did += "made a kept picture; ";
+            if (s.worst->pageFaults > 0)
+                did += std::to_string(s.worst->pageFaults) + " page faults; ";
             char share[64];
             std::snprintf(share, sizeof share, "drawing %.2f of %.2f ms", s.worst->drawing * 1000,
                           s.worst->cpu * 1000);

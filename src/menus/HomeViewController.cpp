@@ -341,6 +341,20 @@ void HomeViewController::setUp() {
     if (!HolidayGift::given())
         addChristmasPoster();
     ostranaBtn->setHidden(true);
+    askAheadForShop();
+}
+
+void HomeViewController::askAheadForShop() {
+    // The shop is made when its button is tapped, and shows a dozen pictures at once: the
+    // workers decode them meanwhile, read from its file once a layout.
+    static std::map<DeviceLayout, std::vector<std::string>> shopPictures;
+    DeviceLayout l = layout();
+    auto [found, added] = shopPictures.try_emplace(l);
+    if (added)
+        for (const auto& picture :
+             platform::InterfaceLoader::shownImages(storeViewController::interfaceFileName(l)))
+            found->second.push_back(picture.file);
+    platform::Image::prefetchNamed(found->second, kShopPicturesKeptSeconds);
 }
 
 void HomeViewController::displayHome() {

@@ -63,6 +63,9 @@ public:
     static void askAheadForTitle(double keepSeconds);
     /// How long the pictures asked for by `askAheadForReturn` are kept once decoded.
     static constexpr double kReturnPicturesKeptSeconds = 15;
+    /// How long the shop's pictures, asked for as the home screen is set up, are kept once
+    /// decoded: a player who opens the shop soon finds them decoded.
+    static constexpr double kShopPicturesKeptSeconds = 20;
     /// `askAheadForTitle`, and the level select of `currentPack`, so that a hand-over back
     /// from a level finds them decoded: the gameplay screen's pause menu and level-complete
     /// view, whose buttons lead here, ask as they open (GameplayExits::askAheadForMenus).
@@ -211,6 +214,9 @@ private:
     bool pad() const { return layout() == DeviceLayout::Tablet; }
     void makeCollaborators();
     void openShop(GameState previousState);
+    /// Asks the decoding workers for the pictures the shop opens with (see
+    /// `kShopPicturesKeptSeconds`).
+    void askAheadForShop();
     void startLevel(int tag);
     void loadSpareLevelScreenSoon();
     std::shared_ptr<GamePlayViewController> takeLevelScreen(std::string& error);

@@ -7,6 +7,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/services/Browser.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DrawAhead.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressRecognizer.h"
 #include "platform/ui/OutletTable.h"
@@ -122,6 +123,20 @@ void SettingsWindow::setUp(Context c) {
             [this](platform::GestureRecognizer& recognizer) { longPressOnResetYes(recognizer); });
         infoYesBtn->addGestureRecognizer(resetPress);
     }
+    // The window opens with a score of texts in one frame: they are made over the home
+    // screen's frames before, as it will show them, and its pictures decoded meanwhile.
+    if (optionWindowView && optionView) {
+        styleTexts();
+        if (musicSegYesBtn && musicSegNoBtn)
+            setSwitch(*musicSegYesBtn, *musicSegNoBtn, audioSwitches().musicEnabled);
+        if (soundSegYesBtn && soundSegNoBtn)
+            setSwitch(*soundSegYesBtn, *soundSegNoBtn, audioSwitches().soundEnabled);
+        // The window opens on its main page: its pages and their long texts wait for a tap.
+        for (const auto& child : optionWindowView->subviews())
+            if (child != resetGameView && child != aboutUsView && child != infoSettingView &&
+                child != aboutScroll)
+                platform::DrawAhead::ask(child.get());
+    }
 }
 
 void SettingsWindow::optionBtnTapped() {
@@ -154,20 +169,7 @@ void SettingsWindow::initializeSettingView() {
     optionWindowView->addSubview(infoSettingView);
     infoSettingView->setHidden(true);
     optionWindowView->bringSubviewToFront(optionCloseBtn.get());
-
-    Font buttonFont = Font::named("Cheri Liney", pad() ? 25 : 15);
-    for (auto* button : {resetGameBtn.get(), aboutUsBtn.get(), infoBtn.get(), infoYesBtn.get(),
-                         infoNoBtn.get(), eulaBtn.get(), privacyBtn.get(), termsBtn.get()}) {
-        button->titleLabel().font = buttonFont;
-        button->setTitleColor(kTitleColor);
-    }
-    Font textFont = Font::named("The Great Escape", pad() ? 21 : 14);
-    for (auto* label : {agreementNote.get(), about_game.get(), about_developer.get(),
-                        creditsNames.get(), thanksNames.get()})
-        label->font = textFont;
-    Font titleFont = Font::named("Cheri Liney", pad() ? 23 : 16);
-    creditsTitle->font = titleFont;
-    thanksTitle->font = titleFont;
+    styleTexts();
 
     for (auto* button :
          {resetGameBtn.get(), aboutUsBtn.get(), infoBtn.get(), infoYesBtn.get(), infoNoBtn.get(),
@@ -179,6 +181,26 @@ void SettingsWindow::initializeSettingView() {
 
     setSwitch(*musicSegYesBtn, *musicSegNoBtn, audioSwitches().musicEnabled);
     setSwitch(*soundSegYesBtn, *soundSegNoBtn, audioSwitches().soundEnabled);
+}
+
+void SettingsWindow::styleTexts() {
+    Font buttonFont = Font::named("Cheri Liney", pad() ? 25 : 15);
+    for (auto* button : {resetGameBtn.get(), aboutUsBtn.get(), infoBtn.get(), infoYesBtn.get(),
+                         infoNoBtn.get(), eulaBtn.get(), privacyBtn.get(), termsBtn.get()}) {
+        if (!button)
+            continue;
+        button->titleLabel().font = buttonFont;
+        button->setTitleColor(kTitleColor);
+    }
+    Font textFont = Font::named("The Great Escape", pad() ? 21 : 14);
+    for (auto* label : {agreementNote.get(), about_game.get(), about_developer.get(),
+                        creditsNames.get(), thanksNames.get()})
+        if (label)
+            label->font = textFont;
+    Font titleFont = Font::named("Cheri Liney", pad() ? 23 : 16);
+    for (auto* label : {creditsTitle.get(), thanksTitle.get()})
+        if (label)
+            label->font = titleFont;
 }
 
 platform::Size SettingsWindow::creditsSize(const platform::ScrollView& scroll) {

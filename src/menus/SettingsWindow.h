@@ -51,6 +51,8 @@ public:
 
     void optionBtnTapped();
     void initializeSettingView();
+    /// The faces of the window's buttons and texts, as it opens with them.
+    void styleTexts();
     void optionWindowCloseTapped();
 
     // Pages.

@@ -126,6 +126,13 @@ std::vector<std::shared_ptr<const platform::Image>> TitleScene::pictures() {
     for (ElementKind word : {ElementKind::TitleBlock1, ElementKind::TitleBlock2,
                              ElementKind::TitleBlock3, ElementKind::TitleBlock4})
         all.push_back(elements.getImageWithTag(word));
+    // The sheets of the title jar's fish and water: the water and the idle fish from its
+    // first frame, and the swims it turns to every few seconds.
+    if (auto* service = sharedServices().animationPlayer.get())
+        for (AnimationSheet sheet : {AnimationSheet::FishIdleLeft, AnimationSheet::StaticWater,
+                                     AnimationSheet::RoundFish, AnimationSheet::FishRightLeft})
+            if (const auto& image = service->sheetImage(sheet))
+                all.push_back(image);
     return all;
 }
 

@@ -55,8 +55,8 @@ public:
     static constexpr int kSubStepPositionIterations = 200;
     static constexpr float kJoltSpeed = -6.5f;
 
-    /// The pictures of the scene's elements (its blocks, ice, jar and title words), to be
-    /// asked for ahead of it.
+    /// The pictures of the scene's elements (its blocks, ice, jar and title words) and the
+    /// sheets its fish and water play, to be asked for ahead of it.
     static std::vector<std::shared_ptr<const platform::Image>> pictures();
 
     explicit TitleScene(Context context);

@@ -5,6 +5,7 @@
 #include "app/AchievementCatalogue.h"
 #include "app/ProgressStore.h"
 #include "menus/HomePopUp.h"
+#include "menus/TitleScene.h"
 #include "physics/Animation.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/present/PictureCache.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -226,8 +228,13 @@ TEST(LevelSelect, OpeningAPackDecodesTheFishsSheetsOfItsLevelsAhead) {
     HomeStage stage;
     auto* service = sharedServices().animationPlayer.get();
     ASSERT_NE(service, nullptr);
+    // The title's jar asks for its own fish's and water's sheets: the others wait for a pack.
+    auto titleAsks = TitleScene::pictures();
     for (AnimationSheet sheet : GamePlayViewController::kPlaySheets)
-        EXPECT_FALSE(service->sheetImage(sheet)->bitmap()) << service->sheetImage(sheet)->name();
+        if (std::find(titleAsks.begin(), titleAsks.end(), service->sheetImage(sheet)) ==
+            titleAsks.end())
+            EXPECT_FALSE(service->sheetImage(sheet)->bitmap())
+                << service->sheetImage(sheet)->name();
     openPack(stage, 0);
     ASSERT_TRUE(platform::PictureCache::shared().waitUntilIdle(30));
     for (AnimationSheet sheet : GamePlayViewController::kPlaySheets)

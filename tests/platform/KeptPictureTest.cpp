@@ -4,6 +4,7 @@
 #include "platform/animation/SpriteSheetLayer.h"
 #include "platform/graphics/Image.h"
 #include "platform/present/OffscreenCanvas.h"
+#include "platform/present/Rasterizer.h"
 #include "platform/present/Renderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -90,6 +91,42 @@ std::vector<std::uint8_t> drawnAfresh(const View& root) {
     OffscreenCanvas fresh(kCanvas);
     fresh.draw(root);
     return fresh.rgba();
+}
+
+// A window writes the memory of its first kept picture through ahead, a piece a drawing, so
+// that the drawing that first keeps one takes no fresh pages; the pictures are the same.
+TEST(KeptPicture, AWindowWritesTheMemoryOfItsFirstKeptPictureAheadAPieceADrawing) {
+    testsupport::TestHost host;
+    Scene scene;
+    scene.card->setHidden(true);
+    OffscreenCanvas warm(kCanvas), plain(kCanvas);
+    warm.setWarmsMemoryAhead(true);
+    const auto whole = static_cast<std::size_t>(kCanvas.width * kCanvas.height);
+    const std::size_t drawings =
+        (whole + Renderer::kWarmPixelsPerDrawing - 1) / Renderer::kWarmPixelsPerDrawing;
+    for (std::size_t drawing = 0; drawing < drawings + 1; ++drawing) {
+        EXPECT_EQ(warm.renderer().keptMemoryIsWarm(), drawing >= drawings) << drawing;
+        warm.draw(*scene.root);
+        plain.draw(*scene.root);
+    }
+    EXPECT_TRUE(warm.renderer().keptMemoryIsWarm());
+    EXPECT_FALSE(plain.renderer().keptMemoryIsWarm()) << "only where asked";
+    scene.card->setHidden(false);
+    for (int drawing = 0; drawing < 4; ++drawing) {
+        scene.score->text = std::to_string(drawing);
+        warm.draw(*scene.root);
+        plain.draw(*scene.root);
+        EXPECT_EQ(warm.renderer().lastDrawingMadeKeptPicture(),
+                  plain.renderer().lastDrawingMadeKeptPicture())
+            << drawing;
+        EXPECT_EQ(warm.rgba(), plain.rgba()) << drawing;
+    }
+    EXPECT_TRUE(warm.renderer().lastDrawingShowedKeptPicture());
+    EXPECT_TRUE(plain.renderer().keptMemoryIsWarm()) << "kept once, its memory stays";
+    // Then, a piece a drawing, the memory spare for resampled copies.
+    for (int drawing = 0; drawing < 64 && !platform::Rasterizer::warmCopyMemory(0); ++drawing)
+        warm.draw(*scene.root);
+    EXPECT_TRUE(platform::Rasterizer::warmCopyMemory(0));
 }
 
 TEST(KeptPicture, WhatLiesBelowIsDrawnOnceAndShownAgainWhileItHoldsStill) {

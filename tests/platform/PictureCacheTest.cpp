@@ -61,6 +61,42 @@ protected:
     std::shared_ptr<platform::ManualClock> clock;
 };
 
+// In a window of one pixel a point, a picture made for twice that is drawn from its halved
+// copy: the worker that decodes it makes that copy too, the same as a drawing would, and
+// leaves a picture of the window's own scale whole.
+TEST_F(PictureCacheTest, AWorkerHalvesThePicturesTheWindowDrawsAtHalfTheirSize) {
+    auto makeAt = [](const std::string& name, double scale) {
+        auto rgba = std::make_shared<std::vector<std::uint8_t>>();
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                rgba->insert(rgba->end(), {static_cast<std::uint8_t>(x * 4),
+                                           static_cast<std::uint8_t>(y * 4), 77, 255});
+        return Image::fromPixels(name, {64, 64}, rgba, scale);
+    };
+    struct Row {
+        double windowScale;
+        double pictureScale;
+        bool halvedAhead;
+    };
+    const Row rows[] = {{1, 2, true}, {1, 1, false}, {2, 2, false}, {0, 2, false}};
+    for (const Row& row : rows) {
+        PictureCache::shared().setWindowScale(row.windowScale);
+        auto image = makeAt("halves", row.pictureScale);
+        Image::prefetch(image);
+        ASSERT_TRUE(PictureCache::shared().waitUntilIdle(10));
+        ASSERT_TRUE(image->bitmap());
+        const std::size_t whole = image->bitmap()->byteSize();
+        auto reference = makeAt("reference", row.pictureScale);
+        const platform::Bitmap* plain = PictureCache::shared().pixels(reference);
+        ASSERT_TRUE(plain);
+        EXPECT_EQ(whole > plain->byteSize(), row.halvedAhead)
+            << row.windowScale << " " << row.pictureScale;
+        // Whoever made it, the halved copy is the same.
+        EXPECT_EQ(pixelsOf(*image->bitmap()->halved()), pixelsOf(*plain->halved()));
+    }
+    PictureCache::shared().setWindowScale(0);
+}
+
 TEST_F(PictureCacheTest, APictureAskedForAheadIsDecodedOffTheMainThreadAndHandedOver) {
     auto ahead = picture("ahead", 64, 3);
     auto direct = picture("direct", 64, 3);

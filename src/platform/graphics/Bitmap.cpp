@@ -110,6 +110,21 @@ Bitmap::Bitmap(int width, int height, Unset)
     std::fill_n(pixels.get() + static_cast<std::size_t>(w) * h, kSparePixels, 0u);
 }
 
+std::shared_ptr<Bitmap> Bitmap::fromRgba(const std::vector<std::uint8_t>& rgba, int width,
+                                         int height) {
+    auto bitmap = std::make_shared<Bitmap>(width, height, Unset{});
+    const std::uint8_t* in = rgba.data();
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* out = bitmap->row(y);
+        for (int x = 0; x < width; ++x, in += 4)
+            out[x] = (std::uint32_t{in[3]} << 24) | (std::uint32_t{in[0]} << 16) |
+                     (std::uint32_t{in[1]} << 8) | in[2];
+        premultiplyRow(out, width);
+    }
+    bitmap->finish();
+    return bitmap;
+}
+
 std::uint32_t Bitmap::premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                     std::uint8_t a) {
     auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };

@@ -27,6 +27,11 @@ public:
     struct Unset {};
     Bitmap(int width, int height, Unset);
 
+    /// A finished bitmap of RGBA pixels, four bytes each (straight alpha), row after row from
+    /// the top with no padding; `rgba` holds `width` x `height` of them.
+    static std::shared_ptr<Bitmap> fromRgba(const std::vector<std::uint8_t>& rgba, int width,
+                                            int height);
+
     /// One pixel from straight (not premultiplied) 8-bit components.
     static std::uint32_t premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                        std::uint8_t a);

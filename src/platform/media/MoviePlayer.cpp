@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/media/MovieDecoder.h"
+#include "platform/media/MoviePictureStream.h"
 #include "platform/media/SoundEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
@@ -31,7 +32,10 @@ std::shared_ptr<MoviePlayer> MoviePlayer::make(std::filesystem::path file) {
 }
 
 MoviePlayer::MoviePlayer(std::filesystem::path file)
-    : movieFile(std::move(file)), playerView(View::make()), pictureView(ImageView::make()) {
+    : movieFile(std::move(file)), playerView(View::make()), pictureView(ImageView::make()),
+      // The file opens on the stream's thread from now on, while the player waits for its
+      // first turn.
+      pictures(std::make_unique<MoviePictureStream>(movieFile, MovieDecoder::opener())) {
     playerView->setBackgroundColor(Color::black());
     playerView->setClipsToBounds(true);
     playerView->addSubview(pictureView);
@@ -55,8 +59,9 @@ void MoviePlayer::load() {
         return;
     auto self = shared_from_this(); // an observer may let the player go
     std::string error;
-    decoder = MovieDecoder::open(movieFile, error);
-    if (!decoder) {
+    auto facts = pictures ? pictures->waitUntilOpen(error) : std::nullopt;
+    if (!facts) {
+        pictures.reset();
         Log::once("movie:" + movieFile.string(),
                   "Movie " + movieFile.string() + " cannot be played: " + error);
         NotificationCenter::defaultCenter().post(kLoadStateDidChangeNotification, this);
@@ -67,8 +72,11 @@ void MoviePlayer::load() {
         });
         return;
     }
-    natural = decoder->pixelSize();
-    length = decoder->duration();
+    opened = true;
+    natural = facts->pixelSize;
+    length = facts->duration;
+    interval = facts->frameInterval;
+    hasSound = facts->hasSound;
     state = MovieLoadState::kPlayable | MovieLoadState::kPlaythroughOK;
     layOutPicture();
     NotificationCenter::defaultCenter().post(kLoadStateDidChangeNotification, this);
@@ -92,7 +100,7 @@ void MoviePlayer::play() {
     if (stopped)
         return;
     shouldAutoplay = true;
-    if (!decoder || playing)
+    if (!opened || playing)
         return;
     if (finished)
         setCurrentPlaybackTime(0);
@@ -115,7 +123,8 @@ void MoviePlayer::stopPlaying() {
 
 void MoviePlayer::release() {
     stopPlaying();
-    decoder.reset();
+    opened = false;
+    pictures.reset();
     sound.reset();
     picture.reset();
     pictureView->setImage(nullptr);
@@ -138,7 +147,7 @@ void MoviePlayer::resumeFromBackground() {
     if (!heldInBackground)
         return;
     heldInBackground = false;
-    if (!stopped && decoder && !finished)
+    if (!stopped && opened && !finished)
         startPlayback();
 }
 
@@ -153,9 +162,9 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds) {
     position = seconds;
     finished = false;
     soundHeld = false; // the sound starts again from the new place
-    if (!decoder)
+    if (!opened)
         return;
-    if (!decoder->rewind()) {
+    if (!pictures->rewind()) {
         Log::once("movie-seek:" + movieFile.string(),
                   "Movie " + movieFile.string() + " cannot go back to its start");
         return;
@@ -185,7 +194,7 @@ void MoviePlayer::startPlayback() {
     soundHeld = false;
     std::weak_ptr<MoviePlayer> weak = weak_from_this();
     frameTimer = Timer::schedule(
-        decoder->frameInterval(), true,
+        interval, true,
         [weak](Timer&) {
             if (auto self = weak.lock())
                 self->showPictureDue();
@@ -195,7 +204,7 @@ void MoviePlayer::startPlayback() {
 }
 
 void MoviePlayer::decodeSoundAhead() {
-    if (soundAsked || !decoder->hasSound())
+    if (soundAsked || !hasSound)
         return;
     soundAsked = true;
     // Decoding the whole track takes longer than a frame: it runs on a decoder of its own,
@@ -215,7 +224,7 @@ void MoviePlayer::decodeSoundAhead() {
 }
 
 void MoviePlayer::soundDecoded(std::shared_ptr<const SoundSamples> decoded) {
-    if (stopped || !decoder)
+    if (stopped || !opened)
         return;
     sound = std::move(decoded);
     // The pictures did not wait: the track starts where they stand. Away, or before playback,
@@ -229,16 +238,21 @@ void MoviePlayer::soundDecoded(std::shared_ptr<const SoundSamples> decoded) {
 }
 
 void MoviePlayer::showPictureDue() {
-    if (!playing || !decoder)
+    if (!playing || !opened)
         return;
     double time = now() - startedAt;
-    if (auto due = decoder->advanceTo(time)) {
-        picture = Image::fromPixels(movieFile.filename().string(), natural, due->rgba);
+    if (auto due = pictures->pictureDue(time)) {
+        // Its pixels were made ready to draw on the stream's thread: the drawing only
+        // shows them.
+        auto shown = Image::fromPixels(movieFile.filename().string(), natural, due->rgba);
+        if (shown)
+            shown->keepBitmap(due->bitmap);
+        picture = std::move(shown);
         pictureTime = due->time;
         pictureView->setImage(picture);
     }
     layOutPicture();
-    if (decoder->atEnd() && time >= decoder->lastPictureEnd())
+    if (pictures->atEnd() && time >= pictures->lastPictureEnd())
         finish();
 }
 

@@ -10,7 +10,7 @@
 namespace platform {
 
 class ImageView;
-class MovieDecoder;
+class MoviePictureStream;
 class SoundEngine;
 struct SoundSamples;
 class Timer;
@@ -30,11 +30,13 @@ struct MovieLoadState {
 
 /// A full-screen movie player for a file, with a view to lay into the interface.
 ///
-/// The movie loads on the next run-loop turn after `make`: the player opens the file, posts
-/// one load-state change (playable and able to play through, 3) and, with `shouldAutoplay`
-/// (the default) or after `play`, starts at once. Its pictures follow the process clock (the
-/// manual clock in tests): each shows in the player's view from its time on, placed by
-/// `scalingMode` in the view's bounds over black; its sound plays through the sound engine
+/// The movie loads on the next run-loop turn after `make`: the file is opened on a thread of
+/// its own from `make` on (`MoviePictureStream`), and that turn waits for it if need be,
+/// posts one load-state change (playable and able to play through, 3) and, with
+/// `shouldAutoplay` (the default) or after `play`, starts at once. Its pictures follow the
+/// process clock (the manual clock in tests): each shows in the player's view from its time
+/// on, placed by `scalingMode` in the view's bounds over black, decoded and made ready to draw
+/// ahead on that thread, so that a frame only shows it; its sound plays through the sound engine
 /// given to `setSoundEngine`. The sound track is decoded whole on a thread of its own, so
 /// that no frame waits for it: the pictures start at once, and the track joins them on the
 /// run-loop turn after it is ready, from the time the pictures have reached. When the last picture
@@ -119,7 +121,10 @@ private:
     std::filesystem::path movieFile;
     std::shared_ptr<View> playerView;
     std::shared_ptr<ImageView> pictureView;
-    std::unique_ptr<MovieDecoder> decoder;
+    std::unique_ptr<MoviePictureStream> pictures;
+    bool opened = false;
+    double interval = 1.0 / 30;
+    bool hasSound = false;
     std::weak_ptr<SoundEngine> soundEngine;
     std::shared_ptr<const SoundSamples> sound;
     bool soundAsked = false;

@@ -205,17 +205,7 @@ std::shared_ptr<Bitmap> ImageDecoder::fromSurface(SDL_Surface* surface) {
 
 std::shared_ptr<Bitmap> ImageDecoder::fromRgba(const std::vector<std::uint8_t>& rgba, int width,
                                                int height) {
-    auto bitmap = std::make_shared<Bitmap>(width, height, Bitmap::Unset{});
-    const std::uint8_t* in = rgba.data();
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t* out = bitmap->row(y);
-        for (int x = 0; x < width; ++x, in += 4)
-            out[x] = (std::uint32_t{in[3]} << 24) | (std::uint32_t{in[0]} << 16) |
-                     (std::uint32_t{in[1]} << 8) | in[2];
-        Bitmap::premultiplyRow(out, width);
-    }
-    bitmap->finish();
-    return bitmap;
+    return Bitmap::fromRgba(rgba, width, height);
 }
 
 } // namespace platform

@@ -42,6 +42,11 @@ void OffscreenCanvas::setFastPaths(bool on) {
         painter->setFastPaths(on);
 }
 
+void OffscreenCanvas::setWarmsMemoryAhead(bool on) {
+    if (painter)
+        painter->setWarmsMemoryAhead(on);
+}
+
 void OffscreenCanvas::setLeavesOutHidden(bool on) {
     if (painter)
         painter->setLeavesOutHidden(on);

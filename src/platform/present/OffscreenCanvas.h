@@ -35,6 +35,9 @@ public:
     /// Leaves out what later layers cover opaquely (the default) or draws it too: the same
     /// picture either way (see Renderer::setLeavesOutHidden).
     void setLeavesOutHidden(bool on);
+    /// Writes the memory of its first kept picture and of resampled copies through ahead, as
+    /// a window does (see Renderer::setWarmsMemoryAhead): the same picture either way.
+    void setWarmsMemoryAhead(bool on);
     /// Writes the picture as PNG, whole or not at all (see PngFile); false, with a log line
     /// and the reason in `why` when given, on failure.
     bool savePng(const std::filesystem::path& file, std::string* why = nullptr) const;

@@ -200,6 +200,9 @@ void PictureCache::work() {
         }
         std::string error;
         auto bitmap = decode(*job->image, error);
+        double scale = windowScale.load();
+        if (bitmap && scale > 0 && job->image->scaleFactor() >= 2 * scale - 1e-9)
+            bitmap->halved(); // kept with the bitmap, handed over with it
         {
             std::lock_guard<std::mutex> lock(queueMutex);
             job->bitmap = std::move(bitmap);

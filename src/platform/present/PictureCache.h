@@ -3,6 +3,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -64,6 +65,11 @@ public:
     void setBudgetBytes(std::size_t bytes) { budget = bytes; }
     /// Pictures queued or being decoded by the workers.
     std::size_t pending() const { return jobs.size(); }
+    /// Pixels per point of the window the pictures are shown in (0, the default: none is
+    /// known). A picture of twice that scale or more is drawn from its halved copy
+    /// (`Bitmap::halved`), which the workers then make with the decoding: made in the frame
+    /// that first shows it, it would cost that frame the halving and fresh memory.
+    void setWindowScale(double pixelsPerPoint) { windowScale.store(pixelsPerPoint); }
     /// Waits (at most `seconds` of real time) until every queued picture is handed over,
     /// handing over itself those the workers have finished.
     bool waitUntilIdle(double seconds);
@@ -89,6 +95,7 @@ private:
     std::vector<Kept> kept;
     std::map<const Image*, std::shared_ptr<Job>> jobs; // queued or in a worker's hands
     std::size_t budget = kDefaultBudgetBytes;
+    std::atomic<double> windowScale{0};
 
     std::mutex queueMutex;
     std::condition_variable queueSignal;

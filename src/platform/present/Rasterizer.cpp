@@ -55,6 +55,7 @@ private:
     static std::mutex& spareMutex();
     static std::vector<Memory>& spares();
     void letGo();
+    friend class platform::Rasterizer;
 
     Memory memory;
     std::size_t count = 0;
@@ -167,6 +168,16 @@ void CopyPixels::letGo() {
     memory = {};
 }
 
+// The spare memory written through ahead (`Rasterizer::warmCopyMemory`): the one being
+// written, how far, and how many have joined the spares.
+struct WarmCopies {
+    static constexpr int kCopies = 2;
+    std::unique_ptr<std::uint32_t[]> pixels;
+    std::unique_ptr<std::uint8_t[]> flats;
+    std::size_t written = 0;
+    int made = 0;
+};
+
 bool sameTaps(const std::vector<Tap>& kept, const std::vector<Tap>& now) {
     return std::equal(
         kept.begin(), kept.end(), now.begin(), now.end(),
@@ -197,6 +208,37 @@ void Rasterizer::clear(Color color) {
     std::uint32_t p = pixelOf(color, 1);
     for (int y = 0; y < target.height; ++y)
         std::fill_n(target.pixels + static_cast<std::size_t>(y) * target.stride, target.width, p);
+}
+
+bool Rasterizer::warmCopyMemory(std::size_t pixels) {
+    std::lock_guard<std::mutex> lock(CopyPixels::spareMutex());
+    static auto* warm = new WarmCopies;
+    if (warm->made >= WarmCopies::kCopies)
+        return true;
+    if (!warm->pixels) {
+        warm->pixels.reset(new std::uint32_t[kMaxResampledPixels]);
+        warm->flats.reset(new std::uint8_t[kMaxResampledPixels]);
+        warm->written = 0;
+    }
+    std::size_t piece = std::min(pixels, kMaxResampledPixels - warm->written);
+    std::fill_n(warm->pixels.get() + warm->written, piece, 0u);
+    std::fill_n(warm->flats.get() + warm->written, piece, std::uint8_t{0});
+    warm->written += piece;
+    if (warm->written < kMaxResampledPixels)
+        return false;
+    ++warm->made;
+    auto& list = CopyPixels::spares();
+    std::size_t spare = kMaxResampledPixels;
+    for (const auto& memory : list)
+        spare += memory.capacity;
+    // Within the spares' bound it joins them; beyond it, spares enough are there already.
+    if (spare <= kSpareCopyPixels)
+        list.push_back({std::move(warm->pixels), std::move(warm->flats), kMaxResampledPixels});
+    else
+        warm->made = WarmCopies::kCopies;
+    warm->pixels.reset();
+    warm->flats.reset();
+    return warm->made >= WarmCopies::kCopies;
 }
 
 void Rasterizer::copyOut(std::uint32_t* pixels) const {

@@ -38,6 +38,11 @@ public:
     /// The whole target's pixels, row after row without padding, copied out to `pixels` (width
     /// × height of them) or in from them.
     void copyOut(std::uint32_t* pixels) const;
+    /// Writes through `pixels` more of the memory kept spare for the resampled copies to
+    /// come (a pop-up's, say), up to two of the largest, once in the process: the first
+    /// writing of fresh pages costs page faults, which the frame that makes a large copy
+    /// would otherwise pay. True once it is all written. Any thread.
+    static bool warmCopyMemory(std::size_t pixels);
     void copyIn(const std::uint32_t* pixels);
     /// Later drawing stays inside `clip` (and the target); nullptr clips to the target.
     void setClip(const PixelRect* clip);

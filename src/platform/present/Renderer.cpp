@@ -185,6 +185,7 @@ void Renderer::drawLayerTree(const Layer& layer, std::optional<Color> background
 }
 
 void Renderer::prepareAhead() {
+    warmKeptMemory();
     for (const auto& tree : DrawAhead::take())
         if (auto root = tree.lock())
             noteTextsOf(*root);
@@ -205,6 +206,27 @@ void Renderer::prepareAhead() {
             break;
     }
     makingAhead = false;
+}
+
+bool Renderer::keptMemoryIsWarm() const {
+    const std::size_t whole =
+        static_cast<std::size_t>(raster.width()) * static_cast<std::size_t>(raster.height());
+    return kept.pixels.capacity() >= whole || warmKept.size() >= whole;
+}
+
+void Renderer::warmKeptMemory() {
+    // A piece a drawing, so that no one frame pays for all of it: its first writing costs
+    // page faults.
+    const std::size_t whole =
+        static_cast<std::size_t>(raster.width()) * static_cast<std::size_t>(raster.height());
+    if (!warmsMemoryAhead)
+        return;
+    if (kept.pixels.capacity() >= whole || warmKept.size() >= whole) {
+        Rasterizer::warmCopyMemory(kWarmPixelsPerDrawing);
+        return;
+    }
+    warmKept.reserve(whole);
+    warmKept.resize(std::min(whole, warmKept.size() + kWarmPixelsPerDrawing));
 }
 
 void Renderer::noteTextsOf(const View& view) {
@@ -289,7 +311,13 @@ int Renderer::planKeptPicture(bool cleared) {
     // to the same pixels.)
     reusingKept = false;
     if (keeperIndex < 0 || keeperIndex < cover || (cover < 0 && !cleared)) {
-        kept = {}; // its memory goes with the layer that kept it
+        // Its notes and pictures go with the layer that kept it; the pixels' memory stays for
+        // the next kept picture, as fresh pages for a whole target cost more than a frame's
+        // time in page faults on their first writing.
+        kept.layers = 0;
+        kept.notes.clear();
+        kept.images.clear();
+        kept.pixels.clear();
         last = {};
         steadyFor.clear();
         return -1;
@@ -332,8 +360,13 @@ void Renderer::keepBelow(int layers) {
     kept.layers = layers;
     kept.notes.assign(below, 0, belowStarts[static_cast<std::size_t>(layers)]);
     kept.images = belowImages;
-    kept.pixels.resize(static_cast<std::size_t>(raster.width()) *
-                       static_cast<std::size_t>(raster.height()));
+    const std::size_t whole =
+        static_cast<std::size_t>(raster.width()) * static_cast<std::size_t>(raster.height());
+    if (kept.pixels.capacity() < whole && warmKept.size() == whole) {
+        kept.pixels.swap(warmKept); // written through already
+        warmKept = {};
+    }
+    kept.pixels.resize(whole);
     raster.copyOut(kept.pixels.data());
 }
 

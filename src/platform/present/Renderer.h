@@ -80,6 +80,16 @@ public:
     bool lastDrawingShowedKeptPicture() const { return reusingKept; }
     /// The last drawing made a new kept picture (a copy of the whole target).
     bool lastDrawingMadeKeptPicture() const { return madeKept; }
+    /// From now on a piece of memory is written through after each drawing (see
+    /// `kWarmPixelsPerDrawing`), until the first kept picture's is, and then the memory
+    /// the rasterizer keeps spare for resampled copies (`Rasterizer::warmCopyMemory`): fresh
+    /// pages for a whole target, or for a pop-up's copy, cost the drawing that first takes
+    /// them more than its frame in page faults. For the window, which draws for the process's
+    /// life.
+    void setWarmsMemoryAhead(bool on) { warmsMemoryAhead = on; }
+    /// Whether the memory a first kept picture takes is written through already.
+    bool keptMemoryIsWarm() const;
+    static constexpr std::size_t kWarmPixelsPerDrawing = 1u << 16;
 
 private:
     /// A text as a drawing would make it.
@@ -92,6 +102,7 @@ private:
         bool solid = false;
     };
     void prepareAhead();
+    void warmKeptMemory();
     void noteTextsOf(const View& view);
     void drawWithCover(const Layer& layer, const AffineTransform& base,
                        std::optional<Color> background);
@@ -193,6 +204,8 @@ private:
         std::vector<std::uint32_t> pixels;
     };
     KeptBelow kept;
+    bool warmsMemoryAhead = false;
+    std::vector<std::uint32_t> warmKept; // the first kept picture's memory, written ahead
     /// Drawings the layers up to a higher place must hold still before a kept picture is
     /// made again there.
     static constexpr int kSteadyDrawings = 30;

@@ -3,6 +3,7 @@
 #include "platform/animation/MediaTime.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/present/FramePacer.h"
+#include "platform/present/PictureCache.h"
 #include "platform/present/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -102,10 +103,15 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::stri
     presenter->frame.assign(static_cast<std::size_t>(fw) * static_cast<std::size_t>(fh), 0u);
     presenter->painter =
         std::make_unique<Renderer>(PixelTarget{presenter->frame.data(), fw, fh, fw}, 1);
+    presenter->painter->setWarmsMemoryAhead(true);
+    // One pixel a point: the workers halve the pictures made for twice that as they decode.
+    PictureCache::shared().setWindowScale(1);
     return presenter;
 }
 
 SdlPresenter::~SdlPresenter() {
+    if (painter)
+        PictureCache::shared().setWindowScale(0);
     painter.reset();
     if (frameTexture)
         SDL_DestroyTexture(frameTexture);

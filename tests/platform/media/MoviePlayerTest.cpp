@@ -1,5 +1,7 @@
 #include "platform/media/MoviePlayer.h"
 
+#include "platform/media/MoviePictureStream.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
@@ -7,6 +9,7 @@
 #include "platform/media/SoundEngine.h"
 #include "platform/moviedecoding/AvMovieDecoder.h"
 #include "platform/present/OffscreenCanvas.h"
+#include "platform/present/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "support/SoundFiles.h"
@@ -256,6 +259,41 @@ TEST(MoviePlayer, TheViewDrawsThePictureOnShow) {
     EXPECT_EQ(differing, 0);
 }
 
+// Each picture comes to the frame ready to draw, made on the stream's thread: the drawing
+// that shows it decodes nothing, and it is the picture due at that moment, whatever the
+// thread's pace.
+TEST(MoviePlayer, EachPictureComesReadyToDrawAtItsTime) {
+    testsupport::TestHost host;
+    auto player = MoviePlayer::make(bundledMovie("Video~iphone.mp4"));
+    player->view()->setFrame(Rect::make(0, 0, 480, 320));
+    player->scalingMode = platform::MovieScalingMode::Fill;
+    platform::RunLoop::main().runOnce();
+    platform::OffscreenCanvas canvas({480, 320});
+    const double interval = 1.0 / 30;
+    double last = -1;
+    for (int step = 0; step < 45; ++step) {
+        auto picture = player->currentPicture();
+        ASSERT_TRUE(picture) << step;
+        EXPECT_TRUE(picture->bitmap()) << "ready before its drawing, at " << step;
+        EXPECT_NEAR(player->currentPictureTime(), player->currentPlaybackTime(),
+                    interval / 2 + 1e-6)
+            << "the picture due, at " << step;
+        EXPECT_GT(player->currentPictureTime(), last) << step;
+        last = player->currentPictureTime();
+        canvas.draw(*player->view());
+        EXPECT_TRUE(canvas.renderer().picturesDecodedByLastDrawing().empty()) << step;
+        // One picture a step, then a jump of a second now and then.
+        host.advance(step % 15 == 14 ? 1.0 : interval);
+    }
+    // The pixels drawn are the picture's own.
+    auto picture = player->currentPicture();
+    ASSERT_TRUE(picture && picture->bitmap());
+    auto expected = platform::Bitmap::fromRgba(*picture->pixelData(), 480, 320);
+    for (int y = 0; y < 320; y += 37)
+        for (int x = 0; x < 480; x += 41)
+            EXPECT_EQ(picture->bitmap()->pixel(x, y), expected->pixel(x, y)) << x << "," << y;
+}
+
 TEST(MoviePlayer, PlacesThePictureAsItsScalingModeSays) {
     struct Row {
         platform::MovieScalingMode mode;
@@ -412,6 +450,65 @@ TEST(MoviePlayer, StoppedOrLetGoMidMovieItFallsSilentAndPostsNothingMore) {
               (std::vector<std::string>{MoviePlayer::kLoadStateDidChangeNotification,
                                         MoviePlayer::kLoadStateDidChangeNotification}));
     NotificationCenter::defaultCenter().removeObserver(&heard);
+}
+
+// The stream gives the pictures its decoder gives, asked in order or after a jump, ready to
+// draw; it goes back to the start, and says why a file cannot be played.
+TEST(MoviePictureStream, GivesThePicturesDueAsTheDecoderDoesAndGoesBack) {
+    testsupport::TestHost host;
+    std::string error;
+    auto reference = platform::AvMovieDecoder::open(bundledMovie("Video~iphone.mp4"), error);
+    ASSERT_TRUE(reference) << error;
+    platform::MoviePictureStream stream(bundledMovie("Video~iphone.mp4"),
+                                        platform::MovieDecoder::opener());
+    auto facts = stream.waitUntilOpen(error);
+    ASSERT_TRUE(facts) << error;
+    EXPECT_EQ(facts->pixelSize, (Size{480, 320}));
+    EXPECT_EQ(facts->duration, reference->duration());
+    EXPECT_TRUE(facts->hasSound);
+    // In order for a second and a half, then a jump, then to the end.
+    std::vector<double> times;
+    for (double t = 0; t < 1.5; t += facts->frameInterval)
+        times.push_back(t);
+    for (double t = 4.0; t < facts->duration + 1; t += facts->frameInterval)
+        times.push_back(t);
+    int given = 0;
+    for (double t : times) {
+        auto expected = reference->advanceTo(t);
+        auto due = stream.pictureDue(t);
+        ASSERT_EQ(due.has_value(), expected.has_value()) << t;
+        if (!due)
+            continue;
+        ++given;
+        EXPECT_EQ(due->time, expected->time) << t;
+        EXPECT_EQ(*due->rgba, *expected->rgba) << t;
+        ASSERT_TRUE(due->bitmap && due->bitmap->isFinished()) << t;
+        EXPECT_TRUE(due->bitmap->isOpaque()) << t;
+        auto bitmap = platform::Bitmap::fromRgba(*expected->rgba, 480, 320);
+        EXPECT_EQ(due->bitmap->pixel(17, 200), bitmap->pixel(17, 200)) << t;
+        EXPECT_FALSE(stream.pictureDue(t)) << "given once, at " << t;
+    }
+    EXPECT_GT(given, 60);
+    EXPECT_TRUE(stream.atEnd());
+    EXPECT_NEAR(stream.lastPictureEnd(), reference->lastPictureEnd(), 1e-9);
+
+    ASSERT_TRUE(stream.rewind());
+    EXPECT_FALSE(stream.atEnd());
+    auto first = stream.pictureDue(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->time, 0.0);
+    ASSERT_TRUE(reference->rewind());
+    EXPECT_EQ(*first->rgba, *reference->advanceTo(0)->rgba);
+
+    platform::MoviePictureStream missing(host.home() / "None.mp4",
+                                         platform::MovieDecoder::opener());
+    EXPECT_FALSE(missing.waitUntilOpen(error));
+    EXPECT_EQ(error, "the file is missing");
+    EXPECT_FALSE(missing.pictureDue(0));
+    EXPECT_FALSE(missing.rewind());
+    platform::MoviePictureStream undecodable(bundledMovie(), nullptr);
+    EXPECT_FALSE(undecodable.waitUntilOpen(error));
+    EXPECT_EQ(error, "this program has no movie decoder");
 }
 
 TEST(MovieDecoder, DecodesTheSoundTrackWholeAndEveryPictureInOrder) {

@@ -1,0 +1,95 @@
+// The windows the home screen opens over itself come up without a long frame: the shop's
+// pictures are asked for as the home screen is set up, the settings window's texts are made
+// over the home screen's frames before it opens, and the title jar's fish finds the sheets of
+// its swims decoded before it turns to them.
+#include "HomeStage.h"
+
+#include "physics/Animation.h"
+#include "physics/AnimationSheet.h"
+#include "platform/present/OffscreenCanvas.h"
+#include "platform/present/PictureCache.h"
+#include "platform/present/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class MenuWindowsAhead : public ::testing::TestWithParam<HomeLayoutCase> {};
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string all;
+    for (const auto& name : names)
+        all += " \"" + name + "\"";
+    return all;
+}
+
+// The home screen's frames, a second of them at most, until the texts asked for ahead are
+// made; then the workers' pictures, handed over on the run loop.
+void drawHomeFrames(HomeStage& stage, platform::OffscreenCanvas& canvas) {
+    for (int frame = 0; frame < 60; ++frame) {
+        canvas.draw(stage.host.window());
+        stage.host.advance(1.0 / 60);
+        if (canvas.renderer().textsWaitingAhead() == 0)
+            break;
+    }
+    EXPECT_EQ(canvas.renderer().textsWaitingAhead(), 0u);
+    ASSERT_TRUE(platform::PictureCache::shared().waitUntilIdle(30));
+    stage.host.advance(0.1);
+    canvas.draw(stage.host.window());
+}
+
+TEST_P(MenuWindowsAhead, TheSettingsWindowOpensWithItsTextsMadeAndItsPicturesDecoded) {
+    platform::PictureCache::shared(); // decodes what is asked for ahead, as where a window draws
+    HomeStage stage(GetParam().screen);
+    platform::OffscreenCanvas canvas(stage.host.window().bounds().size, 1);
+    ASSERT_TRUE(canvas.isValid());
+    drawHomeFrames(stage, canvas);
+
+    stage.tap(*stage.home().optionBtn);
+    ASSERT_EQ(navigationState().gameState, GameState::SettingsOpen);
+    canvas.draw(stage.host.window());
+    const platform::Renderer& drawn = canvas.renderer();
+    EXPECT_TRUE(drawn.textsMadeByLastDrawing().empty())
+        << "made in the settings' first frame:" << listed(drawn.textsMadeByLastDrawing());
+    EXPECT_TRUE(drawn.picturesDecodedByLastDrawing().empty())
+        << "decoded in the settings' first frame:" << listed(drawn.picturesDecodedByLastDrawing());
+}
+
+TEST_P(MenuWindowsAhead, TheShopOpensWithItsPicturesDecoded) {
+    platform::PictureCache::shared();
+    HomeStage stage(GetParam().screen);
+    platform::OffscreenCanvas canvas(stage.host.window().bounds().size, 1);
+    ASSERT_TRUE(canvas.isValid());
+    drawHomeFrames(stage, canvas);
+
+    stage.tap(*stage.home().storeBtn);
+    ASSERT_EQ(navigationState().gameState, GameState::ShopOpen);
+    canvas.draw(stage.host.window());
+    const platform::Renderer& drawn = canvas.renderer();
+    EXPECT_TRUE(drawn.picturesDecodedByLastDrawing().empty())
+        << "decoded in the shop's first frame:" << listed(drawn.picturesDecodedByLastDrawing());
+}
+
+TEST_P(MenuWindowsAhead, TheTitleFishFindsTheSheetsOfItsSwimsDecoded) {
+    platform::PictureCache::shared();
+    HomeStage stage(GetParam().screen);
+    platform::OffscreenCanvas canvas(stage.host.window().bounds().size, 1);
+    ASSERT_TRUE(canvas.isValid());
+    drawHomeFrames(stage, canvas);
+    ASSERT_EQ(navigationState().gameState, GameState::Title);
+    auto* service = sharedServices().animationPlayer.get();
+    ASSERT_NE(service, nullptr);
+    for (AnimationSheet sheet : {AnimationSheet::RoundFish, AnimationSheet::FishRightLeft}) {
+        const auto& image = service->sheetImage(sheet);
+        ASSERT_TRUE(image) << static_cast<int>(sheet);
+        EXPECT_TRUE(image->bitmap()) << image->name() << " is decoded before the fish swims";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MenuWindowsAhead, ::testing::ValuesIn(kHomeLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
