@@ -147,7 +147,10 @@ TEST(MovieScreen, AwayTheIntroHoldsItsSoundWithItsPicturesAndPlaysOnFromThere) {
     ASSERT_TRUE(player);
     auto& engine = *sharedServices().audioPlayer->soundMgr;
     ASSERT_TRUE(waitForTrack());
-    host.advance(2);
+    // The silent output plays the track on the real clock, as a device would, while the
+    // pictures follow the test's: half a second of pictures keeps the real time the stream
+    // takes to decode them well inside the track's length on a loaded machine.
+    host.advance(0.5);
     ASSERT_TRUE(engine.isTrackPlaying());
     const double picture = player->currentPictureTime();
     const std::size_t requested = engine.requests().size();
