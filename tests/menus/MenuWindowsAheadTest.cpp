@@ -12,12 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-class MenuWindowsAhead : public ::testing::TestWithParam<HomeLayoutCase> {};
 
 std::string listed(const std::vector<std::string>& names) {
     std::string all;
@@ -41,17 +40,27 @@ void drawHomeFrames(HomeStage& stage, platform::OffscreenCanvas& canvas) {
     canvas.draw(stage.host.window());
 }
 
-TEST_P(MenuWindowsAhead, TheSettingsWindowOpensWithItsTextsMadeAndItsPicturesDecoded) {
-    platform::PictureCache::shared(); // decodes what is asked for ahead, as where a window draws
-    HomeStage stage(GetParam().screen);
-    platform::OffscreenCanvas canvas(stage.host.window().bounds().size, 1);
-    ASSERT_TRUE(canvas.isValid());
-    drawHomeFrames(stage, canvas);
+// Each case starts from the home screen drawn until what it asks for ahead is ready.
+class MenuWindowsAhead : public ::testing::TestWithParam<HomeLayoutCase> {
+protected:
+    void SetUp() override {
+        platform::PictureCache::shared(); // decodes what is asked for ahead, as a window's does
+        stage.emplace(GetParam().screen);
+        canvas.emplace(stage->host.window().bounds().size, 1);
+        ASSERT_TRUE(canvas->isValid());
+        drawHomeFrames(*stage, *canvas);
+    }
 
-    stage.tap(*stage.home().optionBtn);
+    std::optional<HomeStage> stage;
+    std::optional<platform::OffscreenCanvas> canvas;
+};
+
+TEST_P(MenuWindowsAhead, TheSettingsWindowOpensWithItsTextsMadeAndItsPicturesDecoded) {
+
+    stage->tap(*stage->home().optionBtn);
     ASSERT_EQ(navigationState().gameState, GameState::SettingsOpen);
-    canvas.draw(stage.host.window());
-    const platform::Renderer& drawn = canvas.renderer();
+    canvas->draw(stage->host.window());
+    const platform::Renderer& drawn = canvas->renderer();
     EXPECT_TRUE(drawn.textsMadeByLastDrawing().empty())
         << "made in the settings' first frame:" << listed(drawn.textsMadeByLastDrawing());
     EXPECT_TRUE(drawn.picturesDecodedByLastDrawing().empty())
@@ -59,26 +68,16 @@ TEST_P(MenuWindowsAhead, TheSettingsWindowOpensWithItsTextsMadeAndItsPicturesDec
 }
 
 TEST_P(MenuWindowsAhead, TheShopOpensWithItsPicturesDecoded) {
-    platform::PictureCache::shared();
-    HomeStage stage(GetParam().screen);
-    platform::OffscreenCanvas canvas(stage.host.window().bounds().size, 1);
-    ASSERT_TRUE(canvas.isValid());
-    drawHomeFrames(stage, canvas);
 
-    stage.tap(*stage.home().storeBtn);
+    stage->tap(*stage->home().storeBtn);
     ASSERT_EQ(navigationState().gameState, GameState::ShopOpen);
-    canvas.draw(stage.host.window());
-    const platform::Renderer& drawn = canvas.renderer();
+    canvas->draw(stage->host.window());
+    const platform::Renderer& drawn = canvas->renderer();
     EXPECT_TRUE(drawn.picturesDecodedByLastDrawing().empty())
         << "decoded in the shop's first frame:" << listed(drawn.picturesDecodedByLastDrawing());
 }
 
 TEST_P(MenuWindowsAhead, TheTitleFishFindsTheSheetsOfItsSwimsDecoded) {
-    platform::PictureCache::shared();
-    HomeStage stage(GetParam().screen);
-    platform::OffscreenCanvas canvas(stage.host.window().bounds().size, 1);
-    ASSERT_TRUE(canvas.isValid());
-    drawHomeFrames(stage, canvas);
     ASSERT_EQ(navigationState().gameState, GameState::Title);
     auto* service = sharedServices().animationPlayer.get();
     ASSERT_NE(service, nullptr);
