@@ -52,21 +52,17 @@ void collectPictures(const platform::View* view, std::set<std::string>& names,
         collectPictures(child.get(), names, texts);
 }
 
-// Draws every `every`-th tick until the level-complete view shows (as a slow display would:
-// each drawing makes at least one text ahead, however slow the machine), then checks its
-// first frame: no picture of the view left to decode and, with `allTexts`, every text asked
-// for ahead made and none made but those the end decided (the level's line, the shells, the
-// balance they raised).
-void expectFirstFrameReady(GameplayStage& level, platform::OffscreenCanvas& canvas, int every,
-                           bool allTexts) {
+// Draws every tick until the level-complete view shows (each drawing makes at least one text
+// ahead, however slow the machine), then checks its first frame: no picture of the view left
+// to decode and, with `allTexts`, every text asked for ahead made and none made but those the
+// end decided (the level's line, the shells, the balance they raised).
+void expectFirstFrameReady(GameplayStage& level, platform::OffscreenCanvas& canvas, bool allTexts) {
     const LevelCompleteView& view = level.screen->resultsView();
     std::size_t madeAheadBefore = canvas.renderer().textsMadeAhead();
     auto& pictures = platform::PictureCache::shared();
     bool shown = false;
     for (int i = 0; i < 240 && !shown; ++i) {
         level.ticks(1);
-        if (i % every != 0 && !(view.view() && !view.view()->isHidden()))
-            continue;
         // Whatever was asked for ahead is decoded by now, however slow the workers: what the
         // drawing still finds undecoded was not asked for.
         ASSERT_TRUE(pictures.waitUntilIdle(10));
@@ -135,8 +131,10 @@ TEST_P(ResultsTextsAhead, TheViewsFirstFrameMakesOnlyTheTextsTheWinDecidedAndDec
     EXPECT_GT(canvas.renderer().textsWaitingAhead() + platform::DrawAhead::pendingCount(), 0u)
         << "the win asks for the view's texts";
 
-    // A drawing every other tick (the jump lasts about 110 ticks).
-    expectFirstFrameReady(level, canvas, 2, true);
+    // A drawing every tick: the jump lasts about 110 ticks, and the tablet's view and store
+    // ask for about 60 distinct texts, so even a machine that makes only one text a drawing
+    // has them all made before the view shows (every other tick would leave it short).
+    expectFirstFrameReady(level, canvas, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,7 +171,7 @@ TEST_P(RewardResultsAhead, TheViewsFirstFrameDecodesNoPictureAndFindsTextsMadeAh
         << "the end asks for the view's texts";
     // Every frame of the 0.3 s drawn. Its 18 drawings make a share of the view's texts ahead
     // (2 ms each), not all of them on a slow machine: only the pictures are checked in full.
-    expectFirstFrameReady(level, canvas, 1, false);
+    expectFirstFrameReady(level, canvas, false);
     EXPECT_EQ(level.screen->resultsView().results().cellsCount, 300);
 }
 

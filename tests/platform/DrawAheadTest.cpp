@@ -104,4 +104,34 @@ TEST(DrawAhead, SkipsTreesGoneAndKeepsFewWhereNothingDraws) {
     EXPECT_EQ(DrawAhead::take().size(), 1u);
 }
 
+// A list whose rows repeat one title (a store's "Buy" on every row) asks for that text many
+// times: the copies already made take none of a drawing's share, so the texts after them are
+// made in the next drawing, however many copies come first and however slow the machine.
+TEST(DrawAhead, TextsAlreadyMadeTakeNoneOfADrawingsShare) {
+    auto window = View::make(Rect::make(0, 0, 480, 320));
+    window->setBackgroundColor(Color::white());
+    auto list = View::make(Rect::make(0, 0, 480, 320));
+    const Font font = Font::named("The Great Escape", 17);
+    for (int row = 0; row < 2000; ++row)
+        list->addSubview(Label::make(Rect::make(10, 10, 200, 30), "Buy", font, Color::black(),
+                                     TextAlignment::Left));
+    for (const char* text : {"Shells 12", "Shells 24"})
+        list->addSubview(Label::make(Rect::make(10, 50, 200, 30), text, font, Color::black(),
+                                     TextAlignment::Left));
+    list->setHidden(true);
+    window->addSubview(list);
+
+    OffscreenCanvas canvas({480, 320});
+    DrawAhead::ask(list.get());
+    for (int drawing = 0; drawing < 3; ++drawing)
+        canvas.draw(*window);
+    EXPECT_EQ(canvas.renderer().textsWaitingAhead(), 0u)
+        << "one text made a drawing at least: \"Buy\", then each of the two others";
+    EXPECT_EQ(canvas.renderer().textsMadeAhead(), 3u);
+
+    list->setHidden(false);
+    canvas.draw(*window);
+    EXPECT_TRUE(canvas.renderer().textsMadeByLastDrawing().empty());
+}
+
 } // namespace

@@ -199,10 +199,16 @@ void Renderer::prepareAhead() {
             break;
         }
         const TextJob& job = textsAhead.front();
-        textBitmap(job.text, job.font, job.color, job.wrapWidth, job.alignment, job.solid);
+        // A text already made costs nothing and does not count as the drawing's one: trees
+        // asked for repeat their texts (a label in two trees, a title on every row).
+        bool made = texts.contains(
+            textKey(job.text, job.font, job.color, job.wrapWidth, job.alignment, job.solid));
+        if (!made)
+            textBitmap(job.text, job.font, job.color, job.wrapWidth, job.alignment, job.solid);
         textsAhead.pop_front();
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
-            kAheadSeconds)
+        if (!made &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
+                kAheadSeconds)
             break;
     }
     makingAhead = false;
@@ -944,14 +950,19 @@ int Renderer::wrapWidthFor(int lines, const Rect& box) const {
     return lines == 1 ? 0 : std::max(1, static_cast<int>(box.width() * scale));
 }
 
+std::string Renderer::textKey(const std::string& text, const Font& font, Color color, int wrapWidth,
+                              int alignment, bool solid) const {
+    int pixels = static_cast<int>(std::lround(font.size * scale));
+    return font.family + (solid ? "\x1fsolid" : "") + '\x1f' + std::to_string(pixels) + '\x1f' +
+           std::to_string(wrapWidth) + '\x1f' + std::to_string(channel(color.red)) + ',' +
+           std::to_string(channel(color.green)) + ',' + std::to_string(channel(color.blue)) +
+           '\x1f' + (wrapWidth > 0 ? std::to_string(alignment) : std::string()) + '\x1f' + text;
+}
+
 const Bitmap* Renderer::textBitmap(const std::string& text, const Font& font, Color color,
                                    int wrapWidth, int alignment, bool solid) {
     int pixels = static_cast<int>(std::lround(font.size * scale));
-    std::string key =
-        font.family + (solid ? "\x1fsolid" : "") + '\x1f' + std::to_string(pixels) + '\x1f' +
-        std::to_string(wrapWidth) + '\x1f' + std::to_string(channel(color.red)) + ',' +
-        std::to_string(channel(color.green)) + ',' + std::to_string(channel(color.blue)) + '\x1f' +
-        (wrapWidth > 0 ? std::to_string(alignment) : std::string()) + '\x1f' + text;
+    std::string key = textKey(text, font, color, wrapWidth, alignment, solid);
     if (auto it = texts.find(key); it != texts.end())
         return it->second.get();
     if (texts.size() >= kMaxTextTextures)

@@ -149,6 +149,9 @@ private:
                          double opacity);
     /// The decoded pixels of an image; null when it cannot be decoded.
     const Bitmap* bitmap(const std::shared_ptr<const Image>& image);
+    /// What a text is kept under: the text and every way of drawing it that changes its pixels.
+    std::string textKey(const std::string& text, const Font& font, Color color, int wrapWidth,
+                        int alignment, bool solid) const;
     /// `alignment` (0 left, 1 centred, 2 right) places each line of a wrapped text.
     const Bitmap* textBitmap(const std::string& text, const Font& font, Color color, int wrapWidth,
                              int alignment, bool solid);
