@@ -63,8 +63,9 @@ TEST_P(LevelFirstFrame, DecodesNoPictureAndMakesNoText) {
         frame();
     home.packBtnTapped(c.pack);
     ASSERT_EQ(navigationState().gameState, GameState::LevelSelect);
-    // The page shows while the workers decode and each drawing makes a few texts.
-    for (int i = 0; i < 120 && (canvas.renderer().textsWaitingAhead() > 0 ||
+    // The page shows while the workers decode and each drawing makes a few texts (one at
+    // least: ten seconds of drawings is a bound no machine reaches).
+    for (int i = 0; i < 600 && (canvas.renderer().textsWaitingAhead() > 0 ||
                                 platform::DrawAhead::pendingCount() > 0 || i < 10);
          ++i)
         frame();

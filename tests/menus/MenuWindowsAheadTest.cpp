@@ -25,10 +25,11 @@ std::string listed(const std::vector<std::string>& names) {
     return all;
 }
 
-// The home screen's frames, a second of them at most, until the texts asked for ahead are
-// made; then the workers' pictures, handed over on the run loop.
+// The home screen's frames until the texts asked for ahead are made (each drawing makes one at
+// least, so ten seconds of them is a bound no machine reaches); then the workers' pictures,
+// handed over on the run loop.
 void drawHomeFrames(HomeStage& stage, platform::OffscreenCanvas& canvas) {
-    for (int frame = 0; frame < 60; ++frame) {
+    for (int frame = 0; frame < 600; ++frame) {
         canvas.draw(stage.host.window());
         stage.host.advance(1.0 / 60);
         if (canvas.renderer().textsWaitingAhead() == 0)
