@@ -185,10 +185,10 @@ void PlayAWinFrameByFrame(benchmark::State& state) {
         screen->destroyGameScreen();
         screen->removeFromSuperview();
         game.reset();
-        platform::Image::setPrefetcher(
-            [](const std::shared_ptr<const platform::Image>& image, double keepSeconds) {
-                platform::PictureCache::shared().prefetch(image, keepSeconds);
-            });
+        platform::Image::setPrefetcher([](const std::shared_ptr<const platform::Image>& image,
+                                          double keepSeconds, bool halved) {
+            platform::PictureCache::shared().prefetch(image, keepSeconds, halved);
+        });
         state.ResumeTiming();
     }
     if (frames.empty())

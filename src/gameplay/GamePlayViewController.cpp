@@ -571,7 +571,7 @@ void GamePlayViewController::askAheadForLevelsOf(int pack, DeviceLayout layout) 
         platform::Image::prefetchNamed({starSlots(layout).greyImage}, kLevelsAheadKeptSeconds);
     if (auto* service = sharedServices().animationPlayer.get()) {
         for (AnimationSheet sheet : kPlaySheets)
-            platform::Image::prefetch(service->sheetImage(sheet), kLevelsAheadKeptSeconds);
+            service->prefetchSheet(sheet, kLevelsAheadKeptSeconds);
         // The star slots' (or a reward level's clocks') and the machines that move from the
         // moment they are made.
         std::vector<AnimationSheet> sheets = {AnimationSheet::TeleportingBlock,
@@ -581,7 +581,7 @@ void GamePlayViewController::askAheadForLevelsOf(int pack, DeviceLayout layout) 
         else
             sheets.push_back(AnimationSheet::StarStatic);
         for (AnimationSheet sheet : sheets)
-            platform::Image::prefetch(service->sheetImage(sheet), kLevelsAheadKeptSeconds);
+            service->prefetchSheet(sheet, kLevelsAheadKeptSeconds);
     }
 }
 
@@ -623,9 +623,9 @@ void GamePlayViewController::setGameScreenWithZoom() {
     // (a restart or the next level asks again), so that none is decoded again mid-play.
     if (auto* service = sharedServices().animationPlayer.get()) {
         for (AnimationSheet sheet : {AnimationSheet::FishJump1, AnimationSheet::Stars})
-            platform::Image::prefetch(service->sheetImage(sheet));
+            service->prefetchSheet(sheet);
         for (AnimationSheet sheet : kPlaySheets)
-            platform::Image::prefetch(service->sheetImage(sheet), kPlaySheetsKeptSeconds);
+            service->prefetchSheet(sheet, kPlaySheetsKeptSeconds);
     }
     std::weak_ptr<bool> watching = alive;
     zoomTimer = platform::Timer::schedule(1.0, false, [this, watching](platform::Timer&) {

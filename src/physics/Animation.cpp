@@ -167,6 +167,15 @@ const std::shared_ptr<const platform::Image>& Animation::sheetImage(AnimationShe
     return slot < img.size() ? img[slot] : none;
 }
 
+void Animation::prefetchSheet(AnimationSheet sheet, double keepSeconds) const {
+    const auto& image = sheetImage(sheet);
+    if (!image)
+        return;
+    std::string_view file = sheetFileName(sheet, false);
+    bool tabletsOnAPhone = !appStatus().deviceIsPad && file.ends_with("~ipad.png");
+    platform::Image::prefetch(image, keepSeconds, tabletsOnAPhone);
+}
+
 std::shared_ptr<platform::SpriteSheetLayer>
 Animation::playAnimation(std::string_view /*name*/, platform::View& view, platform::Size cellSize,
                          platform::Point position, float beginTime, std::int32_t fromFrame,

@@ -2,6 +2,7 @@
 
 #include "physics/AnimationSheet.h"
 #include "platform/animation/AnimationDelegate.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/Point.h"
 #include "platform/graphics/Size.h"
 
@@ -40,6 +41,10 @@ public:
     void loadAllImage();
     void unloadAllImage();
     const std::shared_ptr<const platform::Image>& sheetImage(AnimationSheet sheet) const;
+    /// Asks for `sheet`'s pixels ahead (see `Image::prefetch`); a phone draws the tablet's
+    /// sheets it shares at half their size, so their halved copies are made with them.
+    void prefetchSheet(AnimationSheet sheet,
+                       double keepSeconds = platform::Image::kUntilDrawn) const;
 
     /// Plays cells `fromFrame` to `toFrame` of `sheet` in a new sprite-sheet layer of
     /// `cellSize`, centred at `position` in `view`'s coordinates, each pass lasting

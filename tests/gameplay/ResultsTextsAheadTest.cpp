@@ -5,6 +5,7 @@
 
 #include "ResultsStage.h"
 #include "gameplay/RewardLevel.h"
+#include "physics/Animation.h"
 #include "platform/present/OffscreenCanvas.h"
 #include "platform/present/PictureCache.h"
 #include "platform/present/Renderer.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "shared/SharedServices.h"
 #include "shop/EmbeddedStore.h"
 
 #include <algorithm>
@@ -179,5 +181,35 @@ INSTANTIATE_TEST_SUITE_P(Ends, RewardResultsAhead,
                          ::testing::Values(RewardAheadCase{"tablet", platform::Screen::tablet()},
                                            RewardAheadCase{"phone", platform::Screen::phone()}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The fish's jump is the win's largest sheet; a phone draws the tablet's at half its size. The
+// workers that decode it during the level's zoom make its halved copy too, so that the frame
+// the jump starts in does not halve it (a few megabytes of fresh memory) itself.
+TEST(FishJumpSheet, APhoneHasTheTabletsSheetHalvedByTheWorkersAtTheLevelsStart) {
+    struct Row {
+        const char* name;
+        platform::Screen screen;
+        bool halved;
+    };
+    const Row rows[] = {{"phone", platform::Screen::phone(), true},
+                        {"tall phone", platform::Screen::tallPhone(), true},
+                        {"tablet", platform::Screen::tablet(), false}};
+    // The cache a window draws with takes the requests from the start, as in the game.
+    platform::PictureCache& cache = platform::PictureCache::shared();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GameplayStage level(1, row.screen);
+        ASSERT_TRUE(level.screen);
+        ASSERT_TRUE(cache.waitUntilIdle(10));
+        Animation* service = sharedServices().animationPlayer.get();
+        ASSERT_TRUE(service);
+        const auto& sheet = service->sheetImage(AnimationSheet::FishJump1);
+        ASSERT_TRUE(sheet && sheet->bitmap()) << "decoded during the zoom";
+        const platform::Bitmap& pixels = *sheet->bitmap();
+        // A halved copy adds a quarter of the pixels' bytes.
+        const std::size_t own = static_cast<std::size_t>(pixels.width()) * pixels.height() * 4;
+        EXPECT_EQ(pixels.byteSize() >= own + own / 5, row.halved) << pixels.byteSize();
+    }
+}
 
 } // namespace

@@ -76,13 +76,16 @@ TEST_F(PictureCacheTest, AWorkerHalvesThePicturesTheWindowDrawsAtHalfTheirSize) 
     struct Row {
         double windowScale;
         double pictureScale;
+        /// Asked for as drawn at half its size whatever its scale (a phone's tablet sheet).
+        bool askedHalved;
         bool halvedAhead;
     };
-    const Row rows[] = {{1, 2, true}, {1, 1, false}, {2, 2, false}, {0, 2, false}};
+    const Row rows[] = {{1, 2, false, true},  {1, 1, false, false}, {2, 2, false, false},
+                        {0, 2, false, false}, {1, 1, true, true},   {0, 1, true, true}};
     for (const Row& row : rows) {
         PictureCache::shared().setWindowScale(row.windowScale);
         auto image = makeAt("halves", row.pictureScale);
-        Image::prefetch(image);
+        Image::prefetch(image, Image::kUntilDrawn, row.askedHalved);
         ASSERT_TRUE(PictureCache::shared().waitUntilIdle(10));
         ASSERT_TRUE(image->bitmap());
         const std::size_t whole = image->bitmap()->byteSize();
@@ -90,7 +93,7 @@ TEST_F(PictureCacheTest, AWorkerHalvesThePicturesTheWindowDrawsAtHalfTheirSize) 
         const platform::Bitmap* plain = PictureCache::shared().pixels(reference);
         ASSERT_TRUE(plain);
         EXPECT_EQ(whole > plain->byteSize(), row.halvedAhead)
-            << row.windowScale << " " << row.pictureScale;
+            << row.windowScale << " " << row.pictureScale << " " << row.askedHalved;
         // Whoever made it, the halved copy is the same.
         EXPECT_EQ(pixelsOf(*image->bitmap()->halved()), pixelsOf(*plain->halved()));
     }

@@ -175,11 +175,11 @@ std::shared_ptr<const Image> Image::fromData(std::string name,
     return image;
 }
 
-void Image::prefetch(const std::shared_ptr<const Image>& image, double keepSeconds) {
+void Image::prefetch(const std::shared_ptr<const Image>& image, double keepSeconds, bool halved) {
     bool decodable =
         image && (!image->path().empty() || image->encodedData() || image->pixelData());
     if (decodable && installedPrefetcher() && !image->decodeFailed())
-        installedPrefetcher()(image, keepSeconds);
+        installedPrefetcher()(image, keepSeconds, halved);
 }
 
 void Image::prefetchNamed(const std::vector<std::string>& names, double keepSeconds) {

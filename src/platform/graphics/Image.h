@@ -90,13 +90,15 @@ public:
     /// thread, where something that draws has said how (`setPrefetcher`); otherwise (a
     /// program that never draws) it does nothing. Once decoded they are kept at least
     /// `keepSeconds` of media time (a picture that may not be drawn at all is asked for with
-    /// a limit, so that it does not stay for the rest of the process).
+    /// a limit, so that it does not stay for the rest of the process). With `halved`, the
+    /// picture is one the window draws at half its size or less, whatever its scale (a
+    /// phone drawing a tablet's sheet), and its halved copy is made with the decoding.
     static void prefetch(const std::shared_ptr<const Image>& image,
-                         double keepSeconds = kUntilDrawn);
+                         double keepSeconds = kUntilDrawn, bool halved = false);
     /// `prefetch` for the images of these names (looked up as `named` does).
     static void prefetchNamed(const std::vector<std::string>& names,
                               double keepSeconds = kUntilDrawn);
-    using Prefetcher = std::function<void(const std::shared_ptr<const Image>&, double)>;
+    using Prefetcher = std::function<void(const std::shared_ptr<const Image>&, double, bool)>;
     static void setPrefetcher(Prefetcher prefetcher);
 
     /// The decoded pixels, kept with the image while the drawing side keeps them (see

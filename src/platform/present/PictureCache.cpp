@@ -21,6 +21,8 @@ struct PictureCache::Job {
     std::shared_ptr<const Image> image;
     State state = State::Queued;
     double keepSeconds = Image::kUntilDrawn;
+    /// Its halved copy made with the decoding, whatever the window's scale.
+    bool halved = false;
     std::shared_ptr<const Bitmap> bitmap;
     std::string error;
 };
@@ -49,9 +51,8 @@ PictureCache::PictureCache() {
     // let go (its threshold for that rises with the largest block freed), and a level holds
     // on to the memory of the menus' pictures.
     ::mallopt(M_MMAP_THRESHOLD, kOwnPagesBytes);
-    Image::setPrefetcher([](const std::shared_ptr<const Image>& image, double keepSeconds) {
-        shared().prefetch(image, keepSeconds);
-    });
+    Image::setPrefetcher([](const std::shared_ptr<const Image>& image, double keepSeconds,
+                            bool halved) { shared().prefetch(image, keepSeconds, halved); });
     forkingCache = this;
     ::pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
 }
@@ -152,7 +153,8 @@ void PictureCache::markDrawn(const Image& image) {
     image.markUsed(std::isinf(until) || until < now ? now : until);
 }
 
-void PictureCache::prefetch(const std::shared_ptr<const Image>& image, double keepSeconds) {
+void PictureCache::prefetch(const std::shared_ptr<const Image>& image, double keepSeconds,
+                            bool halved) {
     if (image && image->bitmap()) {
         // Decoded already: asked for again, it is kept the longer of the two.
         double until = MediaTime::now() + keepSeconds;
@@ -164,11 +166,16 @@ void PictureCache::prefetch(const std::shared_ptr<const Image>& image, double ke
         return;
     if (auto found = jobs.find(image.get()); found != jobs.end()) {
         found->second->keepSeconds = std::max(found->second->keepSeconds, keepSeconds);
+        if (halved) {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            found->second->halved = true; // too late once a worker has taken it
+        }
         return;
     }
     auto job = std::make_shared<Job>();
     job->image = image;
     job->keepSeconds = keepSeconds;
+    job->halved = halved;
     jobs.emplace(image.get(), job);
     {
         std::lock_guard<std::mutex> lock(queueMutex);
@@ -184,6 +191,7 @@ void PictureCache::prefetch(const std::shared_ptr<const Image>& image, double ke
 void PictureCache::work() {
     while (true) {
         std::shared_ptr<Job> job;
+        bool halve = false;
         {
             std::unique_lock<std::mutex> lock(queueMutex);
             queueSignal.wait(lock, [this] { return stopping || !queue.empty(); });
@@ -196,12 +204,13 @@ void PictureCache::work() {
                 continue;
             }
             job->state = Job::State::Taken;
+            halve = job->halved;
             ++inHand;
         }
         std::string error;
         auto bitmap = decode(*job->image, error);
         double scale = windowScale.load();
-        if (bitmap && scale > 0 && job->image->scaleFactor() >= 2 * scale - 1e-9)
+        if (bitmap && (halve || (scale > 0 && job->image->scaleFactor() >= 2 * scale - 1e-9)))
             bitmap->halved(); // kept with the bitmap, handed over with it
         {
             std::lock_guard<std::mutex> lock(queueMutex);

@@ -54,8 +54,9 @@ public:
     const Bitmap* pixels(const std::shared_ptr<const Image>& image);
     /// Queues `image` for a worker unless it is decoded, queued, or cannot be decoded; once
     /// decoded it is kept for `keepSeconds` of media time (infinite: until it is drawn).
+    /// With `halved`, its halved copy is made too (see `Image::prefetch`).
     void prefetch(const std::shared_ptr<const Image>& image,
-                  double keepSeconds = Image::kUntilDrawn);
+                  double keepSeconds = Image::kUntilDrawn, bool halved = false);
     /// Lets go of pictures while over the budget (see above).
     void trim();
 
