@@ -7,13 +7,18 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/graphics/Image.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DrawAhead.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "shared/DeviceLayout.h"
 #include "shared/SharedRecords.h"
+
+#include <algorithm>
+#include <utility>
 
 using platform::MoviePlayer;
 using platform::NotificationCenter;
@@ -72,6 +77,7 @@ MoviePlayerView::MoviePlayerView(const Rect& frame) : platform::View(frame) {
 
 MoviePlayerView::~MoviePlayerView() {
     stopObserving();
+    stopHomeTimer();
     if (player)
         player->stop();
 }
@@ -196,6 +202,37 @@ void MoviePlayerView::movieLoad() {
         NotificationCenter::defaultCenter().removeObserver(loadObserver);
         loadObserver = 0;
     }
+    // The home screen's first drawing would lay out its titles in the frame that shows it:
+    // it is loaded a little before the end, so that the drawings of the movie's last
+    // seconds make them. (A movie skipped at once loads it at the end, as before.)
+    if (createHome && player && !nextHome && !homeAheadTried && homeTimer.expired()) {
+        double left = player->duration() - player->currentPlaybackTime();
+        std::weak_ptr<View> weak = weak_from_this();
+        homeTimer = platform::Timer::schedule(
+            std::max(0.0, left - kHomeAheadSeconds), false, [weak](platform::Timer&) {
+                if (auto self = weak.lock())
+                    static_cast<MoviePlayerView&>(*self).loadHomeAhead();
+            });
+    }
+}
+
+void MoviePlayerView::loadHomeAhead() {
+    homeTimer.reset();
+    if (homeAheadTried)
+        return;
+    homeAheadTried = true;
+    nextHome = HomeViewController::loadForCurrentLayout(homeAheadError);
+    if (!nextHome)
+        return;
+    // What the title shows at once; the rest of the screen asks for its own when it opens.
+    platform::DrawAhead::ask(nextHome->bgView.get());
+    platform::DrawAhead::ask(nextHome->titleView.get());
+}
+
+void MoviePlayerView::stopHomeTimer() {
+    if (auto timer = homeTimer.lock())
+        timer->invalidate();
+    homeTimer.reset();
 }
 
 void MoviePlayerView::moviePlayBackDidFinish() {
@@ -212,6 +249,7 @@ void MoviePlayerView::endMovie() {
     delegate.addLoadingScreen();
     // Both observations end here, so nothing reaches this screen once it has gone.
     stopObserving();
+    stopHomeTimer();
     if (player) {
         player->view()->removeFromSuperview();
         player->stop();
@@ -226,8 +264,10 @@ void MoviePlayerView::endMovie() {
     if (l == DeviceLayout::Tablet)
         OstranaTrimwellSession::activateOstranaUIFromScreenEdge("bottom");
     if (createHome) {
-        std::string error;
-        auto home = HomeViewController::loadForCurrentLayout(error);
+        std::string error = homeAheadError;
+        auto home = std::exchange(nextHome, nullptr);
+        if (!home && !homeAheadTried)
+            home = HomeViewController::loadForCurrentLayout(error);
         View* parent = superview();
         if (home) {
             home->setUp();

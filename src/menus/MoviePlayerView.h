@@ -6,10 +6,13 @@
 #include "shared/DeviceLayout.h"
 
 #include <memory>
+#include <string>
 
+class HomeViewController;
 namespace platform {
 class Button;
 class MoviePlayer;
+class Timer;
 } // namespace platform
 
 /// The movie screen: the bundle's "Video.mp4" (on phones its phone cut "Video~iphone.mp4",
@@ -25,8 +28,16 @@ class MoviePlayer;
 /// without it takes the loading screen down itself; last the screen removes itself and the
 /// music starts again while it is switched on. The screen stops observing its player when
 /// it ends and when it goes, so nothing reaches a movie screen that is gone.
+///
+/// With the flag set, the home screen that follows is loaded from its file
+/// `kHomeAheadSeconds` before the movie's end and its title's texts are asked for with
+/// `DrawAhead`, so that the frame that shows it finds them made; the end sets up that screen
+/// (nothing shows of it before).
 class MoviePlayerView : public platform::View, public MovieScreen {
 public:
+    /// How long before the movie's end the home screen that follows it is loaded.
+    static constexpr double kHomeAheadSeconds = 3.0;
+
     static std::shared_ptr<MoviePlayerView> make(const platform::Rect& frame = {});
     explicit MoviePlayerView(const platform::Rect& frame = {});
     ~MoviePlayerView() override;
@@ -52,6 +63,8 @@ public:
     static bool skipsMovie();
 
     const std::shared_ptr<platform::MoviePlayer>& moviePlayer() const { return player; }
+    /// The home screen loaded ahead for the movie's end; null until then.
+    const std::shared_ptr<HomeViewController>& homeAhead() const { return nextHome; }
     platform::Button* backButton() const { return skip.get(); }
 
     const char* className() const override { return "MoviePlayerView"; }
@@ -62,9 +75,16 @@ private:
     void stopObserving();
     void skipUnopened();
     void openPlayer(DeviceLayout l);
+    /// Loads the home screen that follows and asks for its title's texts ahead.
+    void loadHomeAhead();
+    void stopHomeTimer();
 
     std::shared_ptr<platform::MoviePlayer> player;
     std::shared_ptr<platform::Button> skip;
+    std::shared_ptr<HomeViewController> nextHome;
+    bool homeAheadTried = false;
+    std::string homeAheadError; // why the home screen could not be loaded ahead
+    std::weak_ptr<platform::Timer> homeTimer;
     bool createHome = false;
     platform::NotificationCenter::Token finishObserver = 0;
     platform::NotificationCenter::Token loadObserver = 0;

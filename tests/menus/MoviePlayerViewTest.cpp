@@ -10,6 +10,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/SoundEngine.h"
+#include "platform/present/OffscreenCanvas.h"
+#include "platform/present/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -130,6 +132,55 @@ TEST(MovieScreen, TheIntroMoviePlaysWithItsSoundThenHandsOverToTheHomeScreen) {
     EXPECT_EQ(musicRequests(platform::SoundAction::PlayMusic), 1) << "started at the end";
     host.advance(5);
     EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
+}
+
+// The home screen that follows the intro is loaded a little before the movie's end, and the
+// movie's last drawings make its title's texts: the drawing that first shows it lays out
+// none of them. (Drawn every few frames to spare the sanitized build; each drawing makes
+// one text ahead at least, and the drawing that shows the home screen is the frame's own.)
+TEST(MovieScreen, TheHomeScreenAfterTheIntroFindsItsTitlesMade) {
+    for (const Screen& screen : {Screen::tablet(), Screen::phone()}) {
+        SCOPED_TRACE(screen.bounds().size.width);
+        testsupport::TestHost host;
+        platform::UserDefaults::standard().set("Xmas_Img", 1);
+        auto& delegate = host.launch(screen, testsupport::TestHost::Intro::Watch);
+        reachTheMovie(host);
+        platform::RunLoop::main().runOnce(); // loaded: the movie plays
+        auto movies = screensOf<MoviePlayerView>(rootView(delegate));
+        ASSERT_EQ(movies.size(), 1u);
+        auto movie = std::static_pointer_cast<MoviePlayerView>(movies[0]->shared_from_this());
+        ASSERT_TRUE(movie->moviePlayer());
+        const double duration = movie->moviePlayer()->duration();
+        ASSERT_GT(duration, MoviePlayerView::kHomeAheadSeconds + 1);
+        host.advance(duration - MoviePlayerView::kHomeAheadSeconds - 0.5);
+        EXPECT_EQ(movie->homeAhead(), nullptr) << "loaded no sooner than needed";
+
+        platform::OffscreenCanvas canvas(host.window().bounds().size, 1);
+        ASSERT_TRUE(canvas.isValid());
+        std::shared_ptr<HomeViewController> ahead;
+        const int frames = static_cast<int>((MoviePlayerView::kHomeAheadSeconds + 1.5) * 60);
+        for (int frame = 0; frame < frames; ++frame) {
+            if (movie->homeAhead())
+                ahead = movie->homeAhead();
+            host.advance(1.0 / 60);
+            bool homeShows = !screensOf<HomeViewController>(rootView(delegate)).empty();
+            if (homeShows || frame % 4 == 0)
+                canvas.draw(host.window());
+            if (homeShows)
+                break;
+        }
+        auto homes = screensOf<HomeViewController>(rootView(delegate));
+        ASSERT_EQ(homes.size(), 1u) << "the movie ended";
+        EXPECT_EQ(homes[0], ahead.get()) << "the screen loaded ahead is the one shown";
+        EXPECT_EQ(movie->homeAhead(), nullptr) << "handed over";
+        EXPECT_FALSE(homes[0]->playBtn->isHidden());
+        std::string made;
+        for (const auto& text : canvas.renderer().textsMadeByLastDrawing())
+            made += " \"" + text + "\"";
+        EXPECT_TRUE(made.empty()) << "laid out by the home screen's first drawing:" << made;
+        EXPECT_GT(canvas.renderer().textsMadeAhead(), 0u);
+        EXPECT_EQ(navigationState().gameState, GameState::Title);
+    }
 }
 
 // Sent away in the middle of the intro, the movie holds its picture and its sound where
