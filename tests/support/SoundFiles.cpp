@@ -10,7 +10,7 @@ namespace testsupport {
 bool writeTone(const std::filesystem::path& path, double seconds, SoundFileFormat format) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    constexpr int kRate = 8000;
+    constexpr int kRate = kToneSampleRate;
     SF_INFO info{};
     info.samplerate = kRate;
     info.channels = 1;

@@ -106,6 +106,11 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::stri
     presenter->painter->setWarmsMemoryAhead(true);
     // One pixel a point: the workers halve the pictures made for twice that as they decode.
     PictureCache::shared().setWindowScale(1);
+    // The window shows its (black) frame once as it opens, before the launch draws anything:
+    // the first upload and present of a window make the graphics driver's own memory and
+    // code for them (its surfaces, its shaders compiled), which took the first frame tens of
+    // milliseconds and hundreds of page faults; every frame after finds them made.
+    presenter->present();
     return presenter;
 }
 
@@ -197,6 +202,10 @@ int SdlPresenter::run(Window& window, std::optional<double> seconds) {
 
 void SdlPresenter::showFrame(Window& window) {
     painter->draw(window, Color::black());
+    present();
+}
+
+void SdlPresenter::present() {
     SDL_UpdateTexture(frameTexture, nullptr, frame.data(),
                       static_cast<int>(size.width) * static_cast<int>(sizeof(std::uint32_t)));
     SDL_SetRenderDrawColor(sdlRenderer, 0, 0, 0, 255);

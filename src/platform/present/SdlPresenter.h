@@ -50,6 +50,8 @@ public:
     }
 
 private:
+    /// Hands the frame's pixels to the window and shows them.
+    void present();
     SdlPresenter() = default;
 
     SDL_Window* sdlWindow = nullptr;

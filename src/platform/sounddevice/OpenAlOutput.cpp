@@ -53,6 +53,9 @@ struct OpenAlOutput::Context {
     // The device's own pause, where the implementation has it: no mixing while held.
     LPALCDEVICEPAUSESOFT pauseDevice = nullptr;
     LPALCDEVICERESUMESOFT resumeDevice = nullptr;
+    // Makes the context current for the calling thread alone, where the implementation can:
+    // the decoder's thread fills the buffers then.
+    PFNALCSETTHREADCONTEXTPROC setThreadContext = nullptr;
 };
 
 std::unique_ptr<OpenAlOutput> OpenAlOutput::open() {
@@ -76,20 +79,26 @@ std::unique_ptr<OpenAlOutput> OpenAlOutput::open() {
         made->resumeDevice = reinterpret_cast<LPALCDEVICERESUMESOFT>(
             alcGetProcAddress(made->device, "alcDeviceResumeSOFT"));
     }
+    if (alcIsExtensionPresent(made->device, "ALC_EXT_thread_local_context"))
+        made->setThreadContext = reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(
+            alcGetProcAddress(made->device, "alcSetThreadContext"));
     return std::unique_ptr<OpenAlOutput>(new OpenAlOutput(std::move(made)));
 }
 
 OpenAlOutput::OpenAlOutput(std::unique_ptr<Context> context)
     : al(std::move(context)),
       decoder(std::make_unique<SoundDecoder>(
-          [this](const std::string& name, std::shared_ptr<const SoundSamples> sound) {
-              decoded(name, std::move(sound));
-          })) {
+          [this](const std::string& name, std::shared_ptr<const SoundSamples> sound,
+                 unsigned made) { decoded(name, std::move(sound), made); },
+          [this](const std::string&, const SoundSamples& sound) { return prepareBuffer(sound); })) {
 }
 
 OpenAlOutput::~OpenAlOutput() {
     decoder.reset();
     bind();
+    // Buffers filled on the decoder's thread whose hand-over never came.
+    for (unsigned made : prepared)
+        alDeleteBuffers(1, &made);
     for (auto& [index, source] : effectSources) {
         alSourceStop(source);
         alDeleteSources(1, &source);
@@ -137,10 +146,41 @@ void OpenAlOutput::prepare(const std::vector<std::string>& files) {
         buffer(file);
 }
 
-void OpenAlOutput::decoded(const std::string& name, std::shared_ptr<const SoundSamples> sound) {
+unsigned OpenAlOutput::prepareBuffer(const SoundSamples& sound) {
+    // The device copies the samples into memory of its own: hundreds of fresh pages for a
+    // long sound, which cost the main thread's frame as much in page faults. Here they cost
+    // the decoder's thread. The context is current for this thread alone, so the main
+    // thread's calls meanwhile are not disturbed.
+    if (!al->setThreadContext || !al->setThreadContext(al->context))
+        return 0;
+    ALuint made = 0;
+    alGetError();
+    alGenBuffers(1, &made);
+    alBufferData(made, formatOf(sound), sound.samples.data(), bytesOf(sound), sound.sampleRate);
+    if (alGetError() != AL_NO_ERROR && made) {
+        // The main thread tries again, and says why it cannot.
+        alDeleteBuffers(1, &made);
+        made = 0;
+    }
+    al->setThreadContext(nullptr);
+    if (made) {
+        std::lock_guard lock(preparedMutex);
+        prepared.insert(made);
+    }
+    return made;
+}
+
+void OpenAlOutput::decoded(const std::string& name, std::shared_ptr<const SoundSamples> sound,
+                           unsigned made) {
     bind();
     decoding.erase(name);
-    buffers[name] = sound ? bufferOf(*sound, "sound-buffer:" + name, "sound " + name) : 0;
+    if (made) {
+        std::lock_guard lock(preparedMutex);
+        prepared.erase(made);
+    }
+    buffers[name] = made    ? made
+                    : sound ? bufferOf(*sound, "sound-buffer:" + name, "sound " + name)
+                            : 0;
     // The voices that waited for this file start now.
     std::vector<std::pair<int, WaitingPlay>> ready;
     for (auto it = waitingEffects.begin(); it != waitingEffects.end();) {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,7 +58,11 @@ private:
     /// The file's buffer when it is decoded (0 for one that will not play); nothing while
     /// its decoding is still to come, which this asks for if it has not been.
     std::optional<unsigned> buffer(const std::string& name);
-    void decoded(const std::string& name, std::shared_ptr<const SoundSamples> sound);
+    void decoded(const std::string& name, std::shared_ptr<const SoundSamples> sound,
+                 unsigned prepared);
+    /// On the decoder's thread: a buffer filled with `sound` in the device, or 0 where that
+    /// cannot be done off the main thread.
+    unsigned prepareBuffer(const SoundSamples& sound);
     unsigned effectSource(int index);
     unsigned existingEffectSource(int index) const;
     void dropTrack();
@@ -75,6 +80,9 @@ private:
     unsigned musicSource = 0;
     unsigned trackSource = 0;
     unsigned trackBuffer = 0;
+    // Buffers filled by the decoder's thread and not taken by `decoded` yet.
+    std::mutex preparedMutex;
+    std::set<unsigned> prepared;
     // Last, so that it goes first: no decoding is handed over to an output being taken down.
     std::unique_ptr<SoundDecoder> decoder;
 };

@@ -7,9 +7,9 @@
 
 namespace platform {
 
-SoundDecoder::SoundDecoder(Decoded onDecoded)
+SoundDecoder::SoundDecoder(Decoded onDecoded, Prepare prepareOnWorker)
     : receiver(std::make_shared<Receiver>(Receiver{true, std::move(onDecoded)})),
-      worker([this] { work(); }) {
+      prepare(std::move(prepareOnWorker)), worker([this] { work(); }) {
 }
 
 SoundDecoder::~SoundDecoder() {
@@ -46,10 +46,11 @@ void SoundDecoder::work() {
         std::shared_ptr<const SoundSamples> sound;
         if (auto decoded = SoundFile::decode(job.path))
             sound = std::make_shared<const SoundSamples>(std::move(*decoded));
+        unsigned prepared = sound && prepare ? prepare(job.name, *sound) : 0;
         RunLoop::main().perform(
-            [receiver = receiver, name = std::move(job.name), sound = std::move(sound)] {
+            [receiver = receiver, name = std::move(job.name), sound = std::move(sound), prepared] {
                 if (receiver->alive && receiver->onDecoded)
-                    receiver->onDecoded(name, sound);
+                    receiver->onDecoded(name, sound, prepared);
             });
     }
 }

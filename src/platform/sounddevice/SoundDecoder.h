@@ -15,14 +15,19 @@ namespace platform {
 
 /// Decodes sound files on a thread of its own, one after another in the order asked, so that
 /// no frame waits for a file's decoding. Each result is handed to the main thread's run loop
-/// and given to `onDecoded` there (null samples for a file that cannot be decoded); none is
-/// given after the decoder is gone.
+/// and given to `onDecoded` there (null samples for a file that cannot be decoded), with what
+/// `prepare` made of it on the worker first; none is given after the decoder is gone.
 class SoundDecoder {
 public:
-    using Decoded =
-        std::function<void(const std::string& name, std::shared_ptr<const SoundSamples> sound)>;
+    /// `prepared`: what `prepare` gave for the sound (0 without one, or when it made nothing).
+    using Decoded = std::function<void(
+        const std::string& name, std::shared_ptr<const SoundSamples> sound, unsigned prepared)>;
+    /// Run on the worker with each sound decoded: the output's own copy of it made there (a
+    /// device's buffer filled, say), so that the main thread does not write the fresh memory
+    /// it takes. Its result is handed over with the sound.
+    using Prepare = std::function<unsigned(const std::string& name, const SoundSamples& sound)>;
 
-    explicit SoundDecoder(Decoded onDecoded);
+    explicit SoundDecoder(Decoded onDecoded, Prepare prepare = {});
     /// Waits for the file being decoded, if any; the rest of the queue is dropped.
     ~SoundDecoder();
     SoundDecoder(const SoundDecoder&) = delete;
@@ -46,6 +51,7 @@ private:
     void work();
 
     std::shared_ptr<Receiver> receiver;
+    Prepare prepare;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;

@@ -10,6 +10,7 @@
 
 #include <AL/alc.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <fstream>
@@ -454,6 +455,36 @@ TEST(SoundEngine, TheDeviceDecodesTheEffectListAheadOfTheFirstPlay) {
     platform::RunLoop::main().runOnce();
     EXPECT_TRUE(engine.isEffectPlaying(0)) << "the voice really plays, not only waits";
     EXPECT_TRUE(engine.isMusicPlaying());
+}
+
+// The calling thread's page faults so far: the first writing of fresh memory.
+long pageFaultsSoFar() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The device's copy of a sound decoded ahead is made on the decoder's thread: the main thread
+// takes it without writing the fresh memory it fills (a long sound's hundreds of pages, which
+// cost a frame as much time on a virtual machine), and it plays.
+TEST(SoundEngine, TheDeviceFillsTheBufferOfASoundDecodedAheadOffTheMainThread) {
+    testsupport::TestHost host;
+    SoundDevices::install(SoundDevices::Output::Device);
+    fs::path bundle = useTemporaryBundle(host);
+    constexpr double kSeconds = 120;
+    ASSERT_TRUE(testsupport::writeTone(bundle / "sounds" / "long.wav", kSeconds));
+    SoundEngine engine;
+    ASSERT_TRUE(engine.hasDevice());
+    // What the device's copy of it takes in pages of memory: 16-bit samples.
+    const long pages =
+        static_cast<long>(kSeconds * testsupport::kToneSampleRate * sizeof(std::int16_t) / 4096);
+    long before = pageFaultsSoFar();
+    engine.setEffectFiles({"long.wav"});
+    settleDecodings();
+    long taken = pageFaultsSoFar() - before;
+    EXPECT_LT(taken, pages / 4) << taken << " page faults for a sound of " << pages << " pages";
+    engine.playEffect(0);
+    EXPECT_TRUE(eventually([&] { return engine.isEffectPlaying(0); }));
 }
 
 // A sound asked before its decoding is back plays as soon as it is, and counts as playing
