@@ -127,6 +127,12 @@ std::vector<Placement> placements() {
         {"scaled down a little", at(-3.5, 11.75, T::makeScale(0.83, 0.71)), 1, 1},
         {"scaled to under half", at(5, 5, T::makeScale(0.4, 0.45)), 1, 1},
         {"stretched, partly outside", at(-20.5, 40.2, T::makeScale(2.3, 0.9)), 0.9, 1},
+        // A zoom's pictures: a little larger or smaller than their own size each frame, so
+        // that every column reads its own texels and weight, four columns a step.
+        {"zoomed in a little, translucent and shaded", at(-6.3, -4.1, T::makeScale(1.09, 1.09)),
+         0.75, 0.6},
+        {"zoomed out a little", at(3.6, 2.35, T::makeScale(0.93, 0.93)), 1, 1},
+        {"widened only, on whole rows", at(1.5, 7, T::makeScale(1.21, 1)), 1, 1},
         {"turned", at(48, 10, T::makeRotation(0.6)), 1, 1},
         {"turned and scaled, translucent",
          at(30, 70, T::concat(T::makeScale(1.3, 0.8), T::makeRotation(-1.1))), 0.6, 0.7},

@@ -291,17 +291,19 @@ AlignedRun alignedColumns(const Tap* taps, int count, std::vector<AlignedColumn>
 // A row of an axis-aligned drawing from rows r0 and r1 (r1 weighted `fy` of 256; r0 itself
 // when fy is 0) into target pixels x0 to x1 - 1, whose columns start at `columns`; only
 // the target pixels whose texels fall in [inkStart, inkEnd) are touched (the rest are clear).
+// With `fourPixelSteps`, and where the processor has AVX2, the columns outside the run go
+// four a step as well, otherwise two.
 void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* columns,
                     const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
                     int inkStart, int inkEnd, AlignedRun run, std::uint32_t alphaScale,
-                    std::uint32_t colourScale);
+                    std::uint32_t colourScale, bool fourPixelSteps);
 // The same row's filtered pixels, unmodulated, into `pixels` (`count` of them, clear where
 // nothing reaches), with `flats` marking those of a flat patch; `blendFiltered` blends such
 // a row onto `out` to the pixels `alignedRowFast` gives.
 void alignedRowFiltered(std::uint32_t* pixels, std::uint8_t* flats, int count,
                         const AlignedColumn* columns, const std::uint32_t* r0,
                         const std::uint32_t* r1, std::uint32_t fy, int inkStart, int inkEnd,
-                        AlignedRun run);
+                        AlignedRun run, bool fourPixelSteps);
 void blendFiltered(std::uint32_t* out, const std::uint32_t* pixels, const std::uint8_t* flats,
                    int count, std::uint32_t alphaScale, std::uint32_t colourScale);
 

@@ -434,7 +434,7 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
                 auto [inkStart, inkEnd] = inkOf(row);
                 alignedRowFiltered(copy->kept.pixels() + r * width, copy->kept.flats() + r * width,
                                    static_cast<int>(width), fastColumns.data(), r0, r1, row.weight,
-                                   inkStart, inkEnd, run);
+                                   inkStart, inkEnd, run, fourPixelSteps);
             }
             bitmap.keepDrawingCopy(bitmap.drawingCopy(), kept->byteSize());
         }
@@ -467,7 +467,7 @@ void Rasterizer::drawAligned(const Bitmap& bitmap, const Rect& source, const Aff
         if (fast) {
             auto [inkStart, inkEnd] = inkOf(row);
             alignedRowFast(out, x0, x1, fastColumns.data(), r0, r1, row.weight, inkStart, inkEnd,
-                           run, alphaScale, colourScale);
+                           run, alphaScale, colourScale, fourPixelSteps);
             continue;
         }
         const Tap* c = columns.data();

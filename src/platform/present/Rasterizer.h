@@ -59,8 +59,9 @@ public:
     /// step) are on unless switched off; off, every pixel takes the plain per-pixel path.
     /// Both give the same pixels to the last bit; tests compare them.
     void setFastPaths(bool on) { fast = on; }
-    /// Where the processor has AVX2 the fast paths draw turned bitmaps four pixels a step,
-    /// elsewhere two; off, two there as well, so that both can be compared with the plain path.
+    /// Where the processor has AVX2 the fast paths draw turned bitmaps, and bitmaps drawn at
+    /// another size than their own, four pixels a step, elsewhere two; off, two there as well,
+    /// so that both can be compared with the plain path.
     void setFourPixelSteps(bool on) { fourPixelSteps = on; }
     /// A new frame begins. A bitmap resampled the same way a second time keeps its resampled
     /// pixels to draw again; of the large ones (a pop-up's picture) a frame makes one at most,

@@ -169,14 +169,77 @@ struct KeepFiltered {
     }
 };
 
-// Columns [c, to) of a row, two pixels a step, each column with its own texels and weights;
+// Two columns' texel pairs from one row, as `alignedPairs` loads them, for four columns: the
+// first two in the low half, the last two in the high.
+__attribute__((target("avx2"))) inline __m256i quadColumnTexels(const std::uint32_t* row,
+                                                                const AlignedColumn* c) {
+    return _mm256_set_m128i(_mm_unpacklo_epi64(load2(row + c[2].index), load2(row + c[3].index)),
+                            _mm_unpacklo_epi64(load2(row + c[0].index), load2(row + c[1].index)));
+}
+
+// Columns [c, to) of a row four at a time with AVX2, where the processor has it: the
+// arithmetic of `alignedPairs` on two pairs at once, as a picture drawn at another size than
+// its own (every picture of a zoom) takes it. Returns the columns drawn, a multiple of four;
 // pixel k of the sink is column c + k.
 template <typename Sink>
+__attribute__((target("avx2"))) int alignedQuads(const Sink& sink, const AlignedColumn* c,
+                                                 const AlignedColumn* to, const std::uint32_t* r0,
+                                                 const std::uint32_t* r1, std::uint32_t fy) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wy = _mm256_set1_epi16(static_cast<short>(fy));
+    const __m256i wy0 = _mm256_set1_epi16(static_cast<short>(256 - fy));
+    const __m256i scales = _mm256_broadcastsi128_si256(sink.scales);
+    // Each pixel's flat mark sits in lanes 0 and 2 of each half.
+    const __m256i marks = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    int k = 0;
+    for (; c + 3 < to; c += 4, k += 4) {
+        __m256i top = quadColumnTexels(r0, c), bottom = quadColumnTexels(r1, c);
+        __m256i any = _mm256_or_si256(top, bottom);
+        if (_mm256_testz_si256(any, any)) {
+            sink.clear(k, 4);
+            continue;
+        }
+        __m256i same = _mm256_and_si256(
+            _mm256_cmpeq_epi32(top, bottom),
+            _mm256_cmpeq_epi32(top, _mm256_shuffle_epi32(top, _MM_SHUFFLE(2, 2, 0, 0))));
+        same =
+            _mm256_or_si256(same, _mm256_set_m128i(_mm_unpacklo_epi64(c[2].single, c[3].single),
+                                                   _mm_unpacklo_epi64(c[0].single, c[1].single)));
+        same = _mm256_and_si256(same, _mm256_shuffle_epi32(same, _MM_SHUFFLE(2, 3, 0, 1)));
+        __m128i flat = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(same, marks));
+
+        __m256i first = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), wy0),
+                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), wy)),
+            8);
+        __m256i second = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), wy0),
+                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), wy)),
+            8);
+        first = _mm256_mullo_epi16(first, _mm256_set_m128i(c[2].weights, c[0].weights));
+        second = _mm256_mullo_epi16(second, _mm256_set_m128i(c[3].weights, c[1].weights));
+        __m256i p = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(first, second),
+                                                       _mm256_unpackhi_epi64(first, second)),
+                                      8);
+        if (!sink.plain)
+            p = _mm256_srli_epi16(_mm256_mullo_epi16(p, scales), 8);
+        sink.four(k, _mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1), flat);
+    }
+    return k;
+}
+
+// Columns [c, to) of a row, two pixels a step (after four a step with `quads`), each column
+// with its own texels and weights; pixel k of the sink is column c + k.
+template <typename Sink>
 void alignedPairs(const Sink& sink, const AlignedColumn* c, const AlignedColumn* to,
-                  const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy) {
+                  const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy, bool quads) {
     const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
     const __m128i wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
     int k = 0;
+    if (quads) {
+        k = alignedQuads(sink, c, to, r0, r1, fy);
+        c += k;
+    }
     for (; c + 1 < to; c += 2, k += 2) {
         // Each pixel's first and second texel of both rows: (first, second) of the first
         // pixel in the low half, of the second pixel in the high half.
@@ -287,7 +350,7 @@ void alignedUnitStep(const Sink& sink, int count, const std::uint32_t* r0, const
 template <typename Sink>
 void alignedColumnsOfRow(const Sink& sink, const AlignedColumn* columns, const AlignedColumn* from,
                          const AlignedColumn* to, AlignedRun run, const std::uint32_t* r0,
-                         const std::uint32_t* r1, std::uint32_t fy) {
+                         const std::uint32_t* r1, std::uint32_t fy, bool quads) {
     auto at = [&](const AlignedColumn* c) {
         Sink moved = sink;
         moved.advance(static_cast<int>(c - columns));
@@ -296,13 +359,19 @@ void alignedColumnsOfRow(const Sink& sink, const AlignedColumn* columns, const A
     const AlignedColumn* runFrom = std::clamp(columns + run.start, from, to);
     const AlignedColumn* runTo = std::clamp(columns + run.end, runFrom, to);
     if (runTo - runFrom < 4) {
-        alignedPairs(at(from), from, to, r0, r1, fy);
+        alignedPairs(at(from), from, to, r0, r1, fy, quads);
         return;
     }
-    alignedPairs(at(from), from, runFrom, r0, r1, fy);
+    alignedPairs(at(from), from, runFrom, r0, r1, fy, quads);
     alignedUnitStep(at(runFrom), static_cast<int>(runTo - runFrom), r0 + runFrom->index,
                     r1 + runFrom->index, runFrom->weight, fy);
-    alignedPairs(at(runTo), runTo, to, r0, r1, fy);
+    alignedPairs(at(runTo), runTo, to, r0, r1, fy, quads);
+}
+
+// Whether a row goes four columns a step: asked for, and the processor has AVX2.
+bool quadsFor(bool fourPixelSteps) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return fourPixelSteps && avx2;
 }
 
 // The columns of a row that can reach the rows' ink, [inkStart, inkEnd).
@@ -321,19 +390,19 @@ inkedColumns(const AlignedColumn* columns, int count, int inkStart, int inkEnd) 
 void alignedRowFast(std::uint32_t* out, int x0, int x1, const AlignedColumn* columns,
                     const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fy,
                     int inkStart, int inkEnd, AlignedRun run, std::uint32_t alphaScale,
-                    std::uint32_t colourScale) {
+                    std::uint32_t colourScale, bool fourPixelSteps) {
     if (inkStart >= inkEnd)
         return;
     auto [from, to] = inkedColumns(columns, x1 - x0, inkStart, inkEnd);
     BlendInto sink{out + x0, alphaScale, colourScale, alphaScale == 256 && colourScale == 256,
                    scalesOf(alphaScale, colourScale)};
-    alignedColumnsOfRow(sink, columns, from, to, run, r0, r1, fy);
+    alignedColumnsOfRow(sink, columns, from, to, run, r0, r1, fy, quadsFor(fourPixelSteps));
 }
 
 void alignedRowFiltered(std::uint32_t* pixels, std::uint8_t* flats, int count,
                         const AlignedColumn* columns, const std::uint32_t* r0,
                         const std::uint32_t* r1, std::uint32_t fy, int inkStart, int inkEnd,
-                        AlignedRun run) {
+                        AlignedRun run, bool fourPixelSteps) {
     // Every pixel is written once: the columns that reach the ink by the filter, the rest
     // (the whole row when it holds no ink) as clear.
     KeepFiltered sink{pixels, flats};
@@ -345,7 +414,7 @@ void alignedRowFiltered(std::uint32_t* pixels, std::uint8_t* flats, int count,
     const int first = static_cast<int>(from - columns), last = static_cast<int>(to - columns);
     sink.clear(0, first);
     sink.clear(last, count - last);
-    alignedColumnsOfRow(sink, columns, from, to, run, r0, r1, fy);
+    alignedColumnsOfRow(sink, columns, from, to, run, r0, r1, fy, quadsFor(fourPixelSteps));
 }
 
 void blendFiltered(std::uint32_t* out, const std::uint32_t* pixels, const std::uint8_t* flats,

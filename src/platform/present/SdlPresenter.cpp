@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -34,6 +36,15 @@ void keepLoadedLibraries() {
             return 0;
         },
         nullptr);
+}
+
+// The frame's ARGB pixels (0xAARRGGBB) as ABGR (0xAABBGGRR), red and blue swapped: `count`
+// of them from `from` to `to`. A plain loop the compiler turns into vector steps.
+void swapRedAndBlue(const std::uint32_t* from, std::uint32_t* to, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t p = from[i];
+        to[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
 }
 
 } // namespace
@@ -94,7 +105,19 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::stri
     // The frame is drawn by our rasterizer, the same path as the offscreen pictures, and handed
     // to SDL as one streaming texture that it scales into the window.
     int fw = static_cast<int>(landscape.width), fh = static_cast<int>(landscape.height);
-    presenter->frameTexture = SDL_CreateTexture(presenter->sdlRenderer, SDL_PIXELFORMAT_ARGB8888,
+    // OpenGL keeps a texture's pixels in its own byte order, red first (ABGR as SDL names
+    // it): handed ARGB, the driver converts every pixel of every frame on this thread, a
+    // good part of a frame's time for a whole window; handed its own order, it copies them.
+    // Our rasterizer's ARGB is turned as it goes into the texture, which costs far less.
+    // Other renderers take ARGB as it is.
+    presenter->sdlRendererName = info.name ? info.name : "";
+    bool openGl = presenter->sdlRendererName.rfind("opengl", 0) == 0;
+    presenter->textureFormat = SDL_PIXELFORMAT_ARGB8888;
+    if (openGl)
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_ABGR8888)
+                presenter->textureFormat = SDL_PIXELFORMAT_ABGR8888;
+    presenter->frameTexture = SDL_CreateTexture(presenter->sdlRenderer, presenter->textureFormat,
                                                 SDL_TEXTUREACCESS_STREAMING, fw, fh);
     if (!presenter->frameTexture) {
         reason = std::string("SDL cannot make the frame's texture: ") + SDL_GetError();
@@ -108,7 +131,8 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(Size landscape, const std::stri
     PictureCache::shared().setWindowScale(1);
     // The window shows its (black) frame once as it opens, before the launch draws anything:
     // the first upload and present of a window make the graphics driver's own memory and
-    // code for them (its surfaces, its shaders compiled), which took the first frame tens of
+    // code for them (its surfaces, its shaders compiled) and the memory SDL keeps for the
+    // texture's pixels (made on the first lock), which took the first frame tens of
     // milliseconds and hundreds of page faults; every frame after finds them made.
     presenter->present();
     return presenter;
@@ -206,12 +230,43 @@ void SdlPresenter::showFrame(Window& window) {
 }
 
 void SdlPresenter::present() {
-    SDL_UpdateTexture(frameTexture, nullptr, frame.data(),
-                      static_cast<int>(size.width) * static_cast<int>(sizeof(std::uint32_t)));
+    const int width = static_cast<int>(size.width);
+    void* texturePixels = nullptr;
+    int pitch = 0;
+    if (textureFormat == SDL_PIXELFORMAT_ABGR8888 &&
+        SDL_LockTexture(frameTexture, nullptr, &texturePixels, &pitch) == 0) {
+        const auto rows = frame.size() / static_cast<std::size_t>(width);
+        for (std::size_t y = 0; y < rows; ++y)
+            swapRedAndBlue(frame.data() + y * static_cast<std::size_t>(width),
+                           reinterpret_cast<std::uint32_t*>(static_cast<char*>(texturePixels) +
+                                                            y * static_cast<std::size_t>(pitch)),
+                           static_cast<std::size_t>(width));
+        SDL_UnlockTexture(frameTexture);
+    } else {
+        SDL_UpdateTexture(frameTexture, nullptr, frame.data(),
+                          width * static_cast<int>(sizeof(std::uint32_t)));
+    }
     SDL_SetRenderDrawColor(sdlRenderer, 0, 0, 0, 255);
     SDL_RenderClear(sdlRenderer);
     SDL_RenderCopy(sdlRenderer, frameTexture, nullptr, nullptr);
     SDL_RenderPresent(sdlRenderer);
+}
+
+std::vector<std::uint32_t> SdlPresenter::shownPixels() const {
+    // The drawing's area (the viewport, in points) in the window's own pixels.
+    SDL_Rect viewport{};
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetViewport(sdlRenderer, &viewport);
+    SDL_RenderGetScale(sdlRenderer, &scaleX, &scaleY);
+    int w = static_cast<int>(std::lround(viewport.w * scaleX));
+    int h = static_cast<int>(std::lround(viewport.h * scaleY));
+    if (w <= 0 || h <= 0)
+        return {};
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    if (SDL_RenderReadPixels(sdlRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(),
+                             w * static_cast<int>(sizeof(std::uint32_t))) != 0)
+        return {};
+    return shown;
 }
 
 } // namespace platform

@@ -42,6 +42,15 @@ public:
     const Renderer& renderer() const { return *painter; }
     /// The last frame drawn: ARGB, a row of `landscapeSize` points' width after another.
     const std::vector<std::uint32_t>& pixels() const { return frame; }
+    /// What the window shows of the last frame, read back from it: ARGB rows of the drawing's
+    /// area in the window's own pixels (the frame's pixels where the window is not scaled).
+    /// Empty when it cannot be read.
+    std::vector<std::uint32_t> shownPixels() const;
+    /// The pixel layout of the frame's texture in SDL's terms: the window renderer's own
+    /// byte order where it has one the frame can be turned into as it is handed over.
+    std::uint32_t frameTextureFormat() const { return textureFormat; }
+    /// The SDL renderer that shows the frames ("opengl", "software", …).
+    const std::string& rendererName() const { return sdlRendererName; }
 
     /// Called on the main thread after each frame of `run` is shown, with the media time it was
     /// shown at (for figures of the frames' pace).
@@ -57,6 +66,8 @@ private:
     SDL_Window* sdlWindow = nullptr;
     SDL_Renderer* sdlRenderer = nullptr;
     SDL_Texture* frameTexture = nullptr;
+    std::uint32_t textureFormat = 0;
+    std::string sdlRendererName;
     std::vector<std::uint32_t> frame;
     std::unique_ptr<Renderer> painter;
     Size size;

@@ -95,6 +95,19 @@ TOTTERMERE_SYSTEM_FUNCTION(sdl, int, SDL_UpdateTexture,
                            (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels,
                             int pitch),
                            (texture, rect, pixels, pitch))
+TOTTERMERE_SYSTEM_FUNCTION(sdl, int, SDL_LockTexture,
+                           (SDL_Texture * texture, const SDL_Rect* rect, void** pixels, int* pitch),
+                           (texture, rect, pixels, pitch))
+TOTTERMERE_SYSTEM_FUNCTION(sdl, void, SDL_UnlockTexture, (SDL_Texture * texture), (texture))
+TOTTERMERE_SYSTEM_FUNCTION(sdl, void, SDL_RenderGetViewport,
+                           (SDL_Renderer * renderer, SDL_Rect* rect), (renderer, rect))
+TOTTERMERE_SYSTEM_FUNCTION(sdl, void, SDL_RenderGetScale,
+                           (SDL_Renderer * renderer, float* scaleX, float* scaleY),
+                           (renderer, scaleX, scaleY))
+TOTTERMERE_SYSTEM_FUNCTION(sdl, int, SDL_RenderReadPixels,
+                           (SDL_Renderer * renderer, const SDL_Rect* rect, Uint32 format,
+                            void* pixels, int pitch),
+                           (renderer, rect, format, pixels, pitch))
 
 // Pictures read and written.
 TOTTERMERE_SYSTEM_FUNCTION(sdlImage, int, IMG_Init, (int flags), (flags))
