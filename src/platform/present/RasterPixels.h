@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <vector>
 
 namespace platform::raster {
@@ -144,6 +145,18 @@ inline std::uint32_t overWide(std::uint32_t dst, __m128i src) {
 inline __m128i modulateWide(__m128i p, std::uint32_t alphaScale, std::uint32_t colourScale) {
     auto a = static_cast<short>(alphaScale), c = static_cast<short>(colourScale);
     return _mm_srli_epi16(_mm_mullo_epi16(p, _mm_set_epi16(0, 0, 0, 0, a, c, c, c)), 8);
+}
+
+/// The vertical step of a bilinear filter for four pixels' texel pairs at once: the low (or,
+/// with `high`, the high) half of `top`'s and `bottom`'s bytes widened to 16 bits and mixed by
+/// the weights `wy0` and `wy` (of 256).
+__attribute__((target("avx2"))) inline __m256i mixRowsWide(__m256i top, __m256i bottom, __m256i wy0,
+                                                           __m256i wy, bool high) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i t = high ? _mm256_unpackhi_epi8(top, zero) : _mm256_unpacklo_epi8(top, zero);
+    __m256i b = high ? _mm256_unpackhi_epi8(bottom, zero) : _mm256_unpacklo_epi8(bottom, zero);
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(t, wy0), _mm256_mullo_epi16(b, wy)), 8);
 }
 
 // std::lround and std::ceil to an integer without a library call, to the same results for

@@ -185,7 +185,6 @@ template <typename Sink>
 __attribute__((target("avx2"))) int alignedQuads(const Sink& sink, const AlignedColumn* c,
                                                  const AlignedColumn* to, const std::uint32_t* r0,
                                                  const std::uint32_t* r1, std::uint32_t fy) {
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i wy = _mm256_set1_epi16(static_cast<short>(fy));
     const __m256i wy0 = _mm256_set1_epi16(static_cast<short>(256 - fy));
     const __m256i scales = _mm256_broadcastsi128_si256(sink.scales);
@@ -208,14 +207,8 @@ __attribute__((target("avx2"))) int alignedQuads(const Sink& sink, const Aligned
         same = _mm256_and_si256(same, _mm256_shuffle_epi32(same, _MM_SHUFFLE(2, 3, 0, 1)));
         __m128i flat = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(same, marks));
 
-        __m256i first = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), wy0),
-                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), wy)),
-            8);
-        __m256i second = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), wy0),
-                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), wy)),
-            8);
+        __m256i first = mixRowsWide(top, bottom, wy0, wy, false);
+        __m256i second = mixRowsWide(top, bottom, wy0, wy, true);
         first = _mm256_mullo_epi16(first, _mm256_set_m128i(c[2].weights, c[0].weights));
         second = _mm256_mullo_epi16(second, _mm256_set_m128i(c[3].weights, c[1].weights));
         __m256i p = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(first, second),

@@ -52,16 +52,9 @@ __attribute__((target("avx2"))) inline QuadSampler quadSampler(const GeneralSamp
 __attribute__((target("avx2"))) inline __m256i quadPixels(const QuadSampler& q, __m256i top,
                                                           __m256i bottom, __m256i wx, __m256i wy) {
     const __m256i full = _mm256_set1_epi16(256);
-    const __m256i zero = _mm256_setzero_si256();
     __m256i wy0 = _mm256_sub_epi16(full, wy), wx0 = _mm256_sub_epi16(full, wx);
-    __m256i left = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), wy0),
-                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), wy)),
-        8);
-    __m256i right = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), wy0),
-                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), wy)),
-        8);
+    __m256i left = mixRowsWide(top, bottom, wy0, wy, false);
+    __m256i right = mixRowsWide(top, bottom, wy0, wy, true);
     __m256i p = _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(left, wx0), _mm256_mullo_epi16(right, wx)), 8);
     if (!q.plain)
