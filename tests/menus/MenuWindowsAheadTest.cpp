@@ -57,7 +57,6 @@ protected:
 };
 
 TEST_P(MenuWindowsAhead, TheSettingsWindowOpensWithItsTextsMadeAndItsPicturesDecoded) {
-
     stage->tap(*stage->home().optionBtn);
     ASSERT_EQ(navigationState().gameState, GameState::SettingsOpen);
     canvas->draw(stage->host.window());
@@ -69,7 +68,6 @@ TEST_P(MenuWindowsAhead, TheSettingsWindowOpensWithItsTextsMadeAndItsPicturesDec
 }
 
 TEST_P(MenuWindowsAhead, TheShopOpensWithItsPicturesDecoded) {
-
     stage->tap(*stage->home().storeBtn);
     ASSERT_EQ(navigationState().gameState, GameState::ShopOpen);
     canvas->draw(stage->host.window());

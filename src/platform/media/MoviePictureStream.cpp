@@ -166,7 +166,7 @@ MoviePictureStream::decodeNext(MovieDecoder& decoder, double after, double want)
             auto width = static_cast<int>(facts.pixelSize.width);
             auto height = static_cast<int>(facts.pixelSize.height);
             auto bitmap = Bitmap::fromRgba(*due->rgba, width, height);
-            return Picture{due->time, std::move(due->rgba), std::move(bitmap)};
+            return Picture{std::move(*due), std::move(bitmap)};
         }
         time += facts.frameInterval;
     }

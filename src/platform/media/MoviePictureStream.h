@@ -28,11 +28,8 @@ namespace platform {
 /// Main thread only, but for the thread it owns; letting it go stops and joins the thread.
 class MoviePictureStream {
 public:
-    /// One picture: its time, its RGBA pixels (as the decoder gives them) and the same
-    /// pixels ready to draw.
-    struct Picture {
-        double time = 0;
-        std::shared_ptr<const std::vector<std::uint8_t>> rgba;
+    /// One picture as the decoder gives it, with its pixels ready to draw.
+    struct Picture : MovieDecoder::Picture {
         std::shared_ptr<const Bitmap> bitmap;
     };
     /// What the opened file tells.
