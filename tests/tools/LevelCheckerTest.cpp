@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 namespace {
 
@@ -131,7 +132,19 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{
             "ropesBeforeJarAsNumber",
             R"({"levels": [{"level": 1, "layout": "tablet", "profile": [], "ropesBeforeJar": 1}]})",
-            R"(s.json: levels entry 1 (level 1 tablet): "ropesBeforeJar" must be true or false)"}),
+            R"(s.json: levels entry 1 (level 1 tablet): "ropesBeforeJar" must be true or false)"},
+        ShapeCase{
+            "completeWithoutPlacements",
+            R"({"levels": [{"level": 1, "layout": "tablet", "profile": [], "complete": true}]})",
+            R"(s.json: levels entry 1 (level 1 tablet): is complete but has no "placements")"},
+        ShapeCase{
+            "placementWithoutItsY",
+            R"({"levels": [{"level": 1, "layout": "tablet", "profile": [], "placements": [{"maker": "jar", "x": 4}]}]})",
+            R"(s.json: levels entry 1 (level 1 tablet): "placements" item 1: has no "y")"},
+        ShapeCase{
+            "placementOfOneHalfSize",
+            R"({"levels": [{"level": 1, "layout": "tablet", "profile": [], "placements": [{"maker": "ice", "x": 4, "y": 5, "halfWidth": 20}]}]})",
+            R"(s.json: levels entry 1 (level 1 tablet): "placements" item 1: gives one half size without the other)"}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 // The fixture's summaries have their shape (the levels' own are read by every levelcheck run
@@ -146,6 +159,118 @@ TEST(SummaryShapes, AFileIsReadWholeAndCheckedBeforeUse) {
         error,
         wrong +
             R"(: levels entry 2 (level 3 tablet): "rockets" item 1: "goesRight" must be true or false)");
+}
+
+// A layout fixed element by element: fixture level 3 on the tablet is a block (450, 663, half
+// size 80 x 20) with the jar on it at (480, 563). Its summary, marked complete, lists the
+// placements the file must hold to.
+struct PlacementCase {
+    const char* name;
+    const char* placements;
+    /// What the check says, or null where it passes.
+    const char* fault;
+};
+
+class FixedLayout : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(FixedLayout, EveryElementStandsWhereItsSummaryPlacesIt) {
+    testsupport::TestHost host;
+    const auto& c = GetParam();
+    auto document = nlohmann::json::parse(
+        std::string(R"({"levels": [{"level": 3, "layout": "tablet", "complete": true, )") +
+        R"("profile": [["groundBox", 1], ["block", 1], ["jar", 1]], "jar": null, "placements": )" +
+        c.placements + "}]}");
+    std::string error;
+    auto summaries = SummaryFile::check(document, "s.json", error);
+    ASSERT_FALSE(summaries.is_null()) << error;
+    LevelLayout::setFolder(testsupport::TestHost::fixture("levels/checks"));
+    LevelReport report = LevelChecker(summaries).check(DeviceLayout::Tablet, 3);
+    EXPECT_TRUE(report.fixedLayout);
+    EXPECT_TRUE(report.profile.pass) << report.profile.detail;
+    if (c.fault) {
+        EXPECT_FALSE(report.placements.pass);
+        EXPECT_EQ(report.placements.detail, c.fault);
+    } else {
+        EXPECT_TRUE(report.placements.pass) << report.placements.detail;
+    }
+    EXPECT_EQ(LevelChecker::passes(report, "final"), c.fault == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FixedLayout,
+    ::testing::Values(
+        PlacementCase{"asPlaced",
+                      R"([{"maker": "block", "x": 450, "y": 663, "halfWidth": 80, "halfHeight": 20},
+                          {"maker": "jar", "x": 480, "y": 563}])",
+                      nullptr},
+        PlacementCase{"blockMoved",
+                      R"([{"maker": "block", "x": 460, "y": 663, "halfWidth": 80, "halfHeight": 20},
+                          {"maker": "jar", "x": 480, "y": 563}])",
+                      "element 2 (block) stands at (450, 663) where its fixed layout places it "
+                      "at (460, 663)"},
+        PlacementCase{"jarMoved",
+                      R"([{"maker": "block", "x": 450, "y": 663, "halfWidth": 80, "halfHeight": 20},
+                          {"maker": "jar", "x": 480, "y": 443}])",
+                      "element 3 (jar) stands at (480, 563) where its fixed layout places it at "
+                      "(480, 443)"},
+        PlacementCase{"thicker",
+                      R"([{"maker": "block", "x": 450, "y": 663, "halfWidth": 80, "halfHeight": 35},
+                          {"maker": "jar", "x": 480, "y": 563}])",
+                      "element 2 (block) is 80 x 20 (half sizes) where its fixed layout makes it "
+                      "80 x 35"},
+        PlacementCase{"otherMaker",
+                      R"([{"maker": "ice", "x": 450, "y": 663, "halfWidth": 80, "halfHeight": 20},
+                          {"maker": "jar", "x": 480, "y": 563}])",
+                      "element 2 (block): its fixed layout has ice there"},
+        PlacementCase{"turned",
+                      R"([{"maker": "block", "x": 450, "y": 663, "halfWidth": 80, "halfHeight": 20,
+                           "angle": 1.57}, {"maker": "jar", "x": 480, "y": 563}])",
+                      "element 2 (block) is turned otherwise than its fixed layout turns it"},
+        PlacementCase{"oneMore",
+                      R"([{"maker": "block", "x": 450, "y": 663, "halfWidth": 80, "halfHeight": 20},
+                          {"maker": "block", "x": 450, "y": 623, "halfWidth": 80, "halfHeight": 20},
+                          {"maker": "jar", "x": 480, "y": 563}])",
+                      "the file places 2 elements, its fixed layout 3"}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// The levels' own summaries list every fixed layout's placements as its table in the tests'
+// fixtures gives them, and each file holds to them.
+TEST(FixedLayout, TheLevelsOwnSummariesHoldEveryFixedLayoutToItsPlacements) {
+    testsupport::TestHost host;
+    std::string error;
+    auto summaries = LevelChecker::loadSummaries(
+        TOTTERMERE_SOURCE_DIR "/tools/levelcheck/summaries.json", error);
+    ASSERT_FALSE(summaries.is_null()) << error;
+    LevelChecker checker(summaries);
+    std::vector<std::string> fixed;
+    for (const auto& entry : summaries["levels"]) {
+        if (!entry.value("complete", false))
+            continue;
+        std::string layout = entry["layout"];
+        int level = entry["level"];
+        fixed.push_back(layout + " " + std::to_string(level));
+        for (DeviceLayout device :
+             layout == "tablet" ? std::vector{DeviceLayout::Tablet}
+                                : std::vector{DeviceLayout::Phone, DeviceLayout::TallPhone}) {
+            LevelReport report = checker.check(device, level);
+            EXPECT_TRUE(report.fixedLayout) << fixed.back();
+            EXPECT_TRUE(report.placements.pass) << fixed.back() << ": " << report.placements.detail;
+        }
+    }
+    std::vector<std::string> tables;
+    const std::regex table("(tablet|phone)-(\\d{3})\\.table");
+    for (const auto& file :
+         std::filesystem::directory_iterator(testsupport::TestHost::fixture("levels"))) {
+        std::smatch m;
+        std::string name = file.path().filename().string();
+        if (std::regex_match(name, m, table))
+            tables.push_back(m[1].str() + " " + std::to_string(std::stoi(m[2])));
+    }
+    std::sort(fixed.begin(), fixed.end());
+    std::sort(tables.begin(), tables.end());
+    EXPECT_EQ(fixed, tables);
 }
 
 } // namespace

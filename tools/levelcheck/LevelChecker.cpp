@@ -81,6 +81,70 @@ void compareList(Check& check, const json& summary, const char* key,
             check.fail(std::string(key) + " " + std::to_string(i + 1) + " differs");
 }
 
+// Numbers as the level files write them: 450, 7.5.
+std::string numberText(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+// "450, 503", "80 x 20".
+std::string pairText(double a, double b, const char* between) {
+    return numberText(a) + between + numberText(b);
+}
+
+// A fixed layout's elements, the ground box and the ropes aside (the builder places the
+// ground; the ropes have their own summary), stand where its summary places them.
+void comparePlacements(Check& check, const json& expected, const LevelLayout& file) {
+    std::vector<std::size_t> placed;
+    for (std::size_t i = 0; i < file.elements.size(); ++i)
+        if (file.elements[i].maker != Maker::GroundBox && file.elements[i].maker != Maker::Rope)
+            placed.push_back(i);
+    if (placed.size() != expected.size()) {
+        check.fail("the file places " + std::to_string(placed.size()) +
+                   " elements, its fixed layout " + std::to_string(expected.size()));
+        return;
+    }
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const LevelElement& e = file.elements[placed[k]];
+        const json& want = expected[k];
+        std::string name = want.value("maker", "");
+        std::string element = "element " + std::to_string(placed[k] + 1) + " (" + e.makerName + ")";
+        if (e.makerName != name) {
+            check.fail(element + ": its fixed layout has " + name + " there");
+            return;
+        }
+        double x = want.value("x", 0.0), y = want.value("y", 0.0);
+        if (!near(e.x, x) || !near(e.y, y)) {
+            check.fail(element + " stands at (" + pairText(e.x, e.y, ", ") +
+                       ") where its fixed layout places it at (" + pairText(x, y, ", ") + ")");
+            return;
+        }
+        if (want.contains("radius")) {
+            double radius = want["radius"].get<double>();
+            if (!near(e.radius, radius)) {
+                check.fail(element + " has the radius " + numberText(e.radius) +
+                           " where its fixed layout has " + numberText(radius));
+                return;
+            }
+        } else if (want.contains("halfWidth")) {
+            double w = want.value("halfWidth", 0.0), h = want.value("halfHeight", 0.0);
+            if (!near(e.halfWidth, w) || !near(e.halfHeight, h)) {
+                check.fail(element + " is " + pairText(e.halfWidth, e.halfHeight, " x ") +
+                           " (half sizes) where its fixed layout makes it " +
+                           pairText(w, h, " x "));
+                return;
+            }
+        }
+        bool turned = want.contains("angle");
+        if (turned != e.angle.has_value() ||
+            (turned && !near(*e.angle, want["angle"].get<double>(), 1e-6))) {
+            check.fail(element + " is turned otherwise than its fixed layout turns it");
+            return;
+        }
+    }
+}
+
 // ---- The physical side.
 
 std::vector<b2Vec2> worldVertices(const b2Fixture* f) {
@@ -266,6 +330,9 @@ void LevelChecker::checkSummary(const LevelLayout& file, const json& s, DeviceLa
     json profile = profileOf(file);
     if (profile != s["profile"])
         report.profile.fail("the file's profile is " + profile.dump());
+    report.fixedLayout = s.value("complete", false);
+    if (s.contains("placements"))
+        comparePlacements(report.placements, s["placements"], file);
 
     if (s.contains("jar") && s["jar"].is_array()) {
         auto jars = elementsOf(file, Maker::Jar);

@@ -29,6 +29,10 @@ struct LevelReport {
     int level = 0;
     DeviceLayout layout = DeviceLayout::Tablet;
     bool draft = false;
+    /// The summary lays the level out element by element: the layout is its design, so the
+    /// file must place every element as the summary does, and what a sweep of single actions
+    /// finds in it is reported, not held against it.
+    bool fixedLayout = false;
     /// The file could not be read at all (it is missing): nothing was checked, and
     /// `structure` says which file.
     bool missing = false;
@@ -37,6 +41,8 @@ struct LevelReport {
     /// The designed levels (1 to kLastFinalLevel): their files must be final.
     Check finality;
     Check profile;
+    /// A fixed layout's elements stand where its summary places them, with its sizes.
+    Check placements;
     Check jar;
     Check machines;
     // Physical: must pass for final layouts, reported for drafts.
@@ -51,7 +57,8 @@ struct LevelReport {
     Check hints;
 
     bool summaryPasses() const {
-        return structure.pass && finality.pass && profile.pass && jar.pass && machines.pass;
+        return structure.pass && finality.pass && profile.pass && placements.pass && jar.pass &&
+               machines.pass;
     }
     bool physicalPasses() const {
         return overlaps.pass && start.pass && rest.pass && onScreen.pass && buttons.pass &&

@@ -110,6 +110,15 @@ void shellMotion(const json& shell, const std::string& where) {
         optional(motion, field, where + "\"motion\": ");
 }
 
+// A placement names its maker and top-left; a box both half sizes or neither.
+void placement(const json& element, const std::string& where) {
+    for (Field field :
+         {Field{"maker", Kind::Text}, Field{"x", Kind::Number}, Field{"y", Kind::Number}})
+        required(element, field, where);
+    if (element.contains("halfWidth") != element.contains("halfHeight"))
+        throw WrongShape{where + "gives one half size without the other"};
+}
+
 void checkProfile(const json& entry) {
     if (!entry.contains("profile"))
         throw WrongShape{"has no \"profile\""};
@@ -136,6 +145,20 @@ void checkEntry(const json& entry) {
             throw WrongShape{"\"jar\" must be [x, y] or null"};
     }
     optional(entry, {"ropesBeforeJar", Kind::Flag}, "");
+    // A layout fixed element by element carries its placements, so that the check can hold the
+    // file to them.
+    optional(entry, {"complete", Kind::Flag}, "");
+    if (entry.value("complete", false) && !entry.contains("placements"))
+        throw WrongShape{"is complete but has no \"placements\""};
+    objectList(entry, "placements",
+               {{"maker", Kind::Text},
+                {"x", Kind::Number},
+                {"y", Kind::Number},
+                {"halfWidth", Kind::Number},
+                {"halfHeight", Kind::Number},
+                {"radius", Kind::Number},
+                {"angle", Kind::Number}},
+               placement);
     valueList(entry, "teleportImages", Kind::Whole);
     valueList(entry, "verticalMoverBases", Kind::Number);
     valueList(entry, "clampSides", Kind::Whole);

@@ -26,7 +26,8 @@ void usage(std::FILE* to) {
         "                  [--single-actions [--at-tick T] [--jobs N]]\n"
         "\n"
         "Checks each level file against its summary (kinds, counts and order, the jar's\n"
-        "place, machine settings, ropes) and for a still start (no overlaps, the jar clear\n"
+        "place, machine settings, ropes; every element's place and size where the summary\n"
+        "fixes the layout) and for a still start (no overlaps, the jar clear\n"
         "of fixed blocks and hazards, bombs loaded, shells clear and in sight, nothing\n"
         "moving more than 10 points in the 150 ticks of the zoom, everything on screen, no\n"
         "part of a piece the player touches under a gameplay button), one row per level\n"
@@ -56,7 +57,9 @@ void usage(std::FILE* to) {
         "                    from 180 to 450 (0.5 to 5 s after the zoom), each in a game of\n"
         "                    its own; a level whose recorded solution takes several\n"
         "                    actions fails when one of them wins it (all six shells of a\n"
-        "                    reward level, or a jar level won with any half stars)\n"
+        "                    reward level, or a jar level won with any half stars),\n"
+        "                    unless its summary fixes its layout: such wins are reported\n"
+        "                    and stand\n"
         "  --at-tick T       play the single actions at tick T only (153 to 36000)\n"
         "  --jobs N          processes the single actions are played in, 1 to 64 (4 by\n"
         "                    default)\n"
@@ -162,7 +165,7 @@ int main(int argc, char** argv) {
     platform::Log::Capture quiet; // missing art is expected here; keep the table readable
 
     int failed = 0, checked = 0, physicalReported = 0;
-    int swept = 0, sweepPlays = 0, leftOut = 0, shortcuts = 0;
+    int swept = 0, sweepPlays = 0, leftOut = 0, shortcuts = 0, fixedShortcuts = 0;
     std::printf("%-5s %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s %-7s %-5s | %s\n",
                 "level", "layout", "kind", "struct", "profile", "jar", "machines", "overlap",
                 "start", "rest", "screen", "buttons", "hints", "verdict");
@@ -208,9 +211,16 @@ int main(int argc, char** argv) {
                 }
                 if (!sweep.shortcuts.empty())
                     ++shortcuts;
-                if (!sweep.passes() || !failuresOnly)
+                // A fixed layout is its design: what one action wins there is reported and
+                // stands.
+                bool sweepPasses = sweep.passes() || (r.fixedLayout && sweep.playedCleanly());
+                if (!sweepPasses || !failuresOnly)
                     sweepNote = sweep.text();
-                ok = ok && sweep.passes();
+                if (r.fixedLayout && !sweep.shortcuts.empty()) {
+                    ++fixedShortcuts;
+                    sweepNote += " (a fixed layout: they stand)";
+                }
+                ok = ok && sweepPasses;
             }
             if (!ok)
                 ++failed;
@@ -220,8 +230,8 @@ int main(int argc, char** argv) {
                 continue;
             std::string notes;
             for (const Check* c :
-                 {&r.structure, &r.finality, &r.profile, &r.jar, &r.machines, &r.overlaps, &r.start,
-                  &r.rest, &r.onScreen, &r.buttons, &r.hints})
+                 {&r.structure, &r.finality, &r.profile, &r.placements, &r.jar, &r.machines,
+                  &r.overlaps, &r.start, &r.rest, &r.onScreen, &r.buttons, &r.hints})
                 if (!c->pass)
                     notes += (notes.empty() ? "" : "; ") + c->detail;
             if (!sweepNote.empty())
@@ -229,17 +239,17 @@ int main(int argc, char** argv) {
             std::printf(
                 "%-5d %-9s %-5s | %-6s %-7s %-4s %-8s | %-7s %-5s %-4s %-6s %-7s %-5s | %s%s%s\n",
                 level, name(layout), r.draft ? "draft" : "final",
-                r.structure.pass && r.finality.pass ? "ok" : "FAIL", mark(r.profile), mark(r.jar),
-                mark(r.machines), mark(r.overlaps), mark(r.start), mark(r.rest), mark(r.onScreen),
-                mark(r.buttons), mark(r.hints), ok ? "pass" : "FAIL", notes.empty() ? "" : "  ",
-                notes.c_str());
+                r.structure.pass && r.finality.pass ? "ok" : "FAIL",
+                r.profile.pass && r.placements.pass ? "ok" : "FAIL", mark(r.jar), mark(r.machines),
+                mark(r.overlaps), mark(r.start), mark(r.rest), mark(r.onScreen), mark(r.buttons),
+                mark(r.hints), ok ? "pass" : "FAIL", notes.empty() ? "" : "  ", notes.c_str());
         }
     }
     std::printf("%d layouts checked, %d failed; %d drafts with physical findings reported\n",
                 checked, failed, physicalReported);
     if (a.singleActions)
         std::printf("single actions: %d layouts swept in %d plays, %d with one-action solutions "
-                    "left out; %d won by one action\n",
-                    swept, sweepPlays, leftOut, shortcuts);
+                    "left out; %d won by one action, %d of them fixed layouts that stand\n",
+                    swept, sweepPlays, leftOut, shortcuts, fixedShortcuts);
     return failed == 0 ? 0 : 1;
 }

@@ -56,7 +56,9 @@ public:
         int failedPlays = 0;
         std::vector<Shortcut> shortcuts;
 
-        bool passes() const { return error.empty() && failedPlays == 0 && shortcuts.empty(); }
+        /// Every play ran, and the recorded solution won.
+        bool playedCleanly() const { return error.empty() && failedPlays == 0; }
+        bool passes() const { return playedCleanly() && shortcuts.empty(); }
         /// One line that says what was found.
         std::string text() const;
     };
