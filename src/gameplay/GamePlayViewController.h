@@ -320,7 +320,7 @@ private:
     std::unique_ptr<EmbeddedStore> makeEmbeddedStore();
     /// The shop opener the pause menu and the promotion use unless the opener of the screen
     /// sets another: the shell shop over the screen.
-    static std::function<void(platform::View&, const std::string&, GameState)> openShellShop();
+    static decltype(GameplayExits::loadStoreView) openShellShop();
 
     // The machines' part of the level start and teardown, and the events.
     void startMachines();

@@ -21,10 +21,11 @@ std::unique_ptr<EmbeddedStore> GamePlayViewController::makeEmbeddedStore() {
     return std::make_unique<EmbeddedStore>(std::move(context));
 }
 
-std::function<void(platform::View&, const std::string&, GameState)>
-GamePlayViewController::openShellShop() {
-    return [](platform::View& screen, const std::string& interfaceFile, GameState previous) {
-        storeViewController::openStore(screen, previous, interfaceFile);
+decltype(GameplayExits::loadStoreView) GamePlayViewController::openShellShop() {
+    return [](platform::View& screen, const std::string& interfaceFile, GameState previous,
+              std::function<void()> closed) {
+        if (auto shop = storeViewController::openStore(screen, previous, interfaceFile))
+            shop->onClose = std::move(closed);
     };
 }
 

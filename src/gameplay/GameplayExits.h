@@ -25,9 +25,10 @@ struct GameplayExits {
     std::function<void(platform::View& superview)> scrollToCurrentPack;
     /// The shop loaded from `interfaceFile`, sent `loadStoreView` and `setPreviousState:`
     /// with `previous`, and added over `screen`. When its back button closes it, it restores
-    /// `previous` and, for `GameState::Paused`, posts "StoreClose".
-    std::function<void(platform::View& screen, const std::string& interfaceFile,
-                       GameState previous)>
+    /// `previous`, for `GameState::Paused` posts "StoreClose", and then calls `closed` (when
+    /// set), whatever the state.
+    std::function<void(platform::View& screen, const std::string& interfaceFile, GameState previous,
+                       std::function<void()> closed)>
         loadStoreView;
     /// Asks ahead for the pictures the home screen's entries above show, so that a
     /// hand-over finds them decoded: called as the pause menu and the level-complete view

@@ -250,7 +250,8 @@ void PauseMenu::storePBtnTapped() {
                 storeClosed();
         });
     observingStoreClose = true;
-    openShop(screen, pauseShopFile(screen.deviceLayout()), GameState::Paused);
+    // Its close is heard through "StoreClose" (storeClosed).
+    openShop(screen, pauseShopFile(screen.deviceLayout()), GameState::Paused, nullptr);
     // The shop's board is narrower than the menu's on the phones: the menu's frame showed on
     // both sides of it. The menu steps aside while the shop is open, and so does the
     // level-start bar, which stands in the window over the shop's lower rows and its Back.

@@ -113,10 +113,16 @@ void ShopPromoPopUp::storeSpBtnTapped() {
     const auto& openShop = screen.exits.loadStoreView;
     if (openShop) {
         // The level-start bar stands in the window, over the shop: it stays out of sight
-        // until it has slid away.
+        // while the shop is open, and shows for the rest of its time when the shop closes,
+        // as after the pause menu's shop. This shop closes to play, which posts nothing.
         screen.setLevelStartBarCovered(true);
         navigationState().gameState = GameState::ShopOpen;
-        openShop(screen, promoShopFile(screen.deviceLayout()), GameState::Playing);
+        std::weak_ptr<bool> watching = alive;
+        openShop(screen, promoShopFile(screen.deviceLayout()), GameState::Playing,
+                 [this, watching] {
+                     if (!watching.expired())
+                         screen.setLevelStartBarCovered(false);
+                 });
     } else {
         platform::Log::write("No shop to open from the promotion; the level goes on");
     }

@@ -49,4 +49,6 @@ private:
     std::shared_ptr<platform::Label> spLbl1, spLbl2, dntShowLbl;
     std::shared_ptr<platform::Button> storeSpBtn, continueSpBtn, dontShowSpBtn;
     bool open = false;
+    // Gone with this object: a shop closing later finds no pop-up to tell.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

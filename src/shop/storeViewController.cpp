@@ -161,6 +161,8 @@ void storeViewController::backStoreBtnTapped() {
     removeFromSuperview();
     if (previous == GameState::Paused || previous == GameState::PackRoom)
         platform::NotificationCenter::defaultCenter().post(kStoreCloseNotification);
+    if (auto closed = std::move(onClose))
+        closed();
     if (auto& audio = sharedServices().audioPlayer)
         audio->playAudioWithID(SoundId::Click);
 }

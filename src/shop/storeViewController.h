@@ -8,6 +8,7 @@
 #include "shop/StorePopUps.h"
 #include "shop/StoreRows.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,9 @@ public:
 
     /// Closes the shop (see the class comment).
     void backStoreBtnTapped();
+    /// Told once the back button has closed the shop, after "StoreClose" when that is
+    /// posted, whatever state the shop went back to. Unset: nobody is told.
+    std::function<void()> onClose;
     /// Takes the shop's views down and lets the overlay go.
     void destroy();
 

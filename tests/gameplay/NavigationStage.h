@@ -17,6 +17,7 @@
 #include "shared/SharedServices.h"
 #include "support/StandInPullTab.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct ExitLog {
     int askedAhead = 0;
     /// The shop's stand-in view while one is open.
     std::shared_ptr<platform::View> shop;
+    /// What the opener asked to be told when the shop closes.
+    std::function<void()> shopClosed;
 
     /// Records every exit of `screen`; the shop is a plain view over the screen.
     void install(GamePlayViewController& screen) {
@@ -49,14 +52,15 @@ struct ExitLog {
         };
         screen.exits.askAheadForMenus = [this] { ++askedAhead; };
         screen.exits.loadStoreView = [this](platform::View& over, const std::string& file,
-                                            GameState previous) {
+                                            GameState previous, std::function<void()> closed) {
             calls.push_back({"loadStoreView", &over, file, previous});
             shop = std::make_shared<platform::View>(over.bounds());
             over.addSubview(shop);
+            shopClosed = std::move(closed);
         };
     }
-    /// The shop's back button: the state it was given comes back, the shop goes, and from
-    /// the pause menu it says so.
+    /// The shop's back button: the state it was given comes back, the shop goes, from the
+    /// pause menu it says so, and then whoever opened it is told.
     void closeShop() {
         ASSERT_FALSE(calls.empty());
         GameState previous = calls.back().previous;
@@ -66,6 +70,8 @@ struct ExitLog {
         shop.reset();
         if (previous == GameState::Paused || previous == GameState::PackRoom)
             platform::NotificationCenter::defaultCenter().post("StoreClose");
+        if (auto closed = std::move(shopClosed))
+            closed();
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;

@@ -112,6 +112,7 @@ TEST_P(PromotionLayouts, ItsShopButtonOpensTheShopThatReturnsToPlay) {
     EXPECT_EQ(navigationState().gameState, GameState::ShopOpen);
     stage.exits.closeShop();
     EXPECT_EQ(navigationState().gameState, GameState::Playing);
+    EXPECT_FALSE(bar->bgView->isHidden()) << "the bar shows for the rest of its time";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PromotionLayouts, ::testing::ValuesIn(kLayouts),

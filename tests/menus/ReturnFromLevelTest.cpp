@@ -26,7 +26,7 @@ struct ReturnCase {
 
 class ReturnFromLevel : public ::testing::TestWithParam<ReturnCase> {};
 
-std::string listed(const std::vector<std::string>& names) {
+std::string quotedList(const std::vector<std::string>& names) {
     std::string all;
     for (const auto& name : names)
         all += " \"" + name + "\"";
@@ -69,7 +69,7 @@ TEST_P(ReturnFromLevel, DecodesNoPictureInItsFirstFrame) {
     canvas.draw(window);
     const platform::Renderer& drawn = canvas.renderer();
     EXPECT_TRUE(drawn.picturesDecodedByLastDrawing().empty())
-        << "decoded in the first frame back:" << listed(drawn.picturesDecodedByLastDrawing());
+        << "decoded in the first frame back:" << quotedList(drawn.picturesDecodedByLastDrawing());
     // The frame did show the menus.
     EXPECT_NE(stage.screenOf<HomeViewController>(), nullptr);
     EXPECT_TRUE(platform::PictureCache::shared().waitUntilIdle(30));

@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -50,13 +51,8 @@ OvGlobalNavController::OvGlobalNavController(std::optional<std::string> tabId,
             OvLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
     }
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, "OstranaNetworkReachabilityChangedNotification",
-        [this](const platform::Notification&) {
-            if (isViewLoaded())
-                for (auto* bar : {_portraitNavBarView.get(), _landscapeNavBarView.get()})
-                    if (bar)
-                        bar->setNeedsDisplay();
-        });
+        this, platform::Reachability::kChangedNotification,
+        [this](const platform::Notification&) { reachabilityChanged(); });
     OvDataStore::sharedInstance().logUsageDataForTabActivated(_defaultTabId.value_or(""));
 }
 
@@ -71,6 +67,18 @@ OvGlobalNavController::~OvGlobalNavController() {
         }
     if (_modalViewController)
         _modalViewController->view()->removeFromSuperview();
+}
+
+void OvGlobalNavController::reachabilityChanged() {
+    if (!isViewLoaded())
+        return;
+    // Everything the container draws itself: the bars may show whether the service is
+    // reachable.
+    for (auto* bar : {_portraitNavBarView.get(), _landscapeNavBarView.get(),
+                      _portraitStatusBarView.get(), _landscapeStatusBarView.get(),
+                      _portraitBasicNavBannerView.get(), _landscapeBasicNavBannerView.get()})
+        if (bar)
+            bar->setNeedsDisplay();
 }
 
 bool OvGlobalNavController::landscape() {

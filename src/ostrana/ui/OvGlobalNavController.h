@@ -130,6 +130,8 @@ public:
     void modalViewControllerButtonPressedWithId(OvModalViewController& dialog,
                                                 const std::string& buttonId) override;
     void fetchUpdateNotification(const platform::Notification& notification);
+    /// The reachability monitor's change notice: the bars draw again.
+    void reachabilityChanged();
 
     // What it shows.
     bool isGlobalLook() const { return _uiHasBeenActivated; }

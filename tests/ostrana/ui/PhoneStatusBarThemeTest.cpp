@@ -1,17 +1,21 @@
 // The phone container in a theme with a status-bar skin (the test variant of our theme):
 // the status bars and banners of the basic look, the signed-in look's status bars and tab
 // strip, the page area beside the narrower bar, the back button on the status bars, and the
-// bars of each orientation after rotations.
+// bars of each orientation after rotations, and the network they show drawn again when it
+// changes.
 #include "ContainerTestSupport.h"
 
 #include "ostrana/core/OstranaTrimwellSession.h"
 #include "ostrana/ui/OvGlobalNavController.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/ImageView.h"
 
 using containertest::ContainerFixture;
 using containertest::hasData;
 using containertest::StatusBarTheme;
 using containertest::urlOf;
+using platform::Reachability;
 using platform::Rect;
 
 namespace {
@@ -26,6 +30,22 @@ OvGlobalNavController& statusBarPhone() {
 
 OvTheming::Skin statusBarSkin(const char* name) {
     return OvTheming::sharedInstance().getSkinDescription(name);
+}
+
+// What the bar's network item drew last: "online" (the shell), "offline" (the badge), or
+// "none".
+std::string networkShown(OvSkinnedView& bar) {
+    std::string shown = "none";
+    for (const auto& piece : bar.canvas().subviews())
+        if (auto* image = dynamic_cast<platform::ImageView*>(piece.get());
+            image && image->image()) {
+            const std::string& name = image->image()->name();
+            if (name.find("popup_icon") != std::string::npos)
+                shown = shown == "none" ? "online" : "both";
+            if (name.find("badge") != std::string::npos)
+                shown = shown == "none" ? "offline" : "both";
+        }
+    return shown;
 }
 
 } // namespace
@@ -215,5 +235,62 @@ TEST(PhoneStatusBarTheme, PageAnimationsUseTheNarrowerPageAreaExceptFromBelow) {
         // Upright the status bar lies below the page area, which starts at the left edge.
         EXPECT_EQ(OvGlobalNavController::rectForAfterAnimation(c.kind, false, true),
                   OvGlobalNavController::rectForAfterAnimation(c.kind, false, false));
+    }
+}
+
+// The status bars show whether the service can be reached. When the reachability monitor
+// tells of a change, the container draws them again, in either look.
+TEST(PhoneStatusBarTheme, ANetworkChangeRedrawsTheStatusBarsOfEitherLook) {
+    struct Case {
+        const char* look;
+        bool signIn;
+    };
+    const Case cases[] = {{"basic", false}, {"signed in", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.look);
+        ContainerFixture f;
+        StatusBarTheme theme(f);
+        // The local service is always reachable: the bars follow a monitor of a host off
+        // this machine, whose network the test sets and whose notifier runs.
+        Reachability::setSystemStatusForTesting(Reachability::ReachableViaWiFi);
+        auto monitor = Reachability::reachabilityWithHostName("social.example.com");
+        ASSERT_TRUE(monitor->startNotifier());
+        OvSkinnedView::setReachabilityStatusSource(
+            [monitor] { return static_cast<int>(monitor->currentReachabilityStatus()); });
+
+        f.servePage("splash.ouid",
+                    ContainerFixture::rowsJson("Welcome", {{"Sign in", "ostrana://activateui"}}));
+        ContainerFixture::activation().activateMainUIOnTabId("profiletab", std::nullopt, false);
+        auto& phone = statusBarPhone();
+        ASSERT_TRUE(f.settle([&] { return hasData(phone.primaryPage()); }));
+        if (c.signIn) {
+            f.tapRow(*phone.primaryPage(), 0, 0);
+            ASSERT_TRUE(f.settle([&] {
+                return phone.isGlobalLook() &&
+                       urlOf(phone.primaryPage()) == f.local.url("lite/player.ouid");
+            }));
+        }
+        EXPECT_EQ(phone.isGlobalLook(), c.signIn);
+        f.host.advance(0.5);
+        OvSkinnedView* bars[] = {phone.landscapeStatusBar(), phone.portraitStatusBar()};
+        for (OvSkinnedView* bar : bars) {
+            ASSERT_TRUE(bar);
+            EXPECT_EQ(networkShown(*bar), "online");
+        }
+        EXPECT_FALSE(phone.landscapeStatusBar()->isHidden());
+
+        // The network goes: the monitor tells of it on the loop's next turn, and the bars
+        // show the badge.
+        Reachability::setSystemStatusForTesting(Reachability::NotReachable);
+        f.host.advance(0.05);
+        for (OvSkinnedView* bar : bars)
+            EXPECT_EQ(networkShown(*bar), "offline");
+
+        // It comes back over the cellular link.
+        Reachability::setSystemStatusForTesting(Reachability::ReachableViaWWAN);
+        f.host.advance(0.05);
+        for (OvSkinnedView* bar : bars)
+            EXPECT_EQ(networkShown(*bar), "online");
+        monitor->stopNotifier();
     }
 }

@@ -1,0 +1,117 @@
+// The level-start bar over a shop opened from a level: the bar stands in the root view, above
+// the shop, so it steps aside while the shop is open and shows again, for the rest of its
+// time, when BACK closes the shop, whichever way the shop was opened. Played through the real
+// home screen, level, pause menu, promotion and shop by a finger on the manual clock, in the
+// three layouts; a picture of the moment after BACK is written for each to
+// level-start-bar/<layout>-<way>.png in the working directory.
+#include "HomeStage.h"
+
+#include "app/AchievementViewer.h"
+#include "gameplay/PauseMenu.h"
+#include "gameplay/ShopPromoPopUp.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "shop/storeViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+template <typename T> T* shopIn(platform::View& view) {
+    if (auto* found = dynamic_cast<T*>(&view))
+        return found;
+    for (const auto& child : view.subviews())
+        if (auto* found = shopIn<T>(*child))
+            return found;
+    return nullptr;
+}
+
+// The shop's BACK: its own button among its direct subviews (the rows' are in the list).
+platform::Button* shopBack(storeViewController& shop) {
+    platform::Button* back = nullptr;
+    for (const auto& child : shop.subviews())
+        if (auto* button = dynamic_cast<platform::Button*>(child.get()))
+            back = button;
+    return back;
+}
+
+// The bar stands on the window's root view, unhidden and within its bounds.
+bool barShows(const std::shared_ptr<AchievementViewer>& bar) {
+    platform::View* root = bar && bar->bgView ? bar->bgView->superview() : nullptr;
+    return root && !bar->bgView->isHidden() && bar->bgView->frame().intersects(root->bounds());
+}
+
+struct ShopWay {
+    const char* name;
+    /// Opens the shop from level 1 in play, past its zoom.
+    std::function<void(HomeStage&, GamePlayViewController&)> open;
+    /// The state BACK returns to.
+    GameState afterBack;
+};
+
+void openFromPauseMenu(HomeStage& stage, GamePlayViewController& screen) {
+    stage.tap(*screen.pauseButton());
+    stage.host.advance(0.3);
+    ASSERT_EQ(navigationState().gameState, GameState::Paused);
+    stage.tap(*screen.pauseMenu().shopButton());
+}
+
+void openFromPromotion(HomeStage& stage, GamePlayViewController& screen) {
+    // The fifth restart in a row offers the shop; every restart brings the bar anew.
+    for (int i = 0; i < 5; ++i)
+        stage.tap(*screen.retryButton());
+    stage.host.advance(0.8); // the fade, then the pop-up's bounce
+    ASSERT_TRUE(screen.promoPopUp().isOpen());
+    stage.tap(*screen.promoPopUp().shopButton());
+}
+
+} // namespace
+
+TEST(LevelStartBarOverShop, BackFromEitherShopShowsTheBarForTheRestOfItsTime) {
+    const ShopWay ways[] = {{"pause-menu", openFromPauseMenu, GameState::Paused},
+                            {"promotion", openFromPromotion, GameState::Playing}};
+    std::filesystem::create_directories("level-start-bar");
+    for (const auto& layout : kHomeLayouts)
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + way.name);
+            HomeStage stage(layout.screen);
+            stage.tap(*stage.home().playBtn);
+            stage.settle();
+            stage.tap(*stage.home().packRoom().packButton(0));
+            stage.settle();
+            stage.tap(*stage.home().levelSelect().levelButton(1));
+            auto* screen = stage.screenOf<GamePlayViewController>();
+            ASSERT_NE(screen, nullptr);
+            stage.host.advance(3.0); // the zoom ends at 2.5 s and the bar slides in
+            ASSERT_EQ(navigationState().gameState, GameState::Playing);
+            ASSERT_TRUE(barShows(screen->achievementBar())) << "level 1 starts with its bar";
+
+            way.open(stage, *screen);
+            stage.host.advance(0.5);
+            auto* shop = shopIn<storeViewController>(*screen);
+            ASSERT_NE(shop, nullptr) << "no shop opened";
+            auto bar = screen->achievementBar();
+            ASSERT_TRUE(bar && bar->bgView) << "the bar's time is not up yet";
+            EXPECT_TRUE(bar->bgView->isHidden()) << "the bar stands over the shop";
+
+            ASSERT_NE(shopBack(*shop), nullptr);
+            stage.tap(*shopBack(*shop));
+            stage.host.advance(0.1);
+            EXPECT_EQ(shopIn<storeViewController>(*screen), nullptr) << "the shop stayed";
+            EXPECT_EQ(navigationState().gameState, way.afterBack);
+            EXPECT_EQ(screen->achievementBar(), bar) << "the same bar, not a new one";
+            EXPECT_TRUE(barShows(screen->achievementBar())) << "BACK left the bar hidden";
+            std::filesystem::path picture = std::filesystem::path("level-start-bar") /
+                                            (std::string(layout.name) + "-" + way.name + ".png");
+            EXPECT_TRUE(stage.host.writeSnapshot(picture));
+
+            // Its time runs out as it would have without the shop: it slides away and goes.
+            stage.host.advance(AchievementViewer::kStayDuration +
+                               2 * AchievementViewer::kSlideDuration);
+            EXPECT_EQ(screen->achievementBar(), nullptr);
+        }
+}
