@@ -695,3 +695,18 @@ tool_run(tottermere_says_a_picture_it_did_not_take 1
                  --snapshot ${p}/untaken.png --snapshot-at 2
          STDERR "tottermere: --snapshot-at 2: [^\n]*/untaken-2.png was not written: the run ended before the game's clock, which stands still while the game is in the background, came to 2 s\n"
          ABSENT ${p}/untaken-2.png FIXTURES tool_runs_paths)
+
+# The movie maker checks every path it writes before it renders: a movie in no folder, and a
+# manifest in no folder or over the movie, would otherwise be found at the end (a manifest
+# after the movie was already in place).
+tool_refuses(moviemaker an_out_in_no_folder "--out [^\n]*/none/m.mp4: [^\n]*/none is no folder"
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/none/m.mp4 ABSENT ${p}/none)
+tool_refuses(moviemaker a_manifest_in_no_folder
+             "--manifest [^\n]*/none/m.manifest: [^\n]*/none is no folder"
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --manifest ${p}/none/m.manifest
+             ABSENT ${p}/m.mp4 ${p}/none)
+tool_refuses(moviemaker a_manifest_that_is_the_movie
+             "--manifest [^\n]*/folder/../m.mp4: the movie's own file \\(--out\\)"
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --manifest ${p}/folder/../m.mp4
+             ABSENT ${p}/m.mp4)
+
