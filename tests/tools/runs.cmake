@@ -598,7 +598,8 @@ add_test(NAME leveldraft_replaces_a_link_rather_than_writing_through_it
 set(refused_paths ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-paths)
 add_test(NAME tool_runs_make_paths
          COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/folder\" \"$0/sounds\" && \
-                          mkfifo \"$0/fifo\" \"$0/sounds/Click.caf\""
+                          mkfifo \"$0/fifo\" \"$0/sounds/Click.caf\" && \
+                          echo a file >\"$0/afile\" && ln -s nowhere \"$0/gone\""
                  ${refused_paths})
 set_tests_properties(tool_runs_make_paths PROPERTIES FIXTURES_SETUP tool_runs_paths)
 set(no_ffmpeg --ffmpeg /nonexistent/ffmpeg)
@@ -709,4 +710,22 @@ tool_refuses(moviemaker a_manifest_that_is_the_movie
              "--manifest [^\n]*/folder/../m.mp4: the movie's own file \\(--out\\)"
              ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --manifest ${p}/folder/../m.mp4
              ABSENT ${p}/m.mp4)
+
+# A --home where no folder can be made (a file or a link that leads nowhere in its place or
+# on its way) is refused before the launch by the game and by levelplay alike, where a run
+# would have every save refused and still end as a success.
+foreach(case
+        "a_file_on_the_way|afile/h|[^\n]*/afile/h: [^\n]*/afile is not a folder"
+        "a_broken_link_on_the_way|gone/h|[^\n]*/gone/h: [^\n]*/gone is a link that leads nowhere"
+        "a_broken_link|gone|[^\n]*/gone: a link that leads nowhere")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 home)
+  list(GET fields 2 message)
+  tool_run(tottermere_refuses_a_home_with_${name} 2
+           COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5 --home ${p}/${home}
+           STDERR "^tottermere: --home ${message}\n$" FIXTURES tool_runs_paths)
+  tool_refuses(levelplay a_home_with_${name} "--home ${message}"
+               ARGS --layout phone --level 1 --home ${p}/${home})
+endforeach()
 
