@@ -599,7 +599,10 @@ set(refused_paths ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-paths)
 add_test(NAME tool_runs_make_paths
          COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/folder\" \"$0/sounds\" && \
                           mkfifo \"$0/fifo\" \"$0/sounds/Click.caf\" && \
-                          echo a file >\"$0/afile\" && ln -s nowhere \"$0/gone\""
+                          echo a file >\"$0/afile\" && ln -s nowhere \"$0/gone\" && \
+                          mkdir \"$0/documents-a-file\" \"$0/preferences-a-file\" && \
+                          echo a file >\"$0/documents-a-file/Documents\" && \
+                          echo a file >\"$0/preferences-a-file/Preferences\""
                  ${refused_paths})
 set_tests_properties(tool_runs_make_paths PROPERTIES FIXTURES_SETUP tool_runs_paths)
 set(no_ffmpeg --ffmpeg /nonexistent/ffmpeg)
@@ -727,5 +730,21 @@ foreach(case
            STDERR "^tottermere: --home ${message}\n$" FIXTURES tool_runs_paths)
   tool_refuses(levelplay a_home_with_${name} "--home ${message}"
                ARGS --layout phone --level 1 --home ${p}/${home})
+endforeach()
+
+# A save the game could not write fails levelplay's run (status 6), each file named, however
+# the play ended: here a home whose Documents or Preferences is a file, so that every save
+# in it is refused.
+foreach(case "documents|Documents/Tottermere.plist" "preferences|Preferences/tottermere.plist")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 folder)
+  list(GET fields 1 file)
+  tool_run(levelplay_says_the_saves_in_${folder}_failed 6
+           COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
+                   --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+                   --home ${p}/${folder}-a-file
+           EXPECT "level 1 phone: won"
+           STDERR "levelplay: not saved: [^\n]*/${folder}-a-file/${file} \\(refused\\): Not a directory\n"
+           FIXTURES tool_runs_paths)
 endforeach()
 
