@@ -748,3 +748,17 @@ foreach(case "documents|Documents/Tottermere.plist" "preferences|Preferences/tot
            FIXTURES tool_runs_paths)
 endforeach()
 
+# The solver's --strengths are read as every number argument is: decimal, without a sign or
+# white space, and no item empty. A later wrong argument keeps a solver that took one from
+# playing.
+foreach(case "hexadecimal|0x50|0x50" "a_leading_space| 80| 80" "a_plus_sign|+80|\\+80"
+             "an_empty_last_item|80,|80," "no_distance|0|0")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 value)
+  list(GET fields 2 pattern)
+  tool_refuses(levelsolve strengths_with_${name}
+               "--strengths takes distances above 0 and up to 2000 points, such as 80,160, not \"${pattern}\""
+               ARGS --layout tablet --level 1 --strengths ${value} --budget many)
+endforeach()
+
