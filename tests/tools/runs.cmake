@@ -600,6 +600,7 @@ add_test(NAME tool_runs_make_paths
          COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/folder\" \"$0/sounds\" && \
                           mkfifo \"$0/fifo\" \"$0/sounds/Click.caf\" && \
                           echo a file >\"$0/afile\" && ln -s nowhere \"$0/gone\" && \
+                          mkfifo \"$0/shot-1.png\" && mkdir \"$0/shot-2.png\" && \
                           mkdir \"$0/documents-a-file\" \"$0/preferences-a-file\" && \
                           echo a file >\"$0/documents-a-file/Documents\" && \
                           echo a file >\"$0/preferences-a-file/Preferences\""
@@ -762,3 +763,25 @@ foreach(case "hexadecimal|0x50|0x50" "a_leading_space| 80| 80" "a_plus_sign|+80|
                ARGS --layout tablet --level 1 --strengths ${value} --budget many)
 endforeach()
 
+# Every --snapshot-at picture's name is checked before the launch, as --snapshot's is, not
+# when the picture is due (a FIFO or a folder there would be found at the run's end, a day
+# in with --seconds 86400); and two times whose names print alike are refused, where the
+# second picture would replace the first.
+foreach(case
+        "a_fifo|shot|1|1: [^\n]*/shot-1.png: a FIFO, not a regular file"
+        "a_folder|shot|2|2: [^\n]*/shot-2.png: a folder, not a regular file"
+        "times_named_alike|alike|1.0000001 --snapshot-at 1.0000002|1.0000001 and --snapshot-at 1.0000002 both name [^\n]*/alike-1.png: give times that differ in their first six digits")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 picture)
+  list(GET fields 2 times)
+  list(GET fields 3 message)
+  string(REPLACE " " ";" times "${times}")
+  tool_run(tottermere_refuses_a_timed_picture_with_${name} 2
+           COMMAND $<TARGET_FILE:tottermere> --headless --seconds 3 --home ${p}/${picture}-home
+                   --snapshot ${p}/${picture}.png --snapshot-at ${times}
+           STDERR "^tottermere: --snapshot-at ${message}\n$"
+           KEEPS ${p}/shot-1.png ${p}/shot-2.png
+           ABSENT ${p}/${picture}-home ${p}/${picture}.png
+           FIXTURES tool_runs_paths)
+endforeach()
