@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +57,8 @@ void printUsage(std::FILE* to) {
         "                  [--input SCRIPT] [--help]\n"
         "\n"
         "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
-        "  --home DIR      keep every file the game writes under DIR\n"
+        "  --home DIR      keep every file the game writes under DIR: a folder, or a name\n"
+        "                  where one can be made\n"
         "  --headless      run without a window, on the clock\n"
         "  --seconds N     run for N seconds, then quit (at most 86400, a day), counted on\n"
         "                  the run's clock, which goes on while the game is in the\n"
@@ -70,9 +72,11 @@ void printUsage(std::FILE* to) {
         "                  extension than .png is refused)\n"
         "  --snapshot-at T also write one at T seconds of the game's clock, which stands\n"
         "                  still while the game is in the background, to FILE with \"-T\"\n"
-        "                  before its extension (out.png, T 0.5: out-0.5.png); may be\n"
-        "                  repeated, never past --seconds; one the run ends before is\n"
-        "                  said, and the exit status is 1\n"
+        "                  before its extension (out.png, T 0.5: out-0.5.png; T in six\n"
+        "                  digits, so two times that differ only further on are refused);\n"
+        "                  may be repeated, never past --seconds; each name is checked\n"
+        "                  before the launch as FILE is; one the run ends before is said,\n"
+        "                  and the exit status is 1\n"
         "  --open shop     developer: skip the intro movie and open the shell shop over the\n"
         "                  home screen as soon as it shows\n"
         "  --ostrana-container phone|tablet|embedded\n"
@@ -248,6 +252,8 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::optional<std::filesystem::path> snapshot;
     std::vector<double> snapshotTimes;
+    // Each --snapshot-at as given, for messages: "%g" shows two close times alike.
+    std::vector<std::string> snapshotTexts;
     bool openShop = false;
     std::optional<std::string> ostranaContainer;
     std::optional<TouchScript> script;
@@ -328,6 +334,7 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--snapshot-at") {
             snapshotTimes.push_back(number("--snapshot-at"));
+            snapshotTexts.emplace_back(argv[i]);
         } else if (arg == "--open") {
             std::string_view what = next();
             if (what != "shop") {
@@ -368,6 +375,26 @@ int main(int argc, char** argv) {
                          at, *seconds);
             return 2;
         }
+    // Every picture the run will write is checked now, as --snapshot's is, not when it is
+    // due (a day into the run, at worst); and each has a name of its own, where "%g" would
+    // name 1.0000001 and 1.0000002 alike and the second picture replace the first.
+    std::map<std::filesystem::path, std::string> timedNames;
+    for (std::size_t i = 0; i < snapshotTimes.size(); ++i) {
+        std::filesystem::path file = timedName(*snapshot, snapshotTimes[i]);
+        if (std::string why = RegularFile::refusalToWrite(file); !why.empty()) {
+            std::fprintf(stderr, "tottermere: --snapshot-at %s: %s: %s\n", snapshotTexts[i].c_str(),
+                         file.c_str(), why.c_str());
+            return 2;
+        }
+        auto [named, fresh] = timedNames.emplace(file, snapshotTexts[i]);
+        if (!fresh) {
+            std::fprintf(stderr,
+                         "tottermere: --snapshot-at %s and --snapshot-at %s both name %s: give "
+                         "times that differ in their first six digits\n",
+                         named->second.c_str(), snapshotTexts[i].c_str(), file.c_str());
+            return 2;
+        }
+    }
     if (std::string problem = Paths::bundleProblem(); !problem.empty()) {
         std::fprintf(stderr, "tottermere: %s\n", problem.c_str());
         return 1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using platform::Paths;
 using platform::Settings;
@@ -65,6 +66,58 @@ TEST(Paths, TheBundleComesFromTheEnvironmentOrBesideTheExecutable) {
     // The build links the repository's bundle beside every executable.
     EXPECT_EQ(Paths::bundle(), Paths::executableDirectory() / "bundle");
     EXPECT_TRUE(fs::is_directory(Paths::bundle()));
+}
+
+// A home is a folder, or a name where one can be made; a name where none can be is refused
+// before the game starts rather than run with every save refused.
+TEST(Paths, AHomeIsAFolderOrANameWhereOneCanBeMade) {
+    testsupport::TestHost host;
+    const fs::path at = host.home() / "homes";
+    fs::create_directories(at / "folder");
+    std::ofstream(at / "afile") << "a file";
+    fs::create_symlink("nowhere", at / "gone");
+    fs::create_symlink("folder", at / "linked");
+    fs::create_directory(at / "closed");
+    fs::permissions(at / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string root = at.string() + "/";
+    struct Case {
+        const char* home;
+        std::string refusal; // empty: taken
+    };
+    const Case cases[] = {
+        {"folder", ""},
+        {"folder/", ""},
+        {"linked", ""},
+        {"new", ""},
+        {"new/deeper/h", ""},
+        {"linked/h", ""},
+        {"afile", root + "afile: not a folder"},
+        {"afile/h", root + "afile/h: " + root + "afile is not a folder"},
+        {"afile/h/deeper/", root + "afile/h/deeper/: " + root + "afile is not a folder"},
+        {"afile/../h", root + "afile/../h: " + root + "afile is not a folder"},
+        {"folder/../h", ""},
+        {"gone", root + "gone: a link that leads nowhere"},
+        {"gone/h", root + "gone/h: " + root + "gone is a link that leads nowhere"},
+        {"closed/h",
+         root + "closed/h: no folder can be made in " + root + "closed: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        // Permissions do not hold back the superuser.
+        if (std::string(c.home) == "closed/h" && ::geteuid() == 0)
+            continue;
+        EXPECT_EQ(Paths::refusalAsHome(at / c.home), c.refusal);
+    }
+    EXPECT_EQ(Paths::refusalAsHome(""), "needs a folder, not an empty name");
+    // A relative name is said as written, and a bare one is made in the working folder.
+    fs::path working = fs::current_path();
+    fs::current_path(at);
+    EXPECT_EQ(Paths::refusalAsHome("afile/h"), "afile/h: afile is not a folder");
+    EXPECT_EQ(Paths::refusalAsHome("gone/h"), "gone/h: gone is a link that leads nowhere");
+    EXPECT_EQ(Paths::refusalAsHome("new"), "");
+    EXPECT_EQ(Paths::refusalAsHome("new/"), "");
+    fs::current_path(working);
+    fs::permissions(at / "closed", fs::perms::owner_all);
 }
 
 TEST(Settings, EnvironmentNamesAreUpperSnakeCase) {

@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -99,6 +101,113 @@ TEST(MovieMaker, TheSoundTrackIsNeverWrittenThroughALink) {
     std::ifstream in(victim);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
               "the victim's own bytes");
+}
+
+// The sound track goes to the run's own folder: whatever stands beside the movie under the
+// name the track once took ("<movie>.sound.wav") is the user's, and stays as it was.
+TEST(MovieMaker, LeavesWhatStandsBesideTheMovieAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        // What stands there after the run, as before it.
+        std::function<void(const fs::path&)> check;
+    };
+    auto bytesOf = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const Case cases[] = {
+        {"a file of the user's", [](const fs::path& at) { std::ofstream(at) << "the user's own"; },
+         [&](const fs::path& at) {
+             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+             EXPECT_EQ(bytesOf(at), "the user's own");
+         }},
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         [](const fs::path& at) { EXPECT_EQ(fs::symlink_status(at).type(), fs::file_type::fifo); }},
+        {"a link to a file",
+         [](const fs::path& at) {
+             std::ofstream(at.parent_path() / "victim") << "the victim's own";
+             fs::create_symlink("victim", at);
+         },
+         [&](const fs::path& at) {
+             std::error_code unread;
+             EXPECT_EQ(fs::read_symlink(at, unread), "victim") << unread.message();
+             EXPECT_EQ(bytesOf(at.parent_path() / "victim"), "the victim's own");
+         }},
+        {"an empty folder", [](const fs::path& at) { fs::create_directory(at); },
+         [](const fs::path& at) {
+             EXPECT_TRUE(fs::is_directory(fs::symlink_status(at)));
+             EXPECT_TRUE(fs::is_empty(at));
+         }},
+    };
+    testsupport::TestHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = host.home() / "movies" / c.name;
+        fs::create_directories(folder);
+        fs::path out = folder / "Intro.mp4";
+        fs::path beside = folder / "Intro.mp4.sound.wav";
+        c.make(beside);
+        MovieMaker::Options options;
+        options.layout = DeviceLayout::Phone;
+        options.fps = 15;
+        options.longest = 0.2;
+        options.out = out;
+        MovieMaker::Report report;
+        std::string error;
+        EXPECT_TRUE(MovieMaker::make(options, report, error)) << error;
+        EXPECT_TRUE(fs::is_regular_file(out));
+        c.check(beside);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "Intro.mp4" || name == "Intro.mp4.sound.wav" || name == "victim")
+                << name << " is left";
+        }
+    }
+}
+
+// Every path the maker writes is checked before a picture is drawn: a manifest it could not
+// write at the end would otherwise cost the whole rendering (and leave a movie without it).
+TEST(MovieMaker, RefusesPathsItCannotWriteBeforeItRenders) {
+    testsupport::TestHost host;
+    fs::path home = host.home();
+    ASSERT_EQ(::mkfifo((home / "fifo").c_str(), 0600), 0);
+    struct Case {
+        fs::path out;
+        fs::path manifest;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {home / "none" / "Intro.mp4",
+         {},
+         "--out " + (home / "none/Intro.mp4").string() + ": " + (home / "none").string() +
+             " is no folder"},
+        {home / "Intro.mp4", home / "none" / "Intro.manifest",
+         "--manifest " + (home / "none/Intro.manifest").string() + ": " + (home / "none").string() +
+             " is no folder"},
+        {home / "Intro.mp4", home / "fifo",
+         "--manifest " + (home / "fifo").string() + ": a FIFO, not a regular file"},
+        {home / "Intro.mp4", home / "." / "Intro.mp4",
+         "--manifest " + (home / "." / "Intro.mp4").string() + ": the movie's own file (--out)"},
+        {home / "Intro.mp4", home / "Intro.manifest", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out.string() + " " + c.manifest.string());
+        MovieMaker::Options options;
+        options.layout = DeviceLayout::Phone;
+        options.out = c.out;
+        options.manifest = c.manifest;
+        EXPECT_EQ(MovieMaker::refusalOfPaths(options), c.refusal);
+        if (c.refusal.empty())
+            continue;
+        // No ffmpeg: a maker that went on past the paths would fail at starting it instead.
+        options.ffmpeg = "tottermere-no-such-program";
+        MovieMaker::Report report;
+        std::string error;
+        EXPECT_FALSE(MovieMaker::make(options, report, error));
+        EXPECT_EQ(error, c.refusal);
+        EXPECT_FALSE(fs::exists(c.out));
+    }
 }
 
 // The manifest lists what ffmpeg was handed: a digest of each picture and of the sound, and

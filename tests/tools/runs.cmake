@@ -598,7 +598,12 @@ add_test(NAME leveldraft_replaces_a_link_rather_than_writing_through_it
 set(refused_paths ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-paths)
 add_test(NAME tool_runs_make_paths
          COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/folder\" \"$0/sounds\" && \
-                          mkfifo \"$0/fifo\" \"$0/sounds/Click.caf\""
+                          mkfifo \"$0/fifo\" \"$0/sounds/Click.caf\" && \
+                          echo a file >\"$0/afile\" && ln -s nowhere \"$0/gone\" && \
+                          mkfifo \"$0/shot-1.png\" && mkdir \"$0/shot-2.png\" && \
+                          mkdir \"$0/documents-a-file\" \"$0/preferences-a-file\" && \
+                          echo a file >\"$0/documents-a-file/Documents\" && \
+                          echo a file >\"$0/preferences-a-file/Preferences\""
                  ${refused_paths})
 set_tests_properties(tool_runs_make_paths PROPERTIES FIXTURES_SETUP tool_runs_paths)
 set(no_ffmpeg --ffmpeg /nonexistent/ffmpeg)
@@ -695,3 +700,88 @@ tool_run(tottermere_says_a_picture_it_did_not_take 1
                  --snapshot ${p}/untaken.png --snapshot-at 2
          STDERR "tottermere: --snapshot-at 2: [^\n]*/untaken-2.png was not written: the run ended before the game's clock, which stands still while the game is in the background, came to 2 s\n"
          ABSENT ${p}/untaken-2.png FIXTURES tool_runs_paths)
+
+# The movie maker checks every path it writes before it renders: a movie in no folder, and a
+# manifest in no folder or over the movie, would otherwise be found at the end (a manifest
+# after the movie was already in place).
+tool_refuses(moviemaker an_out_in_no_folder "--out [^\n]*/none/m.mp4: [^\n]*/none is no folder"
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/none/m.mp4 ABSENT ${p}/none)
+tool_refuses(moviemaker a_manifest_in_no_folder
+             "--manifest [^\n]*/none/m.manifest: [^\n]*/none is no folder"
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --manifest ${p}/none/m.manifest
+             ABSENT ${p}/m.mp4 ${p}/none)
+tool_refuses(moviemaker a_manifest_that_is_the_movie
+             "--manifest [^\n]*/folder/../m.mp4: the movie's own file \\(--out\\)"
+             ARGS ${no_ffmpeg} --layout tablet --out ${p}/m.mp4 --manifest ${p}/folder/../m.mp4
+             ABSENT ${p}/m.mp4)
+
+# A --home where no folder can be made (a file or a link that leads nowhere in its place or
+# on its way) is refused before the launch by the game and by levelplay alike, where a run
+# would have every save refused and still end as a success.
+foreach(case
+        "a_file_on_the_way|afile/h|[^\n]*/afile/h: [^\n]*/afile is not a folder"
+        "a_broken_link_on_the_way|gone/h|[^\n]*/gone/h: [^\n]*/gone is a link that leads nowhere"
+        "a_broken_link|gone|[^\n]*/gone: a link that leads nowhere")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 home)
+  list(GET fields 2 message)
+  tool_run(tottermere_refuses_a_home_with_${name} 2
+           COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5 --home ${p}/${home}
+           STDERR "^tottermere: --home ${message}\n$" FIXTURES tool_runs_paths)
+  tool_refuses(levelplay a_home_with_${name} "--home ${message}"
+               ARGS --layout phone --level 1 --home ${p}/${home})
+endforeach()
+
+# A save the game could not write fails levelplay's run (status 6), each file named, however
+# the play ended: here a home whose Documents or Preferences is a file, so that every save
+# in it is refused.
+foreach(case "documents|Documents/Tottermere.plist" "preferences|Preferences/tottermere.plist")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 folder)
+  list(GET fields 1 file)
+  tool_run(levelplay_says_the_saves_in_${folder}_failed 6
+           COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
+                   --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+                   --home ${p}/${folder}-a-file
+           EXPECT "level 1 phone: won"
+           STDERR "levelplay: not saved: [^\n]*/${folder}-a-file/${file} \\(refused\\): Not a directory\n"
+           FIXTURES tool_runs_paths)
+endforeach()
+
+# The solver's --strengths are read as every number argument is: decimal, without a sign or
+# white space, and no item empty. A later wrong argument keeps a solver that took one from
+# playing.
+foreach(case "hexadecimal|0x50|0x50" "a_leading_space| 80| 80" "a_plus_sign|+80|\\+80"
+             "an_empty_last_item|80,|80," "no_distance|0|0")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 value)
+  list(GET fields 2 pattern)
+  tool_refuses(levelsolve strengths_with_${name}
+               "--strengths takes distances above 0 and up to 2000 points, such as 80,160, not \"${pattern}\""
+               ARGS --layout tablet --level 1 --strengths ${value} --budget many)
+endforeach()
+
+# Every --snapshot-at picture's name is checked before the launch, as --snapshot's is, not
+# when the picture is due (a FIFO or a folder there would be found at the run's end, a day
+# in with --seconds 86400); and two times whose names print alike are refused, where the
+# second picture would replace the first.
+foreach(case
+        "a_fifo|shot|1|1: [^\n]*/shot-1.png: a FIFO, not a regular file"
+        "a_folder|shot|2|2: [^\n]*/shot-2.png: a folder, not a regular file"
+        "times_named_alike|alike|1.0000001 --snapshot-at 1.0000002|1.0000001 and --snapshot-at 1.0000002 both name [^\n]*/alike-1.png: give times that differ in their first six digits")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 picture)
+  list(GET fields 2 times)
+  list(GET fields 3 message)
+  string(REPLACE " " ";" times "${times}")
+  tool_run(tottermere_refuses_a_timed_picture_with_${name} 2
+           COMMAND $<TARGET_FILE:tottermere> --headless --seconds 3 --home ${p}/${picture}-home
+                   --snapshot ${p}/${picture}.png --snapshot-at ${times}
+           STDERR "^tottermere: --snapshot-at ${message}\n$"
+           KEEPS ${p}/shot-1.png ${p}/shot-2.png
+           ABSENT ${p}/${picture}-home ${p}/${picture}.png
+           FIXTURES tool_runs_paths)
+endforeach()

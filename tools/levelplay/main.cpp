@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,7 @@ enum Status : int {
     kUnfinished = 3,     // neither won nor lost when the play or the window ended
     kUnbuildable = 4,    // the level's file is missing or wrong, or the game cannot start
     kNoPicture = 5,      // the play ended, but its picture could not be written
+    kNotSaved = 6,       // the play ended, but the game could not write its files
 };
 
 void usage(std::FILE* to) {
@@ -47,9 +49,10 @@ void usage(std::FILE* to) {
         "  --png FILE     write a PNG picture of the screen at the end (after a win: of the\n"
         "                 level-complete view once its count-up has ended); a new file or\n"
         "                 a regular one, which it replaces whole\n"
-        "  --home DIR     keep the game's files in DIR (a win saves its stars, score and\n"
-        "                 shells there); by default a temporary folder is used and removed,\n"
-        "                 so a player's progress is never touched\n"
+        "  --home DIR     keep the game's files in DIR, a folder or a name where one can be\n"
+        "                 made (a win saves its stars, score and shells there); by default a\n"
+        "                 temporary folder is used and removed, so a player's progress is\n"
+        "                 never touched\n"
         "  --levels DIR   read the level files from DIR/tablet and DIR/phone instead of the\n"
         "                 bundle's levels folder\n"
         "  --events       print one line per game event as it happens (machines, spills,\n"
@@ -58,7 +61,8 @@ void usage(std::FILE* to) {
         "                 of its clock (at most 3600), then back; says what moved meanwhile\n"
         "\n"
         "exit status: 0 won, 1 lost, 2 wrong arguments or script, 3 neither won nor lost,\n"
-        "4 the level cannot be built, 5 the picture could not be written\n",
+        "4 the level cannot be built, 5 the picture could not be written, 6 the game could\n"
+        "not save its files (each is named)\n",
         to);
 }
 
@@ -294,6 +298,11 @@ int main(int argc, char** argv) {
         reportResults(*session, a.level);
         std::printf("game time: %.2f s\n", session->gameSeconds());
     }
+    // The game saved as it played (with --home, the files kept): a save that failed makes
+    // the run a failure whatever its outcome.
+    std::vector<std::string> unsaved = session->failedSaves();
+    for (const auto& what : unsaved)
+        std::fprintf(stderr, "levelplay: not saved: %s\n", what.c_str());
     if (a.png) {
         std::string why;
         if (!session->writePicture(*a.png, &why)) {
@@ -302,5 +311,5 @@ int main(int argc, char** argv) {
         }
         std::printf("levelplay: wrote %s\n", a.png->c_str());
     }
-    return statusOf(outcome);
+    return unsaved.empty() ? statusOf(outcome) : kNotSaved;
 }

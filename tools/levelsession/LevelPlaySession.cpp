@@ -32,6 +32,7 @@
 #include "shared/NavigationState.h"
 #include "shared/SharedRecords.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace platform;
@@ -162,6 +163,26 @@ LevelPlaySession::~LevelPlaySession() {
         std::error_code ignored;
         std::filesystem::remove_all(*temporaryHome, ignored);
     }
+}
+
+std::vector<std::string> LevelPlaySession::failedSaves() {
+    UserDefaults::standard().synchronize();
+    std::vector<std::string> failed;
+    auto home = Paths::home();
+    if (!home)
+        return failed;
+    // Every save is written whole through PropertyList, which logs the one line of a failure;
+    // a picture written elsewhere is not a save.
+    const std::string cannot = "Cannot write ";
+    const std::string prefix = cannot + (*home / "").string();
+    for (const auto& line : quiet.lines()) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        std::string what = line.substr(cannot.size());
+        if (std::find(failed.begin(), failed.end(), what) == failed.end())
+            failed.push_back(what);
+    }
+    return failed;
 }
 
 double LevelPlaySession::gameSeconds() const {

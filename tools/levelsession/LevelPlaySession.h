@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class GamePlayViewController;
 namespace platform {
@@ -67,6 +68,11 @@ public:
     /// How the open level stands now: won (however many attempts came before), lost, or
     /// neither.
     LevelScriptPlayer::Outcome outcomeSoFar() const;
+    /// The game's writes into its home that have failed so far (a save refused, a folder
+    /// that cannot be made, a full disk), each once, as "<file> (<step>): <why>". The user
+    /// defaults' writer finishes its write first, so that its failure is among them. The
+    /// session keeps the game's log quiet, so this is where a tool hears of them.
+    std::vector<std::string> failedSaves();
     /// A picture of the window; false with the reason in `why` when it cannot be written.
     bool writePicture(const std::filesystem::path& file, std::string* why = nullptr);
 

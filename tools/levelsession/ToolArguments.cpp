@@ -99,12 +99,22 @@ int ToolArguments::whole(int least, int most) {
     return static_cast<int>(number);
 }
 
+std::optional<double> ToolArguments::decimal(const std::string& text) {
+    if (!isDecimal(text))
+        return std::nullopt;
+    char* end = nullptr;
+    double number = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
 double ToolArguments::number(double least, double most) {
     std::string value = text();
-    char* end = nullptr;
-    double number = std::strtod(value.c_str(), &end);
-    if (!isDecimal(value) || *end != '\0' || !std::isfinite(number))
+    auto read = decimal(value);
+    if (!read)
         fail(option + " needs a number, not \"" + value + "\"");
+    double number = *read;
     if (number < least || number > most) {
         char range[64];
         std::snprintf(range, sizeof range, "from %g to %g", least, most);

@@ -32,6 +32,9 @@ public:
     /// A decimal number from `least` to `most` ("0.5", "-2", "1e3"; never "0x10", "inf" or
     /// "nan"): "--seconds needs a number, not "soon"".
     double number(double least, double most);
+    /// `text` read by the rule of `number`: nothing when it is no finite decimal number
+    /// ("0x10", " 80", "+80", "inf").
+    static std::optional<double> decimal(const std::string& text);
     /// `--jobs N`: a whole number from 1 to `kMostJobs`.
     int jobs() { return whole(1, kMostJobs); }
     /// A level number: "--level 117: there are levels 1 to 116".

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -41,8 +40,9 @@ void usage(std::FILE* to) {
         "                   and the variants touch 3 ticks early, so at least 153; a script's\n"
         "                   ticks end at 36000)\n"
         "  --interval T     ticks from one action to the next (90; 10 to 36000)\n"
-        "  --strengths ...  flick distances in points, each tried to both sides\n"
-        "                   (80,160,240 on the tablet, 40,80,120 on the phones)\n"
+        "  --strengths ...  flick distances in points, above 0 and up to 2000, in decimal and\n"
+        "                   apart by commas, each tried to both sides (80,160,240 on the\n"
+        "                   tablet, 40,80,120 on the phones)\n"
         "  --check N        how many of each depth's best winning scripts are played with the\n"
         "                   variants of the solution rule (4)\n"
         "\n"
@@ -51,18 +51,24 @@ void usage(std::FILE* to) {
         to);
 }
 
+// The longest flick tried, in points: far beyond a screen.
+constexpr double kLongestFlick = 2000;
+
+// "80,160,240": distances in decimal, as every number argument is read ("0x50", " 80", "+80"
+// and an empty item are refused).
 bool strengths(const std::string& text, std::vector<double>& out) {
-    std::stringstream in(text);
-    std::string part;
     out.clear();
-    while (std::getline(in, part, ',')) {
-        char* end = nullptr;
-        double value = std::strtod(part.c_str(), &end);
-        if (part.empty() || *end != '\0' || !(value > 0) || value > 2000)
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = text.find(',', start);
+        auto value = ToolArguments::decimal(text.substr(start, comma - start));
+        if (!value || !(*value > 0) || *value > kLongestFlick)
             return false;
-        out.push_back(value);
+        out.push_back(*value);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
     }
-    return !out.empty();
 }
 
 struct Arguments {
@@ -103,8 +109,11 @@ Arguments read(int argc, char** argv) {
         } else if (*option == "--interval") {
             options.interval = args.whole(10, LevelScript::kMaxTick);
         } else if (*option == "--strengths") {
-            if (!strengths(args.text(), options.strengths))
-                ToolArguments::fail("--strengths takes distances such as 80,160");
+            std::string value = args.text();
+            if (!strengths(value, options.strengths))
+                ToolArguments::fail("--strengths takes distances above 0 and up to 2000 points, "
+                                    "such as 80,160, not \"" +
+                                    value + "\"");
         } else if (*option == "--levels") {
             LevelLayout::setFolder(args.folder());
         } else if (*option == "--write") {

@@ -34,6 +34,10 @@ public:
     bool addPicture(const std::uint8_t* rgba, std::size_t pitch);
     int pictures() const { return count; }
 
+    /// Where the sound track for `finish` is written: a name in the run's own folder, where
+    /// nothing but this run's files can stand. It goes with the folder.
+    std::filesystem::path soundFile() const { return work / "sound.wav"; }
+
     /// Ends the pictures, then muxes them with `sound` (a WAV file) encoded as AAC into the
     /// output file; false with `error` set when either step fails.
     bool finish(const std::filesystem::path& sound, std::string& error);

@@ -154,19 +154,50 @@ private:
     std::vector<View*> hidden;
 };
 
-std::filesystem::path beside(const std::filesystem::path& file, const std::string& suffix) {
-    std::filesystem::path other = file;
-    other += suffix;
-    return other;
+// The file a path names once its folder is resolved: two names of one file compare equal.
+std::filesystem::path resolved(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::path whole = std::filesystem::absolute(file, error);
+    std::filesystem::path folder = std::filesystem::weakly_canonical(whole.parent_path(), error);
+    return (error ? whole.parent_path() : folder) / whole.filename();
+}
+
+// Where `file` is written: the folder it names, "." for a bare name.
+std::filesystem::path folderOfFile(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// Why `file` cannot be written for `option`; empty when it can. Written whole in its folder
+// and renamed into place, it needs a folder that is there, and no device, FIFO or folder
+// standing at its name.
+std::string refusalOfFile(const std::string& option, const std::filesystem::path& file) {
+    if (std::string why = RegularFile::refusalToWrite(file); !why.empty())
+        return option + " " + file.string() + ": " + why;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folderOfFile(file), error))
+        return option + " " + file.string() + ": " + folderOfFile(file).string() + " is no folder";
+    return {};
 }
 
 } // namespace
 
+std::string MovieMaker::refusalOfPaths(const Options& options) {
+    if (std::string why = refusalOfFile("--out", options.out); !why.empty())
+        return why;
+    if (options.manifest.empty())
+        return {};
+    if (std::string why = refusalOfFile("--manifest", options.manifest); !why.empty())
+        return why;
+    if (resolved(options.manifest) == resolved(options.out))
+        return "--manifest " + options.manifest.string() + ": the movie's own file (--out)";
+    return {};
+}
+
 bool MovieMaker::make(const Options& options, Report& report, std::string& error) {
-    // Said before anything is rendered; the finished movie is renamed into place, which
-    // would replace a device node or a FIFO standing there.
-    if (std::string why = RegularFile::refusalToWrite(options.out); !why.empty()) {
-        error = options.out.string() + ": " + why;
+    // Said before anything is rendered: a file the run cannot write would otherwise be found
+    // only at its end.
+    if (std::string why = refusalOfPaths(options); !why.empty()) {
+        error = why;
         return false;
     }
     if (options.fps <= 0 || 60 % options.fps != 0) {
@@ -285,11 +316,10 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
             return false;
         ++report.sounds;
     }
-    auto sound = beside(options.out, ".sound.wav");
+    // In the encoder's own folder: whatever stands beside the movie is the user's.
+    auto sound = encoder->soundFile();
     bool done = soundtrack.write(sound, report.seconds, kSoundFadeOut, error) &&
                 encoder->finish(sound, error);
-    std::error_code ignored;
-    std::filesystem::remove(sound, ignored);
     if (done && manifest) {
         manifest->setSound(soundtrack.pcm(report.seconds, kSoundFadeOut), soundtrack.sampleRate());
         done = manifest->setMovie(options.out, error) && manifest->write(options.manifest, error);

@@ -42,7 +42,14 @@ public:
         std::string outcome;
     };
 
+    /// Why the movie or its manifest cannot be written where `options` names them, in the
+    /// words of the command line ("--manifest m/x: m is no folder"); empty when they can:
+    /// each a new file or a regular one, in a folder that is there, and not one file.
+    static std::string refusalOfPaths(const Options& options);
+
     /// Makes the movie into `options.out` (written whole, then put in place); false with
-    /// `error` set when it cannot.
+    /// `error` set when it cannot. Its paths are checked before anything is rendered, and
+    /// nothing but its own files is written or removed: its pictures and sound go to a
+    /// folder made new for the run beside the movie, and go with it.
     static bool make(const Options& options, Report& report, std::string& error);
 };

@@ -87,9 +87,10 @@ bool Soundtrack::write(const std::filesystem::path& file, double seconds, double
     info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    // Never written through a link or into a FIFO left at that name.
+    // A file of its own, made by this open: never one that stood there (a link, a FIFO, a
+    // file of someone else's).
     using platform::RegularFile;
-    auto opened = RegularFile::openToWrite(file, RegularFile::WriteMode::Replace);
+    auto opened = RegularFile::openToWrite(file, RegularFile::WriteMode::New);
     if (!opened) {
         error = file.string() + ": cannot be written: " + opened.why;
         return false;

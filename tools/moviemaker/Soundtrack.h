@@ -17,8 +17,9 @@ public:
     bool add(const std::filesystem::path& file, double at, double gain, bool looped, double length,
              std::string& error);
 
-    /// Writes the first `seconds` of the mix, fading out over the last `fadeOut` seconds;
-    /// the mix is turned down as a whole if it would clip, never up.
+    /// Writes the first `seconds` of the mix into a new `file` (never over anything that
+    /// stands there), fading out over the last `fadeOut` seconds; the mix is turned down as
+    /// a whole if it would clip, never up.
     bool write(const std::filesystem::path& file, double seconds, double fadeOut,
                std::string& error) const;
     /// The samples `write` writes for the same `seconds` and `fadeOut`.

@@ -23,14 +23,15 @@ void usage(std::FILE* to) {
         "  AAC). The tablet's movie is 1024x768, the phone's 480x320.\n"
         "\n"
         "  --out FILE       the movie to write (a new file or a regular one, which it\n"
-        "                   replaces whole)\n"
+        "                   replaces whole, in a folder that is there)\n"
         "  --level N        a level with a jar, 1 to 96\n"
         "  --fps N          pictures per second, a divisor of 60 (30)\n"
         "  --longest S      the movie ends here at the latest, 0.1 to 600 (9.5)\n"
         "  --quality N      x264's constant rate factor, 1 to 51: lower is better and larger\n"
         "                   (26)\n"
         "  --manifest FILE  also write the digests of the pictures and the sound handed to\n"
-        "                   ffmpeg, and of the movie, to FILE (scripts/render-movie)\n"
+        "                   ffmpeg, and of the movie, to FILE (scripts/render-movie; as\n"
+        "                   --out, and another file than the movie)\n"
         "\n"
         "exit status: 0 written, 1 the movie cannot be made or written, 2 wrong arguments\n",
         to);
@@ -88,6 +89,8 @@ Arguments read(int argc, char** argv) {
         ToolArguments::fail("which layout? --layout tablet|phone is missing");
     if (options.out.empty())
         ToolArguments::fail("where to? --out FILE is missing");
+    if (std::string why = MovieMaker::refusalOfPaths(options); !why.empty())
+        ToolArguments::fail(why);
     return a;
 }
 

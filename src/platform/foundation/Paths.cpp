@@ -2,9 +2,13 @@
 
 #include "platform/foundation/Log.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
 
 namespace platform {
 
@@ -120,11 +124,41 @@ std::string Paths::refusalAsHome(const fs::path& home) {
         return "needs a folder, not an empty name";
     std::error_code error;
     auto status = fs::status(home, error);
-    if (status.type() == fs::file_type::not_found || fs::is_directory(status))
+    if (fs::is_directory(status))
         return {};
-    if (error)
-        return home.string() + ": " + error.message();
-    return home.string() + ": not a folder";
+    if (status.type() != fs::file_type::not_found)
+        return home.string() + ": " + (error ? error.message() : "not a folder");
+    // Not found: nothing there, a link that leads nowhere, or a file on the way (ENOTDIR).
+    // The folder is made in the nearest folder above it that is there, which must be one
+    // this process may write in.
+    if (fs::is_symlink(fs::symlink_status(home, error)))
+        return home.string() + ": a link that leads nowhere";
+    // Walked up as written, as the system walks it ("notes.txt/../h" is no name a folder can
+    // be made at), so that a message names what the user wrote; a relative name ends in ".".
+    fs::path above = home;
+    if (!above.has_filename() && above.has_relative_path())
+        above = above.parent_path(); // "h/" names "h"
+    while (true) {
+        if (above.has_parent_path() && above.parent_path() != above)
+            above = above.parent_path();
+        else if (above.is_relative() && above != ".")
+            above = ".";
+        else
+            break;
+        auto kind = fs::status(above, error);
+        if (fs::is_directory(kind)) {
+            if (::faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+                return home.string() + ": no folder can be made in " + above.string() + ": " +
+                       std::strerror(errno);
+            return {};
+        }
+        if (kind.type() != fs::file_type::not_found)
+            return home.string() + ": " + above.string() +
+                   (error ? ": " + error.message() : std::string(" is not a folder"));
+        if (fs::is_symlink(fs::symlink_status(above, error)))
+            return home.string() + ": " + above.string() + " is a link that leads nowhere";
+    }
+    return home.string() + ": no folder above it is there";
 }
 
 void Paths::setBundle(std::optional<fs::path> bundle) {

@@ -23,7 +23,10 @@ public:
     /// Moves every writable folder under `home`; nullopt goes back to the XDG folders.
     static void setHome(std::optional<std::filesystem::path> home);
     /// Why `home` cannot be a home ("needs a folder, not an empty name", "notes.txt: not a
-    /// folder"); empty when it can: a folder, or a name where one can be made.
+    /// folder", "notes.txt/h: notes.txt is not a folder", "gone: a link that leads nowhere",
+    /// "/ro/h: no folder can be made in /ro: Permission denied"); empty when it can: a
+    /// folder, or a name where one can be made (the nearest folder above it that is there is
+    /// one this process may write in, and nothing on the way is a file or a broken link).
     static std::string refusalAsHome(const std::filesystem::path& home);
     /// The home override, when one is set.
     static std::optional<std::filesystem::path> home();
