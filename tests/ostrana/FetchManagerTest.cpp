@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using socialtest::Announcements;
 using socialtest::pageEnvelope;
@@ -135,6 +136,9 @@ TEST(FetchManager, AtMostSixTransfersAboveTenRunAtOnce) {
 // holds its slot until the client's minimum rate ends it (judged here over 10.5 s rather
 // than 20, still longer than a slow transfer used to keep its slot), and the images behind
 // it wait for that; each image is tried twice in a row and then waits in the queue.
+// What is checked is what the client decides: which transfers it has started, seen at every
+// turn of its run loop. The order in which requests on separate connections reach the host
+// is the network's, not the client's.
 TEST(FetchManager, SlowImagesKeepTheirSlotsAndEachHasTwoTransfersThenWaits) {
     testsupport::TestHost test;
     LocalService local(test);
@@ -168,33 +172,36 @@ TEST(FetchManager, SlowImagesKeepTheirSlotsAndEachHasTwoTransfersThenWaits) {
     manager.queueServerData(own, 400, kImages);
     EXPECT_FALSE(own->networkOpInProgress());
 
+    // At every turn: no more than six first attempts run at once, and the seventh image has
+    // started only once one of the first six has gone on to its second attempt (which no
+    // longer counts against the six), the eighth once two have.
+    int mostFirstAttempts = 0;
+    std::set<std::string> startedTooEarly;
+    auto watch = [&] {
+        int firstAttempts = 0, secondAttempts = 0;
+        for (const auto& record : images)
+            firstAttempts +=
+                record->networkOpInProgress() && record->networkOpAttemptCount() == 1 ? 1 : 0;
+        firstAttempts += own->networkOpInProgress() && own->networkOpAttemptCount() == 1 ? 1 : 0;
+        for (int i = 0; i < OvFetchManager::kTransferBudget; ++i)
+            secondAttempts += images[i]->networkOpAttemptCount() >= 2 ? 1 : 0;
+        mostFirstAttempts = std::max(mostFirstAttempts, firstAttempts);
+        for (int later = OvFetchManager::kTransferBudget; later < kImages; ++later)
+            if (images[later]->networkOpAttemptCount() > 0 &&
+                secondAttempts < later - OvFetchManager::kTransferBudget + 1)
+                startedTooEarly.insert(path(later));
+    };
     ASSERT_TRUE(LocalService::waitUntil(
         [&] {
+            watch();
             return !heard.about(*own->url()).empty() &&
                    std::all_of(images.begin(), images.end(),
                                [&](const auto& r) { return !heard.about(*r->url()).empty(); });
         },
         2 * kRateWindow + 10));
     EXPECT_EQ(status(heard.about(*own->url()).at(0)), OvFetchManager::Cached);
-
-    // At the slow host: the seventh image is first asked for only once one of the first six
-    // has gone on to its second attempt (which no longer counts against the six), the
-    // eighth once two have.
-    std::vector<std::string> order;
-    for (const auto& request : slowHost.requests())
-        order.push_back(request.path);
-    auto first = [&](int i) {
-        return std::find(order.begin(), order.end(), path(i)) - order.begin();
-    };
-    auto last = [&](int i) {
-        return order.rend() - std::find(order.rbegin(), order.rend(), path(i)) - 1;
-    };
-    for (int later = OvFetchManager::kTransferBudget; later < kImages; ++later) {
-        int givenUpBefore = 0;
-        for (int i = 0; i < OvFetchManager::kTransferBudget; ++i)
-            givenUpBefore += last(i) < first(later) ? 1 : 0;
-        EXPECT_GE(givenUpBefore, later - OvFetchManager::kTransferBudget + 1) << path(later);
-    }
+    EXPECT_EQ(mostFirstAttempts, OvFetchManager::kTransferBudget);
+    EXPECT_EQ(startedTooEarly, std::set<std::string>{});
 
     for (int i = 0; i < kImages; ++i) {
         SCOPED_TRACE(i);

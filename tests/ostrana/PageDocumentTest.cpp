@@ -1,3 +1,4 @@
+#include "FetchTestSupport.h"
 #include "SocialTestSupport.h"
 
 #include "ostrana/core/OvFetchManager.h"
@@ -306,6 +307,70 @@ TEST(PageDocument, BannerImagesArePrefetchedAt400OnInEachGroup) {
     page->queuePrefetchImageUrlByRowIndex(0);
     EXPECT_EQ(priorityOf(image("a.png")), 400);
     page->queuePrefetchImageUrlByRowIndex(4);
-    EXPECT_EQ(priorityOf(image("b.png")), 400) << "row 4 of group 0, at index 0";
+    EXPECT_EQ(priorityOf(image("b.png")), 401) << "row 4 of group 0: its transfer runs";
+    manager.stopFetching();
+}
+
+// Queued again, an image would have a fresh pair of transfers. A prefetch leaves one whose
+// transfer runs as it is; the news rotation passing over a row also leaves one given up
+// after its two (only a page asking for it again is a new request), and moves up only an
+// image still waiting for its first transfer, which then has the turn.
+TEST(PageDocument, APrefetchGivesNoFreshTransfersToAnImageAlreadyTried) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    local.service().script({.path = "/lite/*", .body = "", .delaySeconds = 5});
+    local.service().script({.path = "/images/running.png", .body = "", .delaySeconds = 5});
+    local.service().script({.path = "/images/failing.png", .status = 500, .body = "{}"});
+    auto url = [&](const char* name) { return local.url(std::string("images/") + name); };
+    auto& manager = OvFetchManager::sharedInstance();
+    auto image = [&](const char* name) { return manager.queuedServerDataForURL(url(name)); };
+
+    manager.queueServerData(std::make_shared<OvImageData>(url("running.png")), 400, 1);
+    manager.queueServerData(std::make_shared<OvImageData>(url("failing.png")), 400, 2);
+    ASSERT_TRUE(LocalService::waitUntil([&] {
+        return image("failing.png")->networkOpAttemptCount() == 2 &&
+               !image("failing.png")->networkOpInProgress();
+    }));
+    // Five pages fill the budget beside the running image; the third image waits its turn.
+    for (int i = 0; i < 5; ++i)
+        manager.queueServerData(std::make_shared<OvUIDescription>(
+                                    local.url("lite/p" + std::to_string(i) + ".ouid"), 100, 0),
+                                100, 0);
+    manager.queueServerData(std::make_shared<OvImageData>(url("waiting.png")), 400, 3);
+    ASSERT_TRUE(image("running.png")->networkOpInProgress());
+    ASSERT_FALSE(image("waiting.png")->networkOpInProgress());
+
+    auto page = pageWith(R"({"groups": [{"items": [
+        {"type": "banner", "image": ")" +
+                         url("running.png") + R"("},
+        {"type": "banner", "image": ")" +
+                         url("failing.png") + R"("},
+        {"type": "banner", "image": ")" +
+                         url("waiting.png") + R"("},
+        {"type": "banner", "image": ")" +
+                         url("running.png") + R"("}]}]})");
+    for (int row = 0; row < 4; ++row)
+        page->queuePrefetchImageUrlByRowIndex(row);
+    EXPECT_EQ(image("running.png")->networkOpAttemptCount(), 1);
+    EXPECT_EQ(image("running.png")->fetchPriority(), 401);
+    EXPECT_EQ(image("failing.png")->networkOpAttemptCount(), 2) << "still given up";
+    EXPECT_EQ(image("failing.png")->fetchPriority(), 402);
+    EXPECT_EQ(image("waiting.png")->fetchPriority(), 400);
+    EXPECT_TRUE(image("waiting.png")->networkOpInProgress()) << "moved up, it has the turn";
+
+    auto queued = page->queuePrefetchImageUrls();
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(*queued, (std::vector<std::string>{url("running.png"), url("failing.png"),
+                                                 url("waiting.png"), url("running.png")}));
+    EXPECT_EQ(image("running.png")->networkOpAttemptCount(), 1) << "named twice, left alone";
+    EXPECT_TRUE(image("running.png")->networkOpInProgress());
+    EXPECT_EQ(image("failing.png")->networkOpAttemptCount(), 0) << "asked for again";
+    EXPECT_EQ(image("failing.png")->fetchPriority(), 401);
+    EXPECT_EQ(image("waiting.png")->fetchPriority(), 400);
+    EXPECT_EQ(image("waiting.png")->networkOpAttemptCount(), 1);
+    EXPECT_EQ(socialtest::requestsFor(local, "/images/running.png"), 1u);
+    EXPECT_EQ(socialtest::requestsFor(local, "/images/failing.png"), 2u);
     manager.stopFetching();
 }

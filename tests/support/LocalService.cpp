@@ -36,6 +36,10 @@ LocalService::LocalService(const TestHost& host, bool requireSignature) {
     if (!_service->start())
         throw std::runtime_error("cannot start the local service: " + _service->error());
 
+    pointSettingsHere();
+}
+
+void LocalService::pointSettingsHere() const {
     Settings::overrideForTesting(Settings::kOstranaServiceUrl, _service->baseUrl());
     Settings::overrideForTesting(Settings::kOstranaCaFile, _certificates.caCertificate.string());
     Settings::overrideForTesting(Settings::kOstranaApplicationId, kApplicationId);

@@ -32,6 +32,9 @@ public:
     ~LocalService();
 
     OstranaService& service() { return *_service; }
+    /// Points the game's settings at the service, as the start does; again after
+    /// `TestHost::restart`, which clears them (a second launch against the same service).
+    void pointSettingsHere() const;
     /// The service's address of `path` (no leading "/"): "https://127.0.0.1:<port>/<path>".
     std::string url(std::string_view path) const;
     /// The same through the name "localhost", which the client reaches at 127.0.0.1 but

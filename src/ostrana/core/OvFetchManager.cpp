@@ -134,12 +134,7 @@ OvFetchManager::~OvFetchManager() {
 // Queueing --------------------------------------------------------------------------------
 
 OvFetchManager::Record OvFetchManager::queued(const OvAbstractServerData& record) const {
-    if (!record.url())
-        return nullptr;
-    for (const auto& other : _fetchQueue)
-        if (other->url() == record.url())
-            return other;
-    return nullptr;
+    return record.url() ? queuedServerDataForURL(*record.url()) : nullptr;
 }
 
 OvFetchManager::CacheStatus OvFetchManager::queueServerData(const Record& record, int base,
@@ -178,6 +173,13 @@ OvFetchManager::Record OvFetchManager::serverDataForURL(std::string_view url) co
         for (const auto& record : *records)
             if (record->url() && *record->url() == url)
                 return record;
+    return nullptr;
+}
+
+OvFetchManager::Record OvFetchManager::queuedServerDataForURL(std::string_view url) const {
+    for (const auto& record : _fetchQueue)
+        if (record->url() && *record->url() == url)
+            return record;
     return nullptr;
 }
 

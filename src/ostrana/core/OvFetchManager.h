@@ -96,6 +96,8 @@ public:
     CacheStatus queueServerDataForPost(const Record& record);
     /// The first record of the URL in the permanent cache, the temporary cache, the queue.
     Record serverDataForURL(std::string_view url) const;
+    /// The queued record of the URL (running, waiting its turn, or given up), or null.
+    Record queuedServerDataForURL(std::string_view url) const;
     CacheStatus statusForURL(std::string_view url) const;
     /// Queues the page at priority 100 unless a copy fetched in this run is at hand.
     void prefetchURL(const std::string& url);

@@ -289,7 +289,13 @@ std::optional<std::vector<std::string>> OvUIDescription::queuePrefetchImageUrls(
 }
 
 void OvUIDescription::queuePrefetchImageUrlByRowIndex(int row) {
-    prefetchImageUrl(stringOf(elementForItem(row, 0)["image"]), 0);
+    auto image = stringOf(elementForItem(row, 0)["image"]);
+    if (image) {
+        auto queued = OvFetchManager::sharedInstance().queuedServerDataForURL(*image);
+        if (queued && (queued->networkOpInProgress() || queued->networkOpAttemptCount() > 0))
+            return;
+    }
+    prefetchImageUrl(image, 0);
 }
 
 bool OvUIDescription::prefetchImageUrl(const std::optional<std::string>& url, int priorityIndex) {
@@ -299,6 +305,9 @@ bool OvUIDescription::prefetchImageUrl(const std::optional<std::string>& url, in
     auto record = manager.serverDataForURL(*url);
     if (record && record->freshThisSession())
         return false;
+    if (auto queued = manager.queuedServerDataForURL(*url);
+        queued && (queued->networkOpInProgress() || queued->networkOpAttemptCount() == 1))
+        return true;
     if (!record)
         record = std::make_shared<OvImageData>(*url);
     manager.queueServerData(record, kImagePriority, priorityIndex);

@@ -87,10 +87,17 @@ public:
     /// Queues the images of the "banner" and "lite_banner" elements, at 400, 401, … within
     /// each group, and answers their URLs; none when the page has no data.
     std::optional<std::vector<std::string>> queuePrefetchImageUrls();
-    /// The "image" of row `row` of group 0, at priority 400.
+    /// The "image" of row `row` of group 0, at priority 400, for the news rotation passing
+    /// over the row before it. That is no new request: an image whose transfers have begun
+    /// (one runs, or it waits for its second, or it was given up after its two) is left as
+    /// it is; only one still waiting for its first moves up.
     void queuePrefetchImageUrlByRowIndex(int row);
     /// Queues the image at 400 + `priorityIndex`; false for none, "blank", or an image
-    /// already received in this run.
+    /// already received in this run. An image whose transfers are under way (one runs, or
+    /// its second is due) keeps them and answers true without being queued again: queueing
+    /// would give it a fresh pair, so a page naming one picture twice, or asking for one a
+    /// drawing has asked for, would add a third transfer. One given up after its two is
+    /// queued again, a new request with a fresh pair.
     static bool prefetchImageUrl(const std::optional<std::string>& url, int priorityIndex);
 
     static constexpr int kImagePriority = 400;

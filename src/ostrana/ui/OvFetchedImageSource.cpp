@@ -15,14 +15,16 @@ OvFetchedImageSource::heldImageForURL(const std::string& url) {
     return record ? record->imageDataAsUIImage() : nullptr;
 }
 
-void OvFetchedImageSource::queueImageFetch(const std::string& url, bool, int priority,
-                                           int subPriority) {
+void OvFetchedImageSource::queueImageFetch(const std::string& url, bool permanentCache,
+                                           int priority, int subPriority) {
     auto& manager = OvFetchManager::sharedInstance();
     // A record held for the address, in a cache or in the queue, is left as it is: queueing
     // it again would give a failed one a fresh pair of attempts at every drawing.
     if (manager.serverDataForURL(url))
         return;
-    manager.queueServerData(std::make_shared<OvImageData>(url), priority, subPriority);
+    auto record = std::make_shared<OvImageData>(url);
+    record->setPlaceInPermanentCache(permanentCache);
+    manager.queueServerData(record, priority, subPriority);
 }
 
 const void* OvFetchedImageSource::notificationObject() const {

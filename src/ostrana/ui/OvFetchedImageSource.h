@@ -18,7 +18,9 @@ public:
     static OvFetchedImageSource& sharedInstance();
 
     std::shared_ptr<const platform::Image> heldImageForURL(const std::string& url) override;
-    /// The fetch manager keeps images in the cache its own rule chooses.
+    /// The new record is marked for the permanent cache when `permanentCache` is set; the
+    /// fetch manager files it there when its own rule agrees (the global advert image), so
+    /// that it is at hand after a restart.
     void queueImageFetch(const std::string& url, bool permanentCache, int priority,
                          int subPriority) override;
     const void* notificationObject() const override;
