@@ -53,6 +53,30 @@ void appendOnce(const char* key, std::int32_t level) {
     defaults.setInBackground(key, std::move(unique));
 }
 
+// What a stored value is, for a log line: its kind, not its contents, which may be long.
+const char* kindOf(const Value& value) {
+    switch (value.type()) {
+    case Value::Type::Bool:
+        return "a flag";
+    case Value::Type::Integer:
+    case Value::Type::Real:
+        return "a number";
+    case Value::Type::String:
+        return "text";
+    case Value::Type::Data:
+        return "data";
+    case Value::Type::Date:
+        return "a date";
+    case Value::Type::Array:
+        return "a list";
+    case Value::Type::Dictionary:
+        return "a dictionary";
+    case Value::Type::None:
+        break;
+    }
+    return "nothing";
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -181,13 +205,8 @@ void AchievementManager::initializeAllAchievements() {
     Value stored = defaults.object(kListKey);
     std::vector<std::string> replaced;
     if (const auto* blobs = stored.arrayValue()) {
-        for (std::size_t index = 0; index < blobs->size(); ++index) {
+        for (std::size_t index = 0; index < blobs->size() && index < list.size(); ++index) {
             std::string where = std::string(kListKey) + "." + std::to_string(index);
-            if (index >= list.size()) {
-                replaced.push_back(where + " (beyond the " + std::to_string(kAchievementCount) +
-                                   " achievements)");
-                continue;
-            }
             const auto* data = (*blobs)[index].dataValue();
             auto record = data ? AchievementData::initWithCoder(*data) : std::nullopt;
             if (record && record->ID == static_cast<std::int32_t>(index))
@@ -197,10 +216,16 @@ void AchievementManager::initializeAllAchievements() {
             else if (data)
                 replaced.push_back(where + " (does not decode)");
             else
-                replaced.push_back(where + " (" + (*blobs)[index].describe() + " is no record)");
+                replaced.push_back(where + " (" + kindOf((*blobs)[index]) + ", no record)");
         }
+        if (blobs->size() > list.size())
+            replaced.push_back(std::string(kListKey) + "." + std::to_string(list.size()) +
+                               (blobs->size() > list.size() + 1
+                                    ? " to ." + std::to_string(blobs->size() - 1)
+                                    : std::string()) +
+                               " (beyond the " + std::to_string(list.size()) + " achievements)");
     } else if (!stored.isNone()) {
-        replaced.push_back(std::string(kListKey) + " (not a list)");
+        replaced.push_back(std::string(kListKey) + " (" + kindOf(stored) + ", not a list)");
     }
     if (!replaced.empty()) {
         std::string what;

@@ -541,21 +541,25 @@ TEST(AchievementManager, ALaunchKeepsACopyOfTheDefaultsBeforeItReplacesStoredAch
         const char* named; // what the log line names; none when nothing is replaced
     };
     const Case cases[] = {
-        {"a string", Value("forty"), "allachievementdata (not a list)"},
-        {"a number", Value(5), "allachievementdata (not a list)"},
-        {"a dictionary", Value::dictionary().set("slider", 3), "allachievementdata (not a list)"},
+        {"a string", Value("forty"), "allachievementdata (text, not a list)"},
+        {"a number", Value(5), "allachievementdata (a number, not a list)"},
+        {"a dictionary", Value::dictionary().set("slider", 3),
+         "allachievementdata (a dictionary, not a list)"},
         {"a record that does not decode", whole([](Value::Array& list) {
              list[3] = Value(Value::Data{0xde, 0xad});
          }),
          "allachievementdata.3 (does not decode)"},
         {"a record that is no data", whole([](Value::Array& list) { list[7] = Value(12); }),
-         "allachievementdata.7 (12 is no record)"},
+         "allachievementdata.7 (a number, no record)"},
         {"a record in another's place",
          whole([&](Value::Array& list) { list[5] = Value(misplaced.encodeWithCoder()); }),
          "allachievementdata.5 (holds ID 9)"},
         {"a record beyond the catalogue",
          whole([](Value::Array& list) { list.push_back(list[0]); }),
          "allachievementdata.40 (beyond the 40 achievements)"},
+        {"records beyond the catalogue",
+         whole([](Value::Array& list) { list.resize(45, list[0]); }),
+         "allachievementdata.40 to .44 (beyond the 40 achievements)"},
         {"an earlier, shorter list", whole([](Value::Array& list) { list.resize(12); }), nullptr},
     };
     for (const auto& c : cases) {
