@@ -141,6 +141,10 @@ void LocalNotifications::scheduleLocalNotification(const LocalNotification& noti
 }
 
 void LocalNotifications::cancelAllLocalNotifications() {
+    // Nothing to cancel writes nothing: scheduling anew after a lost file (cancel, then
+    // schedule) then leaves no empty list behind for a kill between the two.
+    if (list.empty())
+        return;
     list.clear();
     save();
     arm();

@@ -43,8 +43,8 @@ public:
     void scheduleLocalNotification(const LocalNotification& notification);
     void cancelAllLocalNotifications();
     const std::vector<LocalNotification>& scheduledLocalNotifications() const { return list; }
-    /// Whether the list stands in its file: not before anything was scheduled or cancelled,
-    /// nor once a file that could not be read was moved aside, until a change is written.
+    /// Whether the list stands in its file: not before a change was written (cancelling an
+    /// empty list writes nothing), nor once a file that could not be read was moved aside.
     bool isKept() const { return kept; }
 
     /// The first occurrence at or after `after` (absolute times); none for a one-shot

@@ -49,7 +49,9 @@ LocalNotification weekly(double fireDate) {
 TEST(LocalNotifications, AreKeptInAFileOfTheHomeAndReadBack) {
     testsupport::TestHost host;
     auto& list = LocalNotifications::shared();
-    EXPECT_FALSE(list.isKept()) << "no file yet";
+    list.cancelAllLocalNotifications();
+    EXPECT_FALSE(list.isKept()) << "nothing to cancel writes nothing";
+    EXPECT_FALSE(std::filesystem::exists(list.path()));
     list.scheduleLocalNotification(weekly(at(2, 11, 30, 30)));
     EXPECT_TRUE(list.isKept());
     ASSERT_TRUE(std::filesystem::exists(list.path()));
