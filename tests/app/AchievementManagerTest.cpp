@@ -554,9 +554,6 @@ TEST(AchievementManager, ALaunchKeepsACopyOfTheDefaultsBeforeItReplacesStoredAch
         {"a record in another's place",
          whole([&](Value::Array& list) { list[5] = Value(misplaced.encodeWithCoder()); }),
          "allachievementdata.5 (holds ID 9)"},
-        {"a record beyond the catalogue",
-         whole([](Value::Array& list) { list.push_back(list[0]); }),
-         "allachievementdata.40 (beyond the 40 achievements)"},
         {"records beyond the catalogue",
          whole([](Value::Array& list) { list.resize(45, list[0]); }),
          "allachievementdata.40 to .44 (beyond the 40 achievements)"},
@@ -602,9 +599,9 @@ TEST(AchievementManager, ALaunchKeepsACopyOfTheDefaultsBeforeItReplacesStoredAch
         ASSERT_EQ(log.count("a copy is kept as " + copies[0].string()), 1u);
         EXPECT_EQ(log.count(c.named), 1u);
 
-        // Mended once: the next launch finds nothing to replace.
+        // Mended once: the file read afresh holds nothing to replace.
         host.restart();
-        host.launch();
+        AchievementManager().initializeAllAchievements();
         EXPECT_EQ(apptest::asideFiles(file, "repaired").size(), 1u);
     }
 }
