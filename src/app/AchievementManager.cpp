@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileAside.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shared/SharedRecords.h"
@@ -50,6 +51,30 @@ void appendOnce(const char* key, std::int32_t level) {
             unique.append(value);
         }
     defaults.setInBackground(key, std::move(unique));
+}
+
+// What a stored value is, for a log line: its kind, not its contents, which may be long.
+const char* kindOf(const Value& value) {
+    switch (value.type()) {
+    case Value::Type::Bool:
+        return "a flag";
+    case Value::Type::Integer:
+    case Value::Type::Real:
+        return "a number";
+    case Value::Type::String:
+        return "text";
+    case Value::Type::Data:
+        return "data";
+    case Value::Type::Date:
+        return "a date";
+    case Value::Type::Array:
+        return "a list";
+    case Value::Type::Dictionary:
+        return "a dictionary";
+    case Value::Type::None:
+        break;
+    }
+    return "nothing";
 }
 
 } // namespace
@@ -173,12 +198,46 @@ void AchievementManager::storeRecords(const std::vector<AchievementData>& list,
 }
 
 void AchievementManager::initializeAllAchievements() {
-    // Stored records replace the catalogue's index by index and wholesale; the ones that
-    // cannot be read fall back to the catalogue inside getAllAchievementsData.
+    // Stored records replace the catalogue's index by index; what cannot stand as stored
+    // is replaced by the catalogue's, once a copy of the defaults file keeps it.
     std::vector<AchievementData> list = catalogue();
-    auto stored = getAllAchievementsData();
-    for (std::size_t index = 0; index < stored.size() && index < list.size(); ++index)
-        list[index] = std::move(stored[index]);
+    auto& defaults = UserDefaults::standard();
+    Value stored = defaults.object(kListKey);
+    std::vector<std::string> replaced;
+    if (const auto* blobs = stored.arrayValue()) {
+        for (std::size_t index = 0; index < blobs->size() && index < list.size(); ++index) {
+            std::string where = std::string(kListKey) + "." + std::to_string(index);
+            const auto* data = (*blobs)[index].dataValue();
+            auto record = data ? AchievementData::initWithCoder(*data) : std::nullopt;
+            if (record && record->ID == static_cast<std::int32_t>(index))
+                list[index] = std::move(*record);
+            else if (record)
+                replaced.push_back(where + " (holds ID " + std::to_string(record->ID) + ")");
+            else if (data)
+                replaced.push_back(where + " (does not decode)");
+            else
+                replaced.push_back(where + " (" + kindOf((*blobs)[index]) + ", no record)");
+        }
+        if (blobs->size() > list.size())
+            replaced.push_back(std::string(kListKey) + "." + std::to_string(list.size()) +
+                               (blobs->size() > list.size() + 1
+                                    ? " to ." + std::to_string(blobs->size() - 1)
+                                    : std::string()) +
+                               " (beyond the " + std::to_string(list.size()) + " achievements)");
+    } else if (!stored.isNone()) {
+        replaced.push_back(std::string(kListKey) + " (" + kindOf(stored) + ", not a list)");
+    }
+    if (!replaced.empty()) {
+        std::string what;
+        for (const auto& entry : replaced)
+            what += (what.empty() ? "" : ", ") + entry;
+        std::error_code error;
+        auto copy = platform::FileAside::copy(defaults.path(), "repaired", error);
+        Log::write("User defaults " + defaults.path().string() + " held " + what +
+                   "; a copy is kept as " + copy.string() +
+                   (error ? " (failed: " + error.message() + ")" : "") +
+                   "; the catalogue's records stand in");
+    }
     updateAchievementData(list);
 }
 

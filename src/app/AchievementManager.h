@@ -20,8 +20,10 @@
 class AchievementManager {
 public:
     /// Builds the catalogue and stores it, keeping each stored record in its place. A stored
-    /// record that does not decode, or whose ID differs from its index, is replaced by the
-    /// catalogue's; records beyond the catalogue's 40 are dropped.
+    /// value that is no list, a record that does not decode or whose ID differs from its
+    /// index is replaced by the catalogue's, and records beyond the catalogue's 40 are
+    /// dropped; the defaults file as it stood is copied aside first ("repaired"), with one
+    /// log line naming what was replaced.
     void initializeAllAchievements();
 
     static platform::Value::Data

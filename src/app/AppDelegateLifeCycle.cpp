@@ -91,9 +91,8 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
     OstranaTrimwellSession::lockToOrientationList({3, 4});
     platform::UncaughtException::setHandler(&AppDelegate::uncaughtExceptionHandler);
     platform::RatePrompt::shared().appLaunched(true);
-    // The system delivers the reminders scheduled at an earlier launch to this one too: the
-    // game schedules its weekly reminder only once ("Notification"), so nothing of the game
-    // would otherwise ask for them on a later launch.
+    // The system delivers the reminders scheduled at an earlier launch to this one too (the
+    // root controller's check of the weekly reminder has read them in already).
     platform::LocalNotifications::shared();
     return true;
 }

@@ -166,8 +166,16 @@ void ViewController::loadAllAnimations() {
 
 void ViewController::scheduleAlarm() {
     auto& defaults = platform::UserDefaults::standard();
-    if (defaults.integer(kNotificationKey) != 0)
-        return;
+    // The reminder lives in the notifications file: a file found damaged (and moved aside)
+    // or gone took it along, whatever the flag says. Scheduling cancels what is there first,
+    // so this never makes two.
+    auto& notifications = platform::LocalNotifications::shared();
+    if (defaults.integer(kNotificationKey) != 0) {
+        if (notifications.isKept())
+            return;
+        Log::write("Weekly reminder scheduled again: " + notifications.path().string() +
+                   " no longer holds it");
+    }
     defaults.set(kNotificationKey, 1);
     localNoti();
 }

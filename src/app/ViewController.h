@@ -35,7 +35,8 @@ public:
     /// Makes `fadeView` and `popupBackdrop` and has the animation service load its sheets.
     void loadAllAnimations();
     /// Schedules the weekly reminder the first time the game runs ("Notification" in the
-    /// user defaults records it).
+    /// user defaults records it), and again when the notifications file that kept it was
+    /// found damaged and moved aside, or is gone.
     void scheduleAlarm();
     /// The weekly reminder "Help the fish out of the jar", first at 11:30:30 today.
     void localNoti();

@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shared/SharedRecords.h"
+#include "support/IndependentPlist.h"
 
 #include <gtest/gtest.h>
 
@@ -486,8 +487,8 @@ TEST(AchievementManager, StoredRecordsSurviveANewCatalogueUnlessTheyAreUnreadabl
     EXPECT_EQ(records[3], catalogue[3]);
     EXPECT_EQ(records[5], catalogue[5]);
     EXPECT_EQ(records[30], catalogue[30]);
-    EXPECT_TRUE(log.contains("Stored achievement 3 does not decode"));
-    EXPECT_TRUE(log.contains("Stored achievement 5 holds ID 9"));
+    EXPECT_TRUE(log.contains("allachievementdata.3 (does not decode)"));
+    EXPECT_TRUE(log.contains("allachievementdata.5 (holds ID 9)"));
 }
 
 TEST(AchievementManager, AStoredValueThatIsNotAListReadsAsTheCatalogue) {
@@ -518,6 +519,91 @@ TEST(AchievementManager, ALongerStoredListIsCutToTheCatalogue) {
     AchievementManager manager;
     manager.initializeAllAchievements();
     EXPECT_EQ(UserDefaults::standard().object("allachievementdata").count(), 40u);
+}
+
+// What the launch replaces of the stored achievements may be the player's: the defaults
+// file as it stood is kept beside it first, with one line naming what was replaced.
+TEST(AchievementManager, ALaunchKeepsACopyOfTheDefaultsBeforeItReplacesStoredAchievements) {
+    namespace fs = std::filesystem;
+    auto catalogue = AchievementManager::catalogue();
+    auto whole = [&](const std::function<void(Value::Array&)>& damage) {
+        Value::Array list;
+        for (const auto& record : catalogue)
+            list.emplace_back(record.encodeWithCoder());
+        damage(list);
+        return Value(std::move(list));
+    };
+    AchievementData misplaced = catalogue[9];
+    misplaced.completeStatus = 50;
+    struct Case {
+        const char* name;
+        Value stored;
+        const char* named; // what the log line names; none when nothing is replaced
+    };
+    const Case cases[] = {
+        {"a string", Value("forty"), "allachievementdata (text, not a list)"},
+        {"a number", Value(5), "allachievementdata (a number, not a list)"},
+        {"a dictionary", Value::dictionary().set("slider", 3),
+         "allachievementdata (a dictionary, not a list)"},
+        {"a record that does not decode", whole([](Value::Array& list) {
+             list[3] = Value(Value::Data{0xde, 0xad});
+         }),
+         "allachievementdata.3 (does not decode)"},
+        {"a record that is no data", whole([](Value::Array& list) { list[7] = Value(12); }),
+         "allachievementdata.7 (a number, no record)"},
+        {"a record in another's place",
+         whole([&](Value::Array& list) { list[5] = Value(misplaced.encodeWithCoder()); }),
+         "allachievementdata.5 (holds ID 9)"},
+        {"records beyond the catalogue",
+         whole([](Value::Array& list) { list.resize(45, list[0]); }),
+         "allachievementdata.40 to .44 (beyond the 40 achievements)"},
+        {"an earlier, shorter list", whole([](Value::Array& list) { list.resize(12); }), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestHost host;
+        auto& defaults = UserDefaults::standard();
+        defaults.set("allachievementdata", c.stored);
+        defaults.set("sliderCount", 3);
+        fs::path file = defaults.path();
+        fs::path before = host.home() / "defaults-before.plist";
+        fs::copy_file(file, before);
+        host.restart();
+
+        platform::Log::Capture log;
+        host.launch();
+        ASSERT_TRUE(UserDefaults::standard().synchronize());
+        auto leaves = readIndependently(file);
+        EXPECT_EQ(leaves.count("allachievementdata.39"), 1u) << "the 40 achievements";
+        EXPECT_EQ(leaves.count("allachievementdata.40"), 0u);
+        EXPECT_EQ(leaf(leaves, "sliderCount"), 3) << "the rest stays";
+        auto copies = apptest::asideFiles(file, "repaired");
+        EXPECT_EQ(log.count("Stored achievement"), 0u) << "one line, not one a record";
+        if (!c.named) {
+            EXPECT_TRUE(copies.empty());
+            EXPECT_EQ(log.count("a copy is kept"), 0u);
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        // The launch writes other keys before it comes to the achievements; the copy holds
+        // the stored achievements as they were.
+        auto all = readAllIndependently({before, copies[0]});
+        std::size_t kept = 0;
+        for (const auto& [path, value] : all)
+            if (path.rfind("0/allachievementdata", 0) == 0) {
+                EXPECT_EQ(all["1" + path.substr(1)], value) << path;
+                ++kept;
+            }
+        EXPECT_GT(kept, 0u);
+        EXPECT_EQ(all["1/sliderCount"], "3");
+        ASSERT_EQ(log.count("a copy is kept as " + copies[0].string()), 1u);
+        EXPECT_EQ(log.count(c.named), 1u);
+
+        // Mended once: the file read afresh holds nothing to replace.
+        host.restart();
+        AchievementManager().initializeAllAchievements();
+        EXPECT_EQ(apptest::asideFiles(file, "repaired").size(), 1u);
+    }
 }
 
 TEST(AchievementManager, AResetReturnsToTheCatalogueButKeepsRetriesAndPowerLists) {

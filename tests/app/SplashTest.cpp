@@ -15,12 +15,15 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "shared/SharedRecords.h"
+#include "support/IndependentPlist.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 using platform::Screen;
@@ -222,6 +225,68 @@ TEST(Splash, TheWeeklyReminderIsScheduledOnceAt113030OfTheFirstLaunchDay) {
     restartSplash();
     host.launch();
     EXPECT_TRUE(platform::LocalNotifications::shared().scheduledLocalNotifications().empty());
+}
+
+// The reminder lives in the notifications file: when a launch finds that file damaged (set
+// aside) or gone, the reminder is scheduled again, once, though "Notification" says it was.
+TEST(Splash, TheWeeklyReminderComesBackWhenItsFileIsLost) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*damage)(const fs::path& file);
+        std::size_t setAside;
+    };
+    const Case cases[] = {
+        {"text that is no property list",
+         [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << "not a list"; }, 1},
+        {"a property list without its notifications",
+         [](const fs::path& file) {
+             std::ofstream(file, std::ios::trunc) << "<plist><dict/></plist>";
+         },
+         1},
+        {"a folder",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_directory(file);
+         },
+         1},
+        // A launch killed between setting the file aside and scheduling again.
+        {"gone", [](const fs::path& file) { fs::remove(file); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestHost host; // Monday 2 March 2026, 09:00
+        host.launch();
+        fs::path file = platform::LocalNotifications::shared().path();
+        ASSERT_TRUE(fs::is_regular_file(file));
+        restartSplash();
+        c.damage(file);
+        host.jump(3 * 86400); // Thursday
+
+        platform::Log::Capture log;
+        host.launch();
+        auto leaves = readIndependently(file);
+        EXPECT_EQ(leaves["notifications.0.alertBody"], "Help the fish out of the jar");
+        EXPECT_EQ(leaves["notifications.0.repeatInterval"], "week");
+        EXPECT_EQ(leaves.count("notifications.1.alertBody"), 0u) << "one reminder";
+        ASSERT_EQ(platform::LocalNotifications::shared().scheduledLocalNotifications().size(), 1u);
+        EXPECT_EQ(platform::LocalNotifications::shared().scheduledLocalNotifications()[0].fireDate,
+                  *platform::Calendar::absoluteTime({2026, 3, 5, 11, 30, 30}))
+            << "from the day it was scheduled again";
+        EXPECT_EQ(platform::UserDefaults::standard().integer("Notification"), 1);
+        EXPECT_EQ(log.count("Finally Notified"), 1u);
+        EXPECT_EQ(log.count("Weekly reminder scheduled again"), 1u);
+        std::size_t aside = 0;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            aside += entry.path().filename().string().rfind("LocalNotifications.plist.unreadable-",
+                                                            0) == 0;
+        EXPECT_EQ(aside, c.setAside);
+
+        restartSplash();
+        host.launch();
+        EXPECT_EQ(log.count("Finally Notified"), 1u) << "the next launch schedules nothing";
+        EXPECT_EQ(platform::LocalNotifications::shared().scheduledLocalNotifications().size(), 1u);
+    }
 }
 
 TEST(Splash, TurnsOnlyToLandscapeAndPassesRotationsToTheSocialSession) {

@@ -112,6 +112,31 @@ TEST(RecordTransport, TheSignatureOfTheWorkedValues) {
     EXPECT_EQ(seen[0].signature, RecordedRequest::Signature::Valid);
 }
 
+// A service that does not share the game's signing settings refuses every request; the
+// client says so once, and why, rather than leaving an empty screen to explain it.
+TEST(RecordTransport, ARequestRefusedForItsSignatureIsSaidOnce) {
+    testsupport::TestHost test;
+    LocalService local(test);
+    platform::Settings::overrideForTesting(platform::Settings::kOstranaSalt1,
+                                           std::string("NotTheServices"));
+    socialtest::Host host;
+    socialtest::startSession(host, local);
+    platform::Log::Capture log;
+    Outcomes outcomes;
+    auto first = transportedPage(local.url("lite/profile.ouid"));
+    auto second = transportedPage(local.url("lite/newsfeed.ouid"));
+    first->initiateGetWithDelegate(&outcomes);
+    second->initiateGetWithDelegate(&outcomes);
+    ASSERT_TRUE(outcomes.waitFor(2));
+    for (const auto& told : outcomes.told)
+        EXPECT_EQ(told.status, status(NetworkOpStatus::HttpError));
+    for (const auto& request : local.service().requests())
+        EXPECT_EQ(request.signature, RecordedRequest::Signature::Invalid);
+    EXPECT_EQ(log.count("Ostrana Error: the service answered 401 (unauthorised) to /lite/"), 1u);
+    EXPECT_EQ(log.count("which the service must share"), 1u);
+    EXPECT_EQ(log.count("NotTheServices"), 0u) << "no secret in the log";
+}
+
 TEST(RecordTransport, EachStatusMeansWhatTheQueuesExpect) {
     testsupport::TestHost test;
     LocalService local(test);

@@ -142,6 +142,10 @@ TEST(Settings, TheEnvironmentWinsOverTheFileAndAbsentKeysAreNotSet) {
     EXPECT_EQ(Settings::get(Settings::kAnalyticsApiKey), "env-key");
     EXPECT_FALSE(Settings::get(Settings::kOstranaApplicationId).has_value());
     EXPECT_EQ(log.count("has no '='"), 1u);
+    EXPECT_EQ(Settings::origin(Settings::kGameCenterIdentifierPrefix),
+              "the settings file " + file.string());
+    EXPECT_EQ(Settings::origin(Settings::kAnalyticsApiKey), "TOTTERMERE_ANALYTICS_API_KEY");
+    EXPECT_EQ(Settings::origin(Settings::kOstranaApplicationId), "");
 }
 
 TEST(Settings, SecretsAreNeverShown) {

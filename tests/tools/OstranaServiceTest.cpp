@@ -12,8 +12,10 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using platform::HttpClient;
 using platform::HttpRequest;
@@ -33,6 +35,63 @@ HttpRequest get(std::string url) {
     HttpRequest request;
     request.url = std::move(url);
     return request;
+}
+
+struct ProgramRun {
+    std::string out; // its first three lines
+    std::string err; // all of it
+};
+
+// Starts the service program with this process's environment less its TOTTERMERE_ settings,
+// plus `environment`; reads its first three lines, stops it and reads what it said on stderr.
+ProgramRun runService(const testsupport::TestHost& host, std::vector<std::string> environment,
+                      bool checkSignatures = true) {
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).rfind("TOTTERMERE_", 0) != 0)
+            environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string fixtures = testsupport::TestHost::fixture("ostrana-service").string();
+    std::string certificates = (host.home() / "service-certificates").string();
+    std::vector<std::string> words = {"ostrana-service", "--port",    "0",
+                                      "--fixtures",      fixtures,    "--certificates",
+                                      certificates,      "--seconds", "20"};
+    if (!checkSignatures)
+        words.emplace_back("--no-signature-check");
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::close(out[0]);
+        ::close(err[0]);
+        ::execve(OSTRANA_SERVICE_PROGRAM, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    ProgramRun run;
+    FILE* output = ::fdopen(out[0], "r");
+    char line[2048];
+    for (int i = 0; i < 3 && std::fgets(line, sizeof line, output); ++i)
+        run.out += line;
+    ::kill(child, SIGTERM);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    std::fclose(output);
+    FILE* errors = ::fdopen(err[0], "r");
+    while (std::fgets(line, sizeof line, errors))
+        run.err += line;
+    std::fclose(errors);
+    return run;
 }
 
 } // namespace
@@ -300,4 +359,84 @@ TEST(OstranaService, TheCertificatesAreNeverWrittenThroughALink) {
     std::ifstream in(victim);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
               "the victim's own bytes");
+}
+
+// The service says at its start which settings it checks signatures with and where it found
+// each (never a secret's value), and warns when it has no application id or secret: every
+// signed request would then be refused, and the game would show no tab.
+TEST(OstranaService, TheProgramSaysWhichSettingsItChecksSignaturesWith) {
+    testsupport::TestHost host;
+    auto file = host.home() / "social.settings";
+    std::ofstream(file) << "ostrana.applicationId = tottermere-local\n"
+                           "ostrana.applicationSecret = localsecret0123456789abcdefghij\n"
+                           "ostrana.salt1 = LocalSaltAb\n"
+                           "ostrana.salt2 = loc!l2\n";
+    std::string settingsFile = "TOTTERMERE_SETTINGS=" + file.string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        bool checkSignatures;
+        std::string said;    // the third line on stdout
+        std::string warning; // on stderr; empty for none
+    };
+    const std::string warning =
+        "ostrana-service: warning: no ostrana.applicationId or ostrana.applicationSecret is set "
+        "(not in the environment, as TOTTERMERE_OSTRANA_APPLICATION_ID or "
+        "TOTTERMERE_OSTRANA_APPLICATION_SECRET, nor in a settings file: TOTTERMERE_SETTINGS names "
+        "none): every signed request will be refused as an invalid signature (401), and the "
+        "game will show no tab; give the service the game's settings, or --no-signature-check\n";
+    const Case cases[] = {
+        {"the game's settings file",
+         {settingsFile},
+         true,
+         "ostrana-service: signatures checked with ostrana.applicationId \"tottermere-local\", "
+         "ostrana.applicationSecret, ostrana.salt1 and ostrana.salt2 from the settings file " +
+             file.string() + "\n",
+         ""},
+        {"the environment before the file",
+         {settingsFile, "TOTTERMERE_OSTRANA_APPLICATION_ID=from-environment",
+          "TOTTERMERE_OSTRANA_SALT2=envsalt2"},
+         true,
+         "ostrana-service: signatures checked with ostrana.applicationId \"from-environment\" "
+         "from TOTTERMERE_OSTRANA_APPLICATION_ID; ostrana.applicationSecret and ostrana.salt1 "
+         "from the settings file " +
+             file.string() + "; ostrana.salt2 from TOTTERMERE_OSTRANA_SALT2\n",
+         ""},
+        {"no settings at all",
+         {},
+         true,
+         "ostrana-service: signatures checked with ostrana.applicationId, "
+         "ostrana.applicationSecret, ostrana.salt1 and ostrana.salt2 not set\n",
+         warning},
+        {"no secret",
+         {"TOTTERMERE_OSTRANA_APPLICATION_ID=tottermere-local"},
+         true,
+         "ostrana-service: signatures checked with ostrana.applicationId \"tottermere-local\" "
+         "from TOTTERMERE_OSTRANA_APPLICATION_ID; ostrana.applicationSecret, ostrana.salt1 and "
+         "ostrana.salt2 not set\n",
+         "ostrana-service: warning: no ostrana.applicationSecret is set (not in the environment, "
+         "as TOTTERMERE_OSTRANA_APPLICATION_SECRET, nor in a settings file: TOTTERMERE_SETTINGS "
+         "names none)"},
+        {"no settings and no check",
+         {},
+         false,
+         "ostrana-service: signatures recorded, not checked, with ostrana.applicationId, "
+         "ostrana.applicationSecret, ostrana.salt1 and ostrana.salt2 not set\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = runService(host, c.environment, c.checkSignatures);
+        auto third = run.out.find("ostrana-service: signatures");
+        ASSERT_NE(third, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(third), c.said);
+        if (c.warning.empty())
+            EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        else
+            EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        for (const char* secret : {"localsecret0123456789", "LocalSaltAb", "loc!l2", "envsalt2"}) {
+            EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
+            EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
+        }
+    }
 }

@@ -189,3 +189,34 @@ TEST(Synthesizer, NeverWritesThroughALinkLeftAtItsTemporaryName) {
               "the victim's own bytes");
     EXPECT_FALSE(fs::exists(file));
 }
+
+// A sound's folder that cannot be made is named, with what stands in its way, rather than
+// left to the temporary file's open to fail with "No such file or directory".
+TEST(Synthesizer, NamesTheFolderItCannotMakeAndWhy) {
+    struct Case {
+        const char* name;
+        const char* folder;  // the sound's folder, under the home
+        const char* blocker; // what stands in the way, under the home
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a link that leads nowhere", "nowhere", "nowhere",
+         "is a symbolic link that leads nowhere"},
+        {"below a link that leads nowhere", "nowhere/sounds", "nowhere",
+         "is a symbolic link that leads nowhere"},
+        {"below a file", "file/sounds", "file", "is no folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestHost host;
+        fs::create_symlink("/nonexistent/tottermere-sounds", host.home() / "nowhere");
+        std::ofstream(host.home() / "file") << "a file";
+        fs::path file = host.home() / c.folder / "Blip.caf";
+        std::string error;
+        EXPECT_FALSE(Synthesizer::writeCaf(file, {1, 2, 3}, 22050, error));
+        EXPECT_EQ(error, file.string() + ": cannot be written: the folder " +
+                             (host.home() / c.folder).string() + " cannot be made: " +
+                             (host.home() / c.blocker).string() + " " + c.why);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    }
+}

@@ -600,6 +600,7 @@ add_test(NAME tool_runs_make_paths
          COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/folder\" \"$0/sounds\" && \
                           mkfifo \"$0/fifo\" \"$0/sounds/Click.caf\" && \
                           echo a file >\"$0/afile\" && ln -s nowhere \"$0/gone\" && \
+                          ln -s /nonexistent/tottermere-sounds \"$0/nowhere\" && \
                           mkfifo \"$0/shot-1.png\" && mkdir \"$0/shot-2.png\" && \
                           mkdir \"$0/documents-a-file\" \"$0/preferences-a-file\" && \
                           echo a file >\"$0/documents-a-file/Documents\" && \
@@ -669,6 +670,15 @@ tool_refuses(soundsynth a_sound_over_a_fifo "[^\n]*/sounds/Click.caf: a FIFO, no
 tool_refuses(soundsynth an_unknown_option "unknown option \"--big\""
              ARGS --out ${p}/sounds --big ${a_recipe} KEEPS ${p}/sounds)
 tool_refuses(soundsynth an_out_without_a_name "--out needs a value" ARGS ${a_recipe} --out)
+# An --out folder that cannot be made is said once, naming it and what stands in its way, and
+# nothing is rendered (status 1): here a link that leads nowhere, as the folder or above it.
+foreach(out nowhere nowhere/sounds)
+  string(REPLACE "/" "_" name "${out}")
+  tool_run(soundsynth_names_the_out_folder_it_cannot_make_${name} 1
+           COMMAND $<TARGET_FILE:soundsynth> --out ${p}/${out} ${a_recipe}
+           STDERR "^soundsynth: the folder [^\n]*/${out} cannot be made: [^\n]*/nowhere is a symbolic link that leads nowhere\n$"
+           KEEPS ${p}/nowhere FIXTURES tool_runs_paths)
+endforeach()
 tool_refuses(levelview a_picture_named_jpg "--png [^\n]*/o.jpg: the picture is written as PNG; name the file .png"
              ARGS --level 1 --png ${p}/o.jpg ABSENT ${p}/o.jpg)
 tool_refuses(levelplay a_picture_named_jpg "--png [^\n]*/o.jpg: the picture is written as PNG; name the file .png"

@@ -9,6 +9,7 @@
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,7 +34,9 @@ void usage(std::FILE* to) {
                "certificates folder when missing (ca.pem is the file to trust). Each request is\n"
                "appended to the record FILE as a JSON line. The script is a JSON array of\n"
                "behaviours, each with its \"path\". The application id, secret and salts that\n"
-               "signatures are checked with come from the game's settings (ostrana.*).\n"
+               "signatures are checked with come from the game's settings (ostrana.*); the\n"
+               "service says at its start which (never a secret's value) and where each was\n"
+               "found, and warns when the application id or secret is missing.\n"
                "--seconds stops the service after N seconds (at most 86400). --fail-rate fails\n"
                "that share of requests (0 to 1) on purpose, picked by a random source seeded\n"
                "with --fail-seed (0 to 4294967295): dropped, 503 or cut short.\n"
@@ -140,6 +143,65 @@ Arguments read(int argc, char** argv) {
     return a;
 }
 
+// Joins names as a sentence does: "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names, const char* last = " and ") {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+    return text;
+}
+
+// Which settings signatures are checked with and where each was found, grouped by where; the
+// application ID is shown, the secret and salts only named.
+std::string signingSettings() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> found;
+    std::vector<std::string> missing;
+    for (const char* key : {Settings::kOstranaApplicationId, Settings::kOstranaApplicationSecret,
+                            Settings::kOstranaSalt1, Settings::kOstranaSalt2}) {
+        std::string origin = Settings::origin(key);
+        if (origin.empty()) {
+            missing.push_back(key);
+            continue;
+        }
+        std::string name = key;
+        if (!Settings::isSecret(key))
+            name += " \"" + Settings::value(key) + "\"";
+        auto group = std::find_if(found.begin(), found.end(),
+                                  [&](const auto& entry) { return entry.first == origin; });
+        if (group == found.end())
+            found.push_back({origin, {name}});
+        else
+            group->second.push_back(name);
+    }
+    std::string text;
+    for (const auto& [origin, names] : found)
+        text += (text.empty() ? "" : "; ") + listed(names) + " from " + origin;
+    if (!missing.empty())
+        text += (text.empty() ? "" : "; ") + listed(missing) + " not set";
+    return text;
+}
+
+// Without an application ID and secret no request the game signs can be checked: every one
+// would be answered 401, and the game would show no tab.
+std::optional<std::string> signingWarning() {
+    std::vector<std::string> missing;
+    std::vector<std::string> variables;
+    for (const char* key : {Settings::kOstranaApplicationId, Settings::kOstranaApplicationSecret})
+        if (!Settings::get(key)) {
+            missing.push_back(key);
+            variables.push_back(Settings::environmentName(key));
+        }
+    if (missing.empty())
+        return std::nullopt;
+    const char* file = std::getenv("TOTTERMERE_SETTINGS");
+    std::string inFile = file && *file ? std::string("the settings file ") + file
+                                       : "a settings file: TOTTERMERE_SETTINGS names none";
+    return "warning: no " + listed(missing, " or ") + " is set (not in the environment, as " +
+           listed(variables, " or ") + ", nor in " + inFile +
+           "): every signed request will be refused as an invalid signature (401), and the game "
+           "will show no tab; give the service the game's settings, or --no-signature-check";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -185,8 +247,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "ostrana-service: listening on " << service.baseUrl() << "\n"
-              << "ostrana-service: trust " << fs::absolute(files->caCertificate).string()
-              << std::endl;
+              << "ostrana-service: trust " << fs::absolute(files->caCertificate).string() << "\n"
+              << "ostrana-service: signatures "
+              << (options.requireSignature ? "checked" : "recorded, not checked,") << " with "
+              << signingSettings() << std::endl;
+    if (auto warning = signingWarning(); warning && options.requireSignature)
+        std::cerr << "ostrana-service: " << *warning << std::endl;
     if (a.seconds > 0)
         alarm(static_cast<unsigned>(a.seconds + 0.999));
     int received = 0;

@@ -15,6 +15,28 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr std::size_t kFilterStep = 16;
 constexpr double kEndFadeSeconds = 0.01;
 
+// Why `folder` cannot be made: what stands in the way on its path (a link that leads
+// nowhere, a file), or else the system's reason.
+std::string obstacleTo(const std::filesystem::path& folder, const std::error_code& error) {
+    namespace fs = std::filesystem;
+    for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+        std::error_code ignored;
+        auto own = fs::symlink_status(at, ignored);
+        if (own.type() == fs::file_type::not_found) {
+            if (at == at.parent_path())
+                break;
+            continue;
+        }
+        auto target = fs::status(at, ignored);
+        if (own.type() == fs::file_type::symlink && target.type() == fs::file_type::not_found)
+            return at.string() + " is a symbolic link that leads nowhere";
+        if (target.type() != fs::file_type::directory)
+            return at.string() + " is no folder";
+        break;
+    }
+    return error.message();
+}
+
 double curveAt(const Curve& curve, double t, bool exponential) {
     if (curve.empty())
         return 1;
@@ -207,11 +229,23 @@ std::vector<std::int16_t> Synthesizer::toPcm16(const std::vector<double>& sample
     return pcm;
 }
 
+bool Synthesizer::makeFolder(const std::filesystem::path& folder, std::string& error) {
+    std::error_code made;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, made);
+    if (!made)
+        return true;
+    error = "the folder " + folder.string() + " cannot be made: " + obstacleTo(folder, made);
+    return false;
+}
+
 bool Synthesizer::writeCaf(const std::filesystem::path& file, const std::vector<std::int16_t>& pcm,
                            int rate, std::string& error) {
     std::error_code ignored;
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path(), ignored);
+    if (std::string why; !makeFolder(file.parent_path(), why)) {
+        error = file.string() + ": cannot be written: " + why;
+        return false;
+    }
     std::filesystem::path temporary = file;
     temporary += ".tmp-" + std::to_string(::getpid());
     SF_INFO info{};

@@ -19,6 +19,10 @@ public:
     /// 16-bit samples, rounded and clipped.
     static std::vector<std::int16_t> toPcm16(const std::vector<double>& samples);
 
+    /// Makes `folder` and its parents where they are missing; false with `error` naming the
+    /// folder and why (what stands in the way, or the system's reason) when it cannot.
+    static bool makeFolder(const std::filesystem::path& folder, std::string& error);
+
     /// Writes a mono 16-bit CAF file atomically (a temporary file beside it, renamed over
     /// it); false with `error` set when it cannot.
     static bool writeCaf(const std::filesystem::path& file, const std::vector<std::int16_t>& pcm,

@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
         return *status;
     const std::filesystem::path& out = a.out;
     const std::vector<std::filesystem::path>& recipes = a.recipes;
+    // Said once, naming the folder, rather than as each sound's file failing to open.
+    if (std::string why; !Synthesizer::makeFolder(out, why)) {
+        std::fprintf(stderr, "soundsynth: %s\n", why.c_str());
+        return 1;
+    }
     int failures = 0;
     double seconds = 0;
     for (const auto& file : recipes) {

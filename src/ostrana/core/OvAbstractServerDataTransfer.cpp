@@ -4,6 +4,8 @@
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvServerDataHTTPDelegate.h"
 #include "ostrana/core/OvServerDataTransport.h"
+#include "platform/foundation/Log.h"
+#include "platform/net/Url.h"
 
 void OvAbstractServerData::initiateGetWithDelegate(OvServerDataHTTPDelegate* delegate) {
     startTransfer(delegate, false);
@@ -61,6 +63,18 @@ void OvAbstractServerData::transferFinished(const platform::HttpResponse& respon
         if (_httpDelegate)
             _httpDelegate->serverDataFinishedNetworkOpWithStatus(*this, static_cast<int>(status));
         return;
+    }
+    if (response.status == 401) {
+        // A service that does not take the game's signature refuses every request, and the
+        // tab never shows: say so once.
+        auto url = platform::Url::parse(response.url);
+        platform::Log::once("ostrana-unauthorised",
+                            "Ostrana Error: the service answered 401 (unauthorised) to " +
+                                (url ? url->path() : response.url) +
+                                ": it refuses a request whose signature it does not accept. The "
+                                "game signs with its ostrana.applicationId, "
+                                "ostrana.applicationSecret, ostrana.salt1 and ostrana.salt2, "
+                                "which the service must share");
     }
     _receivedData = response.body;
     _urlResponse = UrlResponse{response.url, response.status, response.headers};

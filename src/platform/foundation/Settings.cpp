@@ -51,6 +51,11 @@ std::map<std::string, std::string, std::less<>>& Settings::fileValues() {
     return values;
 }
 
+std::string& Settings::filePath() {
+    static std::string path;
+    return path;
+}
+
 std::string Settings::environmentName(std::string_view key) {
     std::string name = "TOTTERMERE_";
     for (std::size_t i = 0; i < key.size(); ++i) {
@@ -81,10 +86,12 @@ void Settings::reload() {
     std::lock_guard lock(settingsMutex());
     overrides().clear();
     fileValues().clear();
+    filePath().clear();
     loaded() = true;
     const char* file = std::getenv("TOTTERMERE_SETTINGS");
     if (!file || !*file)
         return;
+    filePath() = file;
     auto reading = RegularFile::read(file, kMaxFileBytes);
     if (!reading) {
         Log::write(std::string("Cannot read the settings file ") + file + ": " + reading.why);
@@ -120,6 +127,21 @@ std::optional<std::string> Settings::get(std::string_view key) {
     if (auto it = fileValues().find(key); it != fileValues().end() && !it->second.empty())
         return it->second;
     return std::nullopt;
+}
+
+std::string Settings::origin(std::string_view key) {
+    // The same order as `get`.
+    if (!loaded())
+        reload();
+    std::lock_guard lock(settingsMutex());
+    if (auto it = overrides().find(key); it != overrides().end())
+        return it->second ? "a test's override" : "";
+    std::string variable = environmentName(key);
+    if (const char* env = std::getenv(variable.c_str()); env && *env)
+        return variable;
+    if (auto it = fileValues().find(key); it != fileValues().end() && !it->second.empty())
+        return "the settings file " + filePath();
+    return {};
 }
 
 std::string Settings::value(std::string_view key, std::string_view fallback) {

@@ -44,6 +44,10 @@ public:
     static std::optional<std::string> get(std::string_view key);
     static std::string value(std::string_view key, std::string_view fallback = {});
 
+    /// Where `get` finds the value of `key`: its environment variable's name, "the settings
+    /// file <path>", "a test's override", or empty when it is not set.
+    static std::string origin(std::string_view key);
+
     static bool isSecret(std::string_view key);
     static std::string environmentName(std::string_view key);
     /// One line per known setting, secrets masked.
@@ -57,6 +61,8 @@ public:
 private:
     static std::map<std::string, std::optional<std::string>, std::less<>>& overrides();
     static std::map<std::string, std::string, std::less<>>& fileValues();
+    /// The settings file the values of `fileValues` were read from.
+    static std::string& filePath();
 };
 
 } // namespace platform

@@ -96,14 +96,16 @@ bool Analytics::rotate(std::uintmax_t size) {
     std::filesystem::path older = olderPath();
     std::error_code error;
     // Only a file of our own, or a link, is replaced there: anything else is set aside.
-    if (RegularFile::entryExists(older) && !RegularFile::refusalToWriteInPlace(older).empty() &&
-        !std::filesystem::is_symlink(older, error)) {
+    std::string refusal =
+        RegularFile::entryExists(older) ? RegularFile::refusalToWriteInPlace(older) : "";
+    if (!refusal.empty() && !std::filesystem::is_symlink(older, error)) {
         std::filesystem::path aside = FileAside::move(older, "unreadable", error);
         if (error) {
             Log::write("Analytics log " + older.string() + " cannot be moved aside to " +
                        aside.string() + ": " + error.message());
             return false;
         }
+        Log::write(older.string() + " is " + refusal + "; moved aside to " + aside.string());
     }
     std::filesystem::rename(file, older, error);
     if (error) {

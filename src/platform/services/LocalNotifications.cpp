@@ -110,10 +110,11 @@ LocalNotifications::LocalNotifications(fs::path path)
             for (const auto& entry : *entries)
                 if (auto n = decode(entry))
                     list.push_back(std::move(*n));
+            kept = true;
         } else {
             fs::path aside = FileAside::move(file, "unreadable", error);
             Log::write("Local notifications " + file.string() + " unreadable; moved aside to " +
-                       aside.string());
+                       aside.string() + (error ? " (failed: " + error.message() + ")" : ""));
         }
     }
     arm();
@@ -140,6 +141,10 @@ void LocalNotifications::scheduleLocalNotification(const LocalNotification& noti
 }
 
 void LocalNotifications::cancelAllLocalNotifications() {
+    // Nothing to cancel writes nothing: scheduling anew after a lost file (cancel, then
+    // schedule) then leaves no empty list behind for a kill between the two.
+    if (list.empty())
+        return;
     list.clear();
     save();
     arm();
@@ -165,7 +170,8 @@ bool LocalNotifications::save() {
         entries.append(encode(n));
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
-    return PropertyList::writeFile(file, Value::dictionary().set(kListKey, entries));
+    kept = PropertyList::writeFile(file, Value::dictionary().set(kListKey, entries));
+    return kept;
 }
 
 void LocalNotifications::arm() {

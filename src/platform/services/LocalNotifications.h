@@ -22,7 +22,8 @@ class Timer;
 /// that came due while the application was in the background are handed over on its return,
 /// each notification once.
 ///
-/// A file that cannot be read is moved aside with a log line and the list starts empty.
+/// A file that cannot be read is moved aside with a log line and the list starts empty
+/// (`isKept` says so, for whoever scheduled what it held).
 /// Main thread only.
 class LocalNotifications {
 public:
@@ -42,6 +43,9 @@ public:
     void scheduleLocalNotification(const LocalNotification& notification);
     void cancelAllLocalNotifications();
     const std::vector<LocalNotification>& scheduledLocalNotifications() const { return list; }
+    /// Whether the list stands in its file: not before a change was written (cancelling an
+    /// empty list writes nothing), nor once a file that could not be read was moved aside.
+    bool isKept() const { return kept; }
 
     /// The first occurrence at or after `after` (absolute times); none for a one-shot
     /// notification whose date is earlier.
@@ -56,6 +60,7 @@ private:
 
     std::filesystem::path file;
     std::vector<LocalNotification> list;
+    bool kept = false;
     /// Occurrences up to this absolute time have been delivered (or were missed).
     double deliveredUpTo = 0;
     std::weak_ptr<Timer> timer;

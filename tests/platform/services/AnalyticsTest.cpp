@@ -163,3 +163,47 @@ TEST(Analytics, AFullLogBecomesTheOneOlderLogAndANewOneBegins) {
             ++logs;
     EXPECT_EQ(logs, 2) << "the log and one older log";
 }
+
+// Something other than a log of its own at the older log's name is never replaced: it is set
+// aside, as it stands, with a line saying what it was, and the full log takes the name.
+TEST(Analytics, AFolderOrFifoAtTheOlderLogsNameIsSetAsideWithALine) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*plant)(const fs::path& older);
+        fs::file_type kept;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& older) { fs::create_directory(older); },
+         fs::file_type::directory, "a folder, not a regular file"},
+        {"a FIFO", [](const fs::path& older) { ::mkfifo(older.c_str(), 0600); },
+         fs::file_type::fifo, "a FIFO, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestHost host;
+        auto& analytics = Analytics::shared();
+        fs::path file = analytics.path();
+        fs::path older = analytics.olderPath();
+        fs::create_directories(file.parent_path());
+        std::ofstream(file).close();
+        fs::resize_file(file, Analytics::kMaxFileBytes);
+        c.plant(older);
+
+        platform::Log::Capture log;
+        analytics.startSession(std::string("key"));
+        EXPECT_EQ(fs::file_size(older), Analytics::kMaxFileBytes) << "the full log moved there";
+        ASSERT_EQ(host.analyticsLines().size(), 1u);
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().rfind("Analytics.jsonl.1.unreadable-", 0) == 0)
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.kept);
+        EXPECT_EQ(
+            log.count(older.string() + " is " + c.what + "; moved aside to " + aside[0].string()),
+            1u);
+        EXPECT_EQ(log.count("moved to " + older.string()), 1u);
+    }
+}

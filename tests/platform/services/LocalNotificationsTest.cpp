@@ -49,11 +49,16 @@ LocalNotification weekly(double fireDate) {
 TEST(LocalNotifications, AreKeptInAFileOfTheHomeAndReadBack) {
     testsupport::TestHost host;
     auto& list = LocalNotifications::shared();
+    list.cancelAllLocalNotifications();
+    EXPECT_FALSE(list.isKept()) << "nothing to cancel writes nothing";
+    EXPECT_FALSE(std::filesystem::exists(list.path()));
     list.scheduleLocalNotification(weekly(at(2, 11, 30, 30)));
+    EXPECT_TRUE(list.isKept());
     ASSERT_TRUE(std::filesystem::exists(list.path()));
     EXPECT_EQ(list.path().parent_path().parent_path(), host.home());
     LocalNotifications::resetShared();
     auto& again = LocalNotifications::shared();
+    EXPECT_TRUE(again.isKept());
     ASSERT_EQ(again.scheduledLocalNotifications().size(), 1u);
     EXPECT_EQ(again.scheduledLocalNotifications()[0], weekly(at(2, 11, 30, 30)));
     again.cancelAllLocalNotifications();
@@ -131,6 +136,7 @@ TEST(LocalNotifications, AnUnreadableFileIsMovedAsideAndTheListStartsEmpty) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << "not a property list";
     EXPECT_TRUE(LocalNotifications::shared().scheduledLocalNotifications().empty());
+    EXPECT_FALSE(LocalNotifications::shared().isKept()) << "what it held is gone";
     EXPECT_FALSE(std::filesystem::exists(path));
     int aside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
