@@ -344,6 +344,8 @@ def screen_entries():
     out.append(Entry("SideBtn.png", 56, 48, U.plank_button))
     # The board of the Game Center sheets, at the size they give it.
     out += pair("SheetBoard", (448, 304), (780, 660), U.popup)
+    # The board of the title's achievement list on the tablet, under its heading and rows.
+    out += framed([Entry("AchievementBoard@2x.png", 640, 600, U.popup)], U.popup_frame)
     out += pair("SmallBtn", (69, 36), (148, 78), U.plank_button)
     # The pack room's unlock badge shows it as its image, 269 × 78 points.
     out.append(Entry("BigBtn@2x.png", *button_image((269, 78)), U.plank_button))

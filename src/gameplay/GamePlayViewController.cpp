@@ -358,7 +358,7 @@ void GamePlayViewController::setGameScreen() {
     for (auto* label : {levelLbl.get(), levelSlbl.get()})
         if (label) {
             styleLevelLabel(*label, current, nav.currentPack);
-            // The results' panel may have hidden them (hideLevelLabelsUnder).
+            // The results' panel may have hidden them (hideLevelTopUnder).
             label->setHidden(false);
         }
     if (levelLbl)
@@ -470,6 +470,9 @@ void GamePlayViewController::setGameScreen() {
 
     resetBtn->setEnabled(true);
     pauseBtn->setEnabled(true);
+    // As the level's labels, the results' panel may have hidden them.
+    resetBtn->setHidden(false);
+    pauseBtn->setHidden(false);
     std::vector<platform::Button*> exclusive = {
         powerUpButtons->holyWaterButton(), powerUpButtons->shieldButton(),
         powerUpButtons->wingsButton(), resetBtn.get(), pauseBtn.get()};

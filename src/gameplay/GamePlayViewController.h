@@ -342,10 +342,11 @@ private:
     /// bar stands over that band and while the results show (whose reveal lists the
     /// level's achievements).
     void placeBanners(bool inPlay);
-    /// Hides the level's labels while anything the results' panel draws (its card, its shop
-    /// board), scrolled in `scroll`, lies over any part of them; shows them again once
-    /// nothing does.
-    void hideLevelLabelsUnder(const platform::ScrollView& scroll);
+    /// Hides the level's own things along the top edge (its label, retry and pause, the star
+    /// slots, a reward level's countdown) while anything the results' panel draws (its card,
+    /// its shop board), scrolled in `scroll`, lies over any part of them; shows them again
+    /// once nothing does.
+    void hideLevelTopUnder(const platform::ScrollView& scroll);
     void tearDownLevel();
     void winSequence();
     void loseJar();

@@ -32,16 +32,6 @@ void GamePlayViewController::levelComplete() {
     banner.setHeld(true);
     banner.withdraw();
     completeView->levelComplete(play);
-    // On phones the results' panel scrolls up over the level's own label at the top left:
-    // the label goes while the panel's pictures would cut it.
-    if (auto* scroll = completeView->panelScroll(); scroll && layout() != DeviceLayout::Tablet) {
-        std::weak_ptr<bool> watching = alive;
-        scroll->didScroll = [this, watching](platform::ScrollView& moved) {
-            if (!watching.expired())
-                hideLevelLabelsUnder(moved);
-        };
-        hideLevelLabelsUnder(*scroll);
-    }
     // Its home and level-select buttons lead to the menus: their pictures are decoded while
     // it shows.
     if (exits.askAheadForMenus)
@@ -50,6 +40,16 @@ void GamePlayViewController::levelComplete() {
     state.starCount = results.starCount;
     state.highScoreFlag = results.highScoreFlag ? 1 : 0;
     state.levelCompleteReached = true;
+    // On phones the results' card and the shop below it scroll up over the level's own
+    // things along the top edge: each goes while the panel's pictures would cut it.
+    if (auto* scroll = completeView->panelScroll(); scroll && layout() != DeviceLayout::Tablet) {
+        std::weak_ptr<bool> watching = alive;
+        scroll->didScroll = [this, watching](platform::ScrollView& moved) {
+            if (!watching.expired())
+                hideLevelTopUnder(moved);
+        };
+        hideLevelTopUnder(*scroll);
+    }
     report("level-complete", nullptr,
            GameEventValues()
                .add("level", navigationState().currentLevel)
@@ -82,22 +82,25 @@ bool drawnOver(const platform::View& view, const platform::Rect& clip, const pla
 
 } // namespace
 
-void GamePlayViewController::hideLevelLabelsUnder(const platform::ScrollView& scroll) {
-    platform::Rect area;
-    bool any = false;
-    for (auto* label : {levelLbl.get(), levelSlbl.get()})
-        if (label) {
-            platform::Rect r = label->convertRectTo(label->bounds(), nullptr);
-            area = any ? area.unionWith(r) : r;
-            any = true;
-        }
-    if (!any)
-        return;
-    bool covered = state.levelCompleteReached && !scroll.isHidden() &&
-                   drawnOver(scroll, scroll.convertRectTo(scroll.bounds(), nullptr), area);
-    for (auto* label : {levelLbl.get(), levelSlbl.get()})
-        if (label)
-            label->setHidden(covered);
+void GamePlayViewController::hideLevelTopUnder(const platform::ScrollView& scroll) {
+    platform::Rect clip = scroll.convertRectTo(scroll.bounds(), nullptr);
+    bool judged = state.levelCompleteReached && !scroll.isHidden();
+    // The things that read as one go together: the word and the number, the two buttons,
+    // the three star slots.
+    auto hideTogether = [&](std::initializer_list<platform::View*> group) {
+        bool covered = false;
+        for (platform::View* view : group)
+            if (view && judged && !covered)
+                covered = drawnOver(scroll, clip, view->convertRectTo(view->bounds(), nullptr));
+        for (platform::View* view : group)
+            if (view)
+                view->setHidden(covered);
+    };
+    hideTogether({levelLbl.get(), levelSlbl.get()});
+    hideTogether({resetBtn.get(), pauseBtn.get()});
+    hideTogether({starBlankImage[0].get(), starImage[0].get(), starBlankImage[1].get(),
+                  starImage[1].get(), starBlankImage[2].get(), starImage[2].get()});
+    hideTogether({timeRewardLabel.get()});
 }
 
 void GamePlayViewController::checkRewardCompletionCondition() {

@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/services/AchievementSheet.h"
 #include "platform/services/LeaderboardSheet.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "shared/NavigationState.h"
 #include "shared/SharedServices.h"
@@ -160,8 +161,18 @@ void GameCenterSheets::showAllAchievementsData() {
         listScroll->addSubview(row);
     }
     context.achievementView->setHidden(false);
-    // Below the container's own buttons, which the phones' list reaches down over.
-    context.achievementView->insertSubview(listScroll, 0);
+    // On the container's board where it has one (the tablet's), below its own heading and
+    // buttons, which the phones' list reaches down over.
+    const platform::View* board = nullptr;
+    for (const auto& child : context.achievementView->subviews())
+        if (dynamic_cast<const platform::ImageView*>(child.get())) {
+            board = child.get();
+            break;
+        }
+    if (board)
+        context.achievementView->insertSubviewAbove(listScroll, board);
+    else
+        context.achievementView->insertSubview(listScroll, 0);
     listOpen = true;
 }
 

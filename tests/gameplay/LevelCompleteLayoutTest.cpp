@@ -3,12 +3,15 @@
 // results written on the card.
 
 #include "ResultsStage.h"
+#include "support/DrawnAlone.h"
 #include "support/ShownViews.h"
 
 #include "gameplay/LevelHints.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchScript.h"
+#include "shared/SharedServices.h"
+#include "shop/EmbeddedStore.h"
 
 #include <algorithm>
 #include <functional>
@@ -153,70 +156,121 @@ INSTANTIATE_TEST_SUITE_P(
                       CompleteCase{"tallphone_reward", platform::Screen::tallPhone(), 97}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Whether a picture or a painted board inside `view` (itself included), as far as `clip`
-// shows it, lies over any part of `area` (window points).
-bool aPictureOver(const platform::View& view, const Rect& clip, const Rect& area) {
-    if (view.isHidden() || view.alpha() <= 0.01)
-        return false;
-    if (dynamic_cast<const platform::ImageView*>(&view) || view.backgroundColor().alpha >= 0.5) {
-        Rect r = view.convertRectTo(view.bounds(), nullptr);
-        Rect shown = Rect::make(std::max(r.minX(), clip.minX()), std::max(r.minY(), clip.minY()),
-                                std::min(r.maxX(), clip.maxX()) - std::max(r.minX(), clip.minX()),
-                                std::min(r.maxY(), clip.maxY()) - std::max(r.minY(), clip.minY()));
-        if (shown.width() > 0 && shown.height() > 0 && shown.intersects(area))
-            return true;
-    }
-    for (const auto& child : view.subviews())
-        if (aPictureOver(*child, clip, area))
-            return true;
-    return false;
+// What the results draw over the level: the view with its card and shop, the phones' bars
+// where they stand on the screen, and the tablet's dimming backdrop.
+onscreen::Drawn resultsDrawn(WinStage& level, onscreen::AloneDrawer& drawer) {
+    const LevelCompleteView& view = level.screen->resultsView();
+    onscreen::Drawn drawn = drawer.draw(*view.view());
+    for (int i = 0; i < 3; ++i)
+        if (const platform::View* bar = view.buttonBar(i);
+            bar && bar->superview() && !onscreen::isUnder(*bar, *view.view()))
+            drawn.add(drawer.draw(*bar));
+    if (const auto& backdrop = sharedServices().popupBackdrop; backdrop && backdrop->superview())
+        drawn.add(drawer.draw(*backdrop));
+    return drawn;
 }
 
-class CompleteScrolled : public ::testing::TestWithParam<CompleteCase> {};
+class CompleteOverTheLevel : public ::testing::TestWithParam<CompleteCase> {};
 
-// The phones' results scroll up to the shop over the level's own "Level 1" at the top left:
-// at every offset the label reads whole, or is gone while the panel's pictures lie over it.
-TEST_P(CompleteScrolled, TheLevelLabelShowsWholeOrNotAtAll) {
-    WinStage level(1, GetParam().screen);
-    level.land();
-    level.host.advance(2.5);
-    platform::ScrollView* scroll = level.screen->resultsView().panelScroll();
-    ASSERT_NE(scroll, nullptr);
-    std::vector<const platform::View*> labels;
-    for (const char* outlet : {"levelLbl", "levelSlbl"}) {
-        const platform::View* label =
-            platform::TouchScript::findOutlet(level.host.window(), outlet);
-        ASSERT_NE(label, nullptr) << outlet;
-        labels.push_back(label);
+// The level's own things along its top edge (its "Level 1", retry and pause, the star slots,
+// a reward level's countdown) with the results over them: on the phones the results' shop
+// scrolls up over them, on the tablet its panel slides up over the dimmed level. Wherever
+// the results stand, each of them reads whole, or lies wholly under the results, or is gone;
+// never cut by the panel's edge.
+TEST_P(CompleteOverTheLevel, TheLevelsOwnThingsShowWholeOrNotAtAll) {
+    const auto& c = GetParam();
+    WinStage level(c.level, c.screen);
+    if (c.level == 1) {
+        level.land();
+    } else {
+        for (int i = 0; i < 60 * 25 && !level.screen->progress().levelCompleteReached; ++i)
+            level.ticks(1);
+        ASSERT_TRUE(level.screen->progress().levelCompleteReached);
     }
-    ASSERT_FALSE(labels[0]->isHidden()) << "the label shows beside the results at first";
-    double bottom = std::max(0.0, scroll->contentSize().height - scroll->bounds().height());
-    int hiddenAt = 0;
-    for (double y = 0; y <= bottom; y += 8) {
-        scroll->setContentOffset({0, y}, false);
-        Rect clip = scroll->convertRectTo(scroll->bounds(), nullptr);
-        for (const platform::View* label : labels) {
-            if (label->isHidden()) {
-                ++hiddenAt;
+    level.host.advance(2.5);
+    platform::Window& window = level.host.window();
+    // Everything of the screen's buttons and labels view: what shows now, and what is gone
+    // while the results show (the power-ups).
+    std::vector<const platform::View*> things;
+    std::vector<bool> shownAtFirst;
+    double bottom = 0;
+    for (const auto& child : level.screen->hudView()->subviews()) {
+        things.push_back(child.get());
+        shownAtFirst.push_back(onscreen::shownRect(*child).has_value());
+        if (shownAtFirst.back())
+            bottom = std::max(bottom, child->convertRectTo(child->bounds(), nullptr).maxY());
+    }
+    const platform::View* label = platform::TouchScript::findOutlet(window, "levelLbl");
+    ASSERT_TRUE(label && onscreen::shownRect(*label)) << "the label shows beside the results";
+    std::size_t slots = 0;
+    for (const platform::View* thing : things)
+        slots += dynamic_cast<const platform::ImageView*>(thing) ? 1 : 0;
+    EXPECT_EQ(slots, c.level == 1 ? 6u : 0u) << "three star slots, each a grey star and a star";
+    if (c.level != 1)
+        ASSERT_NE(level.screen->rewardTimeLabel(), nullptr) << "the countdown stays";
+
+    // Each thing that shows, at one place of the results: how much of it they cover. `reached`
+    // counts the things they cover or that are gone under them.
+    int reached = 0;
+    onscreen::AloneDrawer drawer(window, 2, bottom);
+    auto judge = [&](const std::string& where) {
+        onscreen::Drawn results = resultsDrawn(level, drawer);
+        for (std::size_t i = 0; i < things.size(); ++i) {
+            const platform::View& thing = *things[i];
+            auto shown = onscreen::shownRect(thing);
+            if (!shown) {
+                reached += shownAtFirst[i] ? 1 : 0;
                 continue;
             }
-            Rect area = label->convertRectTo(label->bounds(), nullptr);
-            EXPECT_FALSE(aPictureOver(*scroll, clip, area))
-                << "the results' panel cuts " << onscreen::describe(*label) << " at offset " << y;
+            onscreen::Drawn own = drawer.draw(thing);
+            int inked = 0, under = 0;
+            own.forEachPixelIn(*shown, [&](int x, int y) {
+                if (own.inks(x, y)) {
+                    ++inked;
+                    under += results.covers(x, y) ? 1 : 0;
+                }
+            });
+            EXPECT_GT(inked, 0) << onscreen::describe(thing) << " shows but draws nothing";
+            EXPECT_TRUE(under == 0 || under == inked)
+                << onscreen::describe(thing) << " is cut by the results' edge " << where << ": "
+                << under << " of its " << inked << " pixels lie under them";
+            reached += under > 0 ? 1 : 0;
+        }
+    };
+
+    if (level.screen->deviceLayout() != DeviceLayout::Tablet) {
+        platform::ScrollView* scroll = level.screen->resultsView().panelScroll();
+        ASSERT_NE(scroll, nullptr);
+        double end = std::max(0.0, scroll->contentSize().height - scroll->bounds().height());
+        for (double y = 0; y <= end; y += 8) {
+            scroll->setContentOffset({0, y}, false);
+            judge("at offset " + std::to_string(static_cast<int>(y)));
+        }
+        scroll->setContentOffset({0, 0}, false);
+    } else {
+        platform::Button* slide = level.screen->embeddedStore().upDownButton();
+        ASSERT_TRUE(slide && !slide->isHidden());
+        judge("with the panel down");
+        for (const char* where : {"with the panel slid up", "with the panel down again"}) {
+            level.host.tap(testsupport::TestHost::centerInWindow(*slide));
+            level.host.advance(1.0);
+            judge(where);
         }
     }
-    // On the phone the shop's board reaches the label; on the tall phone the centred panel
-    // passes beside it.
-    if (std::string_view(GetParam().name) == "phone")
-        EXPECT_GT(hiddenAt, 0) << "the shop's board never reached the label";
-    scroll->setContentOffset({0, 0}, false);
-    EXPECT_FALSE(labels[0]->isHidden()) << "back at the top, the label shows again";
+    EXPECT_GT(reached, 0) << "the results never reached the level's top edge";
+    for (std::size_t i = 0; i < things.size(); ++i)
+        EXPECT_EQ(onscreen::shownRect(*things[i]).has_value(), shownAtFirst[i])
+            << onscreen::describe(*things[i]) << ": back where they started, the results leave it "
+            << (shownAtFirst[i] ? "shown" : "gone") << " as at first";
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, CompleteScrolled,
-                         ::testing::Values(CompleteCase{"phone", platform::Screen::phone(), 1},
-                                           CompleteCase{"tallphone", platform::Screen::tallPhone(),
-                                                        1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CompleteOverTheLevel,
+    ::testing::Values(CompleteCase{"tablet", platform::Screen::tablet(), 1},
+                      CompleteCase{"phone", platform::Screen::phone(), 1},
+                      CompleteCase{"tallphone", platform::Screen::tallPhone(), 1},
+                      CompleteCase{"phone_reward", platform::Screen::phone(), 97},
+                      CompleteCase{"tallphone_reward", platform::Screen::tallPhone(), 97}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -666,6 +666,32 @@ void showCompleteShop(LevelVisit& v, bool atEnd) {
     v.host().advance(1.0);
 }
 
+/// The level-complete view of level 1 on its way to the shop: on the phones scrolled until
+/// the shop's board has risen halfway over the level's top edge (its top 20 points below the
+/// window's), where the star slots, retry and pause stand; on the tablet half way through
+/// the panel's slide up.
+void showCompleteShopRising(LevelVisit& v) {
+    win(v);
+    auto& store = v.stage.screen->embeddedStore();
+    if (Button* slide = store.upDownButton(); slide && !slide->isHidden()) {
+        v.tap(slide, 0.17);
+        return;
+    }
+    View* panel = v.stage.screen->resultsView().panel();
+    auto* scroll = v.stage.screen->resultsView().panelScroll();
+    ASSERT_TRUE(panel && scroll);
+    // The shop's board: the panel's painted view below the card.
+    const View* board = nullptr;
+    for (const auto& child : panel->subviews())
+        if (!dynamic_cast<const platform::ImageView*>(child.get()) &&
+            child->backgroundColor().alpha >= 0.5 && !board)
+            board = child.get();
+    ASSERT_NE(board, nullptr) << "no shop board in the results' panel";
+    double top = board->convertRectTo(board->bounds(), scroll).minY();
+    scroll->setContentOffset({0, top - 20}, false);
+    v.host().advance(1.0);
+}
+
 /// The gameplay screen over the home screen, once a level has been opened from level select.
 GamePlayViewController* gameplayOn(HomeVisit& v) {
     for (const auto& view : v.app->viewController->view()->subviews())
@@ -741,6 +767,7 @@ void addGameplayStops(std::vector<Stop>& stops) {
         v.tapOutlet("pauseBtn");
         v.tapOutlet("storePBtn");
     }));
+    stops.push_back(level("complete-shop-rising", 1, showCompleteShopRising));
     stops.push_back(level("complete-shop", 1, [](LevelVisit& v) { showCompleteShop(v, false); }));
     stops.push_back(
         level("complete-shop-end", 1, [](LevelVisit& v) { showCompleteShop(v, true); }));

@@ -2,6 +2,7 @@
 // scene pauses only while one really shows, closing gives back the right state, and the
 // list is built afresh from the stored records each time.
 #include "HomeStage.h"
+#include "support/DrawnAlone.h"
 #include "support/ShownViews.h"
 
 #include "app/AchievementManager.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -75,6 +78,17 @@ int rowsIn(const platform::View& view) {
     for (const auto& child : view.subviews())
         n += (child->tag == 101) + rowsIn(*child);
     return n;
+}
+
+// The button titled `title` in `view` or under it.
+platform::Button* buttonIn(platform::View& view, const std::string& title) {
+    if (auto* button = dynamic_cast<platform::Button*>(&view);
+        button && button->currentTitle() == title)
+        return button;
+    for (const auto& child : view.subviews())
+        if (auto* found = buttonIn(*child, title))
+            return found;
+    return nullptr;
 }
 
 } // namespace
@@ -181,6 +195,82 @@ TEST(GameCenterSheets, OnPhonesASheetClosedOverTheOpenListKeepsTheTitlePaused) {
         << "the title scene stays still under the list";
     home.achievementbackBtnTapped();
     EXPECT_EQ(navigationState().gameState, GameState::Title);
+}
+
+// The title's achievement list, opened with its button, stands in its container: the heading
+// "Achievements" reads whole above the rows, and under the rows lies the container's own
+// ground. On the tablet, whose list is a column in the middle of the title, that is a board
+// holding the heading and the rows, through which nothing of the title shows; on the phones,
+// whose rows fill the screen's width under the heading, it is the container's dark backdrop.
+TEST(GameCenterSheets, TheTitlesListHasItsHeadingAndItsGroundUnderItsRows) {
+    struct Case {
+        HomeLayoutCase layout;
+        bool board;
+    };
+    for (auto c : {Case{kHomeLayouts[0], true}, Case{kHomeLayouts[1], false},
+                   Case{kHomeLayouts[2], false}}) {
+        const std::string name = c.layout.name;
+        HomeStage stage(c.layout.screen);
+        auto& home = stage.home();
+        platform::Button* open =
+            c.board ? buttonIn(*home.bgView, "Trophies") : home.GCAchievementBtn.get();
+        ASSERT_NE(open, nullptr) << name;
+        stage.tap(*open);
+        stage.host.advance(0.5);
+        ASSERT_TRUE(home.gameCenter().isListOpen()) << name;
+        platform::View& container = *home.achievementView;
+        auto rows = onscreen::shownRect(*home.gameCenter().list());
+        ASSERT_TRUE(rows) << name;
+        platform::Rect window = stage.host.window().bounds();
+
+        const platform::Label* heading = nullptr;
+        const platform::ImageView* board = nullptr;
+        for (const auto& child : container.subviews()) {
+            if (auto* label = dynamic_cast<const platform::Label*>(child.get());
+                label && label->text == "Achievements")
+                heading = label;
+            if (auto* picture = dynamic_cast<const platform::ImageView*>(child.get()))
+                board = picture;
+        }
+        // How much of the title shows through the container, drawn alone with its list, at
+        // the rows and between them.
+        onscreen::AloneDrawer drawer(stage.host.window(), 1, window.height());
+        onscreen::Drawn drawn = drawer.draw(container);
+        int most = 0;
+        drawn.forEachPixelIn(*rows,
+                             [&](int x, int y) { most = std::max<int>(most, drawn.at(x, y)); });
+        if (c.board)
+            EXPECT_LE(most, 2) << name << ": the title shows between the rows";
+        else
+            EXPECT_LE(most, 40) << name << ": the backdrop dims the title under the rows";
+
+        std::optional<platform::Rect> text;
+        if (heading && onscreen::shownRect(*heading)) {
+            text = onscreen::textRect(*heading);
+            EXPECT_TRUE(onscreen::shownRect(*heading)->contains(*text))
+                << name << ": " << onscreen::describe(*heading);
+            EXPECT_TRUE(window.contains(*text)) << name;
+            EXPECT_LE(text->maxY(), rows->minY()) << name << ": the heading stands above the rows";
+        } else {
+            ADD_FAILURE() << name << ": the list has no heading";
+        }
+        if (!c.board) {
+            EXPECT_EQ(board, nullptr) << name;
+            continue;
+        }
+        ASSERT_NE(board, nullptr) << name << ": the list lies on no board";
+        auto boardRect = onscreen::shownRect(*board);
+        ASSERT_TRUE(boardRect && board->image() && !board->image()->isMissing()) << name;
+        double frame = std::min(boardRect->width(), boardRect->height()) * 0.06;
+        platform::Rect inner = boardRect->insetBy(frame, frame);
+        EXPECT_TRUE(inner.contains(*rows)) << name << ": the rows lie on the board";
+        if (text)
+            EXPECT_TRUE(inner.contains(*text)) << name << ": the heading lies on the board";
+        for (const auto& child : container.subviews())
+            if (auto* button = dynamic_cast<const platform::Button*>(child.get()))
+                EXPECT_FALSE(boardRect->intersects(*onscreen::shownRect(*button)))
+                    << name << ": " << onscreen::describe(*button) << " stands on the board";
+    }
 }
 
 // On phones the list's title and buttons sit above its rows, each whole, and take a finger.
