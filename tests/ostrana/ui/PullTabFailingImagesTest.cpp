@@ -48,6 +48,9 @@ struct SecondLaunch {
         EXPECT_TRUE(
             LocalService::waitUntil([] { return !OstranaTrimwellSession::isOstranaUIActive(); }));
         host.advance(8.1);
+        // The first launch's transfers end before it quits: one still on its way would reach
+        // the service after its requests are cleared and count as the second launch's.
+        EXPECT_TRUE(LocalService::waitUntil([] { return !transfersRunning(); }));
         quit();
         host.restart();
         local.pointSettingsHere();
