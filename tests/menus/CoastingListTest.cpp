@@ -17,24 +17,6 @@
 
 namespace {
 
-template <typename T> T* findIn(platform::View& view) {
-    if (auto* found = dynamic_cast<T*>(&view))
-        return found;
-    for (const auto& child : view.subviews())
-        if (auto* found = findIn<T>(*child))
-            return found;
-    return nullptr;
-}
-
-// The shop's BACK: its own button among its direct subviews (the rows' are in the list).
-platform::Button* backButton(storeViewController& shop) {
-    platform::Button* back = nullptr;
-    for (const auto& child : shop.subviews())
-        if (auto* button = dynamic_cast<platform::Button*>(child.get()))
-            back = button;
-    return back;
-}
-
 // A quick flick up the list; it is still coasting when the finger is gone.
 void flick(HomeStage& stage, platform::ScrollView& list) {
     platform::Point centre = testsupport::TestHost::centerInWindow(list);
@@ -64,14 +46,15 @@ TEST(CoastingList, TheShopClosedWhileItsListCoastsLeavesTheTitlesTimersRunning) 
         HomeStage stage(layout.screen);
         stage.tap(*stage.home().storeBtn);
         stage.host.advance(0.5);
-        auto* shop = findIn<storeViewController>(stage.home());
+        auto* shop = HomeStage::findIn<storeViewController>(stage.home());
         ASSERT_NE(shop, nullptr);
         ASSERT_NE(shop->storeRows().storeScrollView, nullptr);
         flick(stage, *shop->storeRows().storeScrollView);
-        ASSERT_NE(backButton(*shop), nullptr);
-        stage.tap(*backButton(*shop));
+        ASSERT_NE(HomeStage::shopBack(*shop), nullptr);
+        stage.tap(*HomeStage::shopBack(*shop));
         stage.host.advance(0.5);
-        EXPECT_EQ(findIn<storeViewController>(stage.home()), nullptr) << "the shop stayed";
+        EXPECT_EQ(HomeStage::findIn<storeViewController>(stage.home()), nullptr)
+            << "the shop stayed";
         playReachesThePackRoom(stage);
     }
 }
@@ -119,11 +102,11 @@ TEST(CoastingList, TheShopClosedWhileItsListCoastsOverThePauseMenuLetsTheLevelPl
         ASSERT_EQ(navigationState().gameState, GameState::Paused);
         stage.tap(*screen->pauseMenu().shopButton());
         stage.host.advance(0.5);
-        auto* shop = findIn<storeViewController>(*screen);
+        auto* shop = HomeStage::findIn<storeViewController>(*screen);
         ASSERT_NE(shop, nullptr) << "the pause menu's shop did not open";
         flick(stage, *shop->storeRows().storeScrollView);
-        ASSERT_NE(backButton(*shop), nullptr);
-        stage.tap(*backButton(*shop));
+        ASSERT_NE(HomeStage::shopBack(*shop), nullptr);
+        stage.tap(*HomeStage::shopBack(*shop));
         stage.host.advance(0.5);
         ASSERT_EQ(navigationState().gameState, GameState::Paused);
 

@@ -7,9 +7,11 @@
 #include "menus/LevelSelect.h"
 #include "menus/PackRoom.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "shared/NavigationState.h"
 #include "shared/SharedServices.h"
+#include "shop/storeViewController.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,23 @@ struct HomeStage {
         for (const auto& view : root().subviews())
             n += dynamic_cast<T*>(view.get()) != nullptr;
         return n;
+    }
+    /// The first view of kind T in `view`'s tree, `view` itself included.
+    template <typename T> static T* findIn(platform::View& view) {
+        if (auto* found = dynamic_cast<T*>(&view))
+            return found;
+        for (const auto& child : view.subviews())
+            if (auto* found = findIn<T>(*child))
+                return found;
+        return nullptr;
+    }
+    /// The shop's BACK: its own button among its direct subviews (the rows' are in its list).
+    static platform::Button* shopBack(storeViewController& shop) {
+        platform::Button* back = nullptr;
+        for (const auto& child : shop.subviews())
+            if (auto* button = dynamic_cast<platform::Button*>(child.get()))
+                back = button;
+        return back;
     }
     HomeViewController& home() {
         auto* found = screenOf<HomeViewController>();

@@ -21,24 +21,6 @@
 
 namespace {
 
-template <typename T> T* shopIn(platform::View& view) {
-    if (auto* found = dynamic_cast<T*>(&view))
-        return found;
-    for (const auto& child : view.subviews())
-        if (auto* found = shopIn<T>(*child))
-            return found;
-    return nullptr;
-}
-
-// The shop's BACK: its own button among its direct subviews (the rows' are in the list).
-platform::Button* shopBack(storeViewController& shop) {
-    platform::Button* back = nullptr;
-    for (const auto& child : shop.subviews())
-        if (auto* button = dynamic_cast<platform::Button*>(child.get()))
-            back = button;
-    return back;
-}
-
 // The bar stands on the window's root view, unhidden and within its bounds.
 bool barShows(const std::shared_ptr<AchievementViewer>& bar) {
     platform::View* root = bar && bar->bgView ? bar->bgView->superview() : nullptr;
@@ -92,16 +74,17 @@ TEST(LevelStartBarOverShop, BackFromEitherShopShowsTheBarForTheRestOfItsTime) {
 
             way.open(stage, *screen);
             stage.host.advance(0.5);
-            auto* shop = shopIn<storeViewController>(*screen);
+            auto* shop = HomeStage::findIn<storeViewController>(*screen);
             ASSERT_NE(shop, nullptr) << "no shop opened";
             auto bar = screen->achievementBar();
             ASSERT_TRUE(bar && bar->bgView) << "the bar's time is not up yet";
             EXPECT_TRUE(bar->bgView->isHidden()) << "the bar stands over the shop";
 
-            ASSERT_NE(shopBack(*shop), nullptr);
-            stage.tap(*shopBack(*shop));
+            ASSERT_NE(HomeStage::shopBack(*shop), nullptr);
+            stage.tap(*HomeStage::shopBack(*shop));
             stage.host.advance(0.1);
-            EXPECT_EQ(shopIn<storeViewController>(*screen), nullptr) << "the shop stayed";
+            EXPECT_EQ(HomeStage::findIn<storeViewController>(*screen), nullptr)
+                << "the shop stayed";
             EXPECT_EQ(navigationState().gameState, way.afterBack);
             EXPECT_EQ(screen->achievementBar(), bar) << "the same bar, not a new one";
             EXPECT_TRUE(barShows(screen->achievementBar())) << "BACK left the bar hidden";
