@@ -1,5 +1,7 @@
 #include "LayoutRules.h"
 
+#include "support/DrawnAlone.h"
+
 #include "platform/graphics/Image.h"
 #include "platform/present/OffscreenCanvas.h"
 #include "platform/present/Renderer.h"
@@ -185,11 +187,8 @@ Drawn drawnAlone(const View& window, const View& view) {
             if (cx < 0 || cy < 0 || cx >= w || cy >= h)
                 continue;
             std::size_t i = static_cast<std::size_t>(cy) * w + cx;
-            int red = std::abs(static_cast<int>((overRed[i] >> 16) & 0xff) -
-                               static_cast<int>((overBlue[i] >> 16) & 0xff));
-            int blue = std::abs(static_cast<int>(overRed[i] & 0xff) -
-                                static_cast<int>(overBlue[i] & 0xff));
-            drawn.points[static_cast<std::size_t>(y) * drawn.width + x] = red <= 128 && blue <= 128;
+            drawn.points[static_cast<std::size_t>(y) * drawn.width + x] =
+                onscreen::showsThrough(overRed[i], overBlue[i]) <= 128;
         }
     return drawn;
 }

@@ -19,6 +19,16 @@
 
 namespace onscreen {
 
+/// How much of what lies below shows through a pixel that a view drew over red and then over
+/// blue (0 where the view is opaque, 255 where it draws nothing): the larger change of the
+/// red and the blue channel between the two drawings.
+inline int showsThrough(std::uint32_t overRed, std::uint32_t overBlue) {
+    int red = std::abs(static_cast<int>((overRed >> 16) & 0xff) -
+                       static_cast<int>((overBlue >> 16) & 0xff));
+    int blue = std::abs(static_cast<int>(overRed & 0xff) - static_cast<int>(overBlue & 0xff));
+    return std::max(red, blue);
+}
+
 /// A picture of the window, `scale` pixels a point, that says at each pixel how much of what
 /// lies below a view still shows there: 0 where the view is opaque, 255 where it draws
 /// nothing.
@@ -88,12 +98,8 @@ public:
                 if (x < 0 || y < 0 || x >= drawn.width || y >= drawn.height)
                     continue;
                 std::size_t i = static_cast<std::size_t>(cy) * w + cx;
-                int red = std::abs(static_cast<int>((overRed[i] >> 16) & 0xff) -
-                                   static_cast<int>((overBlue[i] >> 16) & 0xff));
-                int blue = std::abs(static_cast<int>(overRed[i] & 0xff) -
-                                    static_cast<int>(overBlue[i] & 0xff));
                 drawn.through[static_cast<std::size_t>(y) * drawn.width + x] =
-                    static_cast<std::uint8_t>(std::max(red, blue));
+                    static_cast<std::uint8_t>(showsThrough(overRed[i], overBlue[i]));
             }
         return drawn;
     }
