@@ -85,12 +85,7 @@ TEST(CoastingList, TheShopClosedWhileItsListCoastsOverThePauseMenuLetsTheLevelPl
     for (const auto& layout : kHomeLayouts) {
         SCOPED_TRACE(layout.name);
         HomeStage stage(layout.screen);
-        stage.tap(*stage.home().playBtn);
-        stage.settle();
-        stage.tap(*stage.home().packRoom().packButton(0));
-        stage.settle();
-        stage.tap(*stage.home().levelSelect().levelButton(1));
-        auto* screen = stage.screenOf<GamePlayViewController>();
+        auto* screen = stage.playFirstLevel();
         ASSERT_NE(screen, nullptr);
         stage.host.advance(4); // past the zoom
         ASSERT_EQ(navigationState().gameState, GameState::Playing);

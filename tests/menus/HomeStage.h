@@ -82,6 +82,16 @@ struct HomeStage {
 
     /// Taps a view through the window, as a finger would.
     void tap(const platform::View& view) { host.tap(testsupport::TestHost::centerInWindow(view)); }
+    /// Play, the first pack and its level 1, each tapped by a finger: the gameplay screen the
+    /// last tap opened, at the start of its zoom, or null.
+    GamePlayViewController* playFirstLevel() {
+        tap(*home().playBtn);
+        settle();
+        tap(*home().packRoom().packButton(0));
+        settle();
+        tap(*home().levelSelect().levelButton(1));
+        return screenOf<GamePlayViewController>();
+    }
     /// Lets the fades and the bounce finish.
     void settle() { host.advance(1.0); }
 

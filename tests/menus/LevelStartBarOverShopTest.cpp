@@ -61,12 +61,7 @@ TEST(LevelStartBarOverShop, BackFromEitherShopShowsTheBarForTheRestOfItsTime) {
         for (const auto& way : ways) {
             SCOPED_TRACE(std::string(layout.name) + ", " + way.name);
             HomeStage stage(layout.screen);
-            stage.tap(*stage.home().playBtn);
-            stage.settle();
-            stage.tap(*stage.home().packRoom().packButton(0));
-            stage.settle();
-            stage.tap(*stage.home().levelSelect().levelButton(1));
-            auto* screen = stage.screenOf<GamePlayViewController>();
+            auto* screen = stage.playFirstLevel();
             ASSERT_NE(screen, nullptr);
             stage.host.advance(3.0); // the zoom ends at 2.5 s and the bar slides in
             ASSERT_EQ(navigationState().gameState, GameState::Playing);
