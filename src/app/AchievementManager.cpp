@@ -77,6 +77,21 @@ const char* kindOf(const Value& value) {
     return "nothing";
 }
 
+// The stored record at `index` when it decodes and holds its own ID; otherwise nothing, with
+// `why` saying what stands there instead ("holds ID 9", "does not decode", "a number, no
+// record").
+std::optional<AchievementData> decodedRecord(const Value::Array& blobs, std::size_t index,
+                                             std::string& why) {
+    const auto* data = blobs[index].dataValue();
+    auto record = data ? AchievementData::initWithCoder(*data) : std::nullopt;
+    if (record && record->ID == static_cast<std::int32_t>(index))
+        return record;
+    why = record ? "holds ID " + std::to_string(record->ID)
+          : data ? "does not decode"
+                 : std::string(kindOf(blobs[index])) + ", no record";
+    return std::nullopt;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -123,13 +138,11 @@ std::vector<AchievementData> AchievementManager::catalogue() {
 // The stored record at `index`, or the catalogue's when it does not decode or holds
 // another ID.
 AchievementData AchievementManager::storedRecord(const Value::Array& blobs, std::size_t index) {
-    const auto* data = blobs[index].dataValue();
-    auto record = data ? AchievementData::initWithCoder(*data) : std::nullopt;
-    if (record && record->ID == static_cast<std::int32_t>(index))
+    std::string why;
+    if (auto record = decodedRecord(blobs, index, why))
         return std::move(*record);
     Log::once("achievement-fallback:" + std::to_string(index),
-              "Stored achievement " + std::to_string(index) +
-                  (record ? " holds ID " + std::to_string(record->ID) : " does not decode") +
+              "Stored achievement " + std::to_string(index) + " " + why +
                   "; the catalogue record stands in for it");
     return catalogue()[index];
 }
@@ -206,17 +219,12 @@ void AchievementManager::initializeAllAchievements() {
     std::vector<std::string> replaced;
     if (const auto* blobs = stored.arrayValue()) {
         for (std::size_t index = 0; index < blobs->size() && index < list.size(); ++index) {
-            std::string where = std::string(kListKey) + "." + std::to_string(index);
-            const auto* data = (*blobs)[index].dataValue();
-            auto record = data ? AchievementData::initWithCoder(*data) : std::nullopt;
-            if (record && record->ID == static_cast<std::int32_t>(index))
+            std::string why;
+            if (auto record = decodedRecord(*blobs, index, why))
                 list[index] = std::move(*record);
-            else if (record)
-                replaced.push_back(where + " (holds ID " + std::to_string(record->ID) + ")");
-            else if (data)
-                replaced.push_back(where + " (does not decode)");
             else
-                replaced.push_back(where + " (" + kindOf((*blobs)[index]) + ", no record)");
+                replaced.push_back(std::string(kListKey) + "." + std::to_string(index) + " (" +
+                                   why + ")");
         }
         if (blobs->size() > list.size())
             replaced.push_back(std::string(kListKey) + "." + std::to_string(list.size()) +
