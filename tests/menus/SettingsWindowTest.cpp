@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 using platform::Rect;
@@ -248,34 +249,60 @@ TEST(SettingsWindow, TheSwitchesSetTheSoundAndThePlayerFollowsAtOnce) {
     EXPECT_EQ(shown(*window.iCloudSegYesBtn, false), "ON Button 2.png");
 }
 
-TEST(SettingsWindow, TheLegalButtonsOpenTheirSettingsAddressesHttpsOnly) {
+TEST(SettingsWindow, TheLegalButtonsOpenTheirFixedPathsOnTheLegalHostOverHttps) {
     using platform::Settings;
     HomeStage stage;
     auto& home = stage.home();
     auto& window = home.settingsWindow();
-    Settings::overrideForTesting(Settings::kLicenceAddress,
-                                 std::string("https://legal.example.test/licence"));
-    Settings::overrideForTesting(Settings::kPrivacyAddress,
-                                 std::string("https://legal.example.test/privacy"));
-    Settings::overrideForTesting(Settings::kTermsAddress, std::nullopt);
     stage.tap(*home.optionBtn);
-    platform::Log::Capture log;
+    Settings::overrideForTesting(Settings::kLegalHost, std::string("legal.example.test"));
     stage.tap(*window.eulaBtn);
     stage.tap(*window.privacyBtn);
     stage.tap(*window.termsBtn);
-    stage.tap(*window.termsBtn);
-    EXPECT_EQ(platform::Browser::opened(),
-              (std::vector<std::string>{"https://legal.example.test/licence",
-                                        "https://legal.example.test/privacy"}));
-    EXPECT_EQ(log.count("legal.termsAddress is not set"), 1u) << "said once";
+    EXPECT_EQ(
+        platform::Browser::opened(),
+        (std::vector<std::string>{"https://legal.example.test/legalapp/mobileeula/US/en/OTHER/",
+                                  "https://legal.example.test/legalapp/WEBPRIVACY/US/en/PC/",
+                                  "https://legal.example.test/legalapp/WEBTERMS/US/en/PC/"}));
     EXPECT_EQ(navigationState().gameState, GameState::SettingsOpen);
 
-    // Any other scheme, or an address carrying a second argument, is refused.
-    for (const char* address : {"http://legal.example.test/terms", "file:///etc/passwd",
-                                "https://legal.example.test/terms --new-window"}) {
-        Settings::overrideForTesting(Settings::kTermsAddress, std::string(address));
+    // A host with its port is a host too.
+    Settings::overrideForTesting(Settings::kLegalHost, std::string("legal.example.test:8443"));
+    stage.tap(*window.termsBtn);
+    ASSERT_EQ(platform::Browser::opened().size(), 4u);
+    EXPECT_EQ(platform::Browser::opened().back(),
+              "https://legal.example.test:8443/legalapp/WEBTERMS/US/en/PC/");
+
+    // Unset, or anything but a host, opens nothing and says why once per page.
+    struct Refused {
+        std::optional<std::string> host;
+        const char* said;
+    };
+    const Refused refused[] = {
+        {std::nullopt, "legal.host is not set"},
+        {"https://legal.example.test", "legal.host is not a host name"},
+        {"legal.example.test/terms", "legal.host is not a host name"},
+        {"user@legal.example.test", "legal.host is not a host name"},
+        {"legal.example.test --new-window", "legal.host is not a host name"},
+        {"legal..example.test", "legal.host is not a host name"},
+        {"-legal.example.test", "legal.host is not a host name"},
+        {"legal.example.test:", "legal.host is not a host name"},
+        {"legal.example.test:99999", "legal.host is not a host name"},
+        {"legal.example.test:80a", "legal.host is not a host name"},
+        {"legal.example.test?x=1", "legal.host is not a host name"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.host.value_or("(not set)"));
+        Settings::overrideForTesting(Settings::kLegalHost, r.host);
+        platform::Log::resetOnce();
+        platform::Log::Capture log;
+        std::size_t opened = platform::Browser::opened().size();
         stage.tap(*window.termsBtn);
-        EXPECT_EQ(platform::Browser::opened().size(), 2u) << address;
+        stage.tap(*window.termsBtn);
+        stage.tap(*window.eulaBtn);
+        EXPECT_EQ(platform::Browser::opened().size(), opened);
+        EXPECT_EQ(log.count(r.said), 2u) << "once for the terms, once for the licence";
+        EXPECT_EQ(log.count("The terms of service cannot be opened"), 1u);
     }
     Settings::reload();
 }
