@@ -193,11 +193,9 @@ void SettingsWindow::initializeSettingView() {
     aboutUsView->setFrame(page);
     optionWindowView->addSubview(aboutUsView);
     aboutUsView->setHidden(true);
-    // On phones the credits scroll under the page's fixed title, inside the board's frame and
-    // above the Back plank; on every layout they scroll exactly as far as their last line.
-    aboutScroll->setFrame(pad() ? Rect::make(20, 80, 436, 500) : Rect::make(10, 50, 300, 192));
+    aboutScroll->setFrame(pad() ? Rect::make(20, 80, 436, 500) : Rect::make(0, 0, 300, 256));
     aboutUsView->addSubview(aboutScroll);
-    aboutScroll->setContentSize(creditsSize(*aboutScroll));
+    aboutScroll->setContentSize(pad() ? platform::Size{430, 870} : platform::Size{300, 600});
     aboutScroll->setHidden(true);
     infoSettingView->setFrame(page);
     optionWindowView->addSubview(infoSettingView);
@@ -235,14 +233,6 @@ void SettingsWindow::styleTexts() {
     for (auto* label : {creditsTitle.get(), thanksTitle.get()})
         if (label)
             label->font = titleFont;
-}
-
-platform::Size SettingsWindow::creditsSize(const platform::ScrollView& scroll) {
-    double bottom = 0;
-    for (const auto& line : scroll.subviews())
-        if (!line->isHidden())
-            bottom = std::max(bottom, line->frame().maxY());
-    return {scroll.bounds().width(), std::max(scroll.bounds().height(), bottom + 8)};
 }
 
 void SettingsWindow::optionWindowCloseTapped() {

@@ -118,8 +118,6 @@ private:
     /// Opens `path` on the legal pages' host (the setting `legal.host`) over https; an unset
     /// or malformed host is said once in the log and opens nothing.
     void openLegalPage(const char* path, const char* what);
-    /// The credits' scrolling extent: as wide as `scroll`, down to their last line.
-    static platform::Size creditsSize(const platform::ScrollView& scroll);
 
     Context context;
     bool cloudOn = false;
