@@ -220,9 +220,9 @@ void LevelSelect::buildNormalPack(int pack) {
                 slots[static_cast<std::size_t>(full)] = Slot::Half;
         }
         for (int k = 0; k < 3; ++k) {
-            // Side by side under the number, inside the button.
+            // The three slots overlap, each a little to the right of the one before.
             auto starFrame =
-                pad() ? Rect::make(5 + 30 * k, 67, 30, 30) : Rect::make(0.5 + 18 * k, 36, 18, 18);
+                pad() ? Rect::make(38 + 12 * k, 65, 40, 40) : Rect::make(24 + 6 * k, 37, 20, 20);
             Slot slot = slots[static_cast<std::size_t>(k)];
             // A half star is drawn over an empty one.
             if (slot == Slot::Half)
