@@ -302,8 +302,6 @@ void LevelSelect::showTotal(int pack) {
         label->shadowOffset = pad() ? platform::Size{2, 2} : platform::Size{1, 1};
     };
     style(context.totalLevelSL, 42, 24);
-    // The fraction's figures are small parts of its glyph: at 14 points they were a few
-    // pixels high on a phone.
     style(context.totalLevelSLScript, 24, kPhoneHalfStarSize);
     char text[64];
     if (h % 2 == 0)

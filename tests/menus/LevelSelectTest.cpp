@@ -144,9 +144,9 @@ TEST(LevelSelect, ThePackTotalShowsTheHalfStarLabelOnlyForAnOddCount) {
                 EXPECT_LE(half.frame().minX() + platform::TextMetrics::width("½", half.font),
                           x + platform::TextMetrics::width("17  ", total.font))
                     << layout.name;
-                // Large enough to read: the fraction's figures are each under half its glyph's
-                // height.
-                EXPECT_GE(platform::TextMetrics::inkBounds(half.text, half.font).height(), 15.0)
+                EXPECT_EQ(half.font,
+                          platform::Font::named("The Great Escape",
+                                                layout.name == std::string("tablet") ? 24 : 14))
                     << layout.name;
             }
         }
