@@ -6,9 +6,9 @@ namespace platform {
 class Label;
 } // namespace platform
 
-/// The size of the half-star label on phones (points), where the pack room's and level
-/// select's totals are 28 and 24 points.
-inline constexpr double kPhoneHalfStarSize = 22;
+/// The size of the half-star label on phones (points), beside the pack room's total of 28
+/// points and level select's of 24.
+inline constexpr double kPhoneHalfStarSize = 14;
 
 /// The half-star label of a star total (the pack room's and level select's): the total
 /// leaves a gap of spaces for it after `before`, the part of its text that comes first

@@ -107,9 +107,9 @@ int packNeededFor(int tag) {
 const char* packName(int pack) {
     switch (pack) {
     case 0:
-        return "\"On Your Marks\"";
+        return "\"On your Marks\"";
     case 1:
-        return "\"Hide N Seek\"";
+        return "\"Hide n Seek\"";
     default:
         return "\"Trouble in Air\"";
     }
@@ -220,9 +220,9 @@ void LevelSelect::buildNormalPack(int pack) {
                 slots[static_cast<std::size_t>(full)] = Slot::Half;
         }
         for (int k = 0; k < 3; ++k) {
-            // Side by side under the number, inside the button.
+            // The three slots overlap, each a little to the right of the one before.
             auto starFrame =
-                pad() ? Rect::make(5 + 30 * k, 67, 30, 30) : Rect::make(0.5 + 18 * k, 36, 18, 18);
+                pad() ? Rect::make(38 + 12 * k, 65, 40, 40) : Rect::make(24 + 6 * k, 37, 20, 20);
             Slot slot = slots[static_cast<std::size_t>(k)];
             // A half star is drawn over an empty one.
             if (slot == Slot::Half)
@@ -234,8 +234,7 @@ void LevelSelect::buildNormalPack(int pack) {
 }
 
 void LevelSelect::buildRewardPack() {
-    // The packs' names as their cards, their achievements and the unlock pop-up write them.
-    static const char* titles[] = {"Welcome", "On Your Marks", "Hide N Seek", "Trouble in Air"};
+    static const char* titles[] = {"Welcome", "On your marks", "Hide n Seek", "trouble in air"};
     int o = context.offset_iphone;
     const Color brown = Color::fromRGB255(93, 20, 0);
     for (int i = 0; i < 4; ++i) {
@@ -244,11 +243,9 @@ void LevelSelect::buildRewardPack() {
         auto header = ImageView::make(frame, Image::named(pad() ? "Header@2x.png" : "Header.png"));
         levelSelectHeader[static_cast<std::size_t>(i)] = header;
         context.levelScroll->addSubview(header);
-        // On phones the outline face at 12 points is a brown smudge on the orange ribbon: the
-        // names are written in the solid face, a little larger.
-        context.levelScroll->addSubview(Label::make(
-            frame, titles[i], pad() ? Font::named("Cheri Liney", 24) : Font::named("Cheri", 14),
-            brown, platform::TextAlignment::Center));
+        context.levelScroll->addSubview(Label::make(frame, titles[i],
+                                                    Font::named("Cheri Liney", pad() ? 24 : 12),
+                                                    brown, platform::TextAlignment::Center));
     }
     bool rowOpen[4] = {true, wholeStars(0) >= kAllStars, wholeStars(1) >= kAllStars,
                        wholeStars(2) >= kAllStars};
@@ -305,8 +302,6 @@ void LevelSelect::showTotal(int pack) {
         label->shadowOffset = pad() ? platform::Size{2, 2} : platform::Size{1, 1};
     };
     style(context.totalLevelSL, 42, 24);
-    // The fraction's figures are small parts of its glyph: at 14 points they were a few
-    // pixels high on a phone.
     style(context.totalLevelSLScript, 24, kPhoneHalfStarSize);
     char text[64];
     if (h % 2 == 0)

@@ -200,8 +200,6 @@ void PackRoom::showTotal() {
     if (auto* script = context.totalPackStarsScript) {
         script->textColor = Color::white();
         script->setBackgroundColor(Color::clear());
-        // The fraction's figures are small parts of its glyph: at 14 points they were a few
-        // pixels high on a phone.
         script->font = Font::named("The Great Escape", pad() ? 28 : kPhoneHalfStarSize);
         script->shadowColor = Color::black();
         script->shadowOffset = pad() ? platform::Size{2, 2} : platform::Size{1, 1};

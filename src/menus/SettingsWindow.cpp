@@ -21,6 +21,7 @@
 #include "shared/SharedServices.h"
 
 #include <algorithm>
+#include <cctype>
 
 using platform::Button;
 using platform::Color;
@@ -44,6 +45,39 @@ void playSettingsClick() {
 bool fishIdles() {
     auto state = jarScene().fishAnimState;
     return state == static_cast<std::int32_t>(FishAnim::Idle) || state == 3;
+}
+
+// Whether `host` is a host name, with a port if any, and nothing else.
+bool isHostName(std::string_view host) {
+    // A name of dot-separated labels of letters, digits and inner hyphens, then a port if
+    // any: nothing that could carry a scheme, a user, a path or a query into the address.
+    std::size_t colon = host.find(':');
+    std::string_view name = host.substr(0, colon);
+    if (name.empty() || name.size() > 253)
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t dot = std::min(name.find('.', start), name.size());
+        std::string_view label = name.substr(start, dot - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+            return false;
+        for (char c : label)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+                return false;
+        start = dot + 1;
+    }
+    if (colon == std::string_view::npos)
+        return true;
+    std::string_view port = host.substr(colon + 1);
+    if (port.empty() || port.size() > 5)
+        return false;
+    int number = 0;
+    for (char c : port) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        number = number * 10 + (c - '0');
+    }
+    return number >= 1 && number <= 65535;
 }
 
 } // namespace
@@ -159,11 +193,9 @@ void SettingsWindow::initializeSettingView() {
     aboutUsView->setFrame(page);
     optionWindowView->addSubview(aboutUsView);
     aboutUsView->setHidden(true);
-    // On phones the credits scroll under the page's fixed title, inside the board's frame and
-    // above the Back plank; on every layout they scroll exactly as far as their last line.
-    aboutScroll->setFrame(pad() ? Rect::make(20, 80, 436, 500) : Rect::make(10, 50, 300, 192));
+    aboutScroll->setFrame(pad() ? Rect::make(20, 80, 436, 500) : Rect::make(0, 0, 300, 256));
     aboutUsView->addSubview(aboutScroll);
-    aboutScroll->setContentSize(creditsSize(*aboutScroll));
+    aboutScroll->setContentSize(pad() ? platform::Size{430, 870} : platform::Size{300, 600});
     aboutScroll->setHidden(true);
     infoSettingView->setFrame(page);
     optionWindowView->addSubview(infoSettingView);
@@ -201,14 +233,6 @@ void SettingsWindow::styleTexts() {
     for (auto* label : {creditsTitle.get(), thanksTitle.get()})
         if (label)
             label->font = titleFont;
-}
-
-platform::Size SettingsWindow::creditsSize(const platform::ScrollView& scroll) {
-    double bottom = 0;
-    for (const auto& line : scroll.subviews())
-        if (!line->isHidden())
-            bottom = std::max(bottom, line->frame().maxY());
-    return {scroll.bounds().width(), std::max(scroll.bounds().height(), bottom + 8)};
 }
 
 void SettingsWindow::optionWindowCloseTapped() {
@@ -266,31 +290,39 @@ void SettingsWindow::infoYesBtnTapped() {
     playSettingsClick();
 }
 
-void SettingsWindow::openLegalPage(const char* settingKey, const char* what) {
-    auto address = platform::Settings::get(settingKey);
-    if (!address || address->empty()) {
-        platform::Log::once(std::string("legal page ") + settingKey,
-                            std::string("The ") + what + " cannot be opened: the setting " +
-                                settingKey + " is not set");
+void SettingsWindow::openLegalPage(const char* path, const char* what) {
+    const char* key = platform::Settings::kLegalHost;
+    auto host = platform::Settings::get(key);
+    if (!host || host->empty()) {
+        platform::Log::once(std::string("legal page ") + what,
+                            std::string("The ") + what + " cannot be opened: the setting " + key +
+                                " is not set");
+        return;
+    }
+    if (!isHostName(*host)) {
+        platform::Log::once(std::string("legal host ") + what + '\x1f' + *host,
+                            std::string("The ") + what + " cannot be opened: the setting " + key +
+                                " is not a host name (give the host alone, such as "
+                                "legal.example.com, with no scheme or path)");
         return;
     }
     // The browser service opens https addresses only and refuses (and logs) any other.
-    platform::Browser::open(*address);
+    platform::Browser::open("https://" + *host + path);
 }
 
 void SettingsWindow::eulaBtnTapped() {
     playSettingsClick();
-    openLegalPage(platform::Settings::kLicenceAddress, "licence agreement");
+    openLegalPage("/legalapp/mobileeula/US/en/OTHER/", "licence agreement");
 }
 
 void SettingsWindow::privacyBtnTapped() {
     playSettingsClick();
-    openLegalPage(platform::Settings::kPrivacyAddress, "privacy policy");
+    openLegalPage("/legalapp/WEBPRIVACY/US/en/PC/", "privacy policy");
 }
 
 void SettingsWindow::termsBtnTapped() {
     playSettingsClick();
-    openLegalPage(platform::Settings::kTermsAddress, "terms of service");
+    openLegalPage("/legalapp/WEBTERMS/US/en/PC/", "terms of service");
 }
 
 void SettingsWindow::setSwitch(Button& yes, Button& no, bool on) {

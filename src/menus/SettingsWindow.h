@@ -19,8 +19,9 @@ class View;
 /// The settings window of the home screen: the main page with the music, sound-effects and
 /// cloud switches, the reset page, the info page whose Yes button wipes the saved progress
 /// when held for three seconds, the about page with its scrolling credits, and the three
-/// legal pages opened in the desktop's browser. The window and its pages come from the home
-/// screen's interface file; this class sizes and styles them at every opening.
+/// legal pages opened in the desktop's browser, at their fixed paths on the legal host. The
+/// window and its pages come from the home screen's interface file; this class sizes and
+/// styles them at every opening.
 class SettingsWindow {
 public:
     /// The press on the info page's Yes button that resets the progress.
@@ -114,9 +115,9 @@ private:
     /// Shows `page` alone of the four pages.
     void showPage(platform::View* page);
     void setSwitch(platform::Button& yes, platform::Button& no, bool on);
-    void openLegalPage(const char* settingKey, const char* what);
-    /// The credits' scrolling extent: as wide as `scroll`, down to their last line.
-    static platform::Size creditsSize(const platform::ScrollView& scroll);
+    /// Opens `path` on the legal pages' host (the setting `legal.host`) over https; an unset
+    /// or malformed host is said once in the log and opens nothing.
+    void openLegalPage(const char* path, const char* what);
 
     Context context;
     bool cloudOn = false;

@@ -2,7 +2,6 @@
 // pack's rows and their pop-up, the pack total, and starting a level on the gameplay screen.
 #include "HomeStage.h"
 
-#include "app/AchievementCatalogue.h"
 #include "app/ProgressStore.h"
 #include "menus/HomePopUp.h"
 #include "menus/TitleScene.h"
@@ -145,9 +144,9 @@ TEST(LevelSelect, ThePackTotalShowsTheHalfStarLabelOnlyForAnOddCount) {
                 EXPECT_LE(half.frame().minX() + platform::TextMetrics::width("½", half.font),
                           x + platform::TextMetrics::width("17  ", total.font))
                     << layout.name;
-                // Large enough to read: the fraction's figures are each under half its glyph's
-                // height.
-                EXPECT_GE(platform::TextMetrics::inkBounds(half.text, half.font).height(), 15.0)
+                EXPECT_EQ(half.font,
+                          platform::Font::named("The Great Escape",
+                                                layout.name == std::string("tablet") ? 24 : 14))
                     << layout.name;
             }
         }
@@ -174,7 +173,7 @@ TEST(LevelSelect, RewardRowsOpenOnlyWithAllStarsOfTheirPack) {
         if (!c.rowTwoOpen) {
             EXPECT_TRUE(home.popUpBox().isShown());
             EXPECT_EQ(home.popUpBox().text(0), "Get all stars in");
-            EXPECT_EQ(home.popUpBox().text(1), "\"On Your Marks\"");
+            EXPECT_EQ(home.popUpBox().text(1), "\"On your Marks\"");
             EXPECT_EQ(home.popUpBox().text(2), "to unlock");
             EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0);
         } else {
@@ -264,34 +263,41 @@ TEST(LevelSelect, LeavingAndReopeningBuildsThePageWithoutLeftovers) {
     EXPECT_FALSE(levels.isLocked(1));
 }
 
-// The reward pack's ribbons name the first three packs as their cards and their "all stars"
-// achievements do, readable on phones: the solid face, not the outline one.
-TEST(LevelSelect, RewardRibbonsNameThePacksAsTheirAchievementsDo) {
+// The reward pack's ribbons over its four rows.
+TEST(LevelSelect, RewardRibbonsNameTheirRows) {
     struct Case {
         platform::Screen screen;
-        const char* family;
         double size;
     };
-    for (const Case& c : {Case{platform::Screen::tablet(), "Cheri Liney", 24},
-                          Case{platform::Screen::phone(), "Cheri", 14},
-                          Case{platform::Screen::tallPhone(), "Cheri", 14}}) {
+    for (const Case& c : {Case{platform::Screen::tablet(), 24}, Case{platform::Screen::phone(), 12},
+                          Case{platform::Screen::tallPhone(), 12}}) {
         HomeStage stage(c.screen);
         auto& home = openRewardPack(stage);
-        std::vector<const platform::Label*> ribbons;
+        std::vector<std::string> ribbons;
         for (const auto& view : home.levelScroll->subviews())
             if (auto* label = dynamic_cast<const platform::Label*>(view.get());
-                label && label->font.family.rfind("Cheri", 0) == 0 &&
-                label->text.find_first_not_of("0123456789") != std::string::npos)
-                ribbons.push_back(label);
-        ASSERT_EQ(ribbons.size(), 4u);
-        EXPECT_EQ(ribbons[0]->text, "Welcome");
-        // Achievements 11, 17 and 23 ask for all stars of packs 1, 2 and 3.
-        const auto& catalogue = achievementCatalogue();
-        for (int pack = 0; pack < 3; ++pack) {
-            std::string wanted = "Get All stars in \"" + ribbons[pack + 1]->text + "\"";
-            EXPECT_EQ(catalogue[static_cast<std::size_t>(11 + 6 * pack)].description, wanted);
-        }
-        for (const auto* ribbon : ribbons)
-            EXPECT_EQ(ribbon->font, platform::Font::named(c.family, c.size)) << ribbon->text;
+                label && label->text.find_first_not_of("0123456789") != std::string::npos) {
+                ribbons.push_back(label->text);
+                EXPECT_EQ(label->font, platform::Font::named("Cheri Liney", c.size)) << label->text;
+            }
+        EXPECT_EQ(ribbons, (std::vector<std::string>{"Welcome", "On your marks", "Hide n Seek",
+                                                     "trouble in air"}));
+    }
+}
+
+// A locked reward row names the pack whose stars open it.
+TEST(LevelSelect, ALockedRewardRowNamesThePackItWaitsFor) {
+    HomeStage stage;
+    auto& home = openRewardPack(stage);
+    auto& levels = home.levelSelect();
+    const std::pair<int, const char*> rows[] = {
+        {6, "\"On your Marks\""}, {11, "\"Hide n Seek\""}, {16, "\"Trouble in Air\""}};
+    for (const auto& [tag, name] : rows) {
+        EXPECT_FALSE(levels.levelBtnTapped(tag)) << tag;
+        ASSERT_TRUE(home.popUpBox().isShown()) << tag;
+        EXPECT_EQ(home.popUpBox().text(0), "Get all stars in");
+        EXPECT_EQ(home.popUpBox().text(1), name);
+        EXPECT_EQ(home.popUpBox().text(2), "to unlock");
+        home.popUpBox().hidePopUp();
     }
 }

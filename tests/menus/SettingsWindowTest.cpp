@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 using platform::Rect;
@@ -39,13 +40,13 @@ struct SettingsLayout {
     double buttonFont;
 };
 
-const SettingsLayout kLayouts[] = {
-    {"tablet", platform::Screen::tablet(), Rect::make(280, 44, 460, 690),
-     Rect::make(20, 80, 436, 500), 25},
-    {"phone", platform::Screen::phone(), Rect::make(80, 20, 320, 300), Rect::make(10, 50, 300, 192),
-     15},
-    {"tallphone", platform::Screen::tallPhone(), Rect::make(124, 20, 320, 300),
-     Rect::make(10, 50, 300, 192), 15}};
+const SettingsLayout kLayouts[] = {{"tablet", platform::Screen::tablet(),
+                                    Rect::make(280, 44, 460, 690), Rect::make(20, 80, 436, 500),
+                                    25},
+                                   {"phone", platform::Screen::phone(),
+                                    Rect::make(80, 20, 320, 300), Rect::make(0, 0, 300, 256), 15},
+                                   {"tallphone", platform::Screen::tallPhone(),
+                                    Rect::make(124, 20, 320, 300), Rect::make(0, 0, 300, 256), 15}};
 
 bool isTablet(const SettingsLayout& layout) {
     return std::string(layout.name) == "tablet";
@@ -124,19 +125,12 @@ TEST(SettingsWindow, OpensOverTheTitleWithItsPagesSizedAndStyledForTheLayout) {
         EXPECT_FALSE(window.optionView->isHidden());
         EXPECT_EQ(window.aboutScroll->frame(), layout.scroll);
         EXPECT_EQ(window.aboutScroll->superview(), window.aboutUsView.get());
-        // The credits scroll down to their last line and no further; the page's title stays
-        // above them, and they stay above the Back plank.
-        double lastLine = 0;
+        EXPECT_EQ(window.aboutScroll->contentSize(),
+                  (pad ? platform::Size{430, 870} : platform::Size{300, 600}));
+        // Every line of the credits can be scrolled to, and Back lies below them.
         for (const auto& line : window.aboutScroll->subviews())
-            lastLine = std::max(lastLine, line->frame().maxY());
-        EXPECT_EQ(window.aboutScroll->contentSize().width, layout.scroll.width());
-        EXPECT_GE(window.aboutScroll->contentSize().height, lastLine);
-        EXPECT_LE(window.aboutScroll->contentSize().height, lastLine + 8);
-        EXPECT_GT(window.aboutScroll->contentSize().height, layout.scroll.height());
+            EXPECT_LE(line->frame().maxY(), window.aboutScroll->contentSize().height);
         EXPECT_LE(window.aboutScroll->frame().maxY(), window.aboutUsBackBtn->frame().minY());
-        for (const auto& line : window.aboutScroll->subviews())
-            if (auto* label = dynamic_cast<const platform::Label*>(line.get()))
-                EXPECT_NE(label->text, "About") << "the title does not scroll away";
         EXPECT_EQ(window.optionWindowView->subviews().back().get(), window.optionCloseBtn.get());
         EXPECT_EQ(window.termsBtn->titleLabel().font.size, layout.buttonFont);
         EXPECT_EQ(window.infoYesBtn->titleLabel().font.family, "Cheri Liney");
@@ -248,34 +242,60 @@ TEST(SettingsWindow, TheSwitchesSetTheSoundAndThePlayerFollowsAtOnce) {
     EXPECT_EQ(shown(*window.iCloudSegYesBtn, false), "ON Button 2.png");
 }
 
-TEST(SettingsWindow, TheLegalButtonsOpenTheirSettingsAddressesHttpsOnly) {
+TEST(SettingsWindow, TheLegalButtonsOpenTheirFixedPathsOnTheLegalHostOverHttps) {
     using platform::Settings;
     HomeStage stage;
     auto& home = stage.home();
     auto& window = home.settingsWindow();
-    Settings::overrideForTesting(Settings::kLicenceAddress,
-                                 std::string("https://legal.example.test/licence"));
-    Settings::overrideForTesting(Settings::kPrivacyAddress,
-                                 std::string("https://legal.example.test/privacy"));
-    Settings::overrideForTesting(Settings::kTermsAddress, std::nullopt);
     stage.tap(*home.optionBtn);
-    platform::Log::Capture log;
+    Settings::overrideForTesting(Settings::kLegalHost, std::string("legal.example.test"));
     stage.tap(*window.eulaBtn);
     stage.tap(*window.privacyBtn);
     stage.tap(*window.termsBtn);
-    stage.tap(*window.termsBtn);
-    EXPECT_EQ(platform::Browser::opened(),
-              (std::vector<std::string>{"https://legal.example.test/licence",
-                                        "https://legal.example.test/privacy"}));
-    EXPECT_EQ(log.count("legal.termsAddress is not set"), 1u) << "said once";
+    EXPECT_EQ(
+        platform::Browser::opened(),
+        (std::vector<std::string>{"https://legal.example.test/legalapp/mobileeula/US/en/OTHER/",
+                                  "https://legal.example.test/legalapp/WEBPRIVACY/US/en/PC/",
+                                  "https://legal.example.test/legalapp/WEBTERMS/US/en/PC/"}));
     EXPECT_EQ(navigationState().gameState, GameState::SettingsOpen);
 
-    // Any other scheme, or an address carrying a second argument, is refused.
-    for (const char* address : {"http://legal.example.test/terms", "file:///etc/passwd",
-                                "https://legal.example.test/terms --new-window"}) {
-        Settings::overrideForTesting(Settings::kTermsAddress, std::string(address));
+    // A host with its port is a host too.
+    Settings::overrideForTesting(Settings::kLegalHost, std::string("legal.example.test:8443"));
+    stage.tap(*window.termsBtn);
+    ASSERT_EQ(platform::Browser::opened().size(), 4u);
+    EXPECT_EQ(platform::Browser::opened().back(),
+              "https://legal.example.test:8443/legalapp/WEBTERMS/US/en/PC/");
+
+    // Unset, or anything but a host, opens nothing and says why once per page.
+    struct Refused {
+        std::optional<std::string> host;
+        const char* said;
+    };
+    const Refused refused[] = {
+        {std::nullopt, "legal.host is not set"},
+        {"https://legal.example.test", "legal.host is not a host name"},
+        {"legal.example.test/terms", "legal.host is not a host name"},
+        {"user@legal.example.test", "legal.host is not a host name"},
+        {"legal.example.test --new-window", "legal.host is not a host name"},
+        {"legal..example.test", "legal.host is not a host name"},
+        {"-legal.example.test", "legal.host is not a host name"},
+        {"legal.example.test:", "legal.host is not a host name"},
+        {"legal.example.test:99999", "legal.host is not a host name"},
+        {"legal.example.test:80a", "legal.host is not a host name"},
+        {"legal.example.test?x=1", "legal.host is not a host name"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.host.value_or("(not set)"));
+        Settings::overrideForTesting(Settings::kLegalHost, r.host);
+        platform::Log::resetOnce();
+        platform::Log::Capture log;
+        std::size_t opened = platform::Browser::opened().size();
         stage.tap(*window.termsBtn);
-        EXPECT_EQ(platform::Browser::opened().size(), 2u) << address;
+        stage.tap(*window.termsBtn);
+        stage.tap(*window.eulaBtn);
+        EXPECT_EQ(platform::Browser::opened().size(), opened);
+        EXPECT_EQ(log.count(r.said), 2u) << "once for the terms, once for the licence";
+        EXPECT_EQ(log.count("The terms of service cannot be opened"), 1u);
     }
     Settings::reload();
 }

@@ -148,6 +148,29 @@ TEST(Settings, TheEnvironmentWinsOverTheFileAndAbsentKeysAreNotSet) {
     EXPECT_EQ(Settings::origin(Settings::kOstranaApplicationId), "");
 }
 
+// The legal pages once took three complete addresses; a deployment that still sets them
+// hears that they are no longer read, from the file or from the environment.
+TEST(Settings, TheLegalPagesOldAddressesAreNamedAsNoLongerRead) {
+    testsupport::TestHost host;
+    fs::path file = host.home() / "settings.conf";
+    std::ofstream(file) << "legal.licenceAddress = https://legal.example.test/licence\n"
+                           "legal.privacyAddress =\n"
+                           "legal.host = legal.example.test\n";
+    ScopedEnv settings("TOTTERMERE_SETTINGS", file.c_str());
+    ScopedEnv terms("TOTTERMERE_LEGAL_TERMS_ADDRESS", "https://legal.example.test/terms");
+    platform::Log::Capture log;
+    Settings::reload();
+    EXPECT_EQ(log.count("The setting legal.licenceAddress (in the settings file " + file.string() +
+                        ") is no longer read: set legal.host"),
+              1u);
+    EXPECT_EQ(log.count("The setting legal.termsAddress (in TOTTERMERE_LEGAL_TERMS_ADDRESS) is "
+                        "no longer read: set legal.host"),
+              1u);
+    EXPECT_EQ(log.count("legal.privacyAddress"), 0u) << "an empty line sets nothing";
+    EXPECT_EQ(Settings::get(Settings::kLegalHost), "legal.example.test");
+    EXPECT_NE(Settings::describe().find("legal.host = legal.example.test\n"), std::string::npos);
+}
+
 TEST(Settings, SecretsAreNeverShown) {
     testsupport::TestHost host;
     Settings::overrideForTesting(Settings::kOstranaApplicationSecret,

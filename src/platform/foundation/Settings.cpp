@@ -36,8 +36,20 @@ const char* knownKeys[] = {
     Settings::kOstranaRequestTimeout, Settings::kOstranaKeychainTeams,
     Settings::kOstranaCloudFolder,    Settings::kOstranaSupportAddress,
     Settings::kAnalyticsApiKey,       Settings::kGameCenterIdentifierPrefix,
-    Settings::kStoreAddress,          Settings::kTermsAddress,
-    Settings::kPrivacyAddress,        Settings::kLicenceAddress,
+    Settings::kStoreAddress,          Settings::kLegalHost,
+};
+
+// Keys an older build read, with what to set instead. The legal pages once opened three
+// complete addresses; they now open fixed paths on one host, and an old address is not
+// guessed into a host.
+struct RetiredKey {
+    const char* key;
+    const char* instead;
+};
+const RetiredKey retiredKeys[] = {
+    {"legal.licenceAddress", "legal.host (the legal pages' host alone)"},
+    {"legal.privacyAddress", "legal.host (the legal pages' host alone)"},
+    {"legal.termsAddress", "legal.host (the legal pages' host alone)"},
 };
 } // namespace
 
@@ -88,6 +100,23 @@ void Settings::reload() {
     fileValues().clear();
     filePath().clear();
     loaded() = true;
+    readFile();
+    // A deployment that still sets a key no longer read is told, not silently ignored.
+    for (const auto& retired : retiredKeys) {
+        std::string variable = environmentName(retired.key);
+        std::string where;
+        if (const char* env = std::getenv(variable.c_str()); env && *env)
+            where = variable;
+        else if (auto it = fileValues().find(retired.key);
+                 it != fileValues().end() && !it->second.empty())
+            where = "the settings file " + filePath();
+        if (!where.empty())
+            Log::write(std::string("The setting ") + retired.key + " (in " + where +
+                       ") is no longer read: set " + retired.instead + " instead");
+    }
+}
+
+void Settings::readFile() {
     const char* file = std::getenv("TOTTERMERE_SETTINGS");
     if (!file || !*file)
         return;

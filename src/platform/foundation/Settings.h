@@ -35,9 +35,10 @@ public:
     static constexpr const char* kAnalyticsApiKey = "analytics.apiKey";
     static constexpr const char* kGameCenterIdentifierPrefix = "gameCenter.identifierPrefix";
     static constexpr const char* kStoreAddress = "store.rateAddress";
-    static constexpr const char* kTermsAddress = "legal.termsAddress";
-    static constexpr const char* kPrivacyAddress = "legal.privacyAddress";
-    static constexpr const char* kLicenceAddress = "legal.licenceAddress";
+    /// The host of the legal pages (licence agreement, privacy policy, terms of service),
+    /// alone: a name such as "legal.example.com", with a port if need be. The pages' paths
+    /// are fixed and their scheme is https.
+    static constexpr const char* kLegalHost = "legal.host";
     /// A settings file holds a few dozen lines.
     static constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
@@ -53,7 +54,9 @@ public:
     /// One line per known setting, secrets masked.
     static std::string describe();
 
-    /// Reads the environment and the settings file again.
+    /// Reads the environment and the settings file again. A key that an older build read
+    /// and this one does not (the legal pages' three addresses), still set in either, is
+    /// named in the log with what to set instead.
     static void reload();
     /// Sets or (with nullopt) hides a value for tests; cleared by `reload`.
     static void overrideForTesting(std::string_view key, std::optional<std::string> value);
@@ -63,6 +66,9 @@ private:
     static std::map<std::string, std::string, std::less<>>& fileValues();
     /// The settings file the values of `fileValues` were read from.
     static std::string& filePath();
+    /// Reads the file named by TOTTERMERE_SETTINGS into `fileValues`; the caller holds the
+    /// settings' lock.
+    static void readFile();
 };
 
 } // namespace platform
