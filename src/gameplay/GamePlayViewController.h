@@ -344,9 +344,10 @@ private:
     void placeBanners(bool inPlay);
     /// Hides the level's own things along the top edge (its label, retry and pause, the star
     /// slots, a reward level's countdown) while anything the results' panel draws (its card,
-    /// its shop board), scrolled in `scroll`, lies over any part of them; shows them again
-    /// once nothing does.
-    void hideLevelTopUnder(const platform::ScrollView& scroll);
+    /// its shop board) inside `over`, as far as `over` shows it, lies over any part of them;
+    /// shows them again once nothing does. `over` is the phones' scroll view of the panel or
+    /// the tablet's results view.
+    void hideLevelTopUnder(const platform::View& over);
     void tearDownLevel();
     void winSequence();
     void loseJar();

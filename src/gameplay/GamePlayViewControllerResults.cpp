@@ -40,9 +40,13 @@ void GamePlayViewController::levelComplete() {
     state.starCount = results.starCount;
     state.highScoreFlag = results.highScoreFlag ? 1 : 0;
     state.levelCompleteReached = true;
-    // On phones the results' card and the shop below it scroll up over the level's own
-    // things along the top edge: each goes while the panel's pictures would cut it.
-    if (auto* scroll = completeView->panelScroll(); scroll && layout() != DeviceLayout::Tablet) {
+    // The results' card and the shop below it stand over the level's own things along the
+    // top edge: on phones as they scroll up, on the tablet where the panel comes to rest (the
+    // card's top edge crosses retry and pause; slid up to the shop, the card covers them
+    // whole). Each goes while the panel's pictures would cut it.
+    if (layout() == DeviceLayout::Tablet) {
+        hideLevelTopUnder(*completeView->view());
+    } else if (auto* scroll = completeView->panelScroll()) {
         std::weak_ptr<bool> watching = alive;
         scroll->didScroll = [this, watching](platform::ScrollView& moved) {
             if (!watching.expired())
@@ -82,16 +86,16 @@ bool drawnOver(const platform::View& view, const platform::Rect& clip, const pla
 
 } // namespace
 
-void GamePlayViewController::hideLevelTopUnder(const platform::ScrollView& scroll) {
-    platform::Rect clip = scroll.convertRectTo(scroll.bounds(), nullptr);
-    bool judged = state.levelCompleteReached && !scroll.isHidden();
+void GamePlayViewController::hideLevelTopUnder(const platform::View& over) {
+    platform::Rect clip = over.convertRectTo(over.bounds(), nullptr);
+    bool judged = state.levelCompleteReached && !over.isHidden();
     // The things that read as one go together: the word and the number, the two buttons,
     // the three star slots.
     auto hideTogether = [&](std::initializer_list<platform::View*> group) {
         bool covered = false;
         for (platform::View* view : group)
             if (view && judged && !covered)
-                covered = drawnOver(scroll, clip, view->convertRectTo(view->bounds(), nullptr));
+                covered = drawnOver(over, clip, view->convertRectTo(view->bounds(), nullptr));
         for (platform::View* view : group)
             if (view)
                 view->setHidden(covered);

@@ -12,17 +12,13 @@
 #include "shared/NavigationState.h"
 #include "shared/SessionClock.h"
 #include "shared/SharedServices.h"
+#include "shop/storeViewController.h"
 
 namespace {
 
 void playPromoClick() {
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(SoundId::Click);
-}
-
-// The pop-up's shop file: both phones use the short phone's.
-const char* promoShopFile(DeviceLayout layout) {
-    return layout == DeviceLayout::Tablet ? "storeViewController_ipad" : "storeViewController";
 }
 
 const platform::Color kTitleBrown{0.513726, 0.0784314, 0, 1};
@@ -118,8 +114,11 @@ void ShopPromoPopUp::storeSpBtnTapped() {
         screen.setLevelStartBarCovered(true);
         navigationState().gameState = GameState::ShopOpen;
         std::weak_ptr<bool> watching = alive;
-        openShop(screen, promoShopFile(screen.deviceLayout()), GameState::Playing,
-                 [this, watching] {
+        // The layout's own shop file, as everywhere else: the short phone's board on the tall
+        // phone stood left of centre, its dimming short of the right edge and its rows past
+        // the board's frame.
+        openShop(screen, storeViewController::interfaceFileName(screen.deviceLayout()),
+                 GameState::Playing, [this, watching] {
                      if (!watching.expired())
                          screen.setLevelStartBarCovered(false);
                  });

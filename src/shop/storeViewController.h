@@ -35,9 +35,9 @@ public:
 
     /// How every screen opens the shop: `gameState` := `GameState::ShopOpen`, the shop of
     /// the layout loaded, `loadStoreView`, `setPreviousState(previousState)`, the view added
-    /// over `over`, then the click. `interfaceFile` names another file of the shop (the
-    /// shop-promotion pop-up always opens the 480-point phone file on phones); empty takes
-    /// the current layout's. An opener that wants "StoreClose" observes it itself. Returns
+    /// over `over`, then the click. `interfaceFile` names the file to load (wherever the
+    /// shop opens, the layout's own, `interfaceFileName`); empty takes the current
+    /// layout's. An opener that wants "StoreClose" observes it itself. Returns
     /// the shop, or null (logged) when its file cannot be loaded, in which case `gameState`
     /// is left as it was.
     static std::shared_ptr<storeViewController>

@@ -10,7 +10,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchScript.h"
-#include "shared/SharedServices.h"
 #include "shop/EmbeddedStore.h"
 
 #include <algorithm>
@@ -156,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CompleteCase{"tallphone_reward", platform::Screen::tallPhone(), 97}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What the results draw over the level: the view with its card and shop, the phones' bars
-// where they stand on the screen, and the tablet's dimming backdrop.
+// What the results draw over the level: the view with its card and shop, and the phones'
+// bars where they stand on the screen. Not the tablet's dimming backdrop: the level shows
+// through it, so a thing half under the card and half under the dimming reads as cut.
 onscreen::Drawn resultsDrawn(WinStage& level, onscreen::AloneDrawer& drawer) {
     const LevelCompleteView& view = level.screen->resultsView();
     onscreen::Drawn drawn = drawer.draw(*view.view());
@@ -165,8 +165,6 @@ onscreen::Drawn resultsDrawn(WinStage& level, onscreen::AloneDrawer& drawer) {
         if (const platform::View* bar = view.buttonBar(i);
             bar && bar->superview() && !onscreen::isUnder(*bar, *view.view()))
             drawn.add(drawer.draw(*bar));
-    if (const auto& backdrop = sharedServices().popupBackdrop; backdrop && backdrop->superview())
-        drawn.add(drawer.draw(*backdrop));
     return drawn;
 }
 
@@ -174,9 +172,9 @@ class CompleteOverTheLevel : public ::testing::TestWithParam<CompleteCase> {};
 
 // The level's own things along its top edge (its "Level 1", retry and pause, the star slots,
 // a reward level's countdown) with the results over them: on the phones the results' shop
-// scrolls up over them, on the tablet its panel slides up over the dimmed level. Wherever
-// the results stand, each of them reads whole, or lies wholly under the results, or is gone;
-// never cut by the panel's edge.
+// scrolls up over them, on the tablet the card comes to rest across retry and pause and its
+// panel slides up over the dimmed level. Wherever the results stand, each of them reads
+// whole, or lies wholly under the results, or is gone; never cut by the panel's edge.
 TEST_P(CompleteOverTheLevel, TheLevelsOwnThingsShowWholeOrNotAtAll) {
     const auto& c = GetParam();
     WinStage level(c.level, c.screen);
@@ -210,7 +208,8 @@ TEST_P(CompleteOverTheLevel, TheLevelsOwnThingsShowWholeOrNotAtAll) {
         ASSERT_NE(level.screen->rewardTimeLabel(), nullptr) << "the countdown stays";
 
     // Each thing that shows, at one place of the results: how much of it they cover. `reached`
-    // counts the things they cover or that are gone under them.
+    // counts the things they cover or that are gone under them (the results draw over where
+    // they stand).
     int reached = 0;
     onscreen::AloneDrawer drawer(window, 2, bottom);
     auto judge = [&](const std::string& where) {
@@ -219,7 +218,10 @@ TEST_P(CompleteOverTheLevel, TheLevelsOwnThingsShowWholeOrNotAtAll) {
             const platform::View& thing = *things[i];
             auto shown = onscreen::shownRect(thing);
             if (!shown) {
-                reached += shownAtFirst[i] ? 1 : 0;
+                bool goneUnder = false;
+                results.forEachPixelIn(thing.convertRectTo(thing.bounds(), nullptr),
+                                       [&](int x, int y) { goneUnder |= results.covers(x, y); });
+                reached += goneUnder ? 1 : 0;
                 continue;
             }
             onscreen::Drawn own = drawer.draw(thing);
@@ -269,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CompleteCase{"tablet", platform::Screen::tablet(), 1},
                       CompleteCase{"phone", platform::Screen::phone(), 1},
                       CompleteCase{"tallphone", platform::Screen::tallPhone(), 1},
+                      CompleteCase{"tablet_reward", platform::Screen::tablet(), 97},
                       CompleteCase{"phone_reward", platform::Screen::phone(), 97},
                       CompleteCase{"tallphone_reward", platform::Screen::tallPhone(), 97}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -105,9 +105,10 @@ TEST_P(PromotionLayouts, ItsShopButtonOpensTheShopThatReturnsToPlay) {
     const auto& bar = stage.screen->achievementBar();
     ASSERT_TRUE(bar && bar->bgView);
     EXPECT_TRUE(bar->bgView->isHidden());
-    bool tablet = stage.screen->deviceLayout() == DeviceLayout::Tablet;
-    EXPECT_EQ(stage.exits.calls[0].file,
-              tablet ? "storeViewController_ipad" : "storeViewController");
+    // The layout's own shop, as from the pause menu.
+    const char* files[] = {"storeViewController_ipad", "storeViewController",
+                           "storeViewController5"};
+    EXPECT_EQ(stage.exits.calls[0].file, files[static_cast<int>(stage.screen->deviceLayout())]);
     EXPECT_EQ(stage.exits.calls[0].previous, GameState::Playing);
     EXPECT_EQ(navigationState().gameState, GameState::ShopOpen);
     stage.exits.closeShop();

@@ -767,6 +767,16 @@ void addGameplayStops(std::vector<Stop>& stops) {
         v.tapOutlet("pauseBtn");
         v.tapOutlet("storePBtn");
     }));
+    // The shop the promotion opens, over the level in play.
+    stops.push_back(home("promo-shop", [](HomeVisit& v) {
+        v.openPack(0);
+        v.tap(*v.home().levelSelect().levelButton(1), 3.0);
+        // The fifth restart in a row offers the shop.
+        for (int i = 0; i < 5; ++i)
+            v.tapOutlet("resetBtn", 0.0);
+        v.host().advance(1.0);
+        v.tapOutlet("storeSpBtn");
+    }));
     stops.push_back(level("complete-shop-rising", 1, showCompleteShopRising));
     stops.push_back(level("complete-shop", 1, [](LevelVisit& v) { showCompleteShop(v, false); }));
     stops.push_back(

@@ -1,10 +1,11 @@
-// The level-start bar over a shop opened from a level: the bar stands in the root view, above
-// the shop, so it steps aside while the shop is open and shows again, for the rest of its
-// time, when BACK closes the shop, whichever way the shop was opened. Played through the real
-// home screen, level, pause menu, promotion and shop by a finger on the manual clock, in the
-// three layouts; a picture of the moment after BACK is written for each to
-// level-start-bar/<layout>-<way>.png in the working directory.
+// The shop opened from a level, from the pause menu or from the promotion: whole over the
+// level, and the level-start bar, which stands in the root view above the shop, steps aside
+// while the shop is open and shows again, for the rest of its time, when BACK closes the shop.
+// Played through the real home screen, level, pause menu, promotion and shop by a finger on the
+// manual clock, in the three layouts; a picture of the moment after BACK is written for each
+// to level-start-bar/<layout>-<way>.png in the working directory.
 #include "HomeStage.h"
+#include "support/ShownViews.h"
 
 #include "app/AchievementViewer.h"
 #include "gameplay/PauseMenu.h"
@@ -51,14 +52,69 @@ void openFromPromotion(HomeStage& stage, GamePlayViewController& screen) {
     stage.tap(*screen.promoPopUp().shopButton());
 }
 
+const ShopWay kShopWays[] = {{"pause-menu", openFromPauseMenu, GameState::Paused},
+                             {"promotion", openFromPromotion, GameState::Playing}};
+
+// The shop's board: the largest picture among its own views (the list's pictures lie in it).
+const platform::ImageView* boardOf(storeViewController& shop) {
+    const platform::ImageView* board = nullptr;
+    for (const auto& child : shop.subviews())
+        if (auto* image = dynamic_cast<const platform::ImageView*>(child.get());
+            image && (!board || image->frame().width() * image->frame().height() >
+                                    board->frame().width() * board->frame().height()))
+            board = image;
+    return board;
+}
+
 } // namespace
 
+// Whichever way it opens, the shop is the layout's own: its dimming covers the whole window,
+// its board stands in the middle, and every row with its price and BUY plank shows inside
+// the board.
+TEST(ShopFromALevel, IsWholeEitherWayInEveryLayout) {
+    for (const auto& layout : kHomeLayouts)
+        for (const auto& way : kShopWays) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + way.name);
+            HomeStage stage(layout.screen);
+            auto* screen = stage.playFirstLevel();
+            ASSERT_NE(screen, nullptr);
+            stage.host.advance(3.0);
+            way.open(stage, *screen);
+            stage.host.advance(0.5);
+            auto* shop = HomeStage::findIn<storeViewController>(*screen);
+            ASSERT_NE(shop, nullptr) << "no shop opened";
+            platform::Rect window = stage.host.window().bounds();
+
+            auto dimmed = onscreen::shownRect(*shop);
+            ASSERT_TRUE(dimmed);
+            EXPECT_GT(shop->backgroundColor().alpha, 0.0) << "the shop dims what lies below";
+            EXPECT_TRUE(dimmed->contains(window))
+                << "the dimming ends at " << dimmed->maxX() << " of " << window.width();
+
+            const platform::ImageView* board = boardOf(*shop);
+            ASSERT_NE(board, nullptr);
+            auto boardRect = onscreen::shownRect(*board);
+            ASSERT_TRUE(boardRect);
+            EXPECT_NEAR(boardRect->midX(), window.midX(), 1.0) << "the board is off centre";
+
+            auto& list = *shop->storeRows().storeScrollView;
+            int rows = 0;
+            onscreen::forEachShown(list, [&](const platform::View& v) {
+                if (&v == &list)
+                    return;
+                rows += dynamic_cast<const platform::Button*>(&v) ? 1 : 0;
+                EXPECT_TRUE(boardRect->contains(*onscreen::shownRect(v)))
+                    << onscreen::describe(v) << " stands past the board's frame, which ends at "
+                    << boardRect->maxX();
+            });
+            EXPECT_GT(rows, 0) << "no row shows";
+        }
+}
+
 TEST(LevelStartBarOverShop, BackFromEitherShopShowsTheBarForTheRestOfItsTime) {
-    const ShopWay ways[] = {{"pause-menu", openFromPauseMenu, GameState::Paused},
-                            {"promotion", openFromPromotion, GameState::Playing}};
     std::filesystem::create_directories("level-start-bar");
     for (const auto& layout : kHomeLayouts)
-        for (const auto& way : ways) {
+        for (const auto& way : kShopWays) {
             SCOPED_TRACE(std::string(layout.name) + ", " + way.name);
             HomeStage stage(layout.screen);
             auto* screen = stage.playFirstLevel();

@@ -7,7 +7,6 @@
 #include "ostrana/core/OvUIDescription.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
-#include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "support/TestHost.h"
 
@@ -54,10 +53,7 @@ struct FetchFixture {
             urls.push_back(record->url().value_or(""));
         return urls;
     }
-    void networkChanged() {
-        platform::NotificationCenter::defaultCenter().post(
-            platform::Reachability::kChangedNotification);
-    }
+    void networkChanged() { socialtest::announceNetworkChange(); }
 };
 
 int status(const platform::Notification& n) {

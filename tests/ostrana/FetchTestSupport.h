@@ -37,6 +37,13 @@ struct Announcements {
     std::vector<platform::Notification> heard;
 };
 
+/// Tells every observer that the network changed, by the name hosts know the reachability
+/// monitor's notice by: written out here, so that a client listening for another name fails.
+inline void announceNetworkChange() {
+    platform::NotificationCenter::defaultCenter().post(
+        "OstranaNetworkReachabilityChangedNotification");
+}
+
 /// How many requests the service has recorded for `path` (without query).
 inline std::size_t requestsFor(testsupport::LocalService& local, const std::string& path) {
     std::size_t count = 0;

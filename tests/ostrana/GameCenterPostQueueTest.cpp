@@ -1,3 +1,5 @@
+#include "FetchTestSupport.h"
+
 #include "ostrana/core/OvArchiveFile.h"
 #include "ostrana/core/OvGameCenterPostManager.h"
 #include "ostrana/core/OvGameCenterSupport.h"
@@ -131,7 +133,7 @@ TEST(GameCenterPostQueue, RefusedReportsWaitForANetworkChange) {
     EXPECT_EQ(f.handedOver().size(), 1u);
 
     GameCenter::shared().setFailing(false);
-    f.queue->reachabilityChanged();
+    socialtest::announceNetworkChange();
     f.test.advance(0.01);
     EXPECT_EQ(f.handedOver().size(), 2u);
     EXPECT_TRUE(f.queue->queue().empty());

@@ -8,12 +8,12 @@
 #include "ostrana/core/OvRecordArchive.h"
 #include "ostrana/core/OvUIDescription.h"
 #include "platform/foundation/Paths.h"
-#include "platform/net/Reachability.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
 
 using socialtest::Announcements;
+using socialtest::announceNetworkChange;
 using socialtest::pageEnvelope;
 using socialtest::requestsFor;
 using testsupport::LocalService;
@@ -159,8 +159,7 @@ TEST(PostQueue, AFailureIsRetriedOnceThenGivenUpAndRetriedOnAskOrANetworkChange)
     EXPECT_EQ(f.sent("down"), 4u);
 
     f.answer("down");
-    platform::NotificationCenter::defaultCenter().post(
-        platform::Reachability::kChangedNotification);
+    announceNetworkChange();
     ASSERT_TRUE(heard.waitFor(3));
     EXPECT_EQ(notifiedStatus(heard.heard[2]), 1);
     EXPECT_TRUE(f.posts().queue().empty());
@@ -228,8 +227,7 @@ TEST(PostQueue, AvoidingBackgroundActivityStopsEveryPassButTheFileIsStillWritten
     session.activateOstranaSetting(OvPrivateSession::AvoidBackgroundActivity, "YES");
     Record r = f.record("held");
     f.posts().scheduleDataForPost(r);
-    platform::NotificationCenter::defaultCenter().post(
-        platform::Reachability::kChangedNotification);
+    announceNetworkChange();
     EXPECT_FALSE(r->networkOpInProgress());
     f.test.advance(3.1);
     f.posts().waitForBackgroundWrite();

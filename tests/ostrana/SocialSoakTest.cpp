@@ -8,7 +8,6 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/Reachability.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -83,10 +82,7 @@ struct Soak {
         OvAsyncPostManager::sharedInstance().startPosting();
         listen();
     }
-    void networkChanged() {
-        platform::NotificationCenter::defaultCenter().post(
-            platform::Reachability::kChangedNotification);
-    }
+    void networkChanged() { socialtest::announceNetworkChange(); }
     void pump() {
         for (int i = 0; i < 4; ++i)
             platform::RunLoop::main().waitForPerform(0.01);

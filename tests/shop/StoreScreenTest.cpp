@@ -316,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P(Openers, Closing,
 
 namespace {
 
-// The shop-promotion pop-up opens the 480-point phone file even on the tall phone; the
-// shop still finds its place from the screen.
+// The shop takes its offset from the screen, not from the file it was loaded from: the
+// 480-point phone's file opened on the tall phone still moves the list.
 TEST(Opener, TheShortPhoneFileOnTheTallPhoneStillTakesTheTallPhonesOffset) {
     ShopScreen app(platform::Screen::tallPhone());
     auto shop = storeViewController::openStore(

@@ -19,11 +19,13 @@ class Timer;
 ///
 /// A monitor notices changes only while its notifier runs: it then looks every
 /// `kPollInterval` seconds of the main run loop and posts `kChangedNotification` (object:
-/// the monitor) on the main loop when its status changed. Main thread only.
+/// the monitor) on the main loop when its status changed. Hosts observe that name too, so
+/// every observer in the client listens for this one constant. Main thread only.
 class Reachability : public std::enable_shared_from_this<Reachability> {
 public:
     enum Status : int { NotReachable = 0, ReachableViaWWAN = 1, ReachableViaWiFi = 2 };
-    static constexpr const char* kChangedNotification = "kNetworkReachabilityChangedNotification";
+    static constexpr const char* kChangedNotification =
+        "OstranaNetworkReachabilityChangedNotification";
     static constexpr double kPollInterval = 5.0;
 
     /// A monitor of `host` (a name or an address; an empty host is never reachable).

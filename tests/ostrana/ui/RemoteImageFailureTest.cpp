@@ -8,7 +8,6 @@
 #include "ostrana/ui/OvFetchedImageSource.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/Reachability.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +43,7 @@ struct ImageFixture {
             platform::RunLoop::main().waitForPerform(between);
         }
     }
-    void networkChanged() {
-        platform::NotificationCenter::defaultCenter().post(
-            platform::Reachability::kChangedNotification);
-    }
+    void networkChanged() { socialtest::announceNetworkChange(); }
     /// Waits (bounded) until the fetch manager holds nothing running or waiting for `url`.
     bool settled(const std::string& url) {
         return LocalService::waitUntil([&] {

@@ -38,8 +38,9 @@ TEST(Reachability, ARunningNotifierTellsOfChangesOnTheMainLoop) {
     auto watched = Reachability::reachabilityWithHostName("social.example.com");
     auto quiet = Reachability::reachabilityWithHostName("other.example.com");
     std::vector<const void*> notices;
+    // Observed by the name hosts know it by, written out.
     platform::NotificationCenter::defaultCenter().addObserver(
-        &notices, Reachability::kChangedNotification,
+        &notices, "OstranaNetworkReachabilityChangedNotification",
         [&](const platform::Notification& n) { notices.push_back(n.object); });
     EXPECT_TRUE(watched->startNotifier());
 
