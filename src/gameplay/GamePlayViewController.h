@@ -348,6 +348,9 @@ private:
     /// once nothing does.
     void hideLevelTopUnder(const platform::ScrollView& scroll);
     void tearDownLevel();
+    /// The level start found no level to build (`why`, logged): on the next turn of the run
+    /// loop the screen hands over to the level select of `currentPack`.
+    void leaveUnbuiltLevel(const std::string& why);
     void winSequence();
     void loseJar();
     b2Vec2 worldPoint(const platform::Touch& touch) const;
