@@ -7,6 +7,7 @@ set(long_tests
   tools.LevelSolver                 160
   gameplay.LevelStart               57
   menus.HomeScreen                  40
+  menus.DamagedInstall              65
   gameplay.Each/PowerUpButtons      23
   menus.LevelSelect                 22
   gameplay.Table/Skip               19

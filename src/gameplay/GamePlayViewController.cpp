@@ -350,9 +350,12 @@ void GamePlayViewController::setGameScreen() {
     auto built = pad ? objLevels->createLevel(nav.currentLevel, world, restView.get())
                      : objLevels->createLevelForIphone(nav.currentLevel, world, restView.get());
     levelBuildError = built.error;
-    if (!built)
-        platform::Log::write("Level " + std::to_string(nav.currentLevel) +
-                             " could not be built: " + built.error);
+    if (!built) {
+        // Its file is missing or damaged: the rest of the start would open a scene with
+        // nothing to play in it.
+        leaveUnbuiltLevel(built.error);
+        return;
+    }
 
     int levelInPack = nav.currentLevel - 24 * nav.currentPack;
     for (auto* label : {levelLbl.get(), levelSlbl.get()})
@@ -609,6 +612,8 @@ void GamePlayViewController::setGameScreenWithZoom() {
     auto& nav = navigationState();
     instructionDelayFlag = 1;
     setGameScreen();
+    if (!levelBuildError.empty())
+        return; // no level to zoom on: the screen is on its way back to the level select
     nav.zoomInProgress = 1;
     promoPopupState().consecutiveReplays = 0;
     resetBtn->setEnabled(false);
@@ -877,6 +882,28 @@ void GamePlayViewController::handOverToHome(HomeEntry entry) {
     removeFromSuperview();
     if (entry == HomeEntry::Title && layout() == DeviceLayout::Tablet)
         OstranaTrimwellSession::activateOstranaUIFromScreenEdge("bottom");
+}
+
+void GamePlayViewController::leaveUnbuiltLevel(const std::string& why) {
+    std::string unbuilt =
+        "Level " + std::to_string(navigationState().currentLevel) + " could not be built";
+    // A screen opened without the way back (a tool's) stays, and its opener reads
+    // `buildError`.
+    if (!exits.displayLevelSelectView) {
+        platform::Log::write(unbuilt + ": " + why);
+        return;
+    }
+    platform::Log::write(unbuilt + "; back to the level select: " + why);
+    // The start that failed is still running in its caller (a level button, the game loop's
+    // restart, the results' next): the screen leaves on the next turn of the run loop.
+    std::weak_ptr<bool> watching = alive;
+    int generation = levelGeneration;
+    platform::RunLoop::main().perform([this, watching, generation] {
+        if (watching.expired() || generation != levelGeneration || !superview())
+            return;
+        navigationState().gameState = GameState::LevelSelect;
+        handOverToHome(HomeEntry::LevelSelect);
+    });
 }
 
 void GamePlayViewController::tearDownLevelInPlace() {

@@ -349,6 +349,9 @@ private:
     /// the tablet's results view.
     void hideLevelTopUnder(const platform::View& over);
     void tearDownLevel();
+    /// The level start found no level to build (`why`, logged): on the next turn of the run
+    /// loop the screen hands over to the level select of `currentPack`.
+    void leaveUnbuiltLevel(const std::string& why);
     void winSequence();
     void loseJar();
     b2Vec2 worldPoint(const platform::Touch& touch) const;

@@ -24,8 +24,11 @@ std::unique_ptr<EmbeddedStore> GamePlayViewController::makeEmbeddedStore() {
 decltype(GameplayExits::loadStoreView) GamePlayViewController::openShellShop() {
     return [](platform::View& screen, const std::string& interfaceFile, GameState previous,
               std::function<void()> closed) {
-        if (auto shop = storeViewController::openStore(screen, previous, interfaceFile))
-            shop->onClose = std::move(closed);
+        auto shop = storeViewController::openStore(screen, previous, interfaceFile);
+        if (!shop)
+            return false;
+        shop->onClose = std::move(closed);
+        return true;
     };
 }
 

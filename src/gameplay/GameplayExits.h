@@ -26,8 +26,9 @@ struct GameplayExits {
     /// The shop loaded from `interfaceFile`, sent `loadStoreView` and `setPreviousState:`
     /// with `previous`, and added over `screen`. When its back button closes it, it restores
     /// `previous`, for `GameState::Paused` posts "StoreClose", and then calls `closed` (when
-    /// set), whatever the state.
-    std::function<void(platform::View& screen, const std::string& interfaceFile, GameState previous,
+    /// set), whatever the state. Returns whether the shop opened: one whose file cannot be
+    /// loaded is logged and changes nothing, and `closed` is never called.
+    std::function<bool(platform::View& screen, const std::string& interfaceFile, GameState previous,
                        std::function<void()> closed)>
         loadStoreView;
     /// Asks ahead for the pictures the home screen's entries above show, so that a

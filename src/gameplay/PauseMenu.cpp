@@ -241,24 +241,29 @@ void PauseMenu::storePBtnTapped() {
         platform::Log::write("No shop to open from the pause menu");
         return;
     }
+    if (!openShop(screen, pauseShopFile(screen.deviceLayout()), GameState::Paused, nullptr)) {
+        // The shop could not be loaded (logged): the menu stays open as it was, and the tap
+        // still clicks once.
+        playPauseClick();
+        return;
+    }
+    // The shop has clicked as it opened.
     navigationState().gameState = GameState::ShopOpen;
     stopObservingStoreClose();
     std::weak_ptr<bool> watching = alive;
+    // Its close is heard through "StoreClose" (storeClosed).
     platform::NotificationCenter::defaultCenter().addObserver(
         this, kStoreClose, [this, watching](const platform::Notification&) {
             if (!watching.expired())
                 storeClosed();
         });
     observingStoreClose = true;
-    // Its close is heard through "StoreClose" (storeClosed).
-    openShop(screen, pauseShopFile(screen.deviceLayout()), GameState::Paused, nullptr);
     // The shop's board is narrower than the menu's on the phones: the menu's frame showed on
     // both sides of it. The menu steps aside while the shop is open, and so does the
     // level-start bar, which stands in the window over the shop's lower rows and its Back.
     if (pauseView)
         pauseView->setHidden(true);
     screen.setLevelStartBarCovered(true);
-    playPauseClick();
 }
 
 void PauseMenu::storeClosed() {

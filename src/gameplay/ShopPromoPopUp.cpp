@@ -105,27 +105,36 @@ void ShopPromoPopUp::continueSpBtnTapped() {
 void ShopPromoPopUp::storeSpBtnTapped() {
     if (!open)
         return;
-    removeSpPopUp();
     const auto& openShop = screen.exits.loadStoreView;
-    if (openShop) {
-        // The level-start bar stands in the window, over the shop: it stays out of sight
-        // while the shop is open, and shows for the rest of its time when the shop closes,
-        // as after the pause menu's shop. This shop closes to play, which posts nothing.
-        screen.setLevelStartBarCovered(true);
-        navigationState().gameState = GameState::ShopOpen;
-        std::weak_ptr<bool> watching = alive;
-        // The layout's own shop file, as everywhere else: the short phone's board on the tall
-        // phone stood left of centre, its dimming short of the right edge and its rows past
-        // the board's frame.
-        openShop(screen, storeViewController::interfaceFileName(screen.deviceLayout()),
-                 GameState::Playing, [this, watching] {
-                     if (!watching.expired())
-                         screen.setLevelStartBarCovered(false);
-                 });
-    } else {
+    if (!openShop) {
+        removeSpPopUp();
         platform::Log::write("No shop to open from the promotion; the level goes on");
+        playPromoClick();
+        return;
     }
-    playPromoClick();
+    // The shop opens over the pop-up, which then goes; a shop that cannot be loaded (logged)
+    // leaves the pop-up open as it was, and the tap still clicks once. This shop closes to
+    // play, which posts nothing.
+    std::weak_ptr<bool> watching = alive;
+    // The layout's own shop file, as everywhere else: the short phone's board on the tall
+    // phone stood left of centre, its dimming short of the right edge and its rows past the
+    // board's frame.
+    bool opened = openShop(screen, storeViewController::interfaceFileName(screen.deviceLayout()),
+                           GameState::Playing, [this, watching] {
+                               if (!watching.expired())
+                                   screen.setLevelStartBarCovered(false);
+                           });
+    if (!opened) {
+        playPromoClick();
+        return;
+    }
+    // The shop has clicked as it opened.
+    removeSpPopUp();
+    // The level-start bar stands in the window, over the shop: it stays out of sight while
+    // the shop is open, and shows for the rest of its time when the shop closes, as after
+    // the pause menu's shop.
+    screen.setLevelStartBarCovered(true);
+    navigationState().gameState = GameState::ShopOpen;
 }
 
 void ShopPromoPopUp::dontShowSpBtnTapped() {

@@ -2,6 +2,7 @@
 
 #include "physics/BodySync.h"
 #include "physics/VRope.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "shared/AppStatus.h"
@@ -44,6 +45,8 @@ LevelScene::LevelScene(DeviceLayout layout, int level, std::optional<LevelLayout
     levels.loadResources();
     buildResult = file ? levels.createLevelFromLayout(std::move(*file), engine, view.get())
                        : levels.createLevelForDevice(level, engine, view.get());
+    if (!buildResult)
+        platform::Log::write(buildResult.error);
 }
 
 void LevelScene::useLayout(DeviceLayout layout) {

@@ -32,6 +32,7 @@ public:
     /// (a tool that loads the sprite sheets first needs them set).
     static void useLayout(DeviceLayout layout);
 
+    /// Whether the level was built; one that was not has had its reason logged.
     const Levels::BuildResult& result() const { return buildResult; }
     void tick();
     int ticks() const { return tickCount; }

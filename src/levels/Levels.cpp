@@ -2,7 +2,6 @@
 
 #include "physics/Box2DAdapter.h"
 #include "physics/PhysicsElements.h"
-#include "platform/foundation/Log.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "shared/AppStatus.h"
@@ -71,22 +70,14 @@ Levels::BuildResult Levels::build(int level, bool pad, b2World* world, platform:
     verticalBarsMade = 0;
     built = LevelLayout{};
     // A level that does not exist builds nothing and is not in play.
-    if (level < kFirstLevel || level > kLastLevel) {
-        std::string error = "There is no level " + std::to_string(level);
-        platform::Log::write(error);
-        return {false, error};
-    }
-    if (!objPhysicsElements || !world) {
-        std::string error = "The builder needs its resources and a world";
-        platform::Log::write(error);
-        return {false, error};
-    }
+    if (level < kFirstLevel || level > kLastLevel)
+        return {false, "There is no level " + std::to_string(level)};
+    if (!objPhysicsElements || !world)
+        return {false, "The builder needs its resources and a world"};
     std::string error;
     auto layout = LevelLayout::load(pad ? "tablet" : "phone", level, error);
-    if (!layout) {
-        platform::Log::write(error);
+    if (!layout)
         return {false, error};
-    }
     return buildLayout(std::move(*layout), pad, world, view);
 }
 
@@ -98,19 +89,13 @@ Levels::BuildResult Levels::createLevelFromLayout(LevelLayout layout, b2World* w
     verticalBarsMade = 0;
     built = LevelLayout{};
     bool pad = layout.layout == "tablet";
-    if (pad != appStatus().deviceIsPad) {
-        std::string error = "A " + layout.layout + " layout cannot be built on this device";
-        platform::Log::write(error);
-        return {false, error};
-    }
+    if (pad != appStatus().deviceIsPad)
+        return {false, "A " + layout.layout + " layout cannot be built on this device"};
     offset_iPhone5 = 0;
     if (!pad && std::fabs(platform::Screen::main().bounds().size.height - 568.0) < DBL_EPSILON)
         offset_iPhone5 = kTallPhoneOffset;
-    if (!objPhysicsElements || !world) {
-        std::string error = "The builder needs its resources and a world";
-        platform::Log::write(error);
-        return {false, error};
-    }
+    if (!objPhysicsElements || !world)
+        return {false, "The builder needs its resources and a world"};
     return buildLayout(std::move(layout), pad, world, view);
 }
 
@@ -120,10 +105,8 @@ Levels::BuildResult Levels::buildLayout(LevelLayout layout, bool pad, b2World* w
     bodies.assign(built.elements.size() + 1, nullptr);
     for (std::size_t i = 0; i < built.elements.size(); ++i) {
         std::string error = place(built.elements[i], static_cast<int>(i) + 1, pad, world, view);
-        if (!error.empty()) {
-            platform::Log::write(error);
+        if (!error.empty())
             return {false, error};
-        }
     }
     drawFixedBlocksBehind(view);
     commonTail(pad);

@@ -26,7 +26,9 @@ public:
     static constexpr int kLastLevel = 116;
     static constexpr int kFirstRewardLevel = 97;
 
-    /// What a build reports: whether the level was built, and why not.
+    /// What a build reports: whether the level was built, and why not. The builder logs
+    /// nothing itself: whoever asked for the level logs the reason once, with what it does
+    /// about it.
     struct BuildResult {
         bool built = false;
         std::string error;

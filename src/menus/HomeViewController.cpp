@@ -179,10 +179,10 @@ HomeScreenLink& HomeViewController::link() {
     return handOver;
 }
 
-std::function<void(platform::View&, GameState)>& HomeViewController::storeOpener() {
-    static std::function<void(platform::View&, GameState)> opener = [](platform::View& over,
+std::function<bool(platform::View&, GameState)>& HomeViewController::storeOpener() {
+    static std::function<bool(platform::View&, GameState)> opener = [](platform::View& over,
                                                                        GameState previousState) {
-        storeViewController::openStore(over, previousState);
+        return storeViewController::openStore(over, previousState) != nullptr;
     };
     return opener;
 }
@@ -273,7 +273,7 @@ void HomeViewController::makeCollaborators() {
             break;
         }
     };
-    roomContext.openStore = [this] { openShop(GameState::PackRoom); };
+    roomContext.openStore = [this] { return openShop(GameState::PackRoom); };
     room = std::make_unique<PackRoom>(std::move(roomContext));
 
     LevelSelect::Context levelContext;
@@ -302,7 +302,7 @@ void HomeViewController::makeCollaborators() {
     storyContext.layout = l;
     storyContext.homeView = this;
     // The room redraws its locks and counts when the shop closes over it.
-    storyContext.openShop = [this] { room->openStoreOverRoom(); };
+    storyContext.openShop = [this] { return room->openStoreOverRoom(); };
     story = std::make_unique<Storyboard>(std::move(storyContext));
 
     SettingsWindow::Context settingsContext;
@@ -440,21 +440,20 @@ void HomeViewController::packHomeBtnTapped() {
 }
 
 void HomeViewController::storeBtnTapped() {
-    navigationState().gameState = GameState::ShopOpen;
-    openShop(GameState::Title);
-    playHomeClick();
+    // The shop clicks as it opens; a tap that opens none still clicks once.
+    if (!openShop(GameState::Title))
+        playHomeClick();
 }
 
-void HomeViewController::openShop(GameState previousState) {
+bool HomeViewController::openShop(GameState previousState) {
+    // The shop sets `ShopOpen` itself, and only once it is open: a shop that cannot open
+    // leaves the screen in the state it was, not waiting on a close that never comes.
     auto& opener = storeOpener();
-    if (opener) {
-        navigationState().gameState = GameState::ShopOpen;
-        opener(*this, previousState);
-    } else {
-        // Nothing opens: leave the screen in the state it was, not waiting on a shop.
-        navigationState().gameState = previousState;
+    if (!opener) {
         platform::Log::write("The shop is not connected yet; it stays closed");
+        return false;
     }
+    return opener(*this, previousState);
 }
 
 void HomeViewController::optionBtnTapped() {

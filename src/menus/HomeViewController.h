@@ -53,9 +53,10 @@ public:
     static void showLoadFailure(platform::View& parent, const std::string& error);
     /// The way back from the gameplay screen; lives as long as the process.
     static HomeScreenLink& link();
-    /// Opens the shop over `over`, which restores `previousState` when it closes. Empty
-    /// until the shop is connected: then the request is logged and the state left alone.
-    static std::function<void(platform::View& over, GameState previousState)>& storeOpener();
+    /// Opens the shop over `over`, which restores `previousState` when it closes; false when
+    /// no shop opened, with nothing changed. Empty until the shop is connected: then the
+    /// request is logged and the state left alone.
+    static std::function<bool(platform::View& over, GameState previousState)>& storeOpener();
     /// Asks the decoding workers ahead for the pictures of the title in the current layout
     /// (its file's, its scenery's, its scene's, and the holiday poster while it is still to
     /// show), kept `keepSeconds` once decoded: the intro movie asks while it plays, so that
@@ -213,7 +214,8 @@ private:
     DeviceLayout layout() const;
     bool pad() const { return layout() == DeviceLayout::Tablet; }
     void makeCollaborators();
-    void openShop(GameState previousState);
+    /// Whether the shop opened.
+    bool openShop(GameState previousState);
     /// Asks the decoding workers for the pictures the shop opens with (see
     /// `kShopPicturesKeptSeconds`).
     void askAheadForShop();

@@ -304,18 +304,21 @@ void PackRoom::removeUnlockBtnForPackBtn(Button& packButton) {
 }
 
 void PackRoom::unlockBtnTapped() {
-    openStoreOverRoom();
-    playPackRoomClick();
+    // The shop clicks as it opens; a tap that opens none still clicks once.
+    if (!openStoreOverRoom())
+        playPackRoomClick();
 }
 
-void PackRoom::openStoreOverRoom() {
+bool PackRoom::openStoreOverRoom() {
+    // A shop that cannot open leaves the room as it was, waiting on no close.
+    if (!context.openStore || !context.openStore())
+        return false;
     if (!observingStore) {
         observingStore = true;
         platform::NotificationCenter::defaultCenter().addObserver(
             this, "StoreClose", [this](const platform::Notification&) { storeClosed(); });
     }
-    if (context.openStore)
-        context.openStore();
+    return true;
 }
 
 void PackRoom::storeClosed() {

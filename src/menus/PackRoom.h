@@ -42,7 +42,8 @@ public:
         /// Plays the storyboard of locked pack 1, 2 or 3.
         std::function<void(int pack)> playStoryboard;
         /// Opens the shop over the room; it restores `PackRoom` and posts "StoreClose".
-        std::function<void()> openStore;
+        /// False when no shop opened, with nothing changed.
+        std::function<bool()> openStore;
     };
 
     explicit PackRoom(Context context);
@@ -68,7 +69,8 @@ public:
     void removeUnlockBtnForPackBtn(platform::Button& button);
     void unlockBtnTapped();
     /// Opens the shop over the room and redraws the room when it closes ("StoreClose").
-    void openStoreOverRoom();
+    /// Whether the shop opened.
+    bool openStoreOverRoom();
     /// The shop closed over the room: refresh it; phones show the pull tab.
     void storeClosed();
     /// Offset 0 now and, 0.1 s later, the animated scroll to `currentPack` (`scroll`).

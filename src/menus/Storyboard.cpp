@@ -11,7 +11,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "shared/AppStatus.h"
-#include "shared/NavigationState.h"
 #include "shared/SharedServices.h"
 
 using platform::Point;
@@ -366,12 +365,15 @@ void Storyboard::SB_backBtnTapped(int tag) {
 }
 
 void Storyboard::SB_unlockBtnTapped(int tag) {
+    // The shop opens over the storyboard, which then goes; a shop that cannot open leaves
+    // the storyboard up as it was, with its buttons. The shop clicks as it opens; a tap
+    // that opens none still clicks once.
+    if (!context.openShop || !context.openShop()) {
+        playSound(SoundId::Click);
+        return;
+    }
     removeComic(tag);
     removeButtonsAndContainer();
-    navigationState().gameState = GameState::ShopOpen;
-    if (context.openShop)
-        context.openShop();
-    playSound(SoundId::Click);
 }
 
 void Storyboard::tearDown() {

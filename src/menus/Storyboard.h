@@ -55,8 +55,9 @@ public:
         DeviceLayout layout = DeviceLayout::Tablet;
         /// The home screen: the container and the buttons are added to it.
         platform::View* homeView = nullptr;
-        /// Opens the shop over the pack room and watches for it to close.
-        std::function<void()> openShop;
+        /// Opens the shop over the pack room and watches for it to close; false when no
+        /// shop opened, with nothing changed.
+        std::function<bool()> openShop;
     };
 
     explicit Storyboard(Context context);

@@ -43,16 +43,16 @@ StorePopUps::Context popUpContext(storeViewController* shop, StoreBuying** buyin
 std::shared_ptr<storeViewController>
 storeViewController::openStore(platform::View& over, GameState previousState,
                                const std::string& interfaceFile) {
-    GameState before = navigationState().gameState;
-    navigationState().gameState = GameState::ShopOpen;
     std::string error;
     DeviceLayout current =
         deviceLayoutFor(appStatus().deviceIsPad, platform::Screen::main().bounds().size.height);
+    // The file is loaded before anything changes: a shop that cannot be loaded leaves the
+    // screen below it as it was, in its own state, rather than waiting on a close that never
+    // comes.
     auto shop = load(interfaceFile.empty() ? interfaceFileName(current) : interfaceFile, error);
-    if (!shop) {
-        navigationState().gameState = before;
+    if (!shop)
         return nullptr;
-    }
+    navigationState().gameState = GameState::ShopOpen;
     shop->loadStoreView();
     shop->setPreviousState(previousState);
     over.addSubview(shop);
@@ -86,9 +86,12 @@ std::shared_ptr<storeViewController> storeViewController::load(const std::string
     platform::ViewController loader(interfaceFile);
     auto shop = std::dynamic_pointer_cast<storeViewController>(loader.view());
     if (!shop) {
-        error = loader.loadError().empty() ? "The file " + interfaceFile + " holds no shop"
-                                           : loader.loadError();
-        platform::Log::write(error);
+        // A file that cannot be loaded the loader has logged already: one line is enough.
+        error = loader.loadError();
+        if (error.empty()) {
+            error = "The file " + interfaceFile + " holds no shop";
+            platform::Log::write(error);
+        }
     }
     return shop;
 }

@@ -33,13 +33,14 @@ public:
     /// The notification posted on closing to the pause menu or the pack room.
     static constexpr const char* kStoreCloseNotification = "StoreClose";
 
-    /// How every screen opens the shop: `gameState` := `GameState::ShopOpen`, the shop of
-    /// the layout loaded, `loadStoreView`, `setPreviousState(previousState)`, the view added
-    /// over `over`, then the click. `interfaceFile` names the file to load (wherever the
-    /// shop opens, the layout's own, `interfaceFileName`); empty takes the current
-    /// layout's. An opener that wants "StoreClose" observes it itself. Returns
-    /// the shop, or null (logged) when its file cannot be loaded, in which case `gameState`
-    /// is left as it was.
+    /// How every screen opens the shop: the shop of the layout loaded, `gameState` :=
+    /// `GameState::ShopOpen`, `loadStoreView`, `setPreviousState(previousState)`, the view added
+    /// over `over`, then the click. `interfaceFile` names the file to load (wherever the shop
+    /// opens, the layout's own, `interfaceFileName`); empty takes the current layout's. An
+    /// opener that wants "StoreClose" observes it itself, once the shop is open. Returns the
+    /// shop, or null when its file cannot be loaded (logged once): then nothing has changed,
+    /// `gameState` included, and no click was played, so the opener leaves its screen as it
+    /// was; an opener therefore changes nothing of its own before the call.
     static std::shared_ptr<storeViewController>
     openStore(platform::View& over, GameState previousState, const std::string& interfaceFile = {});
 

@@ -57,6 +57,7 @@ struct ExitLog {
             shop = std::make_shared<platform::View>(over.bounds());
             over.addSubview(shop);
             shopClosed = std::move(closed);
+            return true;
         };
     }
     /// The shop's back button: the state it was given comes back, the shop goes, from the

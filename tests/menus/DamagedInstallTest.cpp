@@ -1,0 +1,547 @@
+// A damaged install: the game launched on a copy of its bundle that lacks the shop's interface
+// files or a level's file, and driven through its real screens by a finger on the manual
+// clock. A shop that cannot be loaded is logged once and leaves the screen it was opened
+// from as it was; a level that cannot be built takes the player back to the level select of
+// its pack, with one log line. Either way the player goes on. A picture of the moment after
+// each failure is written to damaged-install/<layout>-<case>.png in the working directory.
+#include "HomeStage.h"
+
+#include "app/AchievementViewer.h"
+#include "app/AudioPlayerController.h"
+#include "app/ProgressStore.h"
+#include "gameplay/LevelScript.h"
+#include "gameplay/PauseMenu.h"
+#include "gameplay/ShopPromoPopUp.h"
+#include "levels/LevelLayout.h"
+#include "menus/Storyboard.h"
+#include "menus/TitleScene.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/media/SoundEngine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "shared/JarScene.h"
+#include "shared/ProgressRecord.h"
+#include "shop/storeViewController.h"
+
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A namespace of its own: the folder's tests are compiled together.
+namespace damagedinstall {
+
+namespace fs = std::filesystem;
+
+/// A copy of the bundle in the test's home, made of links to the real bundle's entries, that
+/// lacks the entries `missing` names (paths inside the bundle). It is the game's bundle from
+/// its making on; the host puts the real one back. Folders that hold a named entry are made
+/// as folders of links, so that `remove` takes out a link of this copy, never a file of the
+/// real bundle.
+class DamagedBundle {
+public:
+    DamagedBundle(const fs::path& home, std::vector<fs::path> missing,
+                  std::vector<fs::path> goingLater = {})
+        : folder(home / "damaged-bundle"), missing(std::move(missing)),
+          goingLater(std::move(goingLater)) {
+        mirror(platform::Paths::bundle(), folder, {});
+        platform::Paths::setBundle(folder);
+    }
+
+    /// Takes out one of the `goingLater` entries, as an install damaged while the game runs.
+    void remove(const fs::path& entry) {
+        ASSERT_NE(std::find(goingLater.begin(), goingLater.end(), entry), goingLater.end());
+        ASSERT_TRUE(fs::is_symlink(folder / entry));
+        ASSERT_TRUE(fs::remove(folder / entry));
+    }
+
+private:
+    static bool within(const fs::path& entry, const fs::path& folder) {
+        auto [end, _] = std::mismatch(folder.begin(), folder.end(), entry.begin(), entry.end());
+        return end == folder.end() && entry != folder;
+    }
+    bool holdsANamedEntry(const fs::path& inside) const {
+        auto under = [&](const fs::path& named) { return within(named, inside); };
+        return std::any_of(missing.begin(), missing.end(), under) ||
+               std::any_of(goingLater.begin(), goingLater.end(), under);
+    }
+    void mirror(const fs::path& from, const fs::path& to, const fs::path& inside) {
+        fs::create_directories(to);
+        for (const auto& entry : fs::directory_iterator(from)) {
+            fs::path name = entry.path().filename();
+            if (std::find(missing.begin(), missing.end(), inside / name) != missing.end())
+                continue;
+            if (holdsANamedEntry(inside / name))
+                mirror(entry.path(), to / name, inside / name);
+            else
+                fs::create_symlink(entry.path(), to / name);
+        }
+    }
+
+    fs::path folder;
+    std::vector<fs::path> missing, goingLater;
+};
+
+const std::vector<fs::path> kShopFiles = {"interface/storeViewController_ipad.json",
+                                          "interface/storeViewController.json",
+                                          "interface/storeViewController5.json"};
+
+bool tablet(const HomeLayoutCase& layout) {
+    return std::string(layout.name) == "tablet";
+}
+
+/// A level's file in the bundle, in the folder of `layout`.
+fs::path levelFile(const HomeLayoutCase& layout, int level) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level-%03d.json", level);
+    return fs::path("levels") / (tablet(layout) ? "tablet" : "phone") / name;
+}
+
+int clicks() {
+    int n = 0;
+    for (const auto& request : sharedServices().audioPlayer->soundMgr->requests())
+        n += request.effect == static_cast<int>(SoundId::Click) &&
+             request.action == platform::SoundAction::PlayEffect;
+    return n;
+}
+
+bool backdropOn(const platform::View* view) {
+    auto& backdrop = sharedServices().popupBackdrop;
+    return backdrop && view && backdrop->superview() == view;
+}
+
+void picture(HomeStage& stage, const HomeLayoutCase& layout, const std::string& name) {
+    fs::create_directories("damaged-install");
+    EXPECT_TRUE(stage.host.writeSnapshot(fs::path("damaged-install") /
+                                         (std::string(layout.name) + "-" + name + ".png")));
+}
+
+void tapPack(HomeStage& stage, int pack) {
+    auto& home = stage.home();
+    home.packScroll->setContentOffset({pack * home.packRoom().pageWidth(), 0}, false);
+    stage.tap(*home.packRoom().packButton(pack));
+    stage.settle();
+}
+
+/// The game's own level screen on the root view, or null.
+GamePlayViewController* level(HomeStage& stage) {
+    return stage.screenOf<GamePlayViewController>();
+}
+
+/// Level 1 in play past its zoom, from the title by the player's taps.
+GamePlayViewController* playLevelOne(HomeStage& stage) {
+    auto* screen = stage.playFirstLevel();
+    EXPECT_NE(screen, nullptr);
+    stage.host.advance(3.0); // the zoom ends at 2.5 s
+    EXPECT_EQ(navigationState().gameState, GameState::Playing);
+    return screen;
+}
+
+/// The pause button answers: the menu opens over the level.
+void pauseAnswers(HomeStage& stage, GamePlayViewController& screen) {
+    stage.tap(*screen.pauseButton());
+    stage.host.advance(0.3);
+    EXPECT_EQ(navigationState().gameState, GameState::Paused);
+    EXPECT_TRUE(screen.pauseMenu().isOpen());
+    EXPECT_FALSE(screen.pauseMenu().view()->isHidden());
+}
+
+/// The level runs on: its world steps.
+void levelRuns(HomeStage& stage, GamePlayViewController& screen) {
+    int steps = screen.progress().gameLoopTimeCount;
+    stage.host.advance(0.5);
+    EXPECT_GT(screen.progress().gameLoopTimeCount, steps) << "the level stands still";
+}
+
+/// What shows of a screen, by name: the same before and after a shop that cannot open.
+using Look = std::map<std::string, bool>;
+
+struct ShopOpener {
+    const char* name;
+    bool tabletOnly;
+    /// From the title, brings the game to the opener: its button.
+    std::function<platform::Button*(HomeStage&)> reach;
+    std::function<Look(HomeStage&)> look;
+    /// The player goes on from the screen left as it was.
+    std::function<void(HomeStage&)> goOn;
+};
+
+const ShopOpener kShopOpeners[] = {
+    {"title", false,
+     [](HomeStage& stage) {
+         EXPECT_EQ(navigationState().gameState, GameState::Title);
+         return stage.home().storeBtn.get();
+     },
+     [](HomeStage& stage) {
+         auto& home = stage.home();
+         return Look{{"title shown", home.bgView->alpha() == 1 && home.packView->alpha() == 0},
+                     {"shop button shown", !home.storeBtn->isHidden()},
+                     {"title scene running", home.titleSceneRunning()}};
+     },
+     [](HomeStage& stage) {
+         // The title's jar falls on, and its buttons answer.
+         auto& home = stage.home();
+         int steps = home.titleScene()->physicsSteps();
+         stage.host.advance(1.0);
+         EXPECT_GT(home.titleScene()->physicsSteps(), steps) << "the title stands still";
+         stage.tap(*home.playBtn);
+         stage.settle();
+         EXPECT_EQ(navigationState().gameState, GameState::PackRoom);
+     }},
+    {"pack-room", true,
+     [](HomeStage& stage) -> platform::Button* {
+         auto& home = stage.home();
+         stage.tap(*home.playBtn);
+         stage.settle();
+         home.packScroll->setContentOffset({home.packRoom().pageWidth(), 0}, false);
+         EXPECT_EQ(navigationState().gameState, GameState::PackRoom);
+         for (const auto& view : home.packScroll->subviews())
+             if (view->tag == 101) // the badge under locked pack 1
+                 return dynamic_cast<platform::Button*>(view.get());
+         return nullptr;
+     },
+     [](HomeStage& stage) {
+         auto& home = stage.home();
+         return Look{{"pack room shown", home.packView->alpha() == 1},
+                     {"level select hidden", home.levelSelectView->isHidden()},
+                     {"badge shown", stage.host.viewWithTag(101) != nullptr}};
+     },
+     [](HomeStage& stage) {
+         tapPack(stage, 0);
+         EXPECT_EQ(navigationState().gameState, GameState::LevelSelect);
+         EXPECT_FALSE(stage.home().levelSelectView->isHidden());
+     }},
+    {"storyboard", false,
+     [](HomeStage& stage) -> platform::Button* {
+         stage.tap(*stage.home().playBtn);
+         stage.settle();
+         tapPack(stage, 3);       // locked: its storyboard plays
+         stage.host.advance(8.0); // and ends with its buttons
+         EXPECT_EQ(navigationState().gameState, GameState::PackRoom);
+         return stage.home().storyboard().SB_unlockBtn.get();
+     },
+     [](HomeStage& stage) {
+         auto& story = stage.home().storyboard();
+         return Look{{"storyboard shown", story.SB_view != nullptr},
+                     {"its comic shown", story.comic(4) != nullptr},
+                     {"unlock shown", story.SB_unlockBtn != nullptr},
+                     {"back shown", story.SB_backBtn != nullptr}};
+     },
+     [](HomeStage& stage) {
+         auto& story = stage.home().storyboard();
+         ASSERT_TRUE(story.SB_backBtn);
+         stage.tap(*story.SB_backBtn);
+         stage.settle();
+         EXPECT_FALSE(story.SB_view);
+         EXPECT_EQ(navigationState().gameState, GameState::PackRoom);
+         tapPack(stage, 0);
+         EXPECT_EQ(navigationState().gameState, GameState::LevelSelect);
+     }},
+    {"pause-menu", false,
+     [](HomeStage& stage) -> platform::Button* {
+         auto* screen = playLevelOne(stage);
+         if (!screen)
+             return nullptr;
+         pauseAnswers(stage, *screen);
+         return screen->pauseMenu().shopButton();
+     },
+     [](HomeStage& stage) {
+         auto* screen = level(stage);
+         if (!screen)
+             return Look{};
+         auto& menu = screen->pauseMenu();
+         auto bar = screen->achievementBar();
+         return Look{{"menu open", menu.isOpen()},
+                     {"menu shown", !menu.view()->isHidden()},
+                     {"backdrop behind it", backdropOn(screen)},
+                     {"level-start bar shown", bar && bar->bgView && !bar->bgView->isHidden()}};
+     },
+     [](HomeStage& stage) {
+         auto* screen = level(stage);
+         ASSERT_NE(screen, nullptr);
+         stage.tap(*screen->pauseMenu().continueButton());
+         stage.host.advance(0.3);
+         EXPECT_EQ(navigationState().gameState, GameState::Playing);
+         levelRuns(stage, *screen);
+         pauseAnswers(stage, *screen);
+     }},
+    {"promotion", false,
+     [](HomeStage& stage) -> platform::Button* {
+         auto* screen = playLevelOne(stage);
+         if (!screen)
+             return nullptr;
+         // The fifth restart in a row offers the shop.
+         for (int i = 0; i < 5; ++i)
+             stage.tap(*screen->retryButton());
+         stage.host.advance(0.8); // the fade, then the pop-up's bounce
+         EXPECT_TRUE(screen->promoPopUp().isOpen());
+         return screen->promoPopUp().shopButton();
+     },
+     [](HomeStage& stage) {
+         auto* screen = level(stage);
+         if (!screen)
+             return Look{};
+         auto& promo = screen->promoPopUp();
+         return Look{{"pop-up open", promo.isOpen()},
+                     {"pop-up shown", promo.view()->superview() == screen},
+                     {"backdrop behind it", backdropOn(screen)}};
+     },
+     [](HomeStage& stage) {
+         auto* screen = level(stage);
+         ASSERT_NE(screen, nullptr);
+         stage.tap(*screen->promoPopUp().continueButton());
+         stage.host.advance(0.1);
+         EXPECT_EQ(navigationState().gameState, GameState::Playing);
+         levelRuns(stage, *screen);
+         pauseAnswers(stage, *screen);
+     }},
+};
+
+/// One opener in one layout, on a bundle without the shop's files: no shop, one log line,
+/// one click for the tap, the screen and its state as they were, and the player goes on.
+void openTheShopThatIsNotThere(const HomeLayoutCase& layout, const ShopOpener& opener) {
+    std::unique_ptr<DamagedBundle> bundle;
+    HomeStage stage(layout.screen, true, [&](testsupport::TestHost& host) {
+        bundle = std::make_unique<DamagedBundle>(host.home(), kShopFiles);
+    });
+    platform::Button* button = opener.reach(stage);
+    ASSERT_NE(button, nullptr);
+    GameState before = navigationState().gameState;
+    Look shown = opener.look(stage);
+    int clicked = clicks();
+
+    platform::Log::Capture log;
+    stage.tap(*button);
+    stage.host.advance(0.5);
+    EXPECT_EQ(HomeStage::findIn<storeViewController>(*stage.app->window), nullptr);
+    EXPECT_EQ(log.count("storeViewController"), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(clicks(), clicked + 1) << "the tap clicks once";
+    EXPECT_EQ(navigationState().gameState, before);
+    EXPECT_EQ(opener.look(stage), shown);
+    picture(stage, layout, std::string("shop-") + opener.name);
+
+    opener.goOn(stage);
+}
+
+} // namespace damagedinstall
+
+// Every opener of the shop, in every layout it has.
+TEST(DamagedInstall, AShopThatCannotBeLoadedLeavesItsOpenersScreenAsItWas) {
+    using namespace damagedinstall;
+    for (const auto& layout : kHomeLayouts)
+        for (const auto& opener : kShopOpeners) {
+            if (opener.tabletOnly && !tablet(layout))
+                continue;
+            SCOPED_TRACE(std::string(layout.name) + ", " + opener.name);
+            openTheShopThatIsNotThere(layout, opener);
+        }
+}
+
+namespace damagedinstall {
+
+struct LevelStart {
+    const char* name;
+    /// The pack whose level select the case starts from.
+    int pack;
+    /// Half stars of levels already won in that pack, by level within the pack.
+    std::map<int, int> won;
+    /// Levels (numbered across packs) missing from the bundle from the launch on, and
+    /// levels that `start` takes out of it later.
+    std::vector<int> missing, goingLater;
+    /// From the level select of `pack`: starts, the case's way, a level that cannot be
+    /// built.
+    std::function<void(HomeStage&, const HomeLayoutCase&, DamagedBundle&)> start;
+    /// That level, and the level of the pack the player then starts instead.
+    int unbuilt, playedInstead;
+};
+
+/// The level in play won with the flicks its file records, and the results shown.
+void winWithItsSolution(HomeStage& stage, const HomeLayoutCase& layout, int number) {
+    auto* screen = level(stage);
+    ASSERT_NE(screen, nullptr);
+    std::ifstream in(LevelLayout::fileName(tablet(layout) ? "tablet" : "phone", number));
+    auto document = nlohmann::json::parse(in, nullptr, false);
+    std::string error;
+    auto script = LevelScript::parse(document["solution"], error);
+    ASSERT_TRUE(script) << error;
+    LevelScriptPlayer player(stage.host.window(), *screen,
+                             [&](double seconds) { stage.host.advance(seconds); });
+    auto outcome = player.play(*script);
+    ASSERT_TRUE(outcome.won) << outcome.how;
+    stage.host.advance(4);
+    ASSERT_TRUE(screen->progress().levelCompleteReached);
+}
+
+/// Level 1 of the open level select in play, past its zoom.
+GamePlayViewController* startLevelOne(HomeStage& stage) {
+    stage.tap(*stage.home().levelSelect().levelButton(1));
+    stage.host.advance(3.0);
+    auto* screen = level(stage);
+    EXPECT_NE(screen, nullptr);
+    EXPECT_EQ(navigationState().gameState, GameState::Playing);
+    return screen;
+}
+
+const LevelStart kLevelStarts[] = {
+    {"level-button",
+     1,
+     {{1, 4}},
+     {26},
+     {},
+     [](HomeStage& stage, const HomeLayoutCase&, DamagedBundle&) {
+         stage.tap(*stage.home().levelSelect().levelButton(2));
+     },
+     26,
+     25},
+    {"next",
+     0,
+     {},
+     {2},
+     {},
+     [](HomeStage& stage, const HomeLayoutCase& layout, DamagedBundle&) {
+         auto* screen = startLevelOne(stage);
+         ASSERT_NE(screen, nullptr);
+         winWithItsSolution(stage, layout, 1);
+         stage.tap(*screen->completeButtons().next);
+     },
+     2,
+     1},
+    {"skip",
+     0,
+     {},
+     {2},
+     {},
+     [](HomeStage& stage, const HomeLayoutCase&, DamagedBundle&) {
+         auto* screen = startLevelOne(stage);
+         ASSERT_NE(screen, nullptr);
+         pauseAnswers(stage, *screen);
+         stage.tap(*screen->pauseMenu().skipButton());
+     },
+     2,
+     1},
+    {"retry",
+     0,
+     {{1, 4}},
+     {},
+     {1},
+     [](HomeStage& stage, const HomeLayoutCase& layout, DamagedBundle& bundle) {
+         auto* screen = startLevelOne(stage);
+         ASSERT_NE(screen, nullptr);
+         bundle.remove(levelFile(layout, 1));
+         stage.tap(*screen->retryButton());
+     },
+     1,
+     2},
+    {"loss",
+     0,
+     {{1, 4}},
+     {},
+     {1},
+     [](HomeStage& stage, const HomeLayoutCase& layout, DamagedBundle& bundle) {
+         auto* screen = startLevelOne(stage);
+         ASSERT_NE(screen, nullptr);
+         bundle.remove(levelFile(layout, 1));
+         // The jar leaves the screen on the right: the level is lost and starts again.
+         b2Body* jar = jarScene().jarBody;
+         ASSERT_NE(jar, nullptr);
+         jar->SetTransform(b2Vec2(40, jar->GetPosition().y), 0);
+         stage.host.advance(0.1);
+     },
+     1,
+     2},
+    {"replay",
+     0,
+     {},
+     {},
+     {1},
+     [](HomeStage& stage, const HomeLayoutCase& layout, DamagedBundle& bundle) {
+         auto* screen = startLevelOne(stage);
+         ASSERT_NE(screen, nullptr);
+         winWithItsSolution(stage, layout, 1);
+         bundle.remove(levelFile(layout, 1));
+         stage.tap(*screen->completeButtons().replay);
+     },
+     1,
+     2},
+};
+
+/// One way a level starts in one layout, with that level's file missing: back to the level
+/// select of its pack with one log line, and another level of the pack plays.
+void startTheLevelThatIsNotThere(const HomeLayoutCase& layout, const LevelStart& c) {
+    std::vector<fs::path> missing, goingLater;
+    for (int n : c.missing)
+        missing.push_back(levelFile(layout, n));
+    for (int n : c.goingLater)
+        goingLater.push_back(levelFile(layout, n));
+    std::unique_ptr<DamagedBundle> bundle;
+    HomeStage stage(layout.screen, true, [&](testsupport::TestHost& host) {
+        bundle = std::make_unique<DamagedBundle>(host.home(), missing, goingLater);
+    });
+    auto pack = ProgressStore::defaultPackFile();
+    for (auto [n, halfStars] : c.won)
+        pack.set(ProgressStore::levelKey(n), halfStars);
+    ASSERT_TRUE(ProgressStore::writePackFile(c.pack, pack));
+    if (c.pack == 1) {
+        auto open = ProgressStore::defaultRecord(ProgressRecord::Pack2Unlocked);
+        open.set("Lock", 1);
+        AppDelegate::shared().saveValueForKey("pack2Unlocked", open);
+    }
+    stage.tap(*stage.home().playBtn);
+    stage.settle();
+    tapPack(stage, c.pack);
+    ASSERT_EQ(navigationState().gameState, GameState::LevelSelect);
+
+    platform::Log::Capture log;
+    c.start(stage, layout, *bundle);
+    stage.host.advance(0.5);
+    picture(stage, layout, std::string("level-") + c.name);
+    // One line says what became of the level, and why.
+    EXPECT_EQ(log.count(levelFile(layout, c.unbuilt).filename().string()), 1u)
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("Level " + std::to_string(c.unbuilt) +
+                        " could not be built; back to the level select"),
+              1u);
+    EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0) << "the empty level stayed";
+    ASSERT_EQ(stage.screensOf<HomeViewController>(), 1);
+    auto& home = stage.home();
+    EXPECT_EQ(navigationState().gameState, GameState::LevelSelect);
+    EXPECT_EQ(navigationState().currentPack, c.pack);
+    EXPECT_FALSE(home.levelSelectView->isHidden());
+    EXPECT_EQ(home.packView->alpha(), 1);
+
+    // The player starts another level of the pack, and it is there to play.
+    int played = c.playedInstead - 24 * c.pack;
+    ASSERT_NE(home.levelSelect().levelButton(played), nullptr);
+    EXPECT_FALSE(home.levelSelect().isLocked(played));
+    stage.tap(*home.levelSelect().levelButton(played));
+    stage.host.advance(3.0);
+    auto* screen = level(stage);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(navigationState().currentLevel, c.playedInstead);
+    EXPECT_EQ(screen->buildError(), "");
+    EXPECT_NE(jarScene().jarBody, nullptr);
+    EXPECT_EQ(navigationState().gameState, GameState::Playing);
+    levelRuns(stage, *screen);
+}
+
+} // namespace damagedinstall
+
+// Every way a level starts, on the tablet and the tall phone (whose levels are the phone's).
+TEST(DamagedInstall, ALevelThatCannotBeBuiltTakesThePlayerBackToItsPacksLevelSelect) {
+    using namespace damagedinstall;
+    for (const auto& layout : {kHomeLayouts[0], kHomeLayouts[2]})
+        for (const auto& c : kLevelStarts) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + c.name);
+            startTheLevelThatIsNotThere(layout, c);
+        }
+}
