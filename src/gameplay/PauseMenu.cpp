@@ -15,6 +15,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "shared/NavigationState.h"
 #include "shared/SharedServices.h"
+#include "shop/storeViewController.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ constexpr const char* kStoreClose = "StoreClose";
 void playPauseClick() {
     if (auto* player = sharedServices().audioPlayer.get())
         player->playAudioWithID(SoundId::Click);
-}
-
-std::string pauseShopFile(DeviceLayout layout) {
-    switch (layout) {
-    case DeviceLayout::Tablet:
-        return "storeViewController_ipad";
-    case DeviceLayout::Phone:
-        return "storeViewController";
-    case DeviceLayout::TallPhone:
-        return "storeViewController5";
-    }
-    return "storeViewController";
 }
 
 } // namespace
@@ -241,7 +230,8 @@ void PauseMenu::storePBtnTapped() {
         platform::Log::write("No shop to open from the pause menu");
         return;
     }
-    if (!openShop(screen, pauseShopFile(screen.deviceLayout()), GameState::Paused, nullptr)) {
+    if (!openShop(screen, storeViewController::interfaceFileName(screen.deviceLayout()),
+                  GameState::Paused, nullptr)) {
         // The shop could not be loaded (logged): the menu stays open as it was, and the tap
         // still clicks once.
         playPauseClick();

@@ -12,6 +12,7 @@
 #include "gameplay/ShopPromoPopUp.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
 #include "shop/storeViewController.h"
 
 #include <gtest/gtest.h>
