@@ -4,6 +4,7 @@
 #include "LevelPlaySession.h"
 #include "MovieManifest.h"
 #include "Soundtrack.h"
+#include "ToolArguments.h"
 
 #include "app/AudioPlayerController.h"
 #include "gameplay/GamePlayViewController.h"
@@ -168,14 +169,18 @@ std::filesystem::path folderOfFile(const std::filesystem::path& file) {
 }
 
 // Why `file` cannot be written for `option`; empty when it can. Written whole in its folder
-// and renamed into place, it needs a folder that is there, and no device, FIFO or folder
-// standing at its name.
+// and renamed into place, it needs a folder that is there and that this process may write
+// in, and no device, FIFO or folder standing at its name.
 std::string refusalOfFile(const std::string& option, const std::filesystem::path& file) {
     if (std::string why = RegularFile::refusalToWrite(file); !why.empty())
         return option + " " + file.string() + ": " + why;
+    std::filesystem::path folder = folderOfFile(file);
     std::error_code error;
-    if (!std::filesystem::is_directory(folderOfFile(file), error))
-        return option + " " + file.string() + ": " + folderOfFile(file).string() + " is no folder";
+    if (!std::filesystem::is_directory(folder, error))
+        return option + " " + file.string() + ": " + folder.string() + " is no folder";
+    if (std::string why = ToolArguments::refusalToWriteAt(folder); !why.empty())
+        return option + " " + file.string() + ": nothing can be written in " + folder.string() +
+               ": " + why;
     return {};
 }
 
