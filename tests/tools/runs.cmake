@@ -849,6 +849,18 @@ tool_refuses(soundsynth two_recipes_of_one_sound
              "[^\n]*/art/sounds/Click.json and [^\n]*/other/Click.json are both recipes of the sound Click \\(Click.caf\\); give each sound one recipe"
              ARGS --out ${r}/two-recipes ${a_recipe} ${r}/other/Click.json ABSENT ${r}/two-recipes)
 
+# Options that only mean something with another are refused without it, where they were taken
+# and then did nothing: status 2 and one line that names both.
+tool_refuses(levelplay a_vary_without_a_script
+             "--vary needs --script FILE: it varies the script's ticks and flicks"
+             ARGS --layout phone --level 1 --vary 0 1)
+tool_refuses(levelcheck an_at_tick_without_single_actions
+             "--at-tick needs --single-actions: it is the tick the single actions are played at"
+             ARGS --layout phone --level 1 --at-tick 170)
+tool_refuses(levelcheck jobs_without_single_actions
+             "--jobs needs --single-actions: it is the processes the single actions are played in"
+             ARGS --layout phone --level 1 --jobs 2)
+
 # When the service cannot write its certificates, it says which folder or file and why, with
 # status 1, before it serves anything (its user runs without rights here): a folder it may
 # not make, one that a file stands in the way of, and a folder where one of the files is.
