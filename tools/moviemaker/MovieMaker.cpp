@@ -262,8 +262,17 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     const int most = static_cast<int>(std::floor(options.longest * options.fps));
     double endingFrom = std::numeric_limits<double>::infinity();
     bool writing = true;
+    // Once asked to stop, no picture is drawn: the play runs out without them, and the run
+    // ends before its sound is mixed.
+    bool stopping = false;
+    auto stopAsked = [&] {
+        stopping = stopping || (options.stopped && options.stopped());
+        if (stopping)
+            error = "stopped before the movie was finished";
+        return stopping;
+    };
     auto capture = [&] {
-        if (!writing || report.pictures >= most)
+        if (!writing || report.pictures >= most || stopAsked())
             return;
         double t = static_cast<double>(report.pictures) / options.fps;
         hear(engine.requests(), heard, t, cues);
@@ -299,10 +308,12 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     report.outcome = outcome.won ? "won" : outcome.how;
     int last = std::min(most, report.pictures + static_cast<int>(options.tail * options.fps));
     endingFrom = std::max(0.0, static_cast<double>(last) / options.fps - options.tail + 0.2);
-    while (writing && report.pictures < last) {
+    while (writing && report.pictures < last && !stopAsked()) {
         session->advance(1.0 / options.fps);
         capture();
     }
+    if (stopAsked())
+        return false;
     if (!writing) {
         error = "ffmpeg stopped taking pictures";
         return false;
@@ -323,7 +334,7 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     }
     // In the encoder's own folder: whatever stands beside the movie is the user's.
     auto sound = encoder->soundFile();
-    bool done = soundtrack.write(sound, report.seconds, kSoundFadeOut, error) &&
+    bool done = soundtrack.write(sound, report.seconds, kSoundFadeOut, error) && !stopAsked() &&
                 encoder->finish(sound, error);
     if (done && manifest) {
         manifest->setSound(soundtrack.pcm(report.seconds, kSoundFadeOut), soundtrack.sampleRate());
