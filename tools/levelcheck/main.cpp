@@ -156,6 +156,8 @@ Arguments read(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("levelcheck");
     Arguments a;
     if (auto status = ToolArguments::readOrStatus("levelcheck", argc, argv, read, a, usage))
         return *status;

@@ -10,6 +10,7 @@
 #include "gameplay/RewardLevel.h"
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/sounddevice/SoundDevices.h"
 #include "platform/ui/Application.h"
@@ -214,6 +215,8 @@ int statusOf(const LevelScriptPlayer::Outcome& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("levelplay");
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);

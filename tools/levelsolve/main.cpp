@@ -8,6 +8,7 @@
 #include "gameplay/LevelScript.h"
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
+#include "platform/foundation/Log.h"
 
 #include <algorithm>
 #include <csignal>
@@ -162,6 +163,8 @@ Arguments read(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("levelsolve");
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -4,6 +4,7 @@
 #include "ToolArguments.h"
 
 #include "levels/Levels.h"
+#include "platform/foundation/Log.h"
 
 #include <csignal>
 #include <cstdio>
@@ -108,6 +109,8 @@ Arguments read(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("moviemaker");
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);

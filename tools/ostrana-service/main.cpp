@@ -5,6 +5,7 @@
 #include "ToolArguments.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
@@ -211,6 +212,8 @@ std::optional<std::string> signingWarning() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("ostrana-service");
     // A record written past a file-size limit (ulimit -f) fails with EFBIG and is said,
     // instead of ending the service.
     std::signal(SIGXFSZ, SIG_IGN);

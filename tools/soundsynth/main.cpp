@@ -4,6 +4,7 @@
 #include "Synthesizer.h"
 #include "ToolArguments.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RegularFile.h"
 
 #include <csignal>
@@ -75,6 +76,8 @@ Arguments read(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("soundsynth");
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);
