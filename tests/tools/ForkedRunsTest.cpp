@@ -1,7 +1,13 @@
 #include "ForkedRuns.h"
 
+#include "support/ChildProgram.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +66,78 @@ TEST(ForkedRuns, ShareTheTasksAmongAFewCopiesOfTheCaller) {
     });
     EXPECT_EQ(here, (std::vector<std::optional<std::string>>{"0", "1", "2"}));
     EXPECT_EQ(counter, 3);
+}
+
+// The children end as soon as their caller is gone, however it went: here it is killed with
+// SIGKILL, which leaves it no way to end them itself, in the middle of tasks that would take a
+// minute. Both ways of running are tried. The caller is a process of its own and this test the
+// children's subreaper, so that they become its children when the caller dies and it sees them
+// end and reaps them; any still running after the wait is killed and reaped here.
+TEST(ForkedRuns, ChildrenEndWithTheirCaller) {
+    struct Case {
+        const char* name;
+        bool shared;
+    };
+    const Case cases[] = {{"a process per task", false}, {"tasks shared among workers", true}};
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct SubreaperUntilTheEnd {
+        ~SubreaperUntilTheEnd() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } subreaper;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0);
+        pid_t caller = ::fork();
+        ASSERT_GE(caller, 0);
+        if (caller == 0) {
+            ::close(told[0]);
+            // Each task says which process it runs in, then outlasts the test's wait.
+            auto task = [&](std::size_t) -> std::string {
+                pid_t self = ::getpid();
+                if (::write(told[1], &self, sizeof self) != sizeof self)
+                    ::_exit(2);
+                ::sleep(60);
+                return {};
+            };
+            ForkedRuns runs(2);
+            if (c.shared)
+                runs.shared(2, task);
+            else
+                runs.run(2, task);
+            ::_exit(0);
+        }
+        ::close(told[1]);
+        std::vector<pid_t> children;
+        pollfd readable{told[0], POLLIN, 0};
+        while (children.size() < 2 && ::poll(&readable, 1, 30000) == 1) {
+            pid_t child = 0;
+            if (::read(told[0], &child, sizeof child) != sizeof child)
+                break;
+            children.push_back(child);
+        }
+        ::close(told[0]);
+        ::kill(caller, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(caller, &status, 0), caller);
+        EXPECT_EQ(children.size(), 2u) << "the tasks did not start";
+        for (pid_t child : children) {
+            std::optional<int> ended;
+            testsupport::ChildProgram::waitUntil(10, [&] {
+                int how = 0;
+                if (::waitpid(child, &how, WNOHANG) == child)
+                    ended = how;
+                return ended.has_value();
+            });
+            if (!ended) {
+                ADD_FAILURE() << "child " << child << " runs on 10 s after its caller was killed";
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                continue;
+            }
+            EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL)
+                << "child " << child << " ended with status " << *ended;
+        }
+    }
 }
 
 } // namespace

@@ -3,15 +3,18 @@
 #include "Soundtrack.h"
 
 #include "platform/moviedecoding/AvMovieDecoder.h"
+#include "support/ChildProgram.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -207,6 +210,54 @@ TEST(MovieMaker, RefusesPathsItCannotWriteBeforeItRenders) {
         EXPECT_FALSE(MovieMaker::make(options, report, error));
         EXPECT_EQ(error, c.refusal);
         EXPECT_FALSE(fs::exists(c.out));
+    }
+}
+
+// SIGINT and SIGTERM end the program's run unfinished, once ffmpeg has begun the movie in the
+// run's working folder beside it: that folder goes, with the partial movie in it, and so does
+// the game's temporary home (in TMPDIR); no movie is put in place, and the program ends by
+// the signal, as it would without a handler.
+TEST(MovieMaker, TheProgramStoppedBySignalLeavesNothingOfItsRun) {
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+    testsupport::TestHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path movies = host.home() / c.name / "movies";
+        fs::path temporary = host.home() / c.name / "temporary";
+        fs::create_directories(movies);
+        fs::create_directories(temporary);
+        testsupport::ChildProgram run(
+            {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--out",
+             (movies / "Intro.mp4").string()},
+            {"TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
+            host.home() / c.name / "output.txt");
+        ASSERT_GT(run.pid(), 0);
+        // ffmpeg has written the head of the partial movie.
+        auto begun = [&] {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(movies, error)) {
+                fs::path part = entry.path() / "pictures.mp4";
+                if (fs::is_regular_file(part, error) && fs::file_size(part, error) > 0)
+                    return true;
+            }
+            return false;
+        };
+        bool started = testsupport::ChildProgram::waitUntil(
+            120, [&] { return begun() || run.waitFor(0).has_value(); });
+        ASSERT_TRUE(started && begun()) << "no movie was begun\n" << run.output();
+        ASSERT_EQ(::kill(run.pid(), c.signal), 0);
+        auto status = run.waitFor(120);
+        ASSERT_TRUE(status) << "still running 120 s after the signal";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal)
+            << "wait status " << *status << "\n"
+            << run.output();
+        for (const auto& folder : {movies, temporary})
+            for (const auto& entry : fs::directory_iterator(folder))
+                ADD_FAILURE() << entry.path() << " is left";
     }
 }
 

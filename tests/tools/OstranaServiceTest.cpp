@@ -345,7 +345,8 @@ TEST(OstranaService, FailsTheAskedShareOfRequestsOnPurposeFromASeed) {
 }
 
 // The test authority's files are written only as regular files of their own: a link left in
-// the folder in place of one of them is refused, and the file it points at keeps its bytes.
+// the folder in place of one of them is refused, named with why, and the file it points at
+// keeps its bytes.
 TEST(OstranaService, TheCertificatesAreNeverWrittenThroughALink) {
     testsupport::TestHost host;
     auto folder = host.home() / "certificates";
@@ -355,7 +356,8 @@ TEST(OstranaService, TheCertificatesAreNeverWrittenThroughALink) {
     std::filesystem::create_symlink(victim, folder / "server.key");
     std::string error;
     EXPECT_FALSE(TestCertificates::make(folder, "Tottermere test CA", &error));
-    EXPECT_EQ(error, "cannot write the certificate files");
+    EXPECT_EQ(error, "cannot write " + (folder / "server.key").string() +
+                         ": a symbolic link, not a regular file");
     std::ifstream in(victim);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
               "the victim's own bytes");

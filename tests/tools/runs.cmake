@@ -544,6 +544,9 @@ foreach(case
         "fail_rate_2|--fail-rate|2|--fail-rate takes a number from 0 to 1, not \"2\""
         "fail_rate_nan|--fail-rate|nan|--fail-rate needs a number, not \"nan\""
         "fail_seed_-1|--fail-seed|-1|--fail-seed takes a whole number from 0 to 4294967295, not \"-1\""
+        "fail_seed_after_a_space|--fail-seed| 5|--fail-seed takes a whole number from 0 to 4294967295, not \" 5\""
+        "fail_seed_after_a_plus|--fail-seed|+5|--fail-seed takes a whole number from 0 to 4294967295, not \"\\+5\""
+        "fail_seed_after_a_tab|--fail-seed|\t5|--fail-seed takes a whole number from 0 to 4294967295, not \"\t5\""
         "seconds_1e308|--seconds|1e308|--seconds takes a number from 0.001 to 86400, not \"1e308\""
         "seconds_0|--seconds|0|--seconds takes a number from 0.001 to 86400, not \"0\""
         "missing_fixtures|--fixtures|/nonexistent|--fixtures /nonexistent: No such file or directory"
@@ -609,11 +612,28 @@ add_test(NAME tool_runs_make_paths
 set_tests_properties(tool_runs_make_paths PROPERTIES FIXTURES_SETUP tool_runs_paths)
 set(no_ffmpeg --ffmpeg /nonexistent/ffmpeg)
 set(a_recipe ${PROJECT_SOURCE_DIR}/art/sounds/Click.json)
+# Folders a user may not write in: "ro" and the phone folder of a copy of the solver's levels
+# (mode 555), beside "open", where anyone may, and a record file no one may append to; and a
+# second recipe named as the first. They are made afresh for each ctest run (a folder of mode
+# 555 is opened for writing first, so that a user who is not root can remove it).
+set(read_only_paths ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-read-only)
+add_test(NAME tool_runs_make_read_only_paths
+         COMMAND sh -c "(chmod -R u+w \"$0\" 2>/dev/null || true) && rm -rf \"$0\" && \
+                          mkdir -p \"$0/ro\" \"$0/open\" \"$0/other\" \"$0/ca-is-a-folder/ca.pem\" && \
+                          echo a file >\"$0/afile\" && cp \"$1\" \"$0/other/\" && \
+                          cp -R \"$2\" \"$0/ro-levels\" && echo >\"$0/read-only.jsonl\" && \
+                          chmod 555 \"$0/ro\" \"$0/ro-levels/phone\" && chmod 444 \"$0/read-only.jsonl\" && \
+                          chmod 1777 \"$0/open\""
+                 ${read_only_paths} ${a_recipe} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/solver)
+set_tests_properties(tool_runs_make_read_only_paths PROPERTIES FIXTURES_SETUP tool_runs_read_only)
+# Runs a command as a user without rights here (tools/without-rights.sh).
+set(without_rights sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/without-rights.sh)
 
-# tool_refuses(TOOL NAME LINE ARGS args... [KEEPS path...] [ABSENT path...]): LINE is the
-# regular expression of the one line the tool says before its usage.
+# tool_refuses(TOOL NAME LINE ARGS args... [KEEPS path...] [ABSENT path...] [WITHOUT_RIGHTS]):
+# LINE is the regular expression of the one line the tool says before its usage;
+# WITHOUT_RIGHTS runs the tool as a user without rights here.
 function(tool_refuses tool name line)
-  cmake_parse_arguments(REFUSED "" "" "ARGS;KEEPS;ABSENT" ${ARGN})
+  cmake_parse_arguments(REFUSED "WITHOUT_RIGHTS" "" "ARGS;KEEPS;ABSENT" ${ARGN})
   string(REPLACE "-" "_" program "${tool}")
   set(extra)
   if(REFUSED_KEEPS)
@@ -622,8 +642,13 @@ function(tool_refuses tool name line)
   if(REFUSED_ABSENT)
     list(APPEND extra ABSENT ${REFUSED_ABSENT})
   endif()
-  tool_run(${program}_refuses_${name} 2 COMMAND $<TARGET_FILE:${tool}> ${REFUSED_ARGS}
-           STDERR "^${tool}: ${line}\n\nusage: ${tool}" ${extra} FIXTURES tool_runs_paths)
+  set(command $<TARGET_FILE:${tool}>)
+  if(REFUSED_WITHOUT_RIGHTS)
+    set(command ${without_rights} ${command})
+  endif()
+  tool_run(${program}_refuses_${name} 2 COMMAND ${command} ${REFUSED_ARGS}
+           STDERR "^${tool}: ${line}\n\nusage: ${tool}" ${extra}
+           FIXTURES tool_runs_paths tool_runs_read_only)
 endfunction()
 
 set(p ${refused_paths})
@@ -794,4 +819,62 @@ foreach(case
            KEEPS ${p}/shot-1.png ${p}/shot-2.png
            ABSENT ${p}/${picture}-home ${p}/${picture}.png
            FIXTURES tool_runs_paths)
+endforeach()
+
+# Checks made before any work, where the work would have found the fault at its end: each is
+# one line before the usage, with status 2. A folder the tool may not write in (its user runs
+# without rights here): the service's record, said otherwise at its first request while it
+# ran on and ended as a success; the movie maker's manifest, found after the whole movie was
+# rendered and put in place; the solver's level file, found after its search. Two recipes of
+# one sound, of which one file would have been written and "2 sounds" said.
+set(r ${read_only_paths})
+tool_refuses(ostrana-service a_record_in_a_folder_it_may_not_write_in
+             "--record [^\n]*/ro/requests.jsonl: nothing can be written in [^\n]*/ro: Permission denied"
+             ARGS --certificates ${r}/open/certificates --record ${r}/ro/requests.jsonl --seconds 1
+             WITHOUT_RIGHTS)
+tool_refuses(ostrana-service a_record_it_may_not_append_to
+             "--record [^\n]*/read-only.jsonl: cannot be appended to: Permission denied"
+             ARGS --certificates ${r}/open/certificates --record ${r}/read-only.jsonl --seconds 1
+             WITHOUT_RIGHTS)
+tool_refuses(moviemaker a_manifest_in_a_folder_it_may_not_write_in
+             "--manifest [^\n]*/ro/m.manifest: nothing can be written in [^\n]*/ro: Permission denied"
+             ARGS ${no_ffmpeg} --layout phone --out ${r}/open/m.mp4 --manifest ${r}/ro/m.manifest
+             ABSENT ${r}/open/m.mp4 WITHOUT_RIGHTS)
+tool_refuses(levelsolve to_write_in_a_folder_it_may_not_write_in
+             "--write: [^\n]*/ro-levels/phone/level-001.json: nothing can be written in [^\n]*/ro-levels/phone: Permission denied"
+             ARGS --levels ${r}/ro-levels --layout phone --level 1 --strengths 80 --max-actions 1
+                  --budget 4 --write
+             WITHOUT_RIGHTS)
+tool_refuses(soundsynth two_recipes_of_one_sound
+             "[^\n]*/art/sounds/Click.json and [^\n]*/other/Click.json are both recipes of the sound Click \\(Click.caf\\); give each sound one recipe"
+             ARGS --out ${r}/two-recipes ${a_recipe} ${r}/other/Click.json ABSENT ${r}/two-recipes)
+
+# Options that only mean something with another are refused without it, where they were taken
+# and then did nothing: status 2 and one line that names both.
+tool_refuses(levelplay a_vary_without_a_script
+             "--vary needs --script FILE: it varies the script's ticks and flicks"
+             ARGS --layout phone --level 1 --vary 0 1)
+tool_refuses(levelcheck an_at_tick_without_single_actions
+             "--at-tick needs --single-actions: it is the tick the single actions are played at"
+             ARGS --layout phone --level 1 --at-tick 170)
+tool_refuses(levelcheck jobs_without_single_actions
+             "--jobs needs --single-actions: it is the processes the single actions are played in"
+             ARGS --layout phone --level 1 --jobs 2)
+
+# When the service cannot write its certificates, it says which folder or file and why, with
+# status 1, before it serves anything (its user runs without rights here): a folder it may
+# not make, one that a file stands in the way of, and a folder where one of the files is.
+foreach(case
+        "in_a_read_only_folder|ro/certificates|cannot make the folder [^\n]*/ro/certificates: Permission denied"
+        "past_a_file|afile/certificates|cannot make the folder [^\n]*/afile/certificates: Not a directory"
+        "over_a_folder|ca-is-a-folder|cannot write [^\n]*/ca-is-a-folder/ca.pem: a folder, not a regular file")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 folder)
+  list(GET fields 2 message)
+  tool_run(ostrana_service_says_why_it_cannot_write_certificates_${name} 1
+           COMMAND ${without_rights} $<TARGET_FILE:ostrana-service> --certificates ${r}/${folder}
+                   --seconds 1
+           STDERR "ostrana-service: ${message}\n" REJECT "listening"
+           FIXTURES tool_runs_read_only)
 endforeach()

@@ -4,6 +4,7 @@
 // grid, sprite sheets one to a row with their cell size and frame count.
 #include "ToolArguments.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
 #include "platform/present/Snapshot.h"
@@ -118,6 +119,8 @@ std::string sizeText(double w, double h) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("artsheet");
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -59,9 +59,10 @@ void usage(std::FILE* to) {
         "                    reward level, or a jar level won with any half stars),\n"
         "                    unless its summary fixes its layout: such wins are reported\n"
         "                    and stand\n"
-        "  --at-tick T       play the single actions at tick T only (153 to 36000)\n"
+        "  --at-tick T       play the single actions at tick T only (153 to 36000; with\n"
+        "                    --single-actions only)\n"
         "  --jobs N          processes the single actions are played in, 1 to 64 (4 by\n"
-        "                    default)\n"
+        "                    default; with --single-actions only)\n"
         "\n"
         "exit status: 0 every level passes, 1 a level fails or its file (or its layout's\n"
         "folder) is missing, 2 wrong arguments or summaries\n",
@@ -92,6 +93,7 @@ struct Arguments {
 
 Arguments read(int argc, char** argv) {
     Arguments a;
+    bool jobsGiven = false;
     ToolArguments args(argc, argv);
     auto oneOf = [&](std::initializer_list<const char*> allowed, const std::string& what) {
         std::string value = args.text();
@@ -133,6 +135,7 @@ Arguments read(int argc, char** argv) {
             a.atTick = args.whole(153, 36000);
         } else if (*option == "--jobs") {
             a.jobs = args.jobs();
+            jobsGiven = true;
         } else {
             args.unknown();
         }
@@ -140,12 +143,21 @@ Arguments read(int argc, char** argv) {
     if (a.from > a.to)
         ToolArguments::fail("--from " + std::to_string(a.from) + " comes after --to " +
                             std::to_string(a.to));
+    // Both belong to the sweep: without it they would be taken and do nothing.
+    if (a.atTick > 0 && !a.singleActions)
+        ToolArguments::fail("--at-tick needs --single-actions: it is the tick the single "
+                            "actions are played at");
+    if (jobsGiven && !a.singleActions)
+        ToolArguments::fail("--jobs needs --single-actions: it is the processes the single "
+                            "actions are played in");
     return a;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("levelcheck");
     Arguments a;
     if (auto status = ToolArguments::readOrStatus("levelcheck", argc, argv, read, a, usage))
         return *status;

@@ -10,6 +10,7 @@
 #include "gameplay/RewardLevel.h"
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/sounddevice/SoundDevices.h"
 #include "platform/ui/Application.h"
@@ -44,6 +45,7 @@ void usage(std::FILE* to) {
         "  --script FILE  a script of touches: a JSON array of steps, or a level file whose\n"
         "                 \"solution\" holds them (bundle/levels/README.md describes steps)\n"
         "  --vary T F     play the script with every tick moved by T and every flick scaled by F\n"
+        "                 (with --script only)\n"
         "  --window       show the level in a window on the real clock (the mouse plays it);\n"
         "                 without it the level runs headless on its own clock\n"
         "  --png FILE     write a PNG picture of the screen at the end (after a win: of the\n"
@@ -77,6 +79,7 @@ struct Arguments {
     std::optional<std::string> png;
     bool windowed = false;
     std::optional<std::filesystem::path> home;
+    bool varied = false;
     int varyTicks = 0;
     double varyFactor = 1;
     bool events = false;
@@ -115,6 +118,7 @@ Arguments read(int argc, char** argv) {
             int tick = args.whole(0, LevelScript::kMaxTick);
             a.away = Arguments::Away{tick, args.number(0, kMostSecondsAway)};
         } else if (*option == "--vary") {
+            a.varied = true;
             a.varyTicks = args.whole(-LevelScript::kMaxTick, LevelScript::kMaxTick);
             a.varyFactor = args.number(0, 10);
         } else
@@ -124,6 +128,9 @@ Arguments read(int argc, char** argv) {
         ToolArguments::fail("which level? --level N is missing");
     if (a.away && a.windowed)
         ToolArguments::fail("--away plays headless; in a window the B key sends the game away");
+    if (a.varied && !a.scriptPath)
+        ToolArguments::fail("--vary needs --script FILE: it varies the script's ticks and "
+                            "flicks");
     return a;
 }
 
@@ -208,6 +215,8 @@ int statusOf(const LevelScriptPlayer::Outcome& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("levelplay");
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);

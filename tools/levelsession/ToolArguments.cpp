@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -88,15 +91,24 @@ std::string ToolArguments::text() {
     return words[++at];
 }
 
-int ToolArguments::whole(int least, int most) {
-    std::string value = text();
+std::optional<long long> ToolArguments::wholeNumber(const std::string& text) {
+    if (!isWhole(text))
+        return std::nullopt;
     char* end = nullptr;
     errno = 0;
-    long number = std::strtol(value.c_str(), &end, 10);
-    if (!isWhole(value) || *end != '\0' || errno == ERANGE || number < least || number > most)
+    long long number = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE)
+        return std::nullopt;
+    return number;
+}
+
+int ToolArguments::whole(int least, int most) {
+    std::string value = text();
+    auto number = wholeNumber(value);
+    if (!number || *number < least || *number > most)
         fail(option + " takes a whole number from " + std::to_string(least) + " to " +
              std::to_string(most) + ", not \"" + value + "\"");
-    return static_cast<int>(number);
+    return static_cast<int>(*number);
 }
 
 std::optional<double> ToolArguments::decimal(const std::string& text) {
@@ -195,6 +207,16 @@ std::filesystem::path ToolArguments::folderToWrite() {
     if (status.type() != std::filesystem::file_type::directory)
         fail(option + " " + value + ": " + kindOfNonFolder(value) + ", not a folder");
     return value;
+}
+
+std::string ToolArguments::refusalToWriteAt(const std::filesystem::path& path) {
+    std::error_code error;
+    // A file is appended to; in a folder, files are made and renamed, which takes its search
+    // permission too. Asked with the effective user's rights, as the writes will be made.
+    int mode = std::filesystem::is_directory(path, error) ? W_OK | X_OK : W_OK;
+    if (::faccessat(AT_FDCWD, path.empty() ? "." : path.c_str(), mode, AT_EACCESS) != 0)
+        return std::strerror(errno);
+    return {};
 }
 
 std::filesystem::path ToolArguments::fileToRead() const {

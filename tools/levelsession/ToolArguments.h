@@ -29,6 +29,9 @@ public:
     /// A whole number from `least` to `most`, written in decimal digits: "--budget takes a
     /// whole number from 1 to 1000000, not "many"".
     int whole(int least, int most);
+    /// `text` read by the rule of `whole`: decimal digits after an optional minus sign and
+    /// nothing else; nothing for " 5", "+5", "0x10" or a number beyond `long long`.
+    static std::optional<long long> wholeNumber(const std::string& text);
     /// A decimal number from `least` to `most` ("0.5", "-2", "1e3"; never "0x10", "inf" or
     /// "nan"): "--seconds needs a number, not "soon"".
     double number(double least, double most);
@@ -53,6 +56,11 @@ public:
     /// Where a folder of output files goes: a folder, or a name where one can be made,
     /// never a file, device or FIFO: "--out /dev/full: a device, not a folder".
     std::filesystem::path folderToWrite();
+    /// Why this process may not write at `path`: make or replace files in it, for a folder,
+    /// or append to it, for a file. The system's reason ("Permission denied", "Read-only file
+    /// system"), as the permissions and the file system say for this process's user (root
+    /// may write where the file system lets it); empty when it may.
+    static std::string refusalToWriteAt(const std::filesystem::path& path);
     /// A file to be read, named by the word just read (not an option's value): a regular
     /// file, never a folder, FIFO or device: "/tmp: cannot be read: a folder, not a
     /// regular file".

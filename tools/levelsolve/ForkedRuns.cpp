@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +46,7 @@ ForkedRuns::run(std::size_t count, const std::function<std::string(std::size_t)>
     std::size_t next = 0;
     // Output still buffered here would otherwise be written once more by every child.
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     while (next < count || !running.empty()) {
         while (next < count && static_cast<int>(running.size()) < parallel) {
             int pipeFds[2];
@@ -56,6 +59,12 @@ ForkedRuns::run(std::size_t count, const std::function<std::string(std::size_t)>
                 break;
             }
             if (pid == 0) {
+                // A child whose parent has gone (killed, even by SIGKILL, or ended) ends with
+                // it: nothing would read what it plays. The parent may have gone already,
+                // before the death signal was asked for.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != parent)
+                    ::_exit(1);
                 ::close(pipeFds[0]);
                 writeAll(pipeFds[1], task(next));
                 std::fflush(nullptr);

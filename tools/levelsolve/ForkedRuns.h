@@ -10,7 +10,9 @@
 /// starts as an exact copy of the caller, so every task starts from the same state however
 /// many ran before it (a play of a level launches the game afresh in its child), and the
 /// tasks run side by side. A task's result is the text it returns; a child that dies gives
-/// nullopt. The caller must be single-threaded.
+/// nullopt. The caller must be single-threaded. A child ends (SIGKILL) as soon as the caller
+/// is gone, however it went, so that a sweep or a search stopped by a signal leaves no plays
+/// running on.
 class ForkedRuns {
 public:
     explicit ForkedRuns(int jobs);

@@ -8,6 +8,7 @@
 #include "gameplay/LevelScript.h"
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
+#include "platform/foundation/Log.h"
 
 #include <algorithm>
 #include <csignal>
@@ -29,7 +30,8 @@ void usage(std::FILE* to) {
         "  --budget PLAYS   plays the search may use, 2000 by default; the variant checks of\n"
         "                   the best scripts come on top\n"
         "  --write          record the best solution that satisfies the rule in the level's\n"
-        "                   file under \"solution\" (the tall phone's is the phone file)\n"
+        "                   file under \"solution\" (the tall phone's is the phone file); its\n"
+        "                   folder must be one this user may write in\n"
         "  --levels DIR     the level files are DIR/tablet and DIR/phone instead of the\n"
         "                   bundle's levels folder\n"
         "  --jobs N         processes that share the plays, 1 to 64 (4 by default; 1: all in\n"
@@ -76,6 +78,17 @@ struct Arguments {
     bool write = false;
     LevelSolver::Options options;
 };
+
+// The level's file, which --write edits: the tall phone's is the phone file. The build's
+// bin/bundle is a link to the repository's bundle/, so the file is named where it lies.
+std::string levelFile(const LevelSolver::Options& options) {
+    std::string folder = options.layout == DeviceLayout::Tablet ? "tablet" : "phone";
+    std::string file = LevelLayout::fileName(folder, options.level);
+    std::error_code linkError;
+    if (auto real = std::filesystem::weakly_canonical(file, linkError); !linkError)
+        file = real.string();
+    return file;
+}
 
 Arguments read(int argc, char** argv) {
     Arguments a;
@@ -136,12 +149,22 @@ Arguments read(int argc, char** argv) {
                             ", past the end of a script (tick " +
                             std::to_string(LevelScript::kMaxTick) +
                             "): lower --first-tick, --interval or --max-actions");
+    // The level file is replaced by a new one made beside it: a folder this process may not
+    // write in is said now, not after the search.
+    if (a.write) {
+        std::filesystem::path folder = std::filesystem::path(levelFile(options)).parent_path();
+        if (std::string why = ToolArguments::refusalToWriteAt(folder); !why.empty())
+            ToolArguments::fail("--write: " + levelFile(options) + ": nothing can be written in " +
+                                folder.string() + ": " + why);
+    }
     return a;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("levelsolve");
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -152,13 +175,7 @@ int main(int argc, char** argv) {
     const bool write = a.write;
 
     const char* layoutName = LevelPlaySession::nameOf(options.layout);
-    std::string folder = options.layout == DeviceLayout::Tablet ? "tablet" : "phone";
-    std::string file = LevelLayout::fileName(folder, options.level);
-    // The build's bin/bundle is a link to the repository's bundle/: name the file where it
-    // lies, since that is the file --write edits.
-    std::error_code linkError;
-    if (auto real = std::filesystem::weakly_canonical(file, linkError); !linkError)
-        file = real.string();
+    std::string file = levelFile(options);
     std::printf("levelsolve: level %d %s (%s), first action at tick %d, one every %d ticks\n",
                 options.level, layoutName, file.c_str(), options.firstTick, options.interval);
     LevelSolver solver(options);

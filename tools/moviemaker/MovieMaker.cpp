@@ -4,6 +4,7 @@
 #include "LevelPlaySession.h"
 #include "MovieManifest.h"
 #include "Soundtrack.h"
+#include "ToolArguments.h"
 
 #include "app/AudioPlayerController.h"
 #include "gameplay/GamePlayViewController.h"
@@ -168,14 +169,18 @@ std::filesystem::path folderOfFile(const std::filesystem::path& file) {
 }
 
 // Why `file` cannot be written for `option`; empty when it can. Written whole in its folder
-// and renamed into place, it needs a folder that is there, and no device, FIFO or folder
-// standing at its name.
+// and renamed into place, it needs a folder that is there and that this process may write
+// in, and no device, FIFO or folder standing at its name.
 std::string refusalOfFile(const std::string& option, const std::filesystem::path& file) {
     if (std::string why = RegularFile::refusalToWrite(file); !why.empty())
         return option + " " + file.string() + ": " + why;
+    std::filesystem::path folder = folderOfFile(file);
     std::error_code error;
-    if (!std::filesystem::is_directory(folderOfFile(file), error))
-        return option + " " + file.string() + ": " + folderOfFile(file).string() + " is no folder";
+    if (!std::filesystem::is_directory(folder, error))
+        return option + " " + file.string() + ": " + folder.string() + " is no folder";
+    if (std::string why = ToolArguments::refusalToWriteAt(folder); !why.empty())
+        return option + " " + file.string() + ": nothing can be written in " + folder.string() +
+               ": " + why;
     return {};
 }
 
@@ -257,8 +262,17 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     const int most = static_cast<int>(std::floor(options.longest * options.fps));
     double endingFrom = std::numeric_limits<double>::infinity();
     bool writing = true;
+    // Once asked to stop, no picture is drawn: the play runs out without them, and the run
+    // ends before its sound is mixed.
+    bool stopping = false;
+    auto stopAsked = [&] {
+        stopping = stopping || (options.stopped && options.stopped());
+        if (stopping)
+            error = "stopped before the movie was finished";
+        return stopping;
+    };
     auto capture = [&] {
-        if (!writing || report.pictures >= most)
+        if (!writing || report.pictures >= most || stopAsked())
             return;
         double t = static_cast<double>(report.pictures) / options.fps;
         hear(engine.requests(), heard, t, cues);
@@ -294,10 +308,12 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     report.outcome = outcome.won ? "won" : outcome.how;
     int last = std::min(most, report.pictures + static_cast<int>(options.tail * options.fps));
     endingFrom = std::max(0.0, static_cast<double>(last) / options.fps - options.tail + 0.2);
-    while (writing && report.pictures < last) {
+    while (writing && report.pictures < last && !stopAsked()) {
         session->advance(1.0 / options.fps);
         capture();
     }
+    if (stopAsked())
+        return false;
     if (!writing) {
         error = "ffmpeg stopped taking pictures";
         return false;
@@ -318,7 +334,7 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     }
     // In the encoder's own folder: whatever stands beside the movie is the user's.
     auto sound = encoder->soundFile();
-    bool done = soundtrack.write(sound, report.seconds, kSoundFadeOut, error) &&
+    bool done = soundtrack.write(sound, report.seconds, kSoundFadeOut, error) && !stopAsked() &&
                 encoder->finish(sound, error);
     if (done && manifest) {
         manifest->setSound(soundtrack.pcm(report.seconds, kSoundFadeOut), soundtrack.sampleRate());

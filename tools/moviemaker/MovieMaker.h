@@ -3,6 +3,7 @@
 #include "shared/DeviceLayout.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 /// Makes the intro movie from the game itself: a level played by its recorded solution on
@@ -32,6 +33,10 @@ public:
         /// movie is in place; none when empty.
         std::filesystem::path manifest;
         std::string ffmpeg = "ffmpeg";
+        /// Asked between pictures: true ends the run unfinished (the program's answer to
+        /// SIGINT and SIGTERM), with its folder and everything in it removed as on any
+        /// failure, and no movie put in place.
+        std::function<bool()> stopped;
     };
     struct Report {
         int pictures = 0;

@@ -4,12 +4,20 @@
 #include "ToolArguments.h"
 
 #include "levels/Levels.h"
+#include "platform/foundation/Log.h"
 
 #include <csignal>
 #include <cstdio>
 #include <string>
 
 namespace {
+
+// The signal that asked the run to stop; 0 while none has.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void askToStop(int asked) {
+    stopSignal = asked;
+}
 
 void usage(std::FILE* to) {
     std::fputs(
@@ -23,7 +31,8 @@ void usage(std::FILE* to) {
         "  AAC). The tablet's movie is 1024x768, the phone's 480x320.\n"
         "\n"
         "  --out FILE       the movie to write (a new file or a regular one, which it\n"
-        "                   replaces whole, in a folder that is there)\n"
+        "                   replaces whole, in a folder that is there and that this user\n"
+        "                   may write in)\n"
         "  --level N        a level with a jar, 1 to 96\n"
         "  --fps N          pictures per second, a divisor of 60 (30)\n"
         "  --longest S      the movie ends here at the latest, 0.1 to 600 (9.5)\n"
@@ -32,6 +41,9 @@ void usage(std::FILE* to) {
         "  --manifest FILE  also write the digests of the pictures and the sound handed to\n"
         "                   ffmpeg, and of the movie, to FILE (scripts/render-movie; as\n"
         "                   --out, and another file than the movie)\n"
+        "\n"
+        "  SIGINT and SIGTERM end the run unfinished: the working folder beside FILE\n"
+        "  goes, with every picture and sound in it, and the program ends by the signal.\n"
         "\n"
         "exit status: 0 written, 1 the movie cannot be made or written, 2 wrong arguments\n",
         to);
@@ -97,16 +109,39 @@ Arguments read(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("moviemaker");
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A stop is heard between pictures, so that the run's own folder and the game's temporary
+    // home are removed as on any failure; the program then ends by the signal, as it would
+    // have without a handler.
+    struct sigaction stop {};
+    stop.sa_handler = askToStop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    for (int asked : {SIGINT, SIGTERM}) {
+        // One ignored from the start (a run in the background of a script, under nohup)
+        // stays ignored.
+        struct sigaction before {};
+        if (::sigaction(asked, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(asked, &stop, nullptr);
+    }
     Arguments a;
     if (auto status = ToolArguments::readOrStatus("moviemaker", argc, argv, read, a, usage))
         return *status;
+    a.options.stopped = [] { return stopSignal != 0; };
     const MovieMaker::Options& options = a.options;
     MovieMaker::Report report;
     std::string error;
-    if (!MovieMaker::make(options, report, error)) {
+    bool made = MovieMaker::make(options, report, error);
+    if (int stoppedBy = stopSignal) {
+        std::signal(stoppedBy, SIG_DFL);
+        std::raise(stoppedBy);
+    }
+    if (!made) {
         std::fprintf(stderr, "moviemaker: %s\n", error.c_str());
         return 1;
     }

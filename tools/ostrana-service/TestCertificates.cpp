@@ -7,9 +7,12 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -55,21 +58,32 @@ Certificate makeCertificate(EVP_PKEY* key, const std::string& commonName, long s
     return certificate;
 }
 
-bool writePem(const fs::path& file, X509* certificate, EVP_PKEY* key) {
+// Empty when written; otherwise why not ("Permission denied", "a symbolic link, not a regular
+// file").
+std::string writePem(const fs::path& file, X509* certificate, EVP_PKEY* key) {
     // Keys are written readable by this user only; never through a link left in the folder.
     auto opened = platform::RegularFile::openToWrite(
         file, platform::RegularFile::WriteMode::Replace, key ? 0600 : 0644);
     if (!opened)
-        return false;
+        return opened.why;
     int fd = opened.fd;
     FILE* out = ::fdopen(fd, "w");
     if (!out) {
+        std::string why = std::strerror(errno);
         ::close(fd);
-        return false;
+        return why;
     }
+    errno = 0;
     bool written = key ? PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr) == 1
                        : PEM_write_X509(out, certificate) == 1;
-    return std::fclose(out) == 0 && written;
+    int failure = errno;
+    if (std::fclose(out) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    if (written)
+        return {};
+    return failure ? std::strerror(failure) : "the write failed";
 }
 
 } // namespace
@@ -77,13 +91,15 @@ bool writePem(const fs::path& file, X509* certificate, EVP_PKEY* key) {
 std::optional<TestCertificates::Files> TestCertificates::make(const fs::path& folder,
                                                               const std::string& authorityName,
                                                               std::string* error) {
-    auto fail = [&](const char* what) -> std::optional<Files> {
+    auto fail = [&](const std::string& what) -> std::optional<Files> {
         if (error)
             *error = what;
         return std::nullopt;
     };
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    std::error_code made;
+    fs::create_directories(folder, made);
+    if (made)
+        return fail("cannot make the folder " + folder.string() + ": " + made.message());
 
     Key authorityKey(EVP_EC_gen("P-256"));
     Key serverKey(EVP_EC_gen("P-256"));
@@ -117,10 +133,17 @@ std::optional<TestCertificates::Files> TestCertificates::make(const fs::path& fo
         return fail("cannot sign the server's certificate");
 
     Files files{folder / "ca.pem", folder / "server.pem", folder / "server.key"};
-    if (!writePem(files.caCertificate, authority.get(), nullptr) ||
-        !writePem(files.serverCertificate, server.get(), nullptr) ||
-        !writePem(files.serverKey, nullptr, serverKey.get()))
-        return fail("cannot write the certificate files");
+    std::string why;
+    auto written = [&](const fs::path& file, X509* certificate, EVP_PKEY* key) {
+        why = writePem(file, certificate, key);
+        if (!why.empty())
+            why = "cannot write " + file.string() + ": " + why;
+        return why.empty();
+    };
+    if (!written(files.caCertificate, authority.get(), nullptr) ||
+        !written(files.serverCertificate, server.get(), nullptr) ||
+        !written(files.serverKey, nullptr, serverKey.get()))
+        return fail(why);
     return files;
 }
 

@@ -17,7 +17,8 @@ public:
     };
 
     /// Writes the three files into `folder` (made when missing); nothing on failure, with
-    /// the reason in `error`.
+    /// the reason in `error`, naming the folder or file and the system's reason ("cannot
+    /// write certificates/ca.pem: Permission denied").
     static std::optional<Files> make(const std::filesystem::path& folder,
                                      const std::string& authorityName, std::string* error);
     /// The files of `folder` when all three are there.

@@ -5,12 +5,12 @@
 #include "ToolArguments.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +32,9 @@ void usage(std::FILE* to) {
                "Serves DIR over HTTPS on 127.0.0.1 (port N, 0 to 65535; 0, the default, takes a\n"
                "free one). The test authority and the server's certificate are made in the\n"
                "certificates folder when missing (ca.pem is the file to trust). Each request is\n"
-               "appended to the record FILE as a JSON line. The script is a JSON array of\n"
-               "behaviours, each with its \"path\". The application id, secret and salts that\n"
+               "appended to the record FILE as a JSON line (a file this user may append to, or\n"
+               "make in its folder). The script is a JSON array of behaviours, each with its\n"
+               "\"path\". The application id, secret and salts that\n"
                "signatures are checked with come from the game's settings (ostrana.*); the\n"
                "service says at its start which (never a secret's value) and where each was\n"
                "found, and warns when the application id or secret is missing.\n"
@@ -98,19 +99,25 @@ fs::path recordFile(ToolArguments& args) {
     std::error_code error;
     if (!folder.empty() && !fs::is_directory(folder, error))
         ToolArguments::fail("--record " + value + ": " + folder.string() + " is no folder");
+    // The first request would find it out, and the service would run on recording nothing.
+    if (platform::RegularFile::entryExists(value)) {
+        if (std::string why = ToolArguments::refusalToWriteAt(value); !why.empty())
+            ToolArguments::fail("--record " + value + ": cannot be appended to: " + why);
+    } else if (std::string why = ToolArguments::refusalToWriteAt(folder); !why.empty()) {
+        ToolArguments::fail("--record " + value + ": nothing can be written in " +
+                            (folder.empty() ? std::string(".") : folder.string()) + ": " + why);
+    }
     return value;
 }
 
+// Read as every whole number of the tools is: decimal digits alone (no sign or white space).
 std::uint32_t seed(ToolArguments& args) {
     std::string value = args.text();
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long number = std::strtoull(value.c_str(), &end, 10);
-    if (value.empty() || value[0] == '-' || *end != '\0' || errno == ERANGE ||
-        number > 4294967295ULL)
+    auto number = ToolArguments::wholeNumber(value);
+    if (!number || *number < 0 || *number > 4294967295LL)
         ToolArguments::fail("--fail-seed takes a whole number from 0 to 4294967295, not \"" +
                             value + "\"");
-    return static_cast<std::uint32_t>(number);
+    return static_cast<std::uint32_t>(*number);
 }
 
 Arguments read(int argc, char** argv) {
@@ -205,6 +212,8 @@ std::optional<std::string> signingWarning() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("ostrana-service");
     // A record written past a file-size limit (ulimit -f) fails with EFBIG and is said,
     // instead of ending the service.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -219,7 +228,7 @@ int main(int argc, char** argv) {
         std::string error;
         files = TestCertificates::make(certificates, "Tottermere local service CA", &error);
         if (!files) {
-            std::cerr << "ostrana-service: " << error << " in " << certificates << "\n";
+            std::cerr << "ostrana-service: " << error << "\n";
             return 1;
         }
     }

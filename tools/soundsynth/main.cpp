@@ -4,6 +4,7 @@
 #include "Synthesizer.h"
 #include "ToolArguments.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RegularFile.h"
 
 #include <csignal>
@@ -18,13 +19,15 @@ void usage(std::FILE* to) {
     std::fputs("usage: soundsynth --out DIR RECIPE.json...\n"
                "\n"
                "  Renders each recipe into DIR/<recipe's name>.caf (mono, 16-bit). The same\n"
-               "  recipe always gives the same file. art/sounds/README.md describes recipes.\n"
+               "  recipe always gives the same file; each sound has one recipe, so no two\n"
+               "  recipes may have one name. art/sounds/README.md describes recipes.\n"
                "\n"
                "  --out DIR   the folder of the sounds (made when it is not there); each sound\n"
                "              is a new file or replaces a regular one whole\n"
                "\n"
                "exit status: 0 written, 1 a recipe is wrong or a sound cannot be written, 2\n"
-               "wrong arguments (a recipe that is no regular file among them)\n",
+               "wrong arguments (a recipe that is no regular file among them, or two recipes\n"
+               "of one name)\n",
                to);
 }
 
@@ -53,10 +56,17 @@ Arguments read(int argc, char** argv) {
         ToolArguments::fail("where to? --out DIR is missing");
     if (a.recipes.empty())
         ToolArguments::fail("which sounds? no RECIPE.json is given");
-    // Each sound's file is named after its recipe: a device, FIFO or folder standing there
-    // is refused now, before anything is rendered, and left as it is.
-    for (const auto& recipe : a.recipes) {
-        std::filesystem::path sound = a.out / (recipe.stem().string() + ".caf");
+    // Each sound's file is named after its recipe: two recipes of one name would write one
+    // file, the second over the first, and a device, FIFO or folder standing there is
+    // refused now, before anything is rendered, and left as it is.
+    for (auto recipe = a.recipes.begin(); recipe != a.recipes.end(); ++recipe) {
+        std::string name = recipe->stem().string();
+        for (auto earlier = a.recipes.begin(); earlier != recipe; ++earlier)
+            if (earlier->stem() == recipe->stem())
+                ToolArguments::fail(earlier->string() + " and " + recipe->string() +
+                                    " are both recipes of the sound " + name + " (" + name +
+                                    ".caf); give each sound one recipe");
+        std::filesystem::path sound = a.out / (name + ".caf");
         if (std::string why = platform::RegularFile::refusalToWrite(sound); !why.empty())
             ToolArguments::fail(sound.string() + ": " + why);
     }
@@ -66,6 +76,8 @@ Arguments read(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its log lines are its own, not the game's.
+    platform::Log::setProgramName("soundsynth");
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -18,6 +18,10 @@ Log::Capture*& currentCapture() {
     static Log::Capture* capture = nullptr;
     return capture;
 }
+std::string& programName() {
+    static std::string name = "tottermere";
+    return name;
+}
 std::set<std::string, std::less<>>& onceKeys() {
     static std::set<std::string, std::less<>> keys;
     return keys;
@@ -33,10 +37,15 @@ void printToStderr(std::string_view line) {
     localtime_r(&seconds, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
-    std::fprintf(stderr, "%s.%03d tottermere: %.*s\n", stamp, static_cast<int>(millis),
-                 static_cast<int>(line.size()), line.data());
+    std::fprintf(stderr, "%s.%03d %s: %.*s\n", stamp, static_cast<int>(millis),
+                 programName().c_str(), static_cast<int>(line.size()), line.data());
 }
 } // namespace
+
+void Log::setProgramName(std::string_view name) {
+    std::lock_guard lock(logMutex());
+    programName() = name;
+}
 
 void Log::write(std::string_view line) {
     std::lock_guard lock(logMutex());

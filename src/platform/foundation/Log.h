@@ -6,11 +6,14 @@
 
 namespace platform {
 
-/// The system log: one line per message on stderr, with the time and the process name.
+/// The system log: one line per message on stderr, with the time and the program's name
+/// ("tottermere", the game's, unless a program of its own, such as a tool, names itself).
 /// Safe from any thread. While a `Log::Capture` is alive, lines go to it instead of stderr,
 /// so tests can read what was logged.
 class Log {
 public:
+    /// The name every line carries from now on, for a program other than the game.
+    static void setProgramName(std::string_view name);
     static void write(std::string_view line);
     static void format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     /// Writes the line only the first time `key` is seen in this process; returns whether
