@@ -465,17 +465,25 @@ tool_run(leveldraft_refuses_summaries_that_are_no_file 2
 
 # A picture whose last write a kill cut short left its temporary file beside it: the next run
 # asked for the same picture removes it before it writes (levelview's --png, the game's
-# --snapshot and --snapshot-at pictures). Someone else's file of a like name stays.
+# --snapshot and --snapshot-at pictures). Such a file carries the program's mark; the user's
+# files stay, another picture's temporary file, a backup of the picture and a file named as
+# the temporary files of earlier versions were.
 set(cut_pictures ${CMAKE_CURRENT_BINARY_DIR}/cut-pictures)
 add_test(NAME tools_remove_the_temporary_files_of_cut_pictures
          COMMAND sh -c "rm -rf \"$2\" && mkdir -p \"$2\" && cd \"$2\" && \
-                          echo cut >.level.png.Ab12Cd && echo cut >.game.png.q9Z0aa && \
-                          echo cut >.game-0.5.png.Zz0000 && echo kept >.other.png.Ab12Cd && \
+                          echo cut >.level.png.tottermere-partial-Ab12Cd && \
+                          echo cut >.game.png.tottermere-partial-q9Z0aa && \
+                          echo cut >.game-0.5.png.tottermere-partial-Zz0000 && \
+                          echo kept >.other.png.tottermere-partial-Ab12Cd && \
+                          echo kept >.level.png.backup && echo kept >.game.png.q9Z0aa && \
                           \"$0\" --layout phone --level 1 --png level.png >/dev/null && \
                           \"$1\" --headless --seconds 1 --home home --snapshot game.png \
                                  --snapshot-at 0.5 >/dev/null 2>&1 && \
-                          test ! -e .level.png.Ab12Cd && test ! -e .game.png.q9Z0aa && \
-                          test ! -e .game-0.5.png.Zz0000 && test -e .other.png.Ab12Cd && \
+                          test ! -e .level.png.tottermere-partial-Ab12Cd && \
+                          test ! -e .game.png.tottermere-partial-q9Z0aa && \
+                          test ! -e .game-0.5.png.tottermere-partial-Zz0000 && \
+                          test -e .other.png.tottermere-partial-Ab12Cd && \
+                          test -e .level.png.backup && test -e .game.png.q9Z0aa && \
                           test -s level.png && test -s game.png"
                  $<TARGET_FILE:levelview> $<TARGET_FILE:tottermere> ${cut_pictures})
 set_tests_properties(tools_remove_the_temporary_files_of_cut_pictures
@@ -604,7 +612,18 @@ add_test(NAME tool_runs_make_paths
                           mkfifo \"$0/shot-1.png\" && mkdir \"$0/shot-2.png\" && \
                           mkdir \"$0/documents-a-file\" \"$0/preferences-a-file\" && \
                           echo a file >\"$0/documents-a-file/Documents\" && \
-                          echo a file >\"$0/preferences-a-file/Preferences\""
+                          echo a file >\"$0/preferences-a-file/Preferences\" && \
+                          mkdir \"$0/cut\" && \
+                          echo cut >\"$0/cut/.o.png.tottermere-partial-Ab12Cd\" && \
+                          echo cut >\"$0/cut/.o.mp4.tottermere-partial-Ab12Cd\" && \
+                          echo kept >\"$0/cut/.o.png.backup\" && \
+                          echo kept >\"$0/cut/.o.mp4.backup\" && \
+                          cp -a \"$0/cut\" \"$0/cut-levelplay\" && \
+                          cp -a \"$0/cut\" \"$0/cut-levelview\" && \
+                          cp -a \"$0/cut\" \"$0/cut-artsheet\" && \
+                          cp -a \"$0/cut\" \"$0/cut-moviemaker\" && \
+                          cp -a \"$0/cut\" \"$0/cut-moviemaker-taken\" && \
+                          cp -a \"$0/cut\" \"$0/cut-tottermere\""
                  ${refused_paths})
 set_tests_properties(tool_runs_make_paths PROPERTIES FIXTURES_SETUP tool_runs_paths)
 set(no_ffmpeg --ffmpeg /nonexistent/ffmpeg)
@@ -757,6 +776,29 @@ foreach(case "documents|Documents/Tottermere.plist" "preferences|Preferences/tot
            EXPECT "level 1 phone: won"
            STDERR "levelplay: not saved: [^\n]*/${folder}-a-file/${file} \\(refused\\): Not a directory\n"
            FIXTURES tool_runs_paths)
+endforeach()
+
+# A tool that refuses its command line removes nothing: neither what a killed write of its
+# picture left (which goes only once every argument is taken, right before the picture is
+# written) nor a file of the user's named like it. The movie maker writes its movie through
+# no such file, so it takes none for its --out, even when every argument is taken.
+foreach(case
+        "levelplay|levelplay|2|--layout phone --png ${p}/cut-levelplay/o.png --level 0"
+        "levelview|levelview|2|--png ${p}/cut-levelview/o.png --level 0"
+        "artsheet|artsheet|2|--png ${p}/cut-artsheet/o.png --only zzzz"
+        "tottermere|tottermere|2|--headless --snapshot ${p}/cut-tottermere/o.png --seconds 0x10"
+        "moviemaker|moviemaker|2|--layout tablet --out ${p}/cut-moviemaker/o.mp4 --level 0 --ffmpeg /nonexistent/ffmpeg"
+        "moviemaker-taken|moviemaker|1|--layout tablet --out ${p}/cut-moviemaker-taken/o.mp4 --ffmpeg /nonexistent/ffmpeg")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 tool)
+  list(GET fields 2 status)
+  list(GET fields 3 arguments)
+  string(REPLACE " " ";" arguments "${arguments}")
+  string(REPLACE "-" "_" test "${name}")
+  tool_run(${test}_keeps_the_files_beside_what_it_would_write ${status}
+           COMMAND $<TARGET_FILE:${tool}> ${arguments}
+           KEEPS ${p}/cut-${name} FIXTURES tool_runs_paths)
 endforeach()
 
 # The solver's --strengths are read as every number argument is: decimal, without a sign or

@@ -11,6 +11,7 @@
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/sounddevice/SoundDevices.h"
 #include "platform/ui/Application.h"
 
@@ -304,6 +305,9 @@ int main(int argc, char** argv) {
     for (const auto& what : unsaved)
         std::fprintf(stderr, "levelplay: not saved: %s\n", what.c_str());
     if (a.png) {
+        // Every argument was taken: what an earlier run killed in the middle of writing this
+        // picture left beside it goes now.
+        platform::TemporaryFiles::removeStaleOf(*a.png);
         std::string why;
         if (!session->writePicture(*a.png, &why)) {
             std::fprintf(stderr, "levelplay: cannot write %s: %s\n", a.png->c_str(), why.c_str());

@@ -4,6 +4,7 @@
 #include "ToolArguments.h"
 
 #include "levels/Levels.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <csignal>
 #include <cstdio>
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
     if (auto status = ToolArguments::readOrStatus("moviemaker", argc, argv, read, a, usage))
         return *status;
     const MovieMaker::Options& options = a.options;
+    // Every argument was taken. Of the files the maker writes only the manifest goes through
+    // a temporary file beside it (the movie is made in a folder of its own and renamed into
+    // place): what a killed earlier write of it left goes now.
+    if (!options.manifest.empty())
+        platform::TemporaryFiles::removeStaleOf(options.manifest);
     MovieMaker::Report report;
     std::string error;
     if (!MovieMaker::make(options, report, error)) {
