@@ -57,8 +57,8 @@ void printUsage(std::FILE* to) {
         "                  [--input SCRIPT] [--help]\n"
         "\n"
         "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
-        "  --home DIR      keep every file the game writes under DIR: a folder, or a name\n"
-        "                  where one can be made\n"
+        "  --home DIR      keep every file the game writes under DIR: a folder the game can\n"
+        "                  write its files in, or a name where one can be made\n"
         "  --headless      run without a window, on the clock\n"
         "  --seconds N     run for N seconds, then quit (at most 86400, a day), counted on\n"
         "                  the run's clock, which goes on while the game is in the\n"
@@ -68,8 +68,9 @@ void printUsage(std::FILE* to) {
         "                  --ostrana-container, --snapshot-at and --input ask for has\n"
         "                  happened, and a second more\n"
         "  --snapshot FILE write a PNG of the screen to FILE when the run ends (a new file\n"
-        "                  or a regular one, which it replaces; a name that ends in another\n"
-        "                  extension than .png is refused)\n"
+        "                  or a regular one, which it replaces, in a folder it can write in\n"
+        "                  or make, neither the home nor among the game's files in it; a\n"
+        "                  name that ends in another extension than .png is refused)\n"
         "  --snapshot-at T also write one at T seconds of the game's clock, which stands\n"
         "                  still while the game is in the background, to FILE with \"-T\"\n"
         "                  before its extension (out.png, T 0.5: out-0.5.png; T in six\n"
@@ -250,6 +251,7 @@ int main(int argc, char** argv) {
     std::optional<double> seconds;
     std::string layout = "tablet";
     bool headless = false;
+    std::optional<std::filesystem::path> home;
     std::optional<std::filesystem::path> snapshot;
     std::vector<double> snapshotTimes;
     // Each --snapshot-at as given, for messages: "%g" shows two close times alike.
@@ -286,12 +288,12 @@ int main(int argc, char** argv) {
             printUsage(stdout);
             return 0;
         } else if (arg == "--home") {
-            std::filesystem::path home = next();
-            if (std::string why = Paths::refusalAsHome(home); !why.empty()) {
+            home = next();
+            if (std::string why = Paths::refusalAsHome(*home); !why.empty()) {
                 std::fprintf(stderr, "tottermere: --home %s\n", why.c_str());
                 return 2;
             }
-            Paths::setHome(home);
+            Paths::setHome(*home);
         } else if (arg == "--seconds") {
             seconds = number("--seconds");
         } else if (arg == "--layout") {
@@ -320,7 +322,13 @@ int main(int argc, char** argv) {
                              snapshot->c_str());
                 return 2;
             }
-            if (std::string why = RegularFile::refusalToWrite(*snapshot); !why.empty()) {
+            // Its folder is made when the picture is written, which must then be possible.
+            std::filesystem::path folder =
+                snapshot->has_parent_path() ? snapshot->parent_path() : ".";
+            std::string why = RegularFile::refusalToWrite(*snapshot);
+            if (why.empty())
+                why = Paths::refusalToWriteIn(folder);
+            if (!why.empty()) {
                 std::fprintf(stderr, "tottermere: --snapshot %s: %s\n", snapshot->c_str(),
                              why.c_str());
                 return 2;
@@ -375,13 +383,23 @@ int main(int argc, char** argv) {
                          at, *seconds);
             return 2;
         }
+    // A picture where the home is, or among the game's files in it, would meet them at the
+    // run's end: one of the two writes would fail or take the other's place.
+    if (snapshot && home)
+        if (std::string why = Paths::clashWithHome(*snapshot, *home); !why.empty()) {
+            std::fprintf(stderr, "tottermere: --snapshot %s: %s\n", snapshot->c_str(), why.c_str());
+            return 2;
+        }
     // Every picture the run will write is checked now, as --snapshot's is, not when it is
     // due (a day into the run, at worst); and each has a name of its own, where "%g" would
     // name 1.0000001 and 1.0000002 alike and the second picture replace the first.
     std::map<std::filesystem::path, std::string> timedNames;
     for (std::size_t i = 0; i < snapshotTimes.size(); ++i) {
         std::filesystem::path file = timedName(*snapshot, snapshotTimes[i]);
-        if (std::string why = RegularFile::refusalToWrite(file); !why.empty()) {
+        std::string why = RegularFile::refusalToWrite(file);
+        if (why.empty() && home)
+            why = Paths::clashWithHome(file, *home);
+        if (!why.empty()) {
             std::fprintf(stderr, "tottermere: --snapshot-at %s: %s: %s\n", snapshotTexts[i].c_str(),
                          file.c_str(), why.c_str());
             return 2;

@@ -29,11 +29,19 @@ std::vector<std::string> ProgressRecovery::preferencesFiles() {
     return {"tottermere.plist", "GameCenter.plist", "LocalNotifications.plist"};
 }
 
+std::vector<std::string> ProgressRecovery::albumFiles() {
+    std::vector<std::string> names{"Video.mp4"};
+    for (int stamp = 1; stamp <= 4; ++stamp)
+        for (const char* ending : {".png", "@2x.png"})
+            names.push_back("Stamp " + std::to_string(stamp) + ending);
+    return names;
+}
+
 int ProgressRecovery::removeStaleTemporaryFiles() {
     return platform::TemporaryFiles::removeStale(platform::Paths::documents(), documentsFiles()) +
            platform::TemporaryFiles::removeStale(platform::Paths::preferences(),
                                                  preferencesFiles()) +
-           platform::PhotoAlbum::removeStaleCopies();
+           platform::PhotoAlbum::removeStaleCopies(albumFiles());
 }
 
 bool ProgressRecovery::completeLastWin() {

@@ -28,4 +28,7 @@ public:
     /// The files of the Documents and Preferences folders whose temporary files are ours.
     static std::vector<std::string> documentsFiles();
     static std::vector<std::string> preferencesFiles();
+    /// The names the shop copies its stamps (in either resolution) and the movie under into
+    /// the picture folder, which is the player's too: only their temporary files are ours.
+    static std::vector<std::string> albumFiles();
 };

@@ -149,13 +149,21 @@ TEST(ProgressRecovery, StaleTemporaryFilesOfOurSavesGo) {
     testsupport::TestHost host;
     fs::path documents = platform::Paths::documents();
     fs::path preferences = platform::Paths::preferences();
-    for (const fs::path& stale :
-         {documents / ".Tottermere.plist.a1B2c3", documents / ".JarRoom3.plist.zzzzzz",
-          preferences / ".tottermere.plist.Q1w2E3", preferences / ".GameCenter.plist.000000"})
+    for (const fs::path& stale : {documents / ".Tottermere.plist.tottermere-partial-a1B2c3",
+                                  documents / ".JarRoom3.plist.tottermere-partial-zzzzzz",
+                                  preferences / ".tottermere.plist.tottermere-partial-Q1w2E3",
+                                  preferences / ".GameCenter.plist.tottermere-partial-000000"})
         apptest::writeBytes(stale, "<?xml");
-    apptest::writeBytes(documents / ".OstranaStore.plist.a1B2c3", "the social client's");
+    const fs::path kept[] = {
+        documents / ".OstranaStore.plist.tottermere-partial-a1B2c3", // not a save of ours
+        documents / ".Tottermere.plist.a1B2c3",   // the earlier form: maybe the player's
+        preferences / ".GameCenter.plist.backup", // the player's
+    };
+    for (const fs::path& file : kept)
+        apptest::writeBytes(file, "not ours to remove");
     EXPECT_EQ(ProgressRecovery::removeStaleTemporaryFiles(), 4);
-    EXPECT_TRUE(fs::exists(documents / ".OstranaStore.plist.a1B2c3"));
+    for (const fs::path& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
     EXPECT_EQ(testsupport::temporaryFilesLeft(), 1);
 }
 
@@ -179,7 +187,12 @@ TEST(ProgressRecovery, CopiesIntoThePictureFolderCutByAKillGoAtTheNextLaunch) {
         apptest::writeBytes(source, std::string(64 * 1024, 'p'));
         fs::path album = platform::PhotoAlbum::folder();
         apptest::writeBytes(album / "Stamp 2@2x.png", "a copy made before");
-        apptest::writeBytes(album / ".holiday.jpg", "the player's own");
+        // The player's own files, one of them named as the earlier temporary files were,
+        // and none of them a name the shop copies under.
+        const fs::path own[] = {album / ".holiday.jpg", album / ".holiday.jpg.abcdef",
+                                album / ".holiday.jpg.tottermere-partial-abcdef"};
+        for (const fs::path& file : own)
+            apptest::writeBytes(file, "the player's own");
         testsupport::KillAtWrite killer;
         killer.counts = [album](const fs::path& file) { return file.parent_path() == album; };
         ASSERT_EQ(killer.run(1, testsupport::KillPoint::BeforeRename,
@@ -194,7 +207,8 @@ TEST(ProgressRecovery, CopiesIntoThePictureFolderCutByAKillGoAtTheNextLaunch) {
         host.launch();
         EXPECT_TRUE(temporaryFilesOf(album, name).empty());
         EXPECT_EQ(apptest::bytesOf(album / "Stamp 2@2x.png"), "a copy made before");
-        EXPECT_EQ(apptest::bytesOf(album / ".holiday.jpg"), "the player's own");
+        for (const fs::path& file : own)
+            EXPECT_EQ(apptest::bytesOf(file), "the player's own") << file;
     }
 }
 

@@ -108,7 +108,7 @@ bool sameKind(const fs::path& aside, Stand stand) {
     return false;
 }
 
-fs::path documents(const char* name) {
+fs::path documents(const std::string& name) {
     return platform::Paths::documents() / name;
 }
 
@@ -215,9 +215,10 @@ TEST(StoreFiles, AKeychainItemThatCannotBeReadIsSetAsideAndMadeAnew) {
     }
 }
 
-// A kill between writing a temporary file and renaming it leaves ".<name>.XXXXXX" behind.
-// The next start removes the client's own, unless a writer still holds it (another process
-// using the same home holds its lock until the rename), and nothing else.
+// A kill between writing a temporary file and renaming it leaves
+// ".<name>.tottermere-partial-XXXXXX" behind. The next start removes the client's own, unless a
+// writer still holds it (another process using the same home holds its lock until the
+// rename), and nothing else.
 TEST(StoreFiles, TheTemporaryFilesOfInterruptedWritesAreRemovedAtStart) {
     testsupport::TestHost test;
     testsupport::LocalService local(test);
@@ -228,19 +229,24 @@ TEST(StoreFiles, TheTemporaryFilesOfInterruptedWritesAreRemovedAtStart) {
         bool held; // locked as a writer of another process holds it
         bool removed;
     };
+    auto cut = [](const std::string& name, const char* suffix) {
+        return "." + name + ".tottermere-partial-" + suffix;
+    };
     const Left left[] = {
-        {documents(".DataStore.a1B2c3"), false, true},
-        {documents(".FetchManager.Zz9Yy8"), false, true},
-        {documents(".PostManager.000000"), false, true},
-        {documents(".GCPostManager.qwerty"), false, true},
-        {documents(".Cookies.AbCdEf"), false, true},
-        {keychainGroup / ".datasharing.brackwell.x1y2z3", false, true},
-        {keychainGroup / ".other.item.Q1w2E3", false, true},
-        {documents(".DataStore.b2C3d4"), true, false}, // a write in progress
-        {keychainGroup / ".datasharing.brackwell.h0ld3r", true, false},
-        {documents(".DataStore.toolong1"), false, false},      // not a temporary name
-        {documents(".Tottermere.plist.a1B2c3"), false, false}, // the game's, not the client's
+        {documents(cut("DataStore", "a1B2c3")), false, true},
+        {documents(cut("FetchManager", "Zz9Yy8")), false, true},
+        {documents(cut("PostManager", "000000")), false, true},
+        {documents(cut("GCPostManager", "qwerty")), false, true},
+        {documents(cut("Cookies", "AbCdEf")), false, true},
+        {keychainGroup / cut("datasharing.brackwell", "x1y2z3"), false, true},
+        {keychainGroup / cut("other.item", "Q1w2E3"), false, true},
+        {documents(cut("DataStore", "b2C3d4")), true, false}, // a write in progress
+        {keychainGroup / cut("datasharing.brackwell", "h0ld3r"), true, false},
+        {documents(cut("DataStore", "toolong1")), false, false},      // not a temporary name
+        {documents(cut("Tottermere.plist", "a1B2c3")), false, false}, // the game's
         {documents("DataStore.a1B2c3"), false, false},
+        {documents(".DataStore.a1B2c3"), false, false}, // the earlier form: maybe not ours
+        {keychainGroup / ".other.item.a1B2c3", false, false},
         {keychainGroup / "other.item", false, false}, // an item itself
     };
     std::vector<int> locks;

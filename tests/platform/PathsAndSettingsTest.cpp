@@ -2,6 +2,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Settings.h"
+#include "support/AnotherUser.h"
 #include "support/TestHost.h"
 
 #include <cstdlib>
@@ -69,7 +70,8 @@ TEST(Paths, TheBundleComesFromTheEnvironmentOrBesideTheExecutable) {
 }
 
 // A home is a folder, or a name where one can be made; a name where none can be is refused
-// before the game starts rather than run with every save refused.
+// before the game starts rather than run with every save refused. So is a home whose own
+// folders (saves, defaults, caches, the picture folder) stand where no folder can be.
 TEST(Paths, AHomeIsAFolderOrANameWhereOneCanBeMade) {
     testsupport::TestHost host;
     const fs::path at = host.home() / "homes";
@@ -77,8 +79,14 @@ TEST(Paths, AHomeIsAFolderOrANameWhereOneCanBeMade) {
     std::ofstream(at / "afile") << "a file";
     fs::create_symlink("nowhere", at / "gone");
     fs::create_symlink("folder", at / "linked");
-    fs::create_directory(at / "closed");
-    fs::permissions(at / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_directories(at / "docsfile");
+    std::ofstream(at / "docsfile" / "Documents") << "a file";
+    fs::create_directories(at / "picsfile");
+    std::ofstream(at / "picsfile" / "Pictures") << "a file";
+    fs::create_directories(at / "cachesgone");
+    fs::create_symlink("nowhere", at / "cachesgone" / "Caches");
+    fs::create_directories(at / "whole" / "Documents");
+    fs::create_directories(at / "whole" / "Pictures" / "Tottermere");
     const std::string root = at.string() + "/";
     struct Case {
         const char* home;
@@ -91,6 +99,7 @@ TEST(Paths, AHomeIsAFolderOrANameWhereOneCanBeMade) {
         {"new", ""},
         {"new/deeper/h", ""},
         {"linked/h", ""},
+        {"whole", ""},
         {"afile", root + "afile: not a folder"},
         {"afile/h", root + "afile/h: " + root + "afile is not a folder"},
         {"afile/h/deeper/", root + "afile/h/deeper/: " + root + "afile is not a folder"},
@@ -98,14 +107,14 @@ TEST(Paths, AHomeIsAFolderOrANameWhereOneCanBeMade) {
         {"folder/../h", ""},
         {"gone", root + "gone: a link that leads nowhere"},
         {"gone/h", root + "gone/h: " + root + "gone is a link that leads nowhere"},
-        {"closed/h",
-         root + "closed/h: no folder can be made in " + root + "closed: Permission denied"},
+        {"docsfile", root + "docsfile: " + root + "docsfile/Documents: not a folder"},
+        {"picsfile", root + "picsfile: " + root + "picsfile/Pictures/Tottermere: " + root +
+                         "picsfile/Pictures is not a folder"},
+        {"cachesgone",
+         root + "cachesgone: " + root + "cachesgone/Caches: a link that leads nowhere"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.home);
-        // Permissions do not hold back the superuser.
-        if (std::string(c.home) == "closed/h" && ::geteuid() == 0)
-            continue;
         EXPECT_EQ(Paths::refusalAsHome(at / c.home), c.refusal);
     }
     EXPECT_EQ(Paths::refusalAsHome(""), "needs a folder, not an empty name");
@@ -116,8 +125,119 @@ TEST(Paths, AHomeIsAFolderOrANameWhereOneCanBeMade) {
     EXPECT_EQ(Paths::refusalAsHome("gone/h"), "gone/h: gone is a link that leads nowhere");
     EXPECT_EQ(Paths::refusalAsHome("new"), "");
     EXPECT_EQ(Paths::refusalAsHome("new/"), "");
+    // An option where the folder was due ("--home -h") is no home; a folder of such a name
+    // is given with its folder in front.
+    EXPECT_EQ(Paths::refusalAsHome("-h"),
+              "needs a folder, not \"-h\" (a folder of that name is ./-h)");
+    EXPECT_EQ(Paths::refusalAsHome("--help"),
+              "needs a folder, not \"--help\" (a folder of that name is ./--help)");
+    EXPECT_EQ(Paths::refusalAsHome("./-h"), "");
     fs::current_path(working);
-    fs::permissions(at / "closed", fs::perms::owner_all);
+}
+
+// A home this user cannot write in, or one whose own folders are there but cannot be
+// written in, is refused: the game would play on in it and keep nothing. A folder of the
+// user's own is taken wherever it stands, also under a folder the user may not write in.
+TEST(Paths, AHomeTheGameCannotWriteInIsRefused) {
+    testsupport::TestHost host;
+    const fs::path at = host.home() / "homes";
+    using testsupport::AnotherUser;
+    // Every folder is given to the user the check runs as; then some are closed to it.
+    auto folder = [&](const fs::path& relative) {
+        fs::create_directories(at / relative);
+        for (fs::path step = relative; !step.empty(); step = step.parent_path())
+            AnotherUser::own(at / step);
+    };
+    for (const char* made :
+         {"readonly", "closed/mine", "rodocs/Documents", "roprefs/Preferences", "rocaches/Caches",
+          "ropictures/Pictures", "roalbum/Pictures/Tottermere", "allro/Documents",
+          "allro/Preferences", "spaced home \xc3\xbcnicode/Documents"})
+        folder(made);
+    AnotherUser::own(at);
+    fs::create_symlink("closed/mine", at / "linked");
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    for (const char* closed :
+         {"readonly", "closed", "rodocs/Documents", "roprefs/Preferences", "rocaches/Caches",
+          "ropictures/Pictures", "roalbum/Pictures/Tottermere", "allro/Documents",
+          "allro/Preferences", "allro"})
+        fs::permissions(at / closed, readOnly);
+    struct Case {
+        const char* home;
+        const char* refusal; // empty: taken
+    };
+    const Case cases[] = {
+        {"readonly", "readonly: no file can be written in it: Permission denied"},
+        {"closed/h", "closed/h: no folder can be made in closed: Permission denied"},
+        {"rodocs", "rodocs: rodocs/Documents: no file can be written in it: Permission denied"},
+        {"roprefs",
+         "roprefs: roprefs/Preferences: no file can be written in it: Permission denied"},
+        {"rocaches", "rocaches: rocaches/Caches: no file can be written in it: Permission denied"},
+        {"ropictures", "ropictures: ropictures/Pictures/Tottermere: no folder can be made in "
+                       "ropictures/Pictures: Permission denied"},
+        {"roalbum", "roalbum: roalbum/Pictures/Tottermere: no file can be written in it: "
+                    "Permission denied"},
+        {"allro", "allro: no file can be written in it: Permission denied"},
+        {"closed/mine", ""},
+        {"linked", ""},
+        {"spaced home \xc3\xbcnicode", ""},
+        {"new", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        EXPECT_EQ(AnotherUser::run(at, [&] { return Paths::refusalAsHome(c.home); }), c.refusal);
+    }
+    // Open again, so that the test's home can go.
+    for (const auto& entry : fs::recursive_directory_iterator(at))
+        if (entry.is_directory() && !entry.is_symlink())
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+}
+
+// A picture the game or levelplay is asked to write cannot stand where the home is or is to
+// be made, nor where the game keeps its files in it: one write would fail at the end, or
+// take the other's place. Anywhere else it is taken, also right in the home.
+TEST(Paths, APictureThatWouldMeetTheHomesFilesIsRefused) {
+    testsupport::TestHost host;
+    const fs::path at = host.home() / "places";
+    fs::create_directories(at / "folder");
+    fs::create_symlink("folder", at / "linked");
+    const std::string root = at.string() + "/";
+    struct Case {
+        const char* picture;
+        const char* home;
+        std::string clash; // empty: taken
+    };
+    const Case cases[] = {
+        {"g", "g", "it is the home itself (--home " + root + "g)"},
+        {"h/../g", "g/", "it is the home itself (--home " + root + "g/)"},
+        {"linked", "folder", "it is the home itself (--home " + root + "folder)"},
+        {"p.png", "p.png/h", "the home (--home " + root + "p.png/h) is made inside it"},
+        {"h/Documents", "h",
+         "the game keeps its files in " + root + "h/Documents (--home " + root + "h)"},
+        {"h/Documents/shot.png", "h",
+         "the game keeps its files in " + root + "h/Documents (--home " + root + "h)"},
+        {"h/Preferences/shot.png", "h",
+         "the game keeps its files in " + root + "h/Preferences (--home " + root + "h)"},
+        {"h/Caches/deeper/shot.png", "h",
+         "the game keeps its files in " + root + "h/Caches (--home " + root + "h)"},
+        {"h/Pictures", "h",
+         "the game keeps its files in " + root + "h/Pictures/Tottermere (--home " + root + "h)"},
+        {"h/Pictures/Tottermere/Stamp 1.png", "h",
+         "the game keeps its files in " + root + "h/Pictures/Tottermere (--home " + root + "h)"},
+        {"folder/Documents/shot.png", "linked",
+         "the game keeps its files in " + root + "linked/Documents (--home " + root + "linked)"},
+        {"h/shot.png", "h", ""},
+        {"h/Pictures/shot.png", "h", ""},
+        {"h/Documents.png", "h", ""},
+        {"hx/Documents/shot.png", "h", ""},
+        {"h.png", "h", ""},
+        {"elsewhere/shot.png", "h", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        EXPECT_EQ(Paths::clashWithHome(at / c.picture, at / c.home), c.clash);
+    }
 }
 
 TEST(Settings, EnvironmentNamesAreUpperSnakeCase) {

@@ -3,6 +3,7 @@
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "support/AnotherUser.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,45 @@ TEST(RegularFile, TheAtomicWriteLeavesAFifoInItsTargetsPlaceAsItWas) {
     for (const auto& entry : fs::directory_iterator(host.home()))
         EXPECT_NE(entry.path().filename().string().rfind(".Tottermere.plist", 0), 0u)
             << entry.path();
+}
+
+// A write whose folder is not there says why the folder could not be made (a link that
+// leads nowhere, a folder it would be made in that this user may not write in) rather than
+// only "No such file or directory"; a folder that could be made but was not is said so.
+TEST(RegularFile, TheAtomicWriteSaysWhyItsFolderIsNotThere) {
+    testsupport::TestHost host;
+    const fs::path at = host.home() / "writes";
+    fs::create_directories(at / "closed");
+    testsupport::AnotherUser::own(at);
+    testsupport::AnotherUser::own(at / "closed");
+    fs::permissions(at / "closed", fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    fs::create_symlink("nowhere", at / "gone");
+    struct Case {
+        const char* file;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"gone/x.plist", "Cannot write gone/x.plist (create): gone: a link that leads nowhere"},
+        {"gone/deeper/x.plist", "Cannot write gone/deeper/x.plist (create): gone/deeper: gone "
+                                "is a link that leads nowhere"},
+        {"closed/new/x.plist", "Cannot write closed/new/x.plist (create): closed/new: no folder "
+                               "can be made in closed: Permission denied"},
+        {"missing/x.plist", "Cannot write missing/x.plist (create): No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string logged = testsupport::AnotherUser::run(at, [&] {
+            platform::Log::Capture log;
+            bool written = platform::PropertyList::writeFileAtomically(c.file, {'x'});
+            auto lines = log.lines();
+            return written         ? std::string("written")
+                   : lines.empty() ? std::string("(nothing logged)")
+                                   : lines.back();
+        });
+        EXPECT_EQ(logged, c.logged);
+    }
+    fs::permissions(at / "closed", fs::perms::owner_all, fs::perm_options::add);
 }
 
 } // namespace

@@ -24,16 +24,33 @@ struct NameCase {
     bool ours;
 };
 
+// A temporary file's name carries the program's mark; nothing else is taken for one, not a
+// backup of the user's named like the earlier form ".<name>.XXXXXX" (which no version of
+// ours can be told from, so it stays).
 TEST(TemporaryFiles, KnowTheirOwnNames) {
     const NameCase cases[] = {
-        {".Tottermere.plist.Ab12Cd", true},  {".Tottermere.plist.XXXXXX", true},
-        {".Tottermere.plist.Ab12C", false},  {".Tottermere.plist.Ab12Cde", false},
-        {".Tottermere.plist.Ab-2Cd", false}, {"Tottermere.plist.Ab12Cd", false},
-        {".Tottermere.plistXAb12Cd", false}, {".JarRoom0.plist.Ab12Cd", false},
-        {"Tottermere.plist", false},         {".Tottermere.plist.", false},
+        {".Tottermere.plist.tottermere-partial-Ab12Cd", true},
+        {".Tottermere.plist.tottermere-partial-XXXXXX", true},
+        {".Tottermere.plist.Ab12Cd", false},
+        {".Tottermere.plist.backup", false},
+        {".Tottermere.plist.tottermere-partial-Ab12C", false},
+        {".Tottermere.plist.tottermere-partial-Ab12Cde", false},
+        {".Tottermere.plist.tottermere-partial-Ab-2Cd", false},
+        {".Tottermere.plist.tottermere-Partial-Ab12Cd", false},
+        {".Tottermere.plist.tottermere-partialAb12Cd1", false},
+        {"Tottermere.plist.tottermere-partial-Ab12Cd", false},
+        {".Tottermere.plistXtottermere-partial-Ab12Cd", false},
+        {".JarRoom0.plist.tottermere-partial-Ab12Cd", false},
+        {"Tottermere.plist", false},
+        {".Tottermere.plist.", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TemporaryFiles::isTemporaryOf(c.file, "Tottermere.plist"), c.ours) << c.file;
+}
+
+// The name a write of `file` gives its temporary file, with `suffix` for mkstemp's six.
+std::string temporaryName(const std::string& file, const std::string& suffix) {
+    return "." + file + ".tottermere-partial-" + suffix;
 }
 
 void touch(const fs::path& file, const std::string& text = "half a write") {
@@ -44,20 +61,28 @@ TEST(TemporaryFiles, OnlyStaleOnesOfTheNamedFilesAreRemoved) {
     testsupport::TestHost host;
     fs::path folder = host.home() / "saves";
     fs::create_directories(folder);
+    const std::string cut = temporaryName("Tottermere.plist", "Ab12Cd");
+    const std::string otherCut = temporaryName("tottermere.plist", "q9Z0aa");
+    const std::string notMade = temporaryName("Tottermere.plist", "Ab12C");
+    const std::string someoneElses = temporaryName("Ostrana.plist", "Ab12Cd");
+    const std::string folderNamedSo = temporaryName("Tottermere.plist", "DIRDIR");
+    const std::string link = temporaryName("Tottermere.plist", "LnkLnk");
     touch(folder / "Tottermere.plist", "the save itself");
-    touch(folder / ".Tottermere.plist.Ab12Cd"); // a kill before its rename
-    touch(folder / ".tottermere.plist.q9Z0aa"); // another named file's
-    touch(folder / ".Tottermere.plist.Ab12C");  // not a name mkstemp makes
-    touch(folder / ".Ostrana.plist.Ab12Cd");    // someone else's file
-    fs::create_directory(folder / ".Tottermere.plist.DIRDIR");
+    touch(folder / cut);                        // a kill before its rename
+    touch(folder / otherCut);                   // another named file's
+    touch(folder / notMade);                    // not a name mkstemp makes
+    touch(folder / someoneElses);               // a file not named
+    touch(folder / ".Tottermere.plist.Ab12Cd"); // the earlier form: maybe the user's
+    touch(folder / ".Tottermere.plist.backup"); // the user's own
+    fs::create_directory(folder / folderNamedSo);
     touch(host.home() / "elsewhere", "not ours");
-    fs::create_symlink(host.home() / "elsewhere", folder / ".Tottermere.plist.LnkLnk");
+    fs::create_symlink(host.home() / "elsewhere", folder / link);
     fs::create_directory(folder / "below");
-    touch(folder / "below" / ".Tottermere.plist.Ab12Cd"); // not in the folder itself
+    touch(folder / "below" / cut); // not in the folder itself
 
     // A write in flight in another process: it holds its file's lock (another open file
     // description conflicts just as another process does).
-    fs::path locked = folder / ".Tottermere.plist.Lock01";
+    fs::path locked = folder / temporaryName("Tottermere.plist", "Lock01");
     touch(locked);
     int other = ::open(locked.c_str(), O_RDONLY);
     ASSERT_GE(other, 0);
@@ -65,13 +90,17 @@ TEST(TemporaryFiles, OnlyStaleOnesOfTheNamedFilesAreRemoved) {
     // A write in flight in this process.
     auto mine = TemporaryFiles::create(folder / "Tottermere.plist");
     ASSERT_TRUE(mine);
+    EXPECT_TRUE(
+        TemporaryFiles::isTemporaryOf(fs::path(mine->path).filename().string(), "Tottermere.plist"))
+        << mine->path;
 
     EXPECT_EQ(TemporaryFiles::removeStale(folder, {"Tottermere.plist", "tottermere.plist"}), 2);
-    EXPECT_FALSE(fs::exists(folder / ".Tottermere.plist.Ab12Cd"));
-    EXPECT_FALSE(fs::exists(folder / ".tottermere.plist.q9Z0aa"));
-    for (const char* kept : {"Tottermere.plist", ".Tottermere.plist.Ab12C", ".Ostrana.plist.Ab12Cd",
-                             ".Tottermere.plist.DIRDIR", ".Tottermere.plist.LnkLnk",
-                             "below/.Tottermere.plist.Ab12Cd", ".Tottermere.plist.Lock01"})
+    EXPECT_FALSE(fs::exists(folder / cut));
+    EXPECT_FALSE(fs::exists(folder / otherCut));
+    for (const std::string& kept :
+         {std::string("Tottermere.plist"), notMade, someoneElses,
+          std::string(".Tottermere.plist.Ab12Cd"), std::string(".Tottermere.plist.backup"),
+          folderNamedSo, link, "below/" + cut, locked.filename().string()})
         EXPECT_TRUE(fs::exists(fs::symlink_status(folder / kept))) << kept;
     EXPECT_TRUE(fs::exists(mine->path)) << "this process's write in flight";
     EXPECT_TRUE(fs::exists(host.home() / "elsewhere"));
@@ -84,6 +113,27 @@ TEST(TemporaryFiles, OnlyStaleOnesOfTheNamedFilesAreRemoved) {
     EXPECT_FALSE(fs::exists(locked));
     EXPECT_FALSE(fs::exists(mine->path));
     EXPECT_EQ(TemporaryFiles::removeStale(host.home() / "no such folder", {"Tottermere.plist"}), 0);
+}
+
+// A folder every file of which is ours (one file per item) takes the temporary files of any
+// name, as long as they carry the mark.
+TEST(TemporaryFiles, InAFolderOfOurOwnOnlyMarkedNamesAreTaken) {
+    testsupport::TestHost host;
+    fs::path folder = host.home() / "items";
+    fs::create_directories(folder);
+    const NameCase cases[] = {
+        {".one.item.tottermere-partial-Ab12Cd", true},
+        {".x.tottermere-partial-000000", true},
+        {".one.item.Ab12Cd", false},
+        {".one.item.backup", false},
+        {"..tottermere-partial-Ab12Cd", false},
+        {"one.item", false},
+    };
+    for (const auto& c : cases)
+        touch(folder / c.file);
+    EXPECT_EQ(TemporaryFiles::removeStaleOfAnyTarget(folder), 2);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(folder / c.file), !c.ours) << c.file;
 }
 
 // What a second instance's launch removed while this one renamed (-1: it did not run).

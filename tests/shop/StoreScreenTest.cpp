@@ -2,10 +2,12 @@
 // the progress file, bought from with a finger, and closed back to where it was opened.
 #include "ShopScreenStage.h"
 
+#include "app/ProgressRecovery.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/services/PhotoAlbum.h"
 #include "shared/ProgressMirror.h"
+#include "shop/StoreBuying.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +245,17 @@ TEST(AlbumSave, TheMovieNoticeNamesTheGameInQuotes) {
     EXPECT_EQ(apptest::bytesOf(pictures() / "Video.mp4"),
               apptest::bytesOf(platform::Paths::bundle() / "Video.mp4"));
     EXPECT_EQ(app.row(StoreItem::Movie).state->text, "DOWNLOAD");
+}
+
+// The launch clears from the picture folder only the cut copies of the names the shop copies
+// under (the folder is the player's too): each of them is one of those names.
+TEST(AlbumSave, EveryNameTheShopCopiesUnderIsOneTheLaunchClears) {
+    const auto cleared = ProgressRecovery::albumFiles();
+    for (DeviceLayout layout : {DeviceLayout::Tablet, DeviceLayout::Phone, DeviceLayout::TallPhone})
+        for (int stamp = 0; stamp <= 4; ++stamp) {
+            std::string name = StoreBuying::albumSource(stamp, layout).filename().string();
+            EXPECT_NE(std::find(cleared.begin(), cleared.end(), name), cleared.end()) << name;
+        }
 }
 
 // A save that fails says so; the stamp stays bought and saves again on the next tap.

@@ -144,8 +144,10 @@ int temporaryFilesLeft() {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(folder, error)) {
             std::string name = entry.path().filename().string();
-            // ".<name>.XXXXXX"
-            left += name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.';
+            // ".<name>.tottermere-partial-XXXXXX"
+            const std::string mark = ".tottermere-partial-";
+            left += name.size() > 1 + mark.size() + 6 && name[0] == '.' &&
+                    name.compare(name.size() - 6 - mark.size(), mark.size(), mark) == 0;
         }
     }
     return left;

@@ -465,17 +465,25 @@ tool_run(leveldraft_refuses_summaries_that_are_no_file 2
 
 # A picture whose last write a kill cut short left its temporary file beside it: the next run
 # asked for the same picture removes it before it writes (levelview's --png, the game's
-# --snapshot and --snapshot-at pictures). Someone else's file of a like name stays.
+# --snapshot and --snapshot-at pictures). Such a file carries the program's mark; the user's
+# files stay, another picture's temporary file, a backup of the picture and a file named as
+# the temporary files of earlier versions were.
 set(cut_pictures ${CMAKE_CURRENT_BINARY_DIR}/cut-pictures)
 add_test(NAME tools_remove_the_temporary_files_of_cut_pictures
          COMMAND sh -c "rm -rf \"$2\" && mkdir -p \"$2\" && cd \"$2\" && \
-                          echo cut >.level.png.Ab12Cd && echo cut >.game.png.q9Z0aa && \
-                          echo cut >.game-0.5.png.Zz0000 && echo kept >.other.png.Ab12Cd && \
+                          echo cut >.level.png.tottermere-partial-Ab12Cd && \
+                          echo cut >.game.png.tottermere-partial-q9Z0aa && \
+                          echo cut >.game-0.5.png.tottermere-partial-Zz0000 && \
+                          echo kept >.other.png.tottermere-partial-Ab12Cd && \
+                          echo kept >.level.png.backup && echo kept >.game.png.q9Z0aa && \
                           \"$0\" --layout phone --level 1 --png level.png >/dev/null && \
                           \"$1\" --headless --seconds 1 --home home --snapshot game.png \
                                  --snapshot-at 0.5 >/dev/null 2>&1 && \
-                          test ! -e .level.png.Ab12Cd && test ! -e .game.png.q9Z0aa && \
-                          test ! -e .game-0.5.png.Zz0000 && test -e .other.png.Ab12Cd && \
+                          test ! -e .level.png.tottermere-partial-Ab12Cd && \
+                          test ! -e .game.png.tottermere-partial-q9Z0aa && \
+                          test ! -e .game-0.5.png.tottermere-partial-Zz0000 && \
+                          test -e .other.png.tottermere-partial-Ab12Cd && \
+                          test -e .level.png.backup && test -e .game.png.q9Z0aa && \
                           test -s level.png && test -s game.png"
                  $<TARGET_FILE:levelview> $<TARGET_FILE:tottermere> ${cut_pictures})
 set_tests_properties(tools_remove_the_temporary_files_of_cut_pictures
@@ -607,7 +615,21 @@ add_test(NAME tool_runs_make_paths
                           mkfifo \"$0/shot-1.png\" && mkdir \"$0/shot-2.png\" && \
                           mkdir \"$0/documents-a-file\" \"$0/preferences-a-file\" && \
                           echo a file >\"$0/documents-a-file/Documents\" && \
-                          echo a file >\"$0/preferences-a-file/Preferences\""
+                          echo a file >\"$0/preferences-a-file/Preferences\" && \
+                          mkdir -p \"$0/ro-home\" \"$0/ro-documents/Documents\" && \
+                          (test \"$(id -u)\" != 0 || chown 65534:65534 \"$0/ro-documents\") && \
+                          chmod 555 \"$0/ro-home\" \"$0/ro-documents/Documents\" && \
+                          mkdir \"$0/cut\" && \
+                          echo cut >\"$0/cut/.o.png.tottermere-partial-Ab12Cd\" && \
+                          echo cut >\"$0/cut/.o.mp4.tottermere-partial-Ab12Cd\" && \
+                          echo kept >\"$0/cut/.o.png.backup\" && \
+                          echo kept >\"$0/cut/.o.mp4.backup\" && \
+                          cp -a \"$0/cut\" \"$0/cut-levelplay\" && \
+                          cp -a \"$0/cut\" \"$0/cut-levelview\" && \
+                          cp -a \"$0/cut\" \"$0/cut-artsheet\" && \
+                          cp -a \"$0/cut\" \"$0/cut-moviemaker\" && \
+                          cp -a \"$0/cut\" \"$0/cut-moviemaker-taken\" && \
+                          cp -a \"$0/cut\" \"$0/cut-tottermere\""
                  ${refused_paths})
 set_tests_properties(tool_runs_make_paths PROPERTIES FIXTURES_SETUP tool_runs_paths)
 set(no_ffmpeg --ffmpeg /nonexistent/ffmpeg)
@@ -751,12 +773,15 @@ tool_refuses(moviemaker a_manifest_that_is_the_movie
              ABSENT ${p}/m.mp4)
 
 # A --home where no folder can be made (a file or a link that leads nowhere in its place or
-# on its way) is refused before the launch by the game and by levelplay alike, where a run
-# would have every save refused and still end as a success.
+# on its way), or one whose saves' folder is a file, is refused before the launch by the game
+# and by levelplay alike, where a run would have every save refused and still end as a
+# success (levelplay's, after the whole play, with status 6).
 foreach(case
         "a_file_on_the_way|afile/h|[^\n]*/afile/h: [^\n]*/afile is not a folder"
         "a_broken_link_on_the_way|gone/h|[^\n]*/gone/h: [^\n]*/gone is a link that leads nowhere"
-        "a_broken_link|gone|[^\n]*/gone: a link that leads nowhere")
+        "a_broken_link|gone|[^\n]*/gone: a link that leads nowhere"
+        "documents_a_file|documents-a-file|[^\n]*/documents-a-file: [^\n]*/documents-a-file/Documents: not a folder"
+        "preferences_a_file|preferences-a-file|[^\n]*/preferences-a-file: [^\n]*/preferences-a-file/Preferences: not a folder")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
   list(GET fields 1 home)
@@ -769,19 +794,110 @@ foreach(case
 endforeach()
 
 # A save the game could not write fails levelplay's run (status 6), each file named, however
-# the play ended: here a home whose Documents or Preferences is a file, so that every save
-# in it is refused.
-foreach(case "documents|Documents/Tottermere.plist" "preferences|Preferences/tottermere.plist")
+# the play ended: here on a full disk, where the user defaults outgrow the few KB a file may
+# take (the home itself was one the game can write in).
+tool_run(levelplay_says_the_saves_it_could_not_write 6
+         COMMAND ${full_disk} $<TARGET_FILE:levelplay> --layout phone --level 1
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+                 --home ${p}/full-disk-home
+         EXPECT "level 1 phone: won"
+         STDERR "levelplay: not saved: [^\n]*/full-disk-home/Preferences/tottermere.plist \\(write\\): File too large\n"
+         FIXTURES tool_runs_paths)
+
+# A home this user may not write in (mode 555), or whose saves' folder is there but closed to
+# it, is refused before the launch by the game and by levelplay, with one line: the game
+# would play on in it with nothing kept (its holiday gift too), levelplay the whole level
+# before it failed. Run as a user whom the permissions hold back (tools/another-user.sh).
+set(another_user sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/another-user.sh)
+foreach(case
+        "a_home_it_may_not_write_in|ro-home|[^\n]*/ro-home: no file can be written in it: Permission denied"
+        "a_saves_folder_it_may_not_write_in|ro-documents|[^\n]*/ro-documents: [^\n]*/ro-documents/Documents: no file can be written in it: Permission denied")
   string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 folder)
-  list(GET fields 1 file)
-  tool_run(levelplay_says_the_saves_in_${folder}_failed 6
-           COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
-                   --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
-                   --home ${p}/${folder}-a-file
-           EXPECT "level 1 phone: won"
-           STDERR "levelplay: not saved: [^\n]*/${folder}-a-file/${file} \\(refused\\): Not a directory\n"
+  list(GET fields 0 name)
+  list(GET fields 1 home)
+  list(GET fields 2 message)
+  tool_run(tottermere_refuses_${name} 2
+           COMMAND ${another_user} $<TARGET_FILE:tottermere> --headless --seconds 18
+                   --home ${p}/${home}
+           STDERR "^tottermere: --home ${message}\n$" KEEPS ${p}/${home}
            FIXTURES tool_runs_paths)
+  tool_run(levelplay_refuses_${name} 2
+           COMMAND ${another_user} $<TARGET_FILE:levelplay> --layout phone --level 1
+                   --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+                   --home ${p}/${home}
+           STDERR "^levelplay: --home ${message}\n\nusage: levelplay" KEEPS ${p}/${home}
+           REJECT "level 1 phone" FIXTURES tool_runs_paths)
+endforeach()
+
+# An option where the home was due ("--home -h") is refused as the other options refuse a
+# value they cannot take, where it would have been taken as a folder named "-h".
+tool_run(tottermere_refuses_an_option_for_its_home 2
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5 --home -h
+         STDERR "^tottermere: --home needs a folder, not \"-h\" \\(a folder of that name is ./-h\\)\n$"
+         ABSENT ${CMAKE_CURRENT_BINARY_DIR}/-h)
+tool_refuses(levelplay an_option_for_its_home
+             "--home needs a folder, not \"-h\" \\(a folder of that name is ./-h\\)"
+             ARGS --layout phone --level 1 --home -h ABSENT ${CMAKE_CURRENT_BINARY_DIR}/-h)
+
+# A picture in a folder the user may not write in, or cannot make, is refused before the
+# launch, not found when it is due at the run's end.
+foreach(case
+        "a_folder_it_may_not_write_in|ro-home/shot.png|[^\n]*/ro-home: no file can be written in it: Permission denied"
+        "a_folder_it_cannot_make|ro-home/new/shot.png|[^\n]*/ro-home/new: no folder can be made in [^\n]*/ro-home: Permission denied")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 picture)
+  list(GET fields 2 message)
+  tool_run(tottermere_refuses_a_picture_in_${name} 2
+           COMMAND ${another_user} $<TARGET_FILE:tottermere> --headless --seconds 0.5
+                   --snapshot ${p}/${picture}
+           STDERR "^tottermere: --snapshot [^\n]*/${picture}: ${message}\n$" KEEPS ${p}/ro-home
+           REJECT "running headless" FIXTURES tool_runs_paths)
+endforeach()
+
+# A picture where the home is, where it is to be made, or among the game's files in it is
+# refused before any work by the game (--snapshot) and levelplay (--png): the two would meet
+# at the end. Neither the home nor the picture is made.
+foreach(case
+        "the_home|clash-g|clash-g|it is the home itself \\(--home [^\n]*/clash-g\\)"
+        "the_homes_saves_folder|clash-h/Documents|clash-h|the game keeps its files in [^\n]*/clash-h/Documents \\(--home [^\n]*/clash-h\\)"
+        "the_folder_the_home_is_made_in|clash-a.png|clash-a.png/h|the home \\(--home [^\n]*/clash-a.png/h\\) is made inside it")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 picture)
+  list(GET fields 2 home)
+  list(GET fields 3 message)
+  tool_run(tottermere_refuses_a_picture_at_${name} 2
+           COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5
+                   --snapshot ${p}/${picture} --home ${p}/${home}
+           STDERR "^tottermere: --snapshot [^\n]*/${picture}: ${message}\n$"
+           ABSENT ${p}/${picture} ${p}/${home} FIXTURES tool_runs_paths)
+  tool_refuses(levelplay a_picture_at_${name} "--png [^\n]*/${picture}: ${message}"
+               ARGS --layout phone --level 1 --png ${p}/${picture} --home ${p}/${home}
+               ABSENT ${p}/${picture} ${p}/${home})
+endforeach()
+
+# A tool that refuses its command line removes nothing: neither what a killed write of its
+# picture left (which goes only once every argument is taken, right before the picture is
+# written) nor a file of the user's named like it. The movie maker writes its movie through
+# no such file, so it takes none for its --out, even when every argument is taken.
+foreach(case
+        "levelplay|levelplay|2|--layout phone --png ${p}/cut-levelplay/o.png --level 0"
+        "levelview|levelview|2|--png ${p}/cut-levelview/o.png --level 0"
+        "artsheet|artsheet|2|--png ${p}/cut-artsheet/o.png --only zzzz"
+        "tottermere|tottermere|2|--headless --snapshot ${p}/cut-tottermere/o.png --seconds 0x10"
+        "moviemaker|moviemaker|2|--layout tablet --out ${p}/cut-moviemaker/o.mp4 --level 0 --ffmpeg /nonexistent/ffmpeg"
+        "moviemaker-taken|moviemaker|1|--layout tablet --out ${p}/cut-moviemaker-taken/o.mp4 --ffmpeg /nonexistent/ffmpeg")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 tool)
+  list(GET fields 2 status)
+  list(GET fields 3 arguments)
+  string(REPLACE " " ";" arguments "${arguments}")
+  string(REPLACE "-" "_" test "${name}")
+  tool_run(${test}_keeps_the_files_beside_what_it_would_write ${status}
+           COMMAND $<TARGET_FILE:${tool}> ${arguments}
+           KEEPS ${p}/cut-${name} FIXTURES tool_runs_paths)
 endforeach()
 
 # The solver's --strengths are read as every number argument is: decimal, without a sign or

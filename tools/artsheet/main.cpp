@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/graphics/Image.h"
 #include "platform/present/Snapshot.h"
 #include "platform/ui/ImageView.h"
@@ -212,6 +213,9 @@ int main(int argc, char** argv) {
                                      sizeText(e.cellWidth, e.cellHeight) + ", " +
                                      std::to_string(e.frames) + " frames"));
     }
+    // Every argument was taken: what an earlier run killed in the middle of writing this
+    // sheet left beside it goes now.
+    platform::TemporaryFiles::removeStaleOf(png);
     std::string why;
     if (!platform::Snapshot::write(*root, png, 1, &why)) {
         std::fprintf(stderr, "artsheet: cannot write %s: %s\n", png.c_str(), why.c_str());

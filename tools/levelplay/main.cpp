@@ -12,6 +12,7 @@
 #include "levels/Levels.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/sounddevice/SoundDevices.h"
 #include "platform/ui/Application.h"
 
@@ -50,11 +51,12 @@ void usage(std::FILE* to) {
         "                 without it the level runs headless on its own clock\n"
         "  --png FILE     write a PNG picture of the screen at the end (after a win: of the\n"
         "                 level-complete view once its count-up has ended); a new file or\n"
-        "                 a regular one, which it replaces whole\n"
-        "  --home DIR     keep the game's files in DIR, a folder or a name where one can be\n"
-        "                 made (a win saves its stars, score and shells there); by default a\n"
-        "                 temporary folder is used and removed, so a player's progress is\n"
-        "                 never touched\n"
+        "                 a regular one, which it replaces whole, neither the home nor among\n"
+        "                 the game's files in it\n"
+        "  --home DIR     keep the game's files in DIR, a folder the game can write them in\n"
+        "                 or a name where one can be made (a win saves its stars, score and\n"
+        "                 shells there); by default a temporary folder is used and removed,\n"
+        "                 so a player's progress is never touched\n"
         "  --levels DIR   read the level files from DIR/tablet and DIR/phone instead of the\n"
         "                 bundle's levels folder\n"
         "  --events       print one line per game event as it happens (machines, spills,\n"
@@ -131,6 +133,11 @@ Arguments read(int argc, char** argv) {
     if (a.varied && !a.scriptPath)
         ToolArguments::fail("--vary needs --script FILE: it varies the script's ticks and "
                             "flicks");
+    // A picture where the home is, or among the game's files in it, would meet them at the
+    // end: one of the two writes would fail or take the other's place.
+    if (a.png && a.home)
+        if (std::string why = platform::Paths::clashWithHome(*a.png, *a.home); !why.empty())
+            ToolArguments::fail("--png " + *a.png + ": " + why);
     return a;
 }
 
@@ -313,6 +320,9 @@ int main(int argc, char** argv) {
     for (const auto& what : unsaved)
         std::fprintf(stderr, "levelplay: not saved: %s\n", what.c_str());
     if (a.png) {
+        // Every argument was taken: what an earlier run killed in the middle of writing this
+        // picture left beside it goes now.
+        platform::TemporaryFiles::removeStaleOf(*a.png);
         std::string why;
         if (!session->writePicture(*a.png, &why)) {
             std::fprintf(stderr, "levelplay: cannot write %s: %s\n", a.png->c_str(), why.c_str());

@@ -1,7 +1,6 @@
 #include "ToolArguments.h"
 
 #include "platform/foundation/RegularFile.h"
-#include "platform/foundation/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -178,8 +177,6 @@ std::string ToolArguments::checkedFileToWrite(const std::string& value) const {
         fail(option + " needs a file name, not an empty one");
     if (std::string why = platform::RegularFile::refusalToWrite(value); !why.empty())
         fail(option + " " + value + ": " + why);
-    // What an earlier run killed in the middle of this write left beside it goes now.
-    platform::TemporaryFiles::removeStaleOf(value);
     return value;
 }
 

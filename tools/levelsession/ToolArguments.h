@@ -47,8 +47,10 @@ public:
     /// A folder that is there: "--levels /nowhere: No such file or directory".
     std::filesystem::path folder();
     /// Where a file is to be written: a regular file or none yet, never a device or a FIFO:
-    /// "--png /dev/full: a device, not a regular file". The stale temporary files of an
-    /// earlier write of it, cut short by a kill, are removed.
+    /// "--png /dev/full: a device, not a regular file". Nothing is removed here: a tool
+    /// clears what a killed earlier write of the file left beside it (see
+    /// `platform::TemporaryFiles::removeStaleOf`) only once every argument is accepted, and
+    /// only for a file it writes through a temporary file.
     std::string fileToWrite();
     /// `fileToWrite` for a PNG picture: a name with another extension than ".png" (such as
     /// "out.jpg") is refused, as the game refuses it for its own pictures.

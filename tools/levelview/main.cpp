@@ -10,6 +10,7 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/present/Snapshot.h"
 #include "platform/ui/View.h"
 #include "shared/SharedServices.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
                 scene.tick();
                 platform::RunLoop::main().runUntil(clock->mediaTime() + 1.0 / 60);
             }
+            // Every argument was taken: what an earlier run killed in the middle of writing
+            // this picture left beside it goes now.
+            platform::TemporaryFiles::removeStaleOf(a.png);
             std::string why;
             if (!platform::Snapshot::write(scene.playView(), a.png, 1, &why)) {
                 std::fprintf(stderr, "levelview: cannot write %s: %s\n", a.png.c_str(),

@@ -5,6 +5,7 @@
 
 #include "levels/Levels.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <csignal>
 #include <cstdio>
@@ -134,6 +135,11 @@ int main(int argc, char** argv) {
         return *status;
     a.options.stopped = [] { return stopSignal != 0; };
     const MovieMaker::Options& options = a.options;
+    // Every argument was taken. Of the files the maker writes only the manifest goes through
+    // a temporary file beside it (the movie is made in a folder of its own and renamed into
+    // place): what a killed earlier write of it left goes now.
+    if (!options.manifest.empty())
+        platform::TemporaryFiles::removeStaleOf(options.manifest);
     MovieMaker::Report report;
     std::string error;
     bool made = MovieMaker::make(options, report, error);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -119,23 +120,46 @@ void Paths::setHome(std::optional<fs::path> home) {
     homeOverride() = std::move(home);
 }
 
+std::vector<fs::path> Paths::keptFolders(const fs::path& home) {
+    return {home / "Documents", home / "Preferences", home / "Caches",
+            home / "Pictures" / "Tottermere"};
+}
+
 std::string Paths::refusalAsHome(const fs::path& home) {
     if (home.empty())
         return "needs a folder, not an empty name";
+    if (home.native().front() == '-')
+        return "needs a folder, not \"" + home.string() + "\" (a folder of that name is ./" +
+               home.string() + ")";
+    if (std::string why = refusalToWriteIn(home); !why.empty())
+        return why;
+    // A home that is there may hold folders of the game's that it cannot write in: every
+    // save there would fail while the game played on as if it kept them.
+    for (const fs::path& folder : keptFolders(home))
+        if (std::string why = refusalToWriteIn(folder); !why.empty())
+            return home.string() + ": " + why;
+    return {};
+}
+
+std::string Paths::refusalToWriteIn(const fs::path& folder) {
     std::error_code error;
-    auto status = fs::status(home, error);
-    if (fs::is_directory(status))
+    auto status = fs::status(folder, error);
+    if (fs::is_directory(status)) {
+        // Files are made and renamed in it: it must be written in and searched.
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            return folder.string() + ": no file can be written in it: " + std::strerror(errno);
         return {};
+    }
     if (status.type() != fs::file_type::not_found)
-        return home.string() + ": " + (error ? error.message() : "not a folder");
+        return folder.string() + ": " + (error ? error.message() : "not a folder");
     // Not found: nothing there, a link that leads nowhere, or a file on the way (ENOTDIR).
     // The folder is made in the nearest folder above it that is there, which must be one
     // this process may write in.
-    if (fs::is_symlink(fs::symlink_status(home, error)))
-        return home.string() + ": a link that leads nowhere";
+    if (fs::is_symlink(fs::symlink_status(folder, error)))
+        return folder.string() + ": a link that leads nowhere";
     // Walked up as written, as the system walks it ("notes.txt/../h" is no name a folder can
     // be made at), so that a message names what the user wrote; a relative name ends in ".".
-    fs::path above = home;
+    fs::path above = folder;
     if (!above.has_filename() && above.has_relative_path())
         above = above.parent_path(); // "h/" names "h"
     while (true) {
@@ -148,17 +172,55 @@ std::string Paths::refusalAsHome(const fs::path& home) {
         auto kind = fs::status(above, error);
         if (fs::is_directory(kind)) {
             if (::faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-                return home.string() + ": no folder can be made in " + above.string() + ": " +
+                return folder.string() + ": no folder can be made in " + above.string() + ": " +
                        std::strerror(errno);
             return {};
         }
         if (kind.type() != fs::file_type::not_found)
-            return home.string() + ": " + above.string() +
+            return folder.string() + ": " + above.string() +
                    (error ? ": " + error.message() : std::string(" is not a folder"));
         if (fs::is_symlink(fs::symlink_status(above, error)))
-            return home.string() + ": " + above.string() + " is a link that leads nowhere";
+            return folder.string() + ": " + above.string() + " is a link that leads nowhere";
     }
-    return home.string() + ": no folder above it is there";
+    return folder.string() + ": no folder above it is there";
+}
+
+namespace {
+
+// The path as the system finds it: absolute, without "." and "..", and through every link
+// that is there ("h/" and "h" alike).
+fs::path resolved(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    fs::path canonical = fs::weakly_canonical(absolute, error);
+    fs::path result = error ? absolute.lexically_normal() : canonical;
+    if (!result.has_filename() && result.has_relative_path())
+        result = result.parent_path();
+    return result;
+}
+
+// Whether `path` is `folder` or lies somewhere below it (both resolved).
+bool within(const fs::path& path, const fs::path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first ==
+           folder.end();
+}
+
+} // namespace
+
+std::string Paths::clashWithHome(const fs::path& file, const fs::path& home) {
+    const std::string named = " (--home " + home.string() + ")";
+    fs::path place = resolved(file);
+    fs::path homePlace = resolved(home);
+    if (place == homePlace)
+        return "it is the home itself" + named;
+    if (within(homePlace, place))
+        return "the home" + named + " is made inside it";
+    for (const fs::path& folder : keptFolders(home)) {
+        fs::path kept = resolved(folder);
+        if (within(place, kept) || within(kept, place))
+            return "the game keeps its files in " + folder.string() + named;
+    }
+    return {};
 }
 
 void Paths::setBundle(std::optional<fs::path> bundle) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -22,12 +23,32 @@ public:
 
     /// Moves every writable folder under `home`; nullopt goes back to the XDG folders.
     static void setHome(std::optional<std::filesystem::path> home);
-    /// Why `home` cannot be a home ("needs a folder, not an empty name", "notes.txt: not a
-    /// folder", "notes.txt/h: notes.txt is not a folder", "gone: a link that leads nowhere",
-    /// "/ro/h: no folder can be made in /ro: Permission denied"); empty when it can: a
-    /// folder, or a name where one can be made (the nearest folder above it that is there is
-    /// one this process may write in, and nothing on the way is a file or a broken link).
+    /// Why `home`, as given on a command line, cannot be a home ("needs a folder, not an
+    /// empty name", "notes.txt: not a folder", "/ro/h: no folder can be made in /ro:
+    /// Permission denied", "/ro: no file can be written in it: Permission denied", "h:
+    /// h/Documents: no file can be written in it: Permission denied"); empty when it can:
+    /// a home the game can keep its files in. That is the home itself and each of its
+    /// `keptFolders`: a folder this process may write in, or a name where one can be made
+    /// (see `refusalToWriteIn`). A name that begins with "-" is an option given where its
+    /// value was due ("--home -h"), and is refused: a folder of that name is "./-h".
     static std::string refusalAsHome(const std::filesystem::path& home);
+    /// The folders under a home the game keeps its files in: the saves, the defaults, the
+    /// caches and the picture folder the shop copies into (see `PhotoAlbum`).
+    static std::vector<std::filesystem::path> keptFolders(const std::filesystem::path& home);
+    /// Why no file can be written in `folder` (one phrase that starts with the path at
+    /// fault: "/ro: no file can be written in it: Permission denied", "/ro/new: no folder
+    /// can be made in /ro: Permission denied", "notes.txt/h: notes.txt is not a folder",
+    /// "gone: a link that leads nowhere"); empty when it is a folder this process may write
+    /// in, or a name where one can be made (the nearest folder above it that is there is one
+    /// this process may write in, and nothing on the way is a file or a broken link).
+    static std::string refusalToWriteIn(const std::filesystem::path& folder);
+    /// Why a file the program is asked to write (a picture) cannot share its place with the
+    /// home `home` (both as given): it would stand where the home is or is to be made ("it is
+    /// the home itself (--home h)", "the home (--home p.png/h) is made inside it"), or where
+    /// the game keeps its files ("the game keeps its files in h/Documents (--home h)"); empty
+    /// when it is anywhere else, a file right in the home among them. Links are followed.
+    static std::string clashWithHome(const std::filesystem::path& file,
+                                     const std::filesystem::path& home);
     /// The home override, when one is set.
     static std::optional<std::filesystem::path> home();
     static void setBundle(std::optional<std::filesystem::path> bundle);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DiskFlusher.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyListLimits.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/TemporaryFiles.h"
@@ -309,8 +310,17 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
     if (std::string refusal = RegularFile::refusalToWrite(path); !refusal.empty())
         return failed("refused", refusal);
     auto temporary = TemporaryFiles::create(path);
-    if (!temporary)
-        return failed("create", std::strerror(errno));
+    if (!temporary) {
+        int error = errno;
+        // A folder that could not be made (its maker only logged it) shows here as no more
+        // than "No such file or directory": the folder's own reason says why.
+        if (error == ENOENT || error == ENOTDIR) {
+            fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+            if (std::string reason = Paths::refusalToWriteIn(folder); !reason.empty())
+                return failed("create", reason);
+        }
+        return failed("create", std::strerror(error));
+    }
     int fd = temporary->fd;
     const std::string& pattern = temporary->path;
     auto fail = [&](const char* step) {

@@ -55,7 +55,9 @@ bool removeUnlocked(const fs::path& path) {
 
 std::optional<TemporaryFiles::Created> TemporaryFiles::create(const fs::path& target) {
     fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern =
+        (folder / ("." + target.filename().string() + "." + std::string(kMark) + "XXXXXX"))
+            .string();
     std::lock_guard lock(inFlightMutex());
     // Closed on exec: a program started meanwhile (the browser) must not hold the lock.
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -73,12 +75,13 @@ void TemporaryFiles::finished(const std::string& path) {
 }
 
 bool TemporaryFiles::isTemporaryOf(std::string_view fileName, std::string_view target) {
-    if (target.empty() || fileName.size() != target.size() + 2 + kSuffixLength)
+    if (target.empty() || fileName.size() != target.size() + 2 + kMark.size() + kSuffixLength)
         return false;
     if (fileName.front() != '.' || fileName.substr(1, target.size()) != target ||
-        fileName[1 + target.size()] != '.')
+        fileName[1 + target.size()] != '.' ||
+        fileName.substr(2 + target.size(), kMark.size()) != kMark)
         return false;
-    std::string_view suffix = fileName.substr(2 + target.size());
+    std::string_view suffix = fileName.substr(2 + target.size() + kMark.size());
     return std::all_of(suffix.begin(), suffix.end(), suffixCharacter);
 }
 
@@ -91,9 +94,9 @@ int TemporaryFiles::removeStale(const fs::path& folder, const std::vector<std::s
 
 int TemporaryFiles::removeStaleOfAnyTarget(const fs::path& folder) {
     return removeStaleWhere(folder, [](std::string_view name) {
-        // ".<target>.XXXXXX" with a target of at least one character.
-        return name.size() > 2 + kSuffixLength &&
-               isTemporaryOf(name, name.substr(1, name.size() - 2 - kSuffixLength));
+        // ".<target>.<mark>XXXXXX" with a target of at least one character.
+        constexpr std::size_t kAround = 2 + kMark.size() + kSuffixLength;
+        return name.size() > kAround && isTemporaryOf(name, name.substr(1, name.size() - kAround));
     });
 }
 

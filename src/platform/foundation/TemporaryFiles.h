@@ -10,9 +10,13 @@
 namespace platform {
 
 /// The temporary files of atomic writes: the bytes for "<folder>/<name>" go to
-/// "<folder>/.<name>.XXXXXX" (six letters or digits), which is renamed over the target and then
-/// flushed to the disk. A process killed before the rename leaves its temporary file behind, so the
-/// launch removes the stale ones of the files it writes.
+/// "<folder>/.<name>.tottermere-partial-XXXXXX" (six letters or digits), which is renamed over
+/// the target and then flushed to the disk. A process killed before the rename leaves its
+/// temporary file behind, so the launch removes the stale ones of the files it writes.
+///
+/// The mark in the name is the program's own, so that no file of the user's (a backup named
+/// ".notes.txt.backup") is ever taken for one. Files of the earlier form ".<name>.XXXXXX",
+/// which older versions left, cannot be told from such a file and are left alone.
 ///
 /// A temporary file is in flight from `create` to `finished`: this process keeps a list of
 /// its own, and the file is locked (flock) while it is open, so another process's write is
@@ -30,6 +34,9 @@ public:
     static std::optional<Created> create(const std::filesystem::path& target);
     /// The write of `path` is over (renamed, or removed after a failure).
     static void finished(const std::string& path);
+
+    /// The mark every temporary name carries between ".<name>." and the six characters.
+    static constexpr std::string_view kMark = "tottermere-partial-";
 
     /// Whether `fileName` is the name of a temporary file of `target` (a file name).
     static bool isTemporaryOf(std::string_view fileName, std::string_view target);

@@ -96,9 +96,8 @@ fs::path PhotoAlbum::folder() {
     return userHome() / "Pictures" / "Tottermere";
 }
 
-int PhotoAlbum::removeStaleCopies() {
-    // The album folder is the game's own: every file in it was copied there by a save.
-    return TemporaryFiles::removeStaleOfAnyTarget(folder());
+int PhotoAlbum::removeStaleCopies(const std::vector<std::string>& names) {
+    return TemporaryFiles::removeStale(folder(), names);
 }
 
 void PhotoAlbum::saveFile(const fs::path& source, Completion completion) {

@@ -29,10 +29,11 @@ public:
     /// Saves a picture or a movie; the completion hears how it went.
     static void saveFile(const std::filesystem::path& source, Completion completion);
 
-    /// Removes the temporary files that saves cut short by a kill left in the album
-    /// (".Stamp 1@2x.png.XXXXXX", ".Video.mp4.XXXXXX"), as the launch does for the saves:
-    /// only stale ones, never a save under way. Returns how many went.
-    static int removeStaleCopies();
+    /// Removes the temporary files that saves of the files `names` cut short by a kill left in
+    /// the album (".Stamp 1@2x.png.tottermere-partial-XXXXXX"), as the launch does for the
+    /// saves: only stale ones, never a save under way, and nothing of another name. The
+    /// folder is the player's too: whatever else is in it stays. Returns how many went.
+    static int removeStaleCopies(const std::vector<std::string>& names);
 
     /// Every save asked for since the last `resetRecord`, in order (tests read it back).
     struct Request {
