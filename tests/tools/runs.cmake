@@ -807,8 +807,7 @@ tool_run(levelplay_says_the_saves_it_could_not_write 6
 # A home this user may not write in (mode 555), or whose saves' folder is there but closed to
 # it, is refused before the launch by the game and by levelplay, with one line: the game
 # would play on in it with nothing kept (its holiday gift too), levelplay the whole level
-# before it failed. Run as a user whom the permissions hold back (tools/another-user.sh).
-set(another_user sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/another-user.sh)
+# before it failed. Run as a user whom the permissions hold back (tools/without-rights.sh).
 foreach(case
         "a_home_it_may_not_write_in|ro-home|[^\n]*/ro-home: no file can be written in it: Permission denied"
         "a_saves_folder_it_may_not_write_in|ro-documents|[^\n]*/ro-documents: [^\n]*/ro-documents/Documents: no file can be written in it: Permission denied")
@@ -817,12 +816,12 @@ foreach(case
   list(GET fields 1 home)
   list(GET fields 2 message)
   tool_run(tottermere_refuses_${name} 2
-           COMMAND ${another_user} $<TARGET_FILE:tottermere> --headless --seconds 18
+           COMMAND ${without_rights} $<TARGET_FILE:tottermere> --headless --seconds 18
                    --home ${p}/${home}
            STDERR "^tottermere: --home ${message}\n$" KEEPS ${p}/${home}
            FIXTURES tool_runs_paths)
   tool_run(levelplay_refuses_${name} 2
-           COMMAND ${another_user} $<TARGET_FILE:levelplay> --layout phone --level 1
+           COMMAND ${without_rights} $<TARGET_FILE:levelplay> --layout phone --level 1
                    --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
                    --home ${p}/${home}
            STDERR "^levelplay: --home ${message}\n\nusage: levelplay" KEEPS ${p}/${home}
@@ -840,7 +839,7 @@ tool_refuses(levelplay an_option_for_its_home
              ARGS --layout phone --level 1 --home -h ABSENT ${CMAKE_CURRENT_BINARY_DIR}/-h)
 
 # A picture in a folder the user may not write in, or cannot make, is refused before the
-# launch, not found when it is due at the run's end.
+# launch by the game and the picture tools, not found when it is due at the run's end.
 foreach(case
         "a_folder_it_may_not_write_in|ro-home/shot.png|[^\n]*/ro-home: no file can be written in it: Permission denied"
         "a_folder_it_cannot_make|ro-home/new/shot.png|[^\n]*/ro-home/new: no folder can be made in [^\n]*/ro-home: Permission denied")
@@ -849,10 +848,16 @@ foreach(case
   list(GET fields 1 picture)
   list(GET fields 2 message)
   tool_run(tottermere_refuses_a_picture_in_${name} 2
-           COMMAND ${another_user} $<TARGET_FILE:tottermere> --headless --seconds 0.5
+           COMMAND ${without_rights} $<TARGET_FILE:tottermere> --headless --seconds 0.5
                    --snapshot ${p}/${picture}
            STDERR "^tottermere: --snapshot [^\n]*/${picture}: ${message}\n$" KEEPS ${p}/ro-home
            REJECT "running headless" FIXTURES tool_runs_paths)
+  tool_refuses(levelplay a_picture_in_${name} "--png [^\n]*/${picture}: ${message}"
+               ARGS --layout phone --level 1 --png ${p}/${picture} KEEPS ${p}/ro-home
+               WITHOUT_RIGHTS)
+  tool_refuses(levelview a_picture_in_${name} "--png [^\n]*/${picture}: ${message}"
+               ARGS --layout phone --level 1 --png ${p}/${picture} KEEPS ${p}/ro-home
+               WITHOUT_RIGHTS)
 endforeach()
 
 # A picture where the home is, where it is to be made, or among the game's files in it is

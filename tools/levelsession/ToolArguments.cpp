@@ -1,5 +1,6 @@
 #include "ToolArguments.h"
 
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RegularFile.h"
 
 #include <algorithm>
@@ -188,7 +189,14 @@ std::string ToolArguments::pictureToWrite() {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (!extension.empty() && extension != ".png")
         fail(option + " " + value + ": the picture is written as PNG; name the file .png");
-    return checkedFileToWrite(value);
+    checkedFileToWrite(value);
+    // Its folder is made when the picture is written, at the end of the work: a folder this
+    // user may not write in, or cannot make, is said now.
+    std::filesystem::path folder = std::filesystem::path(value).parent_path();
+    if (std::string why = platform::Paths::refusalToWriteIn(folder.empty() ? "." : folder);
+        !why.empty())
+        fail(option + " " + value + ": " + why);
+    return value;
 }
 
 std::filesystem::path ToolArguments::folderToWrite() {
