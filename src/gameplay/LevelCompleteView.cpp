@@ -256,8 +256,8 @@ void LevelCompleteView::createLevelCompleteView() {
         }
         if (lcScrollView && lcbgImage) {
             lcScrollView->addSubview(lcbgImage);
-            // The content reaches a little past the shop list's end at 1132.
-            lcScrollView->setContentSize({260, rewardLevel() ? 1368.0 : 1148.0});
+            // A normal level's content reaches a little past the shop list's end at 1132.
+            lcScrollView->setContentSize({260, rewardLevel() ? 1400.0 : 1148.0});
             if (lcBtnView) {
                 lcScrollView->scrollRectToVisible(lcBtnView->frame(), true);
                 // The view then ends where the bar of Home and Levels along the bottom edge

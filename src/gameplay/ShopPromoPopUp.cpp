@@ -64,12 +64,14 @@ void ShopPromoPopUp::displaySpPopUp() {
     for (std::size_t i = 0; i < shown.size(); ++i)
         if (shown[i])
             shown[i]->font = platform::Font::named("The Great Escape", labelSizes[i]);
-    // Both planks in the solid face at one size, as the pause menu's: the outline face at
-    // the small sizes once given drew "Continue" as a smudge a few pixels high.
-    for (platform::Button* button : titledButtons())
-        if (button) {
-            button->titleLabel().font = platform::Font::named("Cheri", pad ? 30.0 : 16.0);
-            button->setTitleColor(kTitleBrown);
+    // On phones "Continue" takes Shop's 12 points: at 10 the outline face draws it as a
+    // brown smudge a few pixels high.
+    const double titleSizes[2] = {pad ? 24.0 : 12.0, pad ? 19.0 : 12.0};
+    auto buttons = titledButtons();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i]) {
+            buttons[i]->titleLabel().font = platform::Font::named("Cheri Liney", titleSizes[i]);
+            buttons[i]->setTitleColor(kTitleBrown);
         }
     // The level's hint would show half above the pop-up's top edge; it waits below it.
     screen.levelHints().setCovered(true);

@@ -10,35 +10,15 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewAnimation.h"
 
-#include <algorithm>
-
 using platform::Rect;
 
 namespace {
 
 constexpr double kSlide = 240;
-constexpr double kPhoneListTop = 330;
-// As wide as the title's shop list, whose rows it copies, so that each row's name, text and
-// price sit where they do there.
-constexpr double kPhoneListWidth = 260;
 constexpr double kSlideSeconds = 0.35;
-// The tablet's list starts 480 points down the panel and ends where the wooden strip along
-// the window's bottom edge begins, so no row lies (and takes touches) under the strip or its
-// slide button; it grows by the slide while the panel is up.
-constexpr double kTabletListTop = 480;
-constexpr double kTabletStripTop = 659;
-constexpr double kTabletListWidth = 380;
 // How long the panel's pictures asked for ahead are kept once decoded: well past the fish's
 // jump, which they are asked for at the start of.
 constexpr double kPicturesAheadSeconds = 5.0;
-
-// The rows' extent, with the margin the rows keep between each other.
-double rowsHeight(const platform::ScrollView& list) {
-    double bottom = 0;
-    for (const auto& row : list.subviews())
-        bottom = std::max(bottom, row->frame().maxY());
-    return bottom + 4;
-}
 
 StorePopUps::Context popUpContext(EmbeddedStore::Context& host, StoreBuying** buying) {
     StorePopUps::Context context;
@@ -128,14 +108,10 @@ void EmbeddedStore::loadStoreView() {
     auto& scroll = rows.storeScrollView;
     if (scroll && panel) {
         panel->addSubview(scroll);
-        // On phones the list starts below the first screenful, so that at rest the bar of
-        // Home and Levels along the bottom edge lies on the empty shop panel, not on a row;
-        // and it is as wide as its rows and centred, clear of the buttons at both sides.
-        scroll->setFrame(
-            pad ? Rect::make(340, kTabletListTop, kTabletListWidth, tabletListHeight())
-                : Rect::make(240 - kPhoneListWidth / 2, kPhoneListTop, kPhoneListWidth, 850));
-        scroll->setContentSize(pad ? platform::Size{kTabletListWidth, rowsHeight(*scroll)}
-                                   : platform::Size{kPhoneListWidth, 850});
+        // The phones' interface files stand the rows in the middle of the list, clear of
+        // the Replay and Trophies planks at its left.
+        scroll->setFrame(pad ? Rect::make(340, 480, 380, 600) : Rect::make(55, 280, 370, 850));
+        scroll->setContentSize(pad ? platform::Size{380, 1450} : platform::Size{235, 850});
     }
 
     takeDown(downPanel);
@@ -146,6 +122,10 @@ void EmbeddedStore::loadStoreView() {
     upPanel = platform::ImageView::make(
         pad ? Rect::make(0, -33, 1024, 33) : Rect::make(-247, -33, 480, 33),
         platform::Image::named(pad ? "withStorePanel4@2x.png" : "withStorePanel4.png"));
+    // The tablet's list runs on under the wooden strip along the window's bottom edge: the
+    // strip takes the taps that land on it, so that no row hidden under it is bought through
+    // the wood.
+    downPanel->userInteractionEnabled = true;
     if (platform::View* holder =
             context.levelCompletedView ? context.levelCompletedView() : nullptr) {
         holder->addSubview(downPanel);
@@ -215,34 +195,19 @@ void EmbeddedStore::storeUpDownBtnTapped() {
 }
 
 void EmbeddedStore::upCall() {
-    slid();
+    slid(tablet() ? platform::Size{380, 1450} : platform::Size{380, 1270});
 }
 
 void EmbeddedStore::downCall() {
-    slid();
+    slid(tablet() ? platform::Size{380, 1850} : platform::Size{380, 1550});
 }
 
-void EmbeddedStore::slid() {
+void EmbeddedStore::slid(platform::Size content) {
     if (platform::View* panel = context.lcbgImage ? context.lcbgImage() : nullptr)
         panel->userInteractionEnabled = true;
     ++storeUpDownbtnCount;
-    // The list keeps ending at the strip, longer while the panel is up.
-    auto& scroll = rows.storeScrollView;
-    if (scroll && tablet()) {
-        Rect frame = scroll->frame();
-        double height = tabletListHeight();
-        scroll->setFrame(Rect::make(frame.minX(), frame.minY(), frame.width(), height));
-        // Shorter again, it does not stay scrolled past its last row.
-        double furthest = std::max(0.0, scroll->contentSize().height - height);
-        platform::Point offset = scroll->contentOffset();
-        scroll->setContentOffset({offset.x, std::min(offset.y, furthest)}, false);
-    }
-}
-
-double EmbeddedStore::tabletListHeight() const {
-    platform::View* panel = context.lcbgImage ? context.lcbgImage() : nullptr;
-    double panelTop = panel ? panel->frame().minY() : 0;
-    return std::max(0.0, kTabletStripTop - (panelTop + kTabletListTop));
+    if (rows.storeScrollView)
+        rows.storeScrollView->setContentSize(content);
 }
 
 void EmbeddedStore::removeForNextLevel() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/Size.h"
 #include "shared/DeviceLayout.h"
 #include "shop/StoreBuying.h"
 #include "shop/StorePopUps.h"
@@ -79,9 +80,8 @@ public:
 private:
     DeviceLayout layout() const;
     bool tablet() const { return layout() == DeviceLayout::Tablet; }
-    void slid();
-    /// The tablet's list, from its top on the panel where it stands now to the wooden strip.
-    double tabletListHeight() const;
+    /// The end of a slide: the panel takes touches again and the list its new content size.
+    void slid(platform::Size content);
 
     Context context;
     StoreRows rows;

@@ -26,11 +26,6 @@ std::shared_ptr<platform::Label> popUpLabel(const std::string& text, Rect frame,
     return label;
 }
 
-// A button's frame at `top` in the middle of the pop-up, under its centred texts.
-Rect centredIn(const platform::View& popUp, double top, double width, double height) {
-    return Rect::make((popUp.bounds().width() - width) / 2, top, width, height);
-}
-
 template <typename T> void takeDownPopUpPart(std::shared_ptr<T>& view) {
     if (view)
         view->removeFromSuperview();
@@ -123,7 +118,7 @@ void StorePopUps::displayPopUp(const std::string& text) {
     bool pad = tablet();
     popUp = makePopUp(273.182, 217.727,
                       context.refusalCentre ? context.refusalCentre() : platform::Point{});
-    NOBtn = makeButton(" OK ", centredIn(*popUp, 285, 139, 72), centredIn(*popUp, 142, 69, 36),
+    NOBtn = makeButton(" OK ", Rect::make(280, 285, 139, 72), Rect::make(140, 142, 69, 36),
                        context.noTapped);
     popUp->addSubview(NOBtn);
     popUPText = popUpLabel(text, pad ? Rect::make(40, 0, 440, 380) : Rect::make(20, 0, 220, 190), 3,
@@ -148,7 +143,7 @@ void StorePopUps::displayAlertPopUp(const std::string& title, const std::string&
     bool pad = tablet();
     popUp = makePopUp(250.417, 199.583,
                       context.noticeCentre ? context.noticeCentre() : platform::Point{});
-    OKBtn = makeButton(" OK ", centredIn(*popUp, 280, 139, 72), centredIn(*popUp, 140, 69, 36),
+    OKBtn = makeButton(" OK ", Rect::make(200, 280, 139, 72), Rect::make(100, 140, 69, 36),
                        context.okTapped);
     popUp->addSubview(OKBtn);
     bool second = layout != 1;

@@ -43,10 +43,13 @@ TEST_P(PromotionLayouts, TheFifthRestartInARowOpensItAndContinueClosesIt) {
     auto labels = stage.promo().labels();
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(labels[i]->font, platform::Font::named("The Great Escape", sizes[i])) << i;
-    // Both planks read alike, in the solid face of the pause menu's planks.
-    for (platform::Button* button : stage.promo().titledButtons())
-        EXPECT_EQ(button->titleLabel().font, platform::Font::named("Cheri", tablet ? 30 : 16));
+    // The planks' titles in the outline face; on phones Continue as large as Shop, where
+    // the smaller size drew it as a smudge.
     auto buttons = stage.promo().titledButtons();
+    EXPECT_EQ(buttons[0]->titleLabel().font,
+              platform::Font::named("Cheri Liney", tablet ? 24 : 12));
+    EXPECT_EQ(buttons[1]->titleLabel().font,
+              platform::Font::named("Cheri Liney", tablet ? 19 : 12));
     EXPECT_EQ(buttons[0]->titleColor(platform::ControlState::Normal),
               (platform::Color{0.513726, 0.0784314, 0, 1}));
 

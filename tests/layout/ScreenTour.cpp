@@ -601,12 +601,21 @@ void declareLevelStartBar(Visit& v, const GamePlayViewController& screen) {
         v.panels.push_back(bar->bgView.get());
 }
 
+/// The wooden strip along the bottom edge under the level-complete view: the shop's list
+/// runs on under it on purpose (the strip takes the taps that land on it), so what it draws
+/// over is hidden.
+void declareResultsStrip(Visit& v, GamePlayViewController& screen) {
+    if (auto* strip = screen.embeddedStore().panelImage(false); strip && strip->superview())
+        v.panels.push_back(strip);
+}
+
 Stop level(std::string name, int number, LevelStep step) {
     return {std::move(name), [number, step](const Screen& screen) -> std::unique_ptr<Visit> {
                 auto visit = std::make_unique<LevelVisit>(screen, number);
                 if (step)
                     step(*visit);
                 declareLevelStartBar(*visit, *visit->stage.screen);
+                declareResultsStrip(*visit, *visit->stage.screen);
                 return visit;
             }};
 }
@@ -623,6 +632,22 @@ void win(LevelVisit& v) {
 void winAtOnce(LevelVisit& v) {
     v.stage.land();
     v.stage.host.advance(2.0);
+}
+
+/// Reward level 97 left alone until its countdown ends: its results ("Failed!"); `atEnd`
+/// scrolls the phones' results to their end and slides the tablet's panel up.
+void winReward(LevelVisit& v, bool atEnd) {
+    for (int i = 0; i < 60 * 25 && !v.stage.screen->progress().levelCompleteReached; ++i)
+        v.stage.ticks(1);
+    ASSERT_TRUE(v.stage.screen->progress().levelCompleteReached);
+    v.host().advance(2.5);
+    if (!atEnd)
+        return;
+    if (Button* slide = v.stage.screen->embeddedStore().upDownButton(); slide && !slide->isHidden())
+        v.tap(slide);
+    else if (auto* scroll = v.stage.screen->resultsView().panelScroll())
+        scrollToEnd(*scroll);
+    v.host().advance(1.0);
 }
 
 // ------------------------------------------------------------------ the gameplay screen's own
@@ -922,6 +947,29 @@ std::vector<Stop> makeStops() {
         v.stage.screen->embeddedStore().storeBuying().buy(StoreItem::Shield);
         v.host().advance(1.0);
     }));
+    stops.push_back(level("complete-saved", 1, [](LevelVisit& v) {
+        win(v);
+        setRecordField("shell", "Count", 5000);
+        v.stage.screen->embeddedStore().storeBuying().buy(StoreItem::Stamp1);
+        v.host().advance(1.0);
+    }));
+    // Back from the shop: on the tablet the panel slid up and down again, on the phones the
+    // view scrolled to the shop's end and back to the top.
+    stops.push_back(level("complete-shop-down", 1, [](LevelVisit& v) {
+        win(v);
+        auto& store = v.stage.screen->embeddedStore();
+        if (Button* slide = store.upDownButton(); slide && !slide->isHidden()) {
+            v.tap(slide);
+            v.tap(slide);
+        } else if (auto* scroll = v.stage.screen->resultsView().panelScroll()) {
+            scrollToEnd(*scroll);
+            v.host().advance(0.5);
+            scroll->setContentOffset({0, 0}, false);
+        }
+        v.host().advance(1.0);
+    }));
+    stops.push_back(level("complete-reward", 97, [](LevelVisit& v) { winReward(v, false); }));
+    stops.push_back(level("complete-reward-end", 97, [](LevelVisit& v) { winReward(v, true); }));
     addMenuAlertStops(stops);
     addPullTabStops(stops);
     addGameplayStops(stops);

@@ -46,28 +46,25 @@ const LayoutCase kLayouts[] = {
     {"Tablet",
      &platform::Screen::tablet,
      {512, 1000},
-     // From 480 points down the panel to the wooden strip at 659; long enough for every row
-     // down to the movie's, which ends at 1006.
-     platform::Rect::make(340, 480, 380, 179),
-     {380, 1010},
+     // From 480 points down the panel, on under the wooden strip at 659.
+     platform::Rect::make(340, 480, 380, 600),
+     {380, 1450},
      platform::Rect::make(248, 659, 569, 223),
      "withStorePanel2@2x.png",
      24},
     {"Phone",
      &platform::Screen::phone,
      {240, 0},
-     // Below the first screenful, as wide as its rows and centred on the panel.
-     platform::Rect::make(110, 330, 260, 850),
-     {260, 850},
+     platform::Rect::make(55, 280, 370, 850),
+     {235, 850},
      platform::Rect::make(-17, 320, 569, 223),
      "withStorePanel2.png",
      17},
     {"TallPhone",
      &platform::Screen::tallPhone,
      {284, 0},
-     // Below the first screenful, as wide as its rows and centred on the panel.
-     platform::Rect::make(110, 330, 260, 850),
-     {260, 850},
+     platform::Rect::make(55, 280, 370, 850),
+     {235, 850},
      platform::Rect::make(-17, 320, 569, 223),
      "withStorePanel2.png",
      17},
@@ -192,24 +189,31 @@ TEST(EmbeddedStore, SlidingUpAndDownTwiceEndsWhereItStarted) {
         EXPECT_TRUE(panel->userInteractionEnabled);
         EXPECT_EQ(store.storeUpDownbtnCount, slide);
         EXPECT_DOUBLE_EQ(panel->center().y, start.y - (slide % 2 ? 240 : 0));
-        // The list still ends at the wooden strip, with the same rows to scroll through.
         auto* list = store.storeRows().storeScrollView.get();
-        EXPECT_DOUBLE_EQ(list->convertRectTo(list->bounds(), nullptr).maxY(),
-                         store.panelImage(false)->frame().minY());
-        EXPECT_EQ(list->contentSize(), (platform::Size{380, 1010}));
+        EXPECT_EQ(list->frame(), platform::Rect::make(340, 480, 380, 600));
+        EXPECT_EQ(list->contentSize(), (platform::Size{380, slide % 2 ? 1450.0 : 1850.0}));
     }
     EXPECT_EQ(panel->center(), start);
 }
 
-TEST(EmbeddedStore, ScrolledToItsEndTheListKeepsItsLastRowAtItsEndWhenItGrows) {
+// Scrolled as far as it goes, the list shows its last row whole above the wooden strip, with
+// the panel down and slid up.
+TEST(EmbeddedStore, ScrolledToItsEndTheListShowsItsLastRowAboveTheStrip) {
     WonLevel level;
     auto& store = level.store();
     auto* list = store.storeRows().storeScrollView.get();
-    list->setContentOffset({0, 1010 - 179});
-    store.storeUpDownBtnTapped();
-    level.ticks(30);
-    ASSERT_EQ(list->bounds().height(), 179 + 240);
-    EXPECT_DOUBLE_EQ(list->contentOffset().y, 1010 - 179 - 240) << "no empty list below the rows";
+    auto* last = store.storeRows().row(StoreItem::Movie).button.get();
+    ASSERT_TRUE(last);
+    double strip = store.panelImage(false)->frame().minY();
+    for (int slide = 0; slide < 2; ++slide) {
+        list->setContentOffset({0, list->contentSize().height - list->bounds().height()});
+        platform::Rect row = last->convertRectTo(last->bounds(), nullptr);
+        EXPECT_LE(row.maxY(), strip) << "slides " << slide;
+        EXPECT_GE(row.minY(), list->convertRectTo(list->bounds(), nullptr).minY())
+            << "slides " << slide;
+        store.storeUpDownBtnTapped();
+        level.ticks(30);
+    }
 }
 
 TEST(EmbeddedStore, OnTheTabletNoRowTakesATapUnderTheWoodenStrip) {
