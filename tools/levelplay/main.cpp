@@ -12,7 +12,6 @@
 #include "levels/Levels.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/TemporaryFiles.h"
 #include "platform/sounddevice/SoundDevices.h"
 #include "platform/ui/Application.h"
 
@@ -322,7 +321,7 @@ int main(int argc, char** argv) {
     if (a.png) {
         // Every argument was taken: what an earlier run killed in the middle of writing this
         // picture left beside it goes now.
-        platform::TemporaryFiles::removeStaleOf(*a.png);
+        session->removeStaleTemporaryFilesOf(*a.png);
         std::string why;
         if (!session->writePicture(*a.png, &why)) {
             std::fprintf(stderr, "levelplay: cannot write %s: %s\n", a.png->c_str(), why.c_str());

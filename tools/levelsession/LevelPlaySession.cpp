@@ -16,6 +16,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/foundation/UncaughtException.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/SoundEngine.h"
@@ -252,6 +253,12 @@ LevelScriptPlayer::Outcome LevelPlaySession::play(const LevelScript& script, dou
 void LevelPlaySession::runUntilClosed() {
     if (presenter)
         presenter->run(window(), std::nullopt);
+}
+
+void LevelPlaySession::removeStaleTemporaryFilesOf(const std::filesystem::path& file) {
+    std::size_t before = quiet.lines().size();
+    platform::TemporaryFiles::removeStaleOf(file);
+    quiet.passOn(before);
 }
 
 bool LevelPlaySession::writePicture(const std::filesystem::path& file, std::string* why) {

@@ -73,6 +73,9 @@ public:
     /// defaults' writer finishes its write first, so that its failure is among them. The
     /// session keeps the game's log quiet, so this is where a tool hears of them.
     std::vector<std::string> failedSaves();
+    /// Removes what a killed earlier write of `file` left beside it, each removal said on
+    /// the tool's log, which the session otherwise keeps to itself.
+    void removeStaleTemporaryFilesOf(const std::filesystem::path& file);
     /// A picture of the window; false with the reason in `why` when it cannot be written.
     bool writePicture(const std::filesystem::path& file, std::string* why = nullptr);
 

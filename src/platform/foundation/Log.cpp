@@ -119,4 +119,14 @@ void Log::Capture::clear() {
     captured.clear();
 }
 
+void Log::Capture::passOn(std::size_t from) const {
+    std::lock_guard lock(logMutex());
+    for (std::size_t i = from; i < captured.size(); ++i) {
+        if (previous)
+            previous->captured.push_back(captured[i]);
+        else
+            printToStderr(captured[i]);
+    }
+}
+
 } // namespace platform

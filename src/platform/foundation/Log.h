@@ -35,6 +35,10 @@ public:
         std::size_t count(std::string_view text) const;
         bool contains(std::string_view text) const { return count(text) > 0; }
         void clear();
+        /// Passes the lines collected from the `from`th on to where they would have gone
+        /// without this capture (the capture before it, or stderr), for the few lines of a
+        /// quiet stretch that are meant to be heard.
+        void passOn(std::size_t from) const;
 
     private:
         friend class Log;
