@@ -944,6 +944,8 @@ std::vector<Stop> makeStops() {
     }));
     stops.push_back(level("complete-refusal", 1, [](LevelVisit& v) {
         win(v);
+        // Fewer shells than the shield costs, whatever the win paid.
+        setRecordField("shell", "Count", 10);
         v.stage.screen->embeddedStore().storeBuying().buy(StoreItem::Shield);
         v.host().advance(1.0);
     }));
