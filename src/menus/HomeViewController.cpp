@@ -34,6 +34,7 @@
 #include "shared/SharedServices.h"
 #include "shop/storeViewController.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -124,6 +125,9 @@ void HomeViewController::askAheadForTitle(double keepSeconds) {
     platform::Image::prefetchNamed(title, keepSeconds);
     for (const auto& picture : TitleScene::pictures())
         platform::Image::prefetch(picture, keepSeconds);
+    // Sheets that may not show at all (a mood, the blast) are kept a limited time; the scene
+    // keeps them itself from its start.
+    TitleScene::askAheadForSheets(std::min(keepSeconds, kTitleSheetsAheadSeconds));
 }
 
 void HomeViewController::askAheadForReturn() {

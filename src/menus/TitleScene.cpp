@@ -126,14 +126,20 @@ std::vector<std::shared_ptr<const platform::Image>> TitleScene::pictures() {
     for (ElementKind word : {ElementKind::TitleBlock1, ElementKind::TitleBlock2,
                              ElementKind::TitleBlock3, ElementKind::TitleBlock4})
         all.push_back(elements.getImageWithTag(word));
-    // The sheets of the title jar's fish and water: the water and the idle fish from its
-    // first frame, and the swims it turns to every few seconds.
-    if (auto* service = sharedServices().animationPlayer.get())
-        for (AnimationSheet sheet : {AnimationSheet::FishIdleLeft, AnimationSheet::StaticWater,
-                                     AnimationSheet::RoundFish, AnimationSheet::FishRightLeft})
-            if (const auto& image = service->sheetImage(sheet))
-                all.push_back(image);
     return all;
+}
+
+std::vector<AnimationSheet> TitleScene::sheets() {
+    auto all = JarAnimations::stepSheets();
+    all.insert(all.end(),
+               {AnimationSheet::WaterSpill, AnimationSheet::JarBlast, AnimationSheet::IceBreak});
+    return all;
+}
+
+void TitleScene::askAheadForSheets(double keepSeconds) {
+    if (auto* service = sharedServices().animationPlayer.get())
+        for (AnimationSheet sheet : sheets())
+            service->prefetchSheet(sheet, keepSeconds);
 }
 
 TitleScene::TitleScene(Context context) : context(std::move(context)) {
@@ -187,6 +193,8 @@ void TitleScene::createTitleView() {
     waterSplitFlag = false;
     angleTpDropFlag = false;
 
+    askAheadForSheets(kSheetsKeptSeconds);
+    sheetsAskedAt = platform::Clock::current().mediaTime();
     std::weak_ptr<bool> watching = alive;
     if (!gameLoopTimer)
         gameLoopTimer =
@@ -292,6 +300,13 @@ void TitleScene::gameLoop() {
 }
 
 void TitleScene::tick() {
+    // Whatever the state, the title may show again at the next frame (the poster or a window
+    // over it going, the pack room scrolling back): its sheets stay decoded.
+    if (double now = platform::Clock::current().mediaTime();
+        now >= sheetsAskedAt + kSheetsAskedEvery) {
+        askAheadForSheets(kSheetsKeptSeconds);
+        sheetsAskedAt = now;
+    }
     GameState state = navigationState().gameState;
     // The jar records are shared with the gameplay screen: once a level has taken them over
     // (its jar, its blast), the title's states are the level's and not for this scene.
