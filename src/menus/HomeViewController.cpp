@@ -34,7 +34,6 @@
 #include "shared/SharedServices.h"
 #include "shop/storeViewController.h"
 
-#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -125,9 +124,8 @@ void HomeViewController::askAheadForTitle(double keepSeconds) {
     platform::Image::prefetchNamed(title, keepSeconds);
     for (const auto& picture : TitleScene::pictures())
         platform::Image::prefetch(picture, keepSeconds);
-    // Sheets that may not show at all (a mood, the blast) are kept a limited time; the scene
-    // keeps them itself from its start.
-    TitleScene::askAheadForSheets(std::min(keepSeconds, kTitleSheetsAheadSeconds));
+    // The scene asks for the sheets of its later frames itself, from its start.
+    TitleScene::askAheadForSheets(TitleScene::kFirstSheets, keepSeconds);
 }
 
 void HomeViewController::askAheadForReturn() {

@@ -57,13 +57,10 @@ public:
     /// until the shop is connected: then the request is logged and the state left alone.
     static std::function<void(platform::View& over, GameState previousState)>& storeOpener();
     /// Asks the decoding workers ahead for the pictures of the title in the current layout
-    /// (its file's, its scenery's, its scene's and the sheets it plays, and the holiday poster
-    /// while it is still to show), kept `keepSeconds` once decoded: the intro movie asks while it
-    /// plays, so that the home screen after it finds them decoded.
+    /// (its file's, its scenery's, its scene's and the sheets of its first frames, and the
+    /// holiday poster while it is still to show), kept `keepSeconds` once decoded: the intro movie
+    /// asks while it plays, so that the home screen after it finds them decoded.
     static void askAheadForTitle(double keepSeconds);
-    /// The longest the title's sheets asked for by `askAheadForTitle` are kept once decoded,
-    /// drawn or not, until the title scene keeps them itself (`TitleScene::sheets`).
-    static constexpr double kTitleSheetsAheadSeconds = 60;
     /// How long the pictures asked for by `askAheadForReturn` are kept once decoded.
     static constexpr double kReturnPicturesKeptSeconds = 15;
     /// How long the shop's pictures, asked for as the home screen is set up, are kept once

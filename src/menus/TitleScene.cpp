@@ -32,6 +32,7 @@
 #include "shared/SharedServices.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -136,9 +137,9 @@ std::vector<AnimationSheet> TitleScene::sheets() {
     return all;
 }
 
-void TitleScene::askAheadForSheets(double keepSeconds) {
+void TitleScene::askAheadForSheets(std::span<const AnimationSheet> which, double keepSeconds) {
     if (auto* service = sharedServices().animationPlayer.get())
-        for (AnimationSheet sheet : sheets())
+        for (AnimationSheet sheet : which)
             service->prefetchSheet(sheet, keepSeconds);
 }
 
@@ -193,8 +194,9 @@ void TitleScene::createTitleView() {
     waterSplitFlag = false;
     angleTpDropFlag = false;
 
-    askAheadForSheets(kSheetsKeptSeconds);
-    sheetsAskedAt = platform::Clock::current().mediaTime();
+    // Asked for at the next frame step, when the scene is still built: one built on the way
+    // to the level select is dropped at once.
+    sheetsAskedAt = -std::numeric_limits<double>::infinity();
     std::weak_ptr<bool> watching = alive;
     if (!gameLoopTimer)
         gameLoopTimer =
@@ -300,11 +302,16 @@ void TitleScene::gameLoop() {
 }
 
 void TitleScene::tick() {
-    // Whatever the state, the title may show again at the next frame (the poster or a window
-    // over it going, the pack room scrolling back): its sheets stay decoded.
+    // Whatever the state, the scene may show again at the next frame (the poster or a window
+    // over it going): while it is built its sheets stay decoded. Once it is dropped (the pack
+    // room, the level select) only those its next build starts with do, so that a level
+    // started from there has their room.
     if (double now = platform::Clock::current().mediaTime();
         now >= sheetsAskedAt + kSheetsAskedEvery) {
-        askAheadForSheets(kSheetsKeptSeconds);
+        if (world)
+            askAheadForSheets(sheets(), kSheetsKeptSeconds);
+        else
+            askAheadForSheets(kFirstSheets, kSheetsKeptSeconds);
         sheetsAskedAt = now;
     }
     GameState state = navigationState().gameState;

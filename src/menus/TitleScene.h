@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class MyContactListener;
@@ -62,13 +63,17 @@ public:
     /// (`JarAnimations::step`), the water spilt from the jar, the jar's blast and the ice
     /// breaking.
     static std::vector<AnimationSheet> sheets();
-    /// Asks for `sheets()` to be decoded ahead, each made ready as the layout draws it (see
+    /// Those of its first frames: every build starts with the idle fish in still water.
+    static constexpr AnimationSheet kFirstSheets[] = {AnimationSheet::FishIdleLeft,
+                                                      AnimationSheet::StaticWater};
+    /// Asks for `which` sheets to be decoded ahead, each made ready as the layout draws it (see
     /// `Animation::prefetchSheet`), and kept `keepSeconds` once decoded, shown or not.
-    static void askAheadForSheets(double keepSeconds);
+    static void askAheadForSheets(std::span<const AnimationSheet> which, double keepSeconds);
     /// While its frame timer runs the scene asks for its sheets again every
-    /// `kSheetsAskedEvery` seconds, each kept `kSheetsKeptSeconds`: a sheet not shown for a
-    /// while (the idle fish under the poster, the shop or during a swim; a mood that has not
-    /// come yet) is not let go of, and decoded again in the frame that shows it next.
+    /// `kSheetsAskedEvery` seconds, each kept `kSheetsKeptSeconds` (all of them while it is
+    /// built, `kFirstSheets` once it is dropped): a sheet not shown for a while (the idle fish
+    /// under the poster, the shop or during a swim; a mood that has not come yet) is not let
+    /// go of, and decoded again in the frame that shows it next.
     static constexpr double kSheetsAskedEvery = 1.0;
     static constexpr double kSheetsKeptSeconds = 2.0;
 
@@ -149,6 +154,6 @@ private:
     int buildCount = 0;
     int physicsStepCount = 0;
     int frameStepCount = 0;
-    double sheetsAskedAt = 0; // media time
+    double sheetsAskedAt = 0; // media time of the last ask for its sheets
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

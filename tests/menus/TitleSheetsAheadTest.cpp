@@ -1,6 +1,6 @@
 // The title's animations find their sheets decoded: every sheet the title scene can show (the
 // fish's moods and swims, its water, the water spilt from the jar, the jar's blast, the ice
-// breaking) is decoded by the time the home screen is set up, and stays decoded while the
+// breaking) is decoded by the time the title first shows, and stays decoded while the
 // title runs, though the picture cache has no room to spare and a sheet goes unseen for a
 // while (the idle fish under the holiday poster of a first launch, or while the fish swims):
 // no frame of the title decodes one.
@@ -34,7 +34,7 @@ const AnimationSheet kTitleSheets[] = {
 // eight seconds over it and the title again, its fish idle and swimming.
 constexpr int kFrames = 25 * 60;
 // Every sixth frame of the home screen is drawn (the cache lets go of pictures after a
-// drawing): a sheet let go of shows in the next drawing all the same.
+// drawing), and the title's first: a sheet let go of shows in the next drawing all the same.
 constexpr int kDrawnEvery = 6;
 
 // The cache's budget back to its default at the end, however the test ends.
@@ -52,7 +52,7 @@ HomeViewController* homeScreen(AppDelegate& app) {
 
 class TitleSheetsAhead : public ::testing::TestWithParam<HomeLayoutCase> {};
 
-TEST_P(TitleSheetsAhead, AreDecodedWhenTheHomeScreenIsSetUpAndNoFrameOfTheTitleDecodesOne) {
+TEST_P(TitleSheetsAhead, AreDecodedWhenTheTitleShowsAndNoFrameOfTheTitleDecodesOne) {
     PictureCache& cache = PictureCache::shared(); // decodes what is asked for ahead
     NoRoomToSpare budget;
     testsupport::TestHost host;
@@ -65,17 +65,21 @@ TEST_P(TitleSheetsAhead, AreDecodedWhenTheHomeScreenIsSetUpAndNoFrameOfTheTitleD
     for (AnimationSheet sheet : kTitleSheets)
         sheetFiles.insert(service->sheetImage(sheet)->name());
 
-    bool homeChecked = false, posterShown = false;
+    bool titleChecked = false, posterShown = false;
     std::vector<std::string> decodedByTheTitle;
     for (int frame = 0; frame < kFrames; ++frame) {
         host.advance(1.0 / 60);
-        if (frame % kDrawnEvery != 0 || !homeScreen(app))
+        if (!homeScreen(app))
+            continue;
+        // The title's first frame is drawn, and every sixth after it.
+        bool firstOfTheTitle = !titleChecked && navigationState().gameState == GameState::Title;
+        if (frame % kDrawnEvery != 0 && !firstOfTheTitle)
             continue;
         // What the workers have in hand is handed over: a drawing decodes only what was not
         // asked for, or was let go of.
         ASSERT_TRUE(cache.waitUntilIdle(30));
-        if (!homeChecked) {
-            homeChecked = true;
+        if (firstOfTheTitle) {
+            titleChecked = true;
             for (AnimationSheet sheet : kTitleSheets)
                 EXPECT_TRUE(service->sheetImage(sheet)->bitmap())
                     << service->sheetImage(sheet)->name() << " is not decoded as the title starts";
@@ -87,7 +91,7 @@ TEST_P(TitleSheetsAhead, AreDecodedWhenTheHomeScreenIsSetUpAndNoFrameOfTheTitleD
                 decodedByTheTitle.push_back(name + " at " +
                                             std::to_string(frame / 60.0).substr(0, 5) + " s");
     }
-    EXPECT_TRUE(homeChecked);
+    EXPECT_TRUE(titleChecked);
     EXPECT_TRUE(posterShown) << "the first launch's poster showed over the title";
     EXPECT_EQ(navigationState().gameState, GameState::Title);
     std::string listed;
