@@ -28,11 +28,16 @@
 // resident memory at its peak during a journey and at its end, the largest of the iterations),
 // and of the movie: "movie_pictures" (its pictures shown), "movie_due" (those due while it
 // played, at 30 a second) and "movie_late_frames" (frames that showed a picture a whole picture's
-// time or more older than the one due). Per screen change a table goes to stderr: the stage's
-// frames, their longest and 99th percentile in CPU time and on the clock, the pictures its drawings
-// decoded, and what its longest frame did: the pictures it decoded, the texts it laid out,
-// whether it made a kept picture, and the main thread's page faults (the first writing of fresh
-// memory, dear on a virtual machine).
+// time or more older than the one due). Since the figures of all journeys together can hide one
+// journey's hitch behind the others' frames, the worst journey's are given too:
+// "worst_run_p99_cpu_ms" and "worst_run_over_budget", the largest of the journeys' (the longest
+// frame of the worst journey is "longest_cpu_ms" itself). Per screen change a table goes to
+// stderr: the stage's frames, their longest and 99th percentile in CPU time and on the clock,
+// the longest of each journey in CPU time, the pictures its drawings decoded, and what its
+// longest frame did: the pictures it decoded, the texts it laid out, whether it made a kept
+// picture, and the main thread's page faults (the first writing of fresh memory, dear on a
+// virtual machine). A second table gives each journey's own figures and the stage of its
+// longest frame.
 //
 // With TOTTERMERE_JOURNEY_RECORD set to a folder, the first iteration of each layout also
 // writes there, in a folder of the layout's number, frames.csv (each frame's stage, figures,
@@ -119,6 +124,7 @@ struct JourneyFrame {
     std::vector<std::string> texts; // laid out by the drawing
     bool keptPicture = false;       // the drawing made a kept picture
     long pageFaults = 0;            // the main thread's, in fresh memory
+    std::size_t run = 0;            // the journey it was played in, in the benchmark's order
 };
 
 struct StageFigures {
@@ -126,6 +132,15 @@ struct StageFigures {
     std::size_t decodes = 0;
     double worstCpu = -1;
     const JourneyFrame* worst = nullptr;
+    std::vector<double> runLongestCpu; // each journey's longest frame of the stage
+};
+
+// The figures of one whole journey, frames of every stage together.
+struct RunFigures {
+    std::vector<double> cpu, wall;
+    std::size_t over = 0;
+    double worstCpu = -1;
+    std::size_t worstStage = 0;
 };
 
 // The movie's pictures as the frames showed them.
@@ -659,10 +674,9 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
     std::vector<JourneyFrame> all;
     MovieFigures movie;
     double launchLongest = 0, peak = 0, end = 0;
-    bool first = true;
+    std::size_t runs = 0;
     for (auto _ : state) {
-        JourneyResult result = playJourneyInItsOwnProcess(which, first);
-        first = false;
+        JourneyResult result = playJourneyInItsOwnProcess(which, runs == 0);
         if (!result.error.empty()) {
             state.SkipWithError(result.error.c_str());
             break;
@@ -674,8 +688,10 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
             if (found == stageNames.end())
                 found = stageNames.insert(stageNames.end(), name);
             f.stage = static_cast<std::size_t>(found - stageNames.begin());
+            f.run = runs;
             all.push_back(std::move(f));
         }
+        ++runs;
         movie.shown.insert(result.movie.shown.begin(), result.movie.shown.end());
         movie.due.insert(result.movie.due.begin(), result.movie.due.end());
         movie.lateFrames += result.movie.lateFrames;
@@ -686,6 +702,7 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
     if (all.empty())
         return;
     std::vector<StageFigures> figures(stageNames.size());
+    std::vector<RunFigures> journeys(runs);
     std::vector<double> cpu, wall;
     std::size_t decodes = 0, over = 0;
     for (const auto& f : all) {
@@ -697,13 +714,35 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
             s.worstCpu = f.cpu;
             s.worst = &f;
         }
+        s.runLongestCpu.resize(runs, 0);
+        s.runLongestCpu[f.run] = std::max(s.runLongestCpu[f.run], f.cpu);
+        RunFigures& r = journeys[f.run];
+        r.cpu.push_back(f.cpu);
+        r.wall.push_back(f.wall);
+        r.over += f.cpu > kJourneyFrame ? 1 : 0;
+        if (f.cpu > r.worstCpu) {
+            r.worstCpu = f.cpu;
+            r.worstStage = f.stage;
+        }
         cpu.push_back(f.cpu);
         wall.push_back(f.wall);
         decodes += f.decoded.size();
         over += f.cpu > kJourneyFrame ? 1 : 0;
     }
-    std::fprintf(stderr, "%-16s %6s %8s %8s %8s %8s %7s  %s\n", "stage", "frames", "cpu_max",
-                 "cpu_p99", "max", "p99", "decodes", "what the longest frame (CPU) did");
+    // Each journey's longest frame of a stage, in the order they ran.
+    const int perRunWidth = std::max<int>(11, static_cast<int>(runs) * 7 - 1);
+    auto eachRun = [](const std::vector<double>& longest) {
+        std::string text;
+        for (double seconds : longest) {
+            char figure[32];
+            std::snprintf(figure, sizeof figure, "%s%.2f", text.empty() ? "" : " ", seconds * 1000);
+            text += figure;
+        }
+        return text;
+    };
+    std::fprintf(stderr, "%-16s %6s %8s %8s %8s %8s  %-*s %7s  %s\n", "stage", "frames", "cpu_max",
+                 "cpu_p99", "max", "p99", perRunWidth, "cpu_max/run", "decodes",
+                 "what the longest frame (CPU) did");
     for (std::size_t i = 0; i < figures.size(); ++i) {
         const StageFigures& s = figures[i];
         std::string did;
@@ -721,9 +760,24 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
                           s.worst->cpu * 1000);
             did += share;
         }
-        std::fprintf(stderr, "%-16s %6zu %8.2f %8.2f %8.2f %8.2f %7zu  %s\n", stageNames[i].c_str(),
-                     s.cpu.size(), largest(s.cpu) * 1000, percentile99(s.cpu) * 1000,
-                     largest(s.wall) * 1000, percentile99(s.wall) * 1000, s.decodes, did.c_str());
+        std::fprintf(stderr, "%-16s %6zu %8.2f %8.2f %8.2f %8.2f  %-*s %7zu  %s\n",
+                     stageNames[i].c_str(), s.cpu.size(), largest(s.cpu) * 1000,
+                     percentile99(s.cpu) * 1000, largest(s.wall) * 1000,
+                     percentile99(s.wall) * 1000, perRunWidth, eachRun(s.runLongestCpu).c_str(),
+                     s.decodes, did.c_str());
+    }
+    std::fprintf(stderr, "%-16s %6s %8s %8s %8s %8s %6s  %s\n", "journey", "frames", "cpu_max",
+                 "cpu_p99", "max", "p99", "over", "stage of the longest frame (CPU)");
+    double worstRunP99 = 0;
+    std::size_t worstRunOver = 0;
+    for (std::size_t run = 0; run < journeys.size(); ++run) {
+        const RunFigures& r = journeys[run];
+        worstRunP99 = std::max(worstRunP99, percentile99(r.cpu));
+        worstRunOver = std::max(worstRunOver, r.over);
+        std::fprintf(stderr, "%-16zu %6zu %8.2f %8.2f %8.2f %8.2f %6zu  %s\n", run + 1,
+                     r.cpu.size(), largest(r.cpu) * 1000, percentile99(r.cpu) * 1000,
+                     largest(r.wall) * 1000, percentile99(r.wall) * 1000, r.over,
+                     r.cpu.empty() ? "" : stageNames[r.worstStage].c_str());
     }
     state.counters["frames"] = static_cast<double>(all.size());
     state.counters["longest_cpu_ms"] = largest(cpu) * 1000;
@@ -731,6 +785,8 @@ void PlayAJourneyFrameByFrame(benchmark::State& state) {
     state.counters["longest_ms"] = largest(wall) * 1000;
     state.counters["p99_ms"] = percentile99(wall) * 1000;
     state.counters["over_budget"] = static_cast<double>(over);
+    state.counters["worst_run_p99_cpu_ms"] = worstRunP99 * 1000;
+    state.counters["worst_run_over_budget"] = static_cast<double>(worstRunOver);
     state.counters["decodes"] = static_cast<double>(decodes);
     state.counters["launch_ms"] = launchLongest * 1000;
     state.counters["peak_rss_mb"] = peak;

@@ -16,6 +16,7 @@ set(long_tests
   menus.TitleScene                  16
   gameplay.CrashBetweenWrites       16
   menus.HolidayGift                 30
+  menus.Layouts/TitleSheetsAhead    40
   gameplay.Wins/KillAtAnyWrite      25
   gameplay.AchievementWrites        300
   app.ProgressResetKilled           25

@@ -124,6 +124,8 @@ void HomeViewController::askAheadForTitle(double keepSeconds) {
     platform::Image::prefetchNamed(title, keepSeconds);
     for (const auto& picture : TitleScene::pictures())
         platform::Image::prefetch(picture, keepSeconds);
+    // The scene asks for the sheets of its later frames itself, from its start.
+    TitleScene::askAheadForSheets(TitleScene::kFirstSheets, keepSeconds);
 }
 
 void HomeViewController::askAheadForReturn() {

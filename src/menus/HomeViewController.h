@@ -58,9 +58,9 @@ public:
     /// request is logged and the state left alone.
     static std::function<bool(platform::View& over, GameState previousState)>& storeOpener();
     /// Asks the decoding workers ahead for the pictures of the title in the current layout
-    /// (its file's, its scenery's, its scene's, and the holiday poster while it is still to
-    /// show), kept `keepSeconds` once decoded: the intro movie asks while it plays, so that
-    /// the home screen after it finds them decoded.
+    /// (its file's, its scenery's, its scene's and the sheets of its first frames, and the
+    /// holiday poster while it is still to show), kept `keepSeconds` once decoded: the intro movie
+    /// asks while it plays, so that the home screen after it finds them decoded.
     static void askAheadForTitle(double keepSeconds);
     /// How long the pictures asked for by `askAheadForReturn` are kept once decoded.
     static constexpr double kReturnPicturesKeptSeconds = 15;

@@ -32,6 +32,7 @@
 #include "shared/SharedServices.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -126,14 +127,20 @@ std::vector<std::shared_ptr<const platform::Image>> TitleScene::pictures() {
     for (ElementKind word : {ElementKind::TitleBlock1, ElementKind::TitleBlock2,
                              ElementKind::TitleBlock3, ElementKind::TitleBlock4})
         all.push_back(elements.getImageWithTag(word));
-    // The sheets of the title jar's fish and water: the water and the idle fish from its
-    // first frame, and the swims it turns to every few seconds.
-    if (auto* service = sharedServices().animationPlayer.get())
-        for (AnimationSheet sheet : {AnimationSheet::FishIdleLeft, AnimationSheet::StaticWater,
-                                     AnimationSheet::RoundFish, AnimationSheet::FishRightLeft})
-            if (const auto& image = service->sheetImage(sheet))
-                all.push_back(image);
     return all;
+}
+
+std::vector<AnimationSheet> TitleScene::sheets() {
+    auto all = JarAnimations::stepSheets();
+    all.insert(all.end(),
+               {AnimationSheet::WaterSpill, AnimationSheet::JarBlast, AnimationSheet::IceBreak});
+    return all;
+}
+
+void TitleScene::askAheadForSheets(std::span<const AnimationSheet> which, double keepSeconds) {
+    if (auto* service = sharedServices().animationPlayer.get())
+        for (AnimationSheet sheet : which)
+            service->prefetchSheet(sheet, keepSeconds);
 }
 
 TitleScene::TitleScene(Context context) : context(std::move(context)) {
@@ -187,6 +194,9 @@ void TitleScene::createTitleView() {
     waterSplitFlag = false;
     angleTpDropFlag = false;
 
+    // Asked for at the next frame step, when the scene is still built: one built on the way
+    // to the level select is dropped at once.
+    sheetsAskedAt = -std::numeric_limits<double>::infinity();
     std::weak_ptr<bool> watching = alive;
     if (!gameLoopTimer)
         gameLoopTimer =
@@ -292,6 +302,18 @@ void TitleScene::gameLoop() {
 }
 
 void TitleScene::tick() {
+    // Whatever the state, the scene may show again at the next frame (the poster or a window
+    // over it going): while it is built its sheets stay decoded. Once it is dropped (the pack
+    // room, the level select) only those its next build starts with do, so that a level
+    // started from there has their room.
+    if (double now = platform::Clock::current().mediaTime();
+        now >= sheetsAskedAt + kSheetsAskedEvery) {
+        if (world)
+            askAheadForSheets(sheets(), kSheetsKeptSeconds);
+        else
+            askAheadForSheets(kFirstSheets, kSheetsKeptSeconds);
+        sheetsAskedAt = now;
+    }
     GameState state = navigationState().gameState;
     // The jar records are shared with the gameplay screen: once a level has taken them over
     // (its jar, its blast), the title's states are the level's and not for this scene.

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class MyContactListener;
@@ -55,9 +56,26 @@ public:
     static constexpr int kSubStepPositionIterations = 200;
     static constexpr float kJoltSpeed = -6.5f;
 
-    /// The pictures of the scene's elements (its blocks, ice, jar and title words) and the
-    /// sheets its fish and water play, to be asked for ahead of it.
+    /// The pictures of the scene's elements (its blocks, ice, jar and title words), to be
+    /// asked for ahead of it.
     static std::vector<std::shared_ptr<const platform::Image>> pictures();
+    /// Every sheet the scene can show: its fish's moods and swims and its water
+    /// (`JarAnimations::step`), the water spilt from the jar, the jar's blast and the ice
+    /// breaking.
+    static std::vector<AnimationSheet> sheets();
+    /// Those of its first frames: every build starts with the idle fish in still water.
+    static constexpr AnimationSheet kFirstSheets[] = {AnimationSheet::FishIdleLeft,
+                                                      AnimationSheet::StaticWater};
+    /// Asks for `which` sheets to be decoded ahead, each made ready as the layout draws it (see
+    /// `Animation::prefetchSheet`), and kept `keepSeconds` once decoded, shown or not.
+    static void askAheadForSheets(std::span<const AnimationSheet> which, double keepSeconds);
+    /// While its frame timer runs the scene asks for its sheets again every
+    /// `kSheetsAskedEvery` seconds, each kept `kSheetsKeptSeconds` (all of them while it is
+    /// built, `kFirstSheets` once it is dropped): a sheet not shown for a while (the idle fish
+    /// under the poster, the shop or during a swim; a mood that has not come yet) is not let
+    /// go of, and decoded again in the frame that shows it next.
+    static constexpr double kSheetsAskedEvery = 1.0;
+    static constexpr double kSheetsKeptSeconds = 2.0;
 
     explicit TitleScene(Context context);
     ~TitleScene();
@@ -136,5 +154,6 @@ private:
     int buildCount = 0;
     int physicsStepCount = 0;
     int frameStepCount = 0;
+    double sheetsAskedAt = 0; // media time of the last ask for its sheets
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -203,6 +203,15 @@ void JarAnimations::restartFish(FishAnim anim, bool mirrored, bool titleScene, i
     jar.fishAnimState = phaseValue(anim);
 }
 
+std::vector<AnimationSheet> JarAnimations::stepSheets() {
+    std::vector<AnimationSheet> sheets = {AnimationSheet::StaticWater, AnimationSheet::WaterBounce};
+    for (FishAnim anim : {FishAnim::Idle, FishAnim::Scared, FishAnim::Crying, FishAnim::HitDown,
+                          FishAnim::Happy, FishAnim::RoundSwim, FishAnim::SwimRightLeft,
+                          FishAnim::WaterSpill, FishAnim::BreathingHard})
+        sheets.push_back(fishAnimation(anim)->sheet);
+    return sheets;
+}
+
 void JarAnimations::restartWater(const std::string& type) {
     auto& jar = jarScene();
     auto* service = sharedServices().animationPlayer.get();

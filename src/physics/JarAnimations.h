@@ -1,9 +1,11 @@
 #pragma once
 
+#include "physics/AnimationSheet.h"
 #include "shared/MachinePhases.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// The fish and the water inside the jar: which sprite-sheet animation the fish shows (the
 /// idle loop, scared while the jar tilts, hit-down or happy while it falls fast, crying when
@@ -23,6 +25,9 @@ public:
     /// gameplay screen, one on phones and on the title scene. Nothing happens without a live
     /// jar.
     static void step(Counters& counters, bool titleScene);
+    /// The sheets `step` may play: the fish's moods and swims, and the still and bouncing
+    /// water.
+    static std::vector<AnimationSheet> stepSheets();
 
     /// Takes every animation and sublayer off the fish view, starts `anim` (mirrored about the
     /// vertical axis when asked) and records it in `fishAnimState`.

@@ -221,22 +221,28 @@ TEST(LevelSelect, ALevelButtonHandsTheScreenOverToTheGameplayScreen) {
     }
 }
 
-TEST(LevelSelect, OpeningAPackDecodesTheFishsSheetsOfItsLevelsAhead) {
+TEST(LevelSelect, OpeningAPackDecodesTheSheetsOfItsLevelsAhead) {
     // While the player chooses, so that a level's first frame finds them decoded.
     platform::PictureCache::shared();
     HomeStage stage;
     auto* service = sharedServices().animationPlayer.get();
     ASSERT_NE(service, nullptr);
-    // The title's jar asks for its own fish's and water's sheets: the others wait for a pack.
-    auto titleAsks = TitleScene::pictures();
-    for (AnimationSheet sheet : GamePlayViewController::kPlaySheets)
-        if (std::find(titleAsks.begin(), titleAsks.end(), service->sheetImage(sheet)) ==
-            titleAsks.end())
+    // The fish's sheets of play, the star slots' and those of the machines that move from the
+    // moment they are made.
+    std::vector<AnimationSheet> levelSheets(std::begin(GamePlayViewController::kPlaySheets),
+                                            std::end(GamePlayViewController::kPlaySheets));
+    levelSheets.insert(
+        levelSheets.end(),
+        {AnimationSheet::StarStatic, AnimationSheet::TeleportingBlock, AnimationSheet::Clamp});
+    // The title keeps its own jar's sheets decoded: the others wait for a pack.
+    auto titleSheets = TitleScene::sheets();
+    for (AnimationSheet sheet : levelSheets)
+        if (std::find(titleSheets.begin(), titleSheets.end(), sheet) == titleSheets.end())
             EXPECT_FALSE(service->sheetImage(sheet)->bitmap())
                 << service->sheetImage(sheet)->name();
     openPack(stage, 0);
     ASSERT_TRUE(platform::PictureCache::shared().waitUntilIdle(30));
-    for (AnimationSheet sheet : GamePlayViewController::kPlaySheets)
+    for (AnimationSheet sheet : levelSheets)
         EXPECT_TRUE(service->sheetImage(sheet)->bitmap()) << service->sheetImage(sheet)->name();
 }
 
