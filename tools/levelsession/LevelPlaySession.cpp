@@ -34,7 +34,9 @@
 #include "shared/SharedRecords.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 using namespace platform;
 
@@ -46,6 +48,15 @@ constexpr double kStartMediaTime = 100.0;
 // The splash and the intro movie, played as the tests play them: the movie skipped the moment
 // SKIP shows, whatever its length.
 constexpr double kSplashSeconds = 6.0;
+
+// The folder a temporary home is made in: as std::filesystem::temp_directory_path finds it,
+// without its exception for one that is not there.
+std::filesystem::path temporaryFolder() {
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return value;
+    return "/tmp";
+}
 
 Screen screenOf(DeviceLayout layout) {
     switch (layout) {
@@ -81,10 +92,10 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
     if (options.home) {
         Paths::setHome(*options.home);
     } else {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tottermere-tool-XXXXXX");
+        std::string pattern = temporaryFolder() / "tottermere-tool-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
-            error = "cannot make a temporary home in " +
-                    std::filesystem::temp_directory_path().string();
+            error = "cannot make a temporary home in " + temporaryFolder().string() + ": " +
+                    std::strerror(errno);
             return nullptr;
         }
         session->temporaryHome = pattern;
@@ -123,6 +134,16 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
         session->advance(kSplashSeconds);
     }
     return session;
+}
+
+std::string LevelPlaySession::refusalOfTemporaryHome() {
+    std::filesystem::path folder = temporaryFolder();
+    std::error_code error;
+    auto status = std::filesystem::status(folder, error);
+    // The temporary home is made in it, never the folder itself.
+    if (!std::filesystem::is_directory(status))
+        return folder.string() + ": " + (error ? error.message() : "not a folder");
+    return Paths::refusalToWriteIn(folder);
 }
 
 LevelPlaySession::~LevelPlaySession() {
