@@ -631,6 +631,16 @@ add_test(NAME tool_runs_make_paths
                           cp -a \"$0/cut\" \"$0/cut-moviemaker-taken\" && \
                           cp -a \"$0/cut\" \"$0/cut-tottermere\" && \
                           mkdir \"$0/open-home\" && chmod 1777 \"$0/open-home\" && \
+                          mkdir -p \"$0/unreadable-progress/Documents\" \
+                                   \"$0/fifo-defaults/Preferences\" \
+                                   \"$0/damaged-game-center/Preferences\" \
+                                   \"$0/cut-save/Documents\" && \
+                          echo not a property list \
+                               >\"$0/unreadable-progress/Documents/Tottermere.plist\" && \
+                          mkfifo \"$0/fifo-defaults/Preferences/tottermere.plist\" && \
+                          echo '<plist><dict><key>x</key></plist' \
+                               >\"$0/damaged-game-center/Preferences/GameCenter.plist\" && \
+                          echo cut >\"$0/cut-save/Documents/.JarRoom0.plist.tottermere-partial-Ab12Cd\" && \
                           mkdir \"$0/levelplay-homes\" && \
                           cp -a \"$0/afile\" \"$0/gone\" \"$0/documents-a-file\" \
                                 \"$0/preferences-a-file\" \"$0/levelplay-homes/\""
@@ -850,6 +860,26 @@ foreach(case
                    --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
            STDERR "^levelplay: cannot make a temporary home for the game's files: [^\n]*/${folder}: ${message} \\(--home DIR names a folder to keep them in\\)\n$"
            REJECT "level 1 phone" KEEPS ${p}/ro-home ENV TMPDIR=${p}/${folder}
+           FIXTURES tool_runs_paths)
+endforeach()
+
+# levelplay keeps the game's log to itself, but for what the game says of the player's files
+# in its --home: each one moved aside or removed is said as the game says it, where levelplay
+# moved them without a word.
+foreach(case
+        "an_unreadable_progress_file|unreadable-progress|Progress file [^\n]*/unreadable-progress/Documents/Tottermere.plist is unreadable. moved aside to [^\n]*/Tottermere.plist.unreadable-[0-9]+"
+        "a_fifo_for_its_defaults|fifo-defaults|User defaults [^\n]*/fifo-defaults/Preferences/tottermere.plist unreadable. moved aside to [^\n]*/tottermere.plist.unreadable-[0-9]+"
+        "a_damaged_game_center_store|damaged-game-center|Game Center store [^\n]*/damaged-game-center/Preferences/GameCenter.plist unreadable. moved aside to [^\n]*/GameCenter.plist.unreadable-[0-9]+"
+        "a_cut_write|cut-save|Removed [^\n]*/cut-save/Documents/\\.JarRoom0\\.plist\\.tottermere-partial-Ab12Cd, the temporary file of a write that never finished")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 home)
+  list(GET fields 2 message)
+  tool_run(levelplay_says_what_it_did_with_${name} 0
+           COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
+                   --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+                   --home ${p}/${home}
+           EXPECT "level 1 phone: won" STDERR "[0-9] levelplay: ${message}\n"
            FIXTURES tool_runs_paths)
 endforeach()
 

@@ -91,6 +91,7 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
     session->onGameEvent = options.onGameEvent;
     if (options.home) {
         Paths::setHome(*options.home);
+        session->keptHome = Paths::home();
     } else {
         std::string pattern = temporaryFolder() / "tottermere-tool-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
@@ -133,6 +134,7 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
     } else {
         session->advance(kSplashSeconds);
     }
+    session->passOnHomeNotices();
     return session;
 }
 
@@ -146,10 +148,23 @@ std::string LevelPlaySession::refusalOfTemporaryHome() {
     return Paths::refusalToWriteIn(folder);
 }
 
+void LevelPlaySession::passOnHomeNotices() {
+    if (!keptHome) {
+        heardUpTo = quiet.lines().size();
+        return;
+    }
+    const std::string inHome = (*keptHome / "").string();
+    const std::string failedSave = "Cannot write " + inHome;
+    heardUpTo = quiet.passOn(heardUpTo, [&](std::string_view line) {
+        return line.find(inHome) != std::string_view::npos && line.rfind(failedSave, 0) != 0;
+    });
+}
+
 LevelPlaySession::~LevelPlaySession() {
     closeLevel();
     auto& app = Application::shared();
     app.terminate();
+    passOnHomeNotices();
     if (AppDelegate::shared().window) {
         Window& w = window();
         // Animations hold their layers, as the game's own do; take them off so nothing cycles.
@@ -189,6 +204,7 @@ LevelPlaySession::~LevelPlaySession() {
 
 std::vector<std::string> LevelPlaySession::failedSaves() {
     UserDefaults::standard().synchronize();
+    passOnHomeNotices();
     std::vector<std::string> failed;
     auto home = Paths::home();
     if (!home)
@@ -243,6 +259,7 @@ GamePlayViewController* LevelPlaySession::openLevel(int number, std::string& err
         return nullptr;
     }
     startsAtOpen = level->progress().levelStarts;
+    passOnHomeNotices();
     return level.get();
 }
 
