@@ -58,7 +58,9 @@ void printUsage(std::FILE* to) {
         "\n"
         "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
         "  --home DIR      keep every file the game writes under DIR: a folder the game can\n"
-        "                  write its files in, or a name where one can be made\n"
+        "                  write its files in, or a name where one can be made; without\n"
+        "                  it, the user's data, cache and picture folders, which must be\n"
+        "                  such folders too\n"
         "  --headless      run without a window, on the clock\n"
         "  --seconds N     run for N seconds, then quit (at most 86400, a day), counted on\n"
         "                  the run's clock, which goes on while the game is in the\n"
@@ -413,6 +415,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Without --home the game keeps its files where players keep theirs: a place there it
+    // cannot write in would have it play on and keep nothing.
+    if (!home)
+        if (std::string why = Paths::refusalOfDefaultHome(); !why.empty()) {
+            std::fprintf(stderr,
+                         "tottermere: cannot keep the game's files: %s (--home DIR names another "
+                         "folder to keep them in)\n",
+                         why.c_str());
+            return 2;
+        }
     if (std::string problem = Paths::bundleProblem(); !problem.empty()) {
         std::fprintf(stderr, "tottermere: %s\n", problem.c_str());
         return 1;

@@ -2,12 +2,15 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Settings.h"
+#include "platform/services/PhotoAlbum.h"
 #include "support/AnotherUser.h"
 #include "support/TestHost.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <unistd.h>
 
 using platform::Paths;
@@ -38,12 +41,28 @@ private:
     std::optional<std::string> saved;
 };
 
+// Every entry below `folder`, links not followed: what a check must leave as it found it.
+std::set<std::string> treeOf(const fs::path& folder) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.insert(fs::relative(entry.path(), folder).string());
+    return entries;
+}
+
+// The folders the home's checks try are the ones the game writes in.
+std::vector<fs::path> foldersInUse() {
+    return {Paths::documents(), Paths::preferences(), Paths::caches(),
+            platform::PhotoAlbum::folder()};
+}
+
 TEST(Paths, AHomeOverrideMovesEveryWritableFolder) {
     testsupport::TestHost host;
     EXPECT_EQ(Paths::documents(), host.home() / "Documents");
     EXPECT_EQ(Paths::caches(), host.home() / "Caches");
     EXPECT_EQ(Paths::preferences(), host.home() / "Preferences");
+    EXPECT_EQ(Paths::pictures(), host.home() / "Pictures" / "Tottermere");
     EXPECT_TRUE(fs::is_directory(host.home() / "Documents"));
+    EXPECT_EQ(Paths::keptFolders(host.home()), foldersInUse());
 }
 
 TEST(Paths, WithoutAnOverrideTheFoldersFollowXdg) {
@@ -51,9 +70,12 @@ TEST(Paths, WithoutAnOverrideTheFoldersFollowXdg) {
     Paths::setHome(std::nullopt);
     ScopedEnv data("XDG_DATA_HOME", (host.home() / "data").c_str());
     ScopedEnv cache("XDG_CACHE_HOME", (host.home() / "cache").c_str());
+    ScopedEnv pictures("XDG_PICTURES_DIR", (host.home() / "photos").c_str());
     EXPECT_EQ(Paths::documents(), host.home() / "data" / "tottermere" / "Documents");
     EXPECT_EQ(Paths::preferences(), host.home() / "data" / "tottermere" / "Preferences");
     EXPECT_EQ(Paths::caches(), host.home() / "cache" / "tottermere");
+    EXPECT_EQ(Paths::pictures(), host.home() / "photos" / "Tottermere");
+    EXPECT_EQ(Paths::keptFolders(std::nullopt), foldersInUse());
     Paths::setHome(host.home());
 }
 
@@ -113,9 +135,14 @@ TEST(Paths, AHomeIsAFolderOrANameWhereOneCanBeMade) {
         {"cachesgone",
          root + "cachesgone: " + root + "cachesgone/Caches: a link that leads nowhere"},
     };
+    // Each home is tried by making its folders and writing in them; whether it is taken or
+    // refused, what the try made is gone again (here "picsfile" had its saves' folders made
+    // before its picture folder was refused).
+    const auto before = treeOf(at);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.home);
         EXPECT_EQ(Paths::refusalAsHome(at / c.home), c.refusal);
+        EXPECT_EQ(treeOf(at), before);
     }
     EXPECT_EQ(Paths::refusalAsHome(""), "needs a folder, not an empty name");
     // A relative name is said as written, and a bare one is made in the working folder.
@@ -184,14 +211,109 @@ TEST(Paths, AHomeTheGameCannotWriteInIsRefused) {
         {"spaced home \xc3\xbcnicode", ""},
         {"new", ""},
     };
+    const auto before = treeOf(at);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.home);
         EXPECT_EQ(AnotherUser::run(at, [&] { return Paths::refusalAsHome(c.home); }), c.refusal);
+        EXPECT_EQ(treeOf(at), before);
     }
     // Open again, so that the test's home can go.
     for (const auto& entry : fs::recursive_directory_iterator(at))
         if (entry.is_directory() && !entry.is_symlink())
             fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+}
+
+// Without a home override the game keeps its files in the XDG folders, the home most players
+// have: one where no file can be written is refused as a --home is, where the game would
+// play on and keep nothing. The user's own folders are taken.
+TEST(Paths, TheDefaultHomeIsRefusedWhereNoFileCanBeWritten) {
+    testsupport::TestHost host;
+    using testsupport::AnotherUser;
+    const fs::path at = host.home() / "default";
+    fs::create_directories(at / "open");
+    fs::create_directories(at / "ro");
+    AnotherUser::own(at / "open");
+    fs::permissions(at / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    // The variables take absolute names only, and the user may have no way through the
+    // folders above `at`: they name its folders through the working folder of the check,
+    // which is `at`.
+    const std::string root = "/proc/self/cwd/";
+    struct Case {
+        const char* data;     // XDG_DATA_HOME
+        const char* cache;    // XDG_CACHE_HOME
+        const char* pictures; // XDG_PICTURES_DIR
+        std::string refusal;  // empty: taken
+    };
+    const Case cases[] = {
+        {"ro", "open/cache", "open/pictures",
+         root + "ro/tottermere/Documents: no folder can be made in " + root +
+             "ro: Permission denied"},
+        {"open/data", "ro", "open/pictures",
+         root + "ro/tottermere: no folder can be made in " + root + "ro: Permission denied"},
+        {"open/data", "open/cache", "ro",
+         root + "ro/Tottermere: no folder can be made in " + root + "ro: Permission denied"},
+        {"open/data", "open/cache", "open/pictures", ""},
+        {"open", "open", "open", ""},
+    };
+    Paths::setHome(std::nullopt);
+    const auto before = treeOf(at);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.data) + " " + c.cache + " " + c.pictures);
+        ScopedEnv data("XDG_DATA_HOME", (root + c.data).c_str());
+        ScopedEnv cache("XDG_CACHE_HOME", (root + c.cache).c_str());
+        ScopedEnv pictures("XDG_PICTURES_DIR", (root + c.pictures).c_str());
+        EXPECT_EQ(AnotherUser::run(at, [] { return Paths::refusalOfDefaultHome(); }), c.refusal);
+        EXPECT_EQ(treeOf(at), before);
+    }
+    Paths::setHome(host.home());
+    fs::permissions(at / "ro", fs::perms::owner_all, fs::perm_options::add);
+}
+
+// Whether a file can be written in a folder is found by writing one there: the permissions let
+// the superuser write nearly anywhere, /proc included, where the game played on keeping
+// nothing and a picture failed at the run's end. (Run by anyone else, /proc is refused on its
+// permissions alone; the reason at the end of each refusal is the system's.)
+TEST(Paths, WhereNoFileCanBeWrittenIsFoundByWritingThere) {
+    testsupport::TestHost host;
+    struct Case {
+        const char* what;
+        std::function<std::string()> check;
+        std::string refusal; // up to the system's reason; empty: taken
+    };
+    const Case cases[] = {
+        {"the folder /proc", [] { return Paths::refusalToWriteIn("/proc"); },
+         "/proc: no file can be written in it: "},
+        {"a folder to make in /proc", [] { return Paths::refusalToWriteIn("/proc/x"); },
+         "/proc/x: no folder can be made in /proc: "},
+        {"the home /proc", [] { return Paths::refusalAsHome("/proc"); },
+         "/proc: no file can be written in it: "},
+        {"a home in /proc", [] { return Paths::refusalAsHome("/proc/x/h"); },
+         "/proc/x/h: no folder can be made in /proc: "},
+        {"the default home in /proc",
+         [&] {
+             Paths::setHome(std::nullopt);
+             ScopedEnv data("XDG_DATA_HOME", "/proc");
+             std::string why = Paths::refusalOfDefaultHome();
+             Paths::setHome(host.home());
+             return why;
+         },
+         "/proc/tottermere/Documents: no folder can be made in /proc: "},
+        {"a folder of the test's", [&] { return Paths::refusalToWriteIn(host.home()); }, ""},
+        {"a home of the test's", [&] { return Paths::refusalAsHome(host.home() / "h"); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string refusal = c.check();
+        if (c.refusal.empty()) {
+            EXPECT_EQ(refusal, "");
+        } else {
+            EXPECT_EQ(refusal.substr(0, c.refusal.size()), c.refusal);
+            EXPECT_GT(refusal.size(), c.refusal.size()) << "the system's reason follows";
+        }
+    }
+    EXPECT_FALSE(fs::exists(host.home() / "h"));
 }
 
 // A picture the game or levelplay is asked to write cannot stand where the home is or is to

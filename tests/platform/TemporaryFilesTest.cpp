@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +136,28 @@ TEST(TemporaryFiles, InAFolderOfOurOwnOnlyMarkedNamesAreTaken) {
     EXPECT_EQ(TemporaryFiles::removeStaleOfAnyTarget(folder), 2);
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(folder / c.file), !c.ours) << c.file;
+}
+
+// A folder is tried by writing a file in it: the try leaves the folder as it was, but for
+// what an earlier try cut short by a kill left (its mark says it is ours); a file of the
+// user's named like it stays. A folder where nothing can be made says the system's reason.
+TEST(TemporaryFiles, AProbeLeavesNothingAndTakesOnlyWhatAnEarlierProbeLeft) {
+    testsupport::TestHost host;
+    fs::path folder = host.home() / "tried";
+    fs::create_directories(folder);
+    const std::string cut = temporaryName("write-probe", "Ab12Cd");
+    const std::string kept[] = {"write-probe", ".write-probe.backup", ".write-probe.Ab12Cd",
+                                temporaryName("Tottermere.plist", "Ab12Cd")};
+    touch(folder / cut);
+    for (const auto& name : kept)
+        touch(folder / name);
+    EXPECT_EQ(TemporaryFiles::refusalToProbe(folder), "");
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(folder))
+        after.insert(entry.path().filename().string());
+    EXPECT_EQ(after, std::set<std::string>(std::begin(kept), std::end(kept)));
+    EXPECT_EQ(TemporaryFiles::refusalToProbe(folder / "missing"), "No such file or directory");
+    EXPECT_NE(TemporaryFiles::refusalToProbe("/proc"), "");
 }
 
 // What a second instance's launch removed while this one renamed (-1: it did not run).

@@ -629,7 +629,21 @@ add_test(NAME tool_runs_make_paths
                           cp -a \"$0/cut\" \"$0/cut-artsheet\" && \
                           cp -a \"$0/cut\" \"$0/cut-moviemaker\" && \
                           cp -a \"$0/cut\" \"$0/cut-moviemaker-taken\" && \
-                          cp -a \"$0/cut\" \"$0/cut-tottermere\""
+                          cp -a \"$0/cut\" \"$0/cut-tottermere\" && \
+                          mkdir \"$0/open-home\" && chmod 1777 \"$0/open-home\" && \
+                          mkdir -p \"$0/unreadable-progress/Documents\" \
+                                   \"$0/fifo-defaults/Preferences\" \
+                                   \"$0/damaged-game-center/Preferences\" \
+                                   \"$0/cut-save/Documents\" && \
+                          echo not a property list \
+                               >\"$0/unreadable-progress/Documents/Tottermere.plist\" && \
+                          mkfifo \"$0/fifo-defaults/Preferences/tottermere.plist\" && \
+                          echo '<plist><dict><key>x</key></plist' \
+                               >\"$0/damaged-game-center/Preferences/GameCenter.plist\" && \
+                          echo cut >\"$0/cut-save/Documents/.JarRoom0.plist.tottermere-partial-Ab12Cd\" && \
+                          mkdir \"$0/levelplay-homes\" && \
+                          cp -a \"$0/afile\" \"$0/gone\" \"$0/documents-a-file\" \
+                                \"$0/preferences-a-file\" \"$0/levelplay-homes/\""
                  ${refused_paths})
 set_tests_properties(tool_runs_make_paths PROPERTIES FIXTURES_SETUP tool_runs_paths)
 set(no_ffmpeg --ffmpeg /nonexistent/ffmpeg)
@@ -775,7 +789,9 @@ tool_refuses(moviemaker a_manifest_that_is_the_movie
 # A --home where no folder can be made (a file or a link that leads nowhere in its place or
 # on its way), or one whose saves' folder is a file, is refused before the launch by the game
 # and by levelplay alike, where a run would have every save refused and still end as a
-# success (levelplay's, after the whole play, with status 6).
+# success (levelplay's, after the whole play, with status 6). What the check made on its way
+# (the saves' folder of a home whose defaults' folder is a file) is gone again. levelplay
+# tries copies of the homes, so that the two checks, which may run at once, never meet.
 foreach(case
         "a_file_on_the_way|afile/h|[^\n]*/afile/h: [^\n]*/afile is not a folder"
         "a_broken_link_on_the_way|gone/h|[^\n]*/gone/h: [^\n]*/gone is a link that leads nowhere"
@@ -788,9 +804,83 @@ foreach(case
   list(GET fields 2 message)
   tool_run(tottermere_refuses_a_home_with_${name} 2
            COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5 --home ${p}/${home}
-           STDERR "^tottermere: --home ${message}\n$" FIXTURES tool_runs_paths)
+           STDERR "^tottermere: --home ${message}\n$" KEEPS ${p}/${home}
+           FIXTURES tool_runs_paths)
   tool_refuses(levelplay a_home_with_${name} "--home ${message}"
-               ARGS --layout phone --level 1 --home ${p}/${home})
+               ARGS --layout phone --level 1 --home ${p}/levelplay-homes/${home}
+               KEEPS ${p}/levelplay-homes/${home})
+endforeach()
+
+# A place the permissions call writable for the superuser, but where nothing can be written
+# (/proc), is tried by writing there and refused before the launch, as a home or as a
+# picture's folder, by the game and levelplay alike: the game played on keeping nothing,
+# levelplay played the whole level before it failed (status 6), and the picture failed at the
+# end (status 1). (Run by anyone else, the permissions refuse /proc already.)
+foreach(case
+        "a_home_that_is_proc|--home|--home|/proc|/proc: no file can be written in it: [^\n]*"
+        "a_home_in_proc|--home|--home|/proc/x|/proc/x: no folder can be made in /proc: [^\n]*"
+        "a_picture_in_proc|--snapshot|--png|/proc/x.png|/proc/x.png: /proc: no file can be written in it: [^\n]*")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 game_option)
+  list(GET fields 2 tool_option)
+  list(GET fields 3 value)
+  list(GET fields 4 message)
+  tool_run(tottermere_refuses_${name} 2
+           COMMAND $<TARGET_FILE:tottermere> --headless --seconds 1 --home ${p}/${name}-home
+                   ${game_option} ${value}
+           STDERR "^tottermere: ${game_option} ${message}\n$" REJECT "running headless"
+           ABSENT ${p}/${name}-home FIXTURES tool_runs_paths)
+  tool_refuses(levelplay ${name} "${tool_option} ${message}"
+               ARGS --layout phone --level 1 ${tool_option} ${value})
+endforeach()
+
+# Without --home the game keeps its files in the user's folders (XDG_DATA_HOME and the rest),
+# and levelplay in a folder it makes in TMPDIR: where no file can be written there, the run is
+# refused before the launch with one line that says --home can name another folder, where the
+# game played on keeping nothing (and ended as a success), and levelplay stopped with status 4
+# or, for a TMPDIR that is not there, ended by an uncaught exception. Nothing is left in the
+# folders the check tried. The user runs without rights here (tools/without-rights.sh).
+tool_run(tottermere_refuses_a_default_home_it_may_not_write_in 2
+         COMMAND ${without_rights} $<TARGET_FILE:tottermere> --headless --seconds 18
+         STDERR "^tottermere: cannot keep the game's files: [^\n]*/ro-home/tottermere/Documents: no folder can be made in [^\n]*/ro-home: Permission denied \\(--home DIR names another folder to keep them in\\)\n$"
+         REJECT "running headless" KEEPS ${p}/ro-home ${p}/open-home
+         ENV XDG_DATA_HOME=${p}/ro-home XDG_CACHE_HOME=${p}/open-home/cache
+             XDG_PICTURES_DIR=${p}/open-home/pictures
+         FIXTURES tool_runs_paths)
+foreach(case
+        "a_temporary_folder_it_may_not_write_in|ro-home|no file can be written in it: Permission denied"
+        "a_temporary_folder_that_is_not_there|nowhere-tmp|No such file or directory")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 folder)
+  list(GET fields 2 message)
+  tool_run(levelplay_refuses_${name} 2
+           COMMAND ${without_rights} $<TARGET_FILE:levelplay> --layout phone --level 1
+                   --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+           STDERR "^levelplay: cannot make a temporary home for the game's files: [^\n]*/${folder}: ${message} \\(--home DIR names a folder to keep them in\\)\n$"
+           REJECT "level 1 phone" KEEPS ${p}/ro-home ENV TMPDIR=${p}/${folder}
+           FIXTURES tool_runs_paths)
+endforeach()
+
+# levelplay keeps the game's log to itself, but for what the game says of the player's files
+# in its --home: each one moved aside or removed is said as the game says it, where levelplay
+# moved them without a word.
+foreach(case
+        "an_unreadable_progress_file|unreadable-progress|Progress file [^\n]*/unreadable-progress/Documents/Tottermere.plist is unreadable. moved aside to [^\n]*/Tottermere.plist.unreadable-[0-9]+"
+        "a_fifo_for_its_defaults|fifo-defaults|User defaults [^\n]*/fifo-defaults/Preferences/tottermere.plist unreadable. moved aside to [^\n]*/tottermere.plist.unreadable-[0-9]+"
+        "a_damaged_game_center_store|damaged-game-center|Game Center store [^\n]*/damaged-game-center/Preferences/GameCenter.plist unreadable. moved aside to [^\n]*/GameCenter.plist.unreadable-[0-9]+"
+        "a_cut_write|cut-save|Removed [^\n]*/cut-save/Documents/\\.JarRoom0\\.plist\\.tottermere-partial-Ab12Cd, the temporary file of a write that never finished")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 home)
+  list(GET fields 2 message)
+  tool_run(levelplay_says_what_it_did_with_${name} 0
+           COMMAND $<TARGET_FILE:levelplay> --layout phone --level 1
+                   --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+                   --home ${p}/${home}
+           EXPECT "level 1 phone: won" STDERR "[0-9] levelplay: ${message}\n"
+           FIXTURES tool_runs_paths)
 endforeach()
 
 # A save the game could not write fails levelplay's run (status 6), each file named, however
@@ -862,7 +952,8 @@ endforeach()
 
 # A picture where the home is, where it is to be made, or among the game's files in it is
 # refused before any work by the game (--snapshot) and levelplay (--png): the two would meet
-# at the end. Neither the home nor the picture is made.
+# at the end. Neither the home nor the picture is left made (the check of the home makes it
+# for a moment: levelplay's runs in a folder of its own, so that the two never meet).
 foreach(case
         "the_home|clash-g|clash-g|it is the home itself \\(--home [^\n]*/clash-g\\)"
         "the_homes_saves_folder|clash-h/Documents|clash-h|the game keeps its files in [^\n]*/clash-h/Documents \\(--home [^\n]*/clash-h\\)"
@@ -878,8 +969,9 @@ foreach(case
            STDERR "^tottermere: --snapshot [^\n]*/${picture}: ${message}\n$"
            ABSENT ${p}/${picture} ${p}/${home} FIXTURES tool_runs_paths)
   tool_refuses(levelplay a_picture_at_${name} "--png [^\n]*/${picture}: ${message}"
-               ARGS --layout phone --level 1 --png ${p}/${picture} --home ${p}/${home}
-               ABSENT ${p}/${picture} ${p}/${home})
+               ARGS --layout phone --level 1 --png ${p}/levelplay-homes/${picture}
+                    --home ${p}/levelplay-homes/${home}
+               ABSENT ${p}/levelplay-homes/${picture} ${p}/levelplay-homes/${home})
 endforeach()
 
 # A tool that refuses its command line removes nothing: neither what a killed write of its
@@ -950,7 +1042,7 @@ endforeach()
 # one sound, of which one file would have been written and "2 sounds" said.
 set(r ${read_only_paths})
 tool_refuses(ostrana-service a_record_in_a_folder_it_may_not_write_in
-             "--record [^\n]*/ro/requests.jsonl: nothing can be written in [^\n]*/ro: Permission denied"
+             "--record [^\n]*/ro/requests.jsonl: [^\n]*/ro: no file can be written in it: Permission denied"
              ARGS --certificates ${r}/open/certificates --record ${r}/ro/requests.jsonl --seconds 1
              WITHOUT_RIGHTS)
 tool_refuses(ostrana-service a_record_it_may_not_append_to
@@ -958,11 +1050,11 @@ tool_refuses(ostrana-service a_record_it_may_not_append_to
              ARGS --certificates ${r}/open/certificates --record ${r}/read-only.jsonl --seconds 1
              WITHOUT_RIGHTS)
 tool_refuses(moviemaker a_manifest_in_a_folder_it_may_not_write_in
-             "--manifest [^\n]*/ro/m.manifest: nothing can be written in [^\n]*/ro: Permission denied"
+             "--manifest [^\n]*/ro/m.manifest: [^\n]*/ro: no file can be written in it: Permission denied"
              ARGS ${no_ffmpeg} --layout phone --out ${r}/open/m.mp4 --manifest ${r}/ro/m.manifest
              ABSENT ${r}/open/m.mp4 WITHOUT_RIGHTS)
 tool_refuses(levelsolve to_write_in_a_folder_it_may_not_write_in
-             "--write: [^\n]*/ro-levels/phone/level-001.json: nothing can be written in [^\n]*/ro-levels/phone: Permission denied"
+             "--write: [^\n]*/ro-levels/phone/level-001.json: [^\n]*/ro-levels/phone: no file can be written in it: Permission denied"
              ARGS --levels ${r}/ro-levels --layout phone --level 1 --strengths 80 --max-actions 1
                   --budget 4 --write
              WITHOUT_RIGHTS)

@@ -28,7 +28,7 @@ namespace {
 enum Status : int {
     kWon = 0,
     kLost = 1,
-    kWrongArguments = 2, // or a script that cannot be read
+    kWrongArguments = 2, // or a script that cannot be read, or no home for the game's files
     kUnfinished = 3,     // neither won nor lost when the play or the window ended
     kUnbuildable = 4,    // the level's file is missing or wrong, or the game cannot start
     kNoPicture = 5,      // the play ended, but its picture could not be written
@@ -55,7 +55,8 @@ void usage(std::FILE* to) {
         "  --home DIR     keep the game's files in DIR, a folder the game can write them in\n"
         "                 or a name where one can be made (a win saves its stars, score and\n"
         "                 shells there); by default a temporary folder is used and removed,\n"
-        "                 so a player's progress is never touched\n"
+        "                 so a player's progress is never touched (made in TMPDIR, else\n"
+        "                 /tmp, which must be a folder it can write in)\n"
         "  --levels DIR   read the level files from DIR/tablet and DIR/phone instead of the\n"
         "                 bundle's levels folder\n"
         "  --events       print one line per game event as it happens (machines, spills,\n"
@@ -63,9 +64,9 @@ void usage(std::FILE* to) {
         "  --away T S     send the game to the background at tick T of the play for S seconds\n"
         "                 of its clock (at most 3600), then back; says what moved meanwhile\n"
         "\n"
-        "exit status: 0 won, 1 lost, 2 wrong arguments or script, 3 neither won nor lost,\n"
-        "4 the level cannot be built, 5 the picture could not be written, 6 the game could\n"
-        "not save its files (each is named)\n",
+        "exit status: 0 won, 1 lost, 2 wrong arguments or script, or no folder the game can\n"
+        "keep its files in, 3 neither won nor lost, 4 the level cannot be built, 5 the\n"
+        "picture could not be written, 6 the game could not save its files (each is named)\n",
         to);
 }
 
@@ -239,6 +240,17 @@ int main(int argc, char** argv) {
         }
         *script = script->varied(a.varyTicks, a.varyFactor);
     }
+
+    // Without --home the game's files go to a temporary folder: where none can be made, the
+    // run is refused before the launch, as a --home the game cannot keep its files in is.
+    if (!a.home)
+        if (std::string why = LevelPlaySession::refusalOfTemporaryHome(); !why.empty()) {
+            std::fprintf(stderr,
+                         "levelplay: cannot make a temporary home for the game's files: %s "
+                         "(--home DIR names a folder to keep them in)\n",
+                         why.c_str());
+            return kWrongArguments;
+        }
 
     // In a window the level is heard, as in the game; headless, the session opens no output.
     if (a.windowed)

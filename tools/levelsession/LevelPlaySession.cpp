@@ -34,7 +34,9 @@
 #include "shared/SharedRecords.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 using namespace platform;
 
@@ -46,6 +48,15 @@ constexpr double kStartMediaTime = 100.0;
 // The splash and the intro movie, played as the tests play them: the movie skipped the moment
 // SKIP shows, whatever its length.
 constexpr double kSplashSeconds = 6.0;
+
+// The folder a temporary home is made in: as std::filesystem::temp_directory_path finds it,
+// without its exception for one that is not there.
+std::filesystem::path temporaryFolder() {
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return value;
+    return "/tmp";
+}
 
 Screen screenOf(DeviceLayout layout) {
     switch (layout) {
@@ -80,11 +91,12 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
     session->onGameEvent = options.onGameEvent;
     if (options.home) {
         Paths::setHome(*options.home);
+        session->keptHome = Paths::home();
     } else {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tottermere-tool-XXXXXX");
+        std::string pattern = temporaryFolder() / "tottermere-tool-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
-            error = "cannot make a temporary home in " +
-                    std::filesystem::temp_directory_path().string();
+            error = "cannot make a temporary home in " + temporaryFolder().string() + ": " +
+                    std::strerror(errno);
             return nullptr;
         }
         session->temporaryHome = pattern;
@@ -122,13 +134,37 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
     } else {
         session->advance(kSplashSeconds);
     }
+    session->passOnHomeNotices();
     return session;
+}
+
+std::string LevelPlaySession::refusalOfTemporaryHome() {
+    std::filesystem::path folder = temporaryFolder();
+    std::error_code error;
+    auto status = std::filesystem::status(folder, error);
+    // The temporary home is made in it, never the folder itself.
+    if (!std::filesystem::is_directory(status))
+        return folder.string() + ": " + (error ? error.message() : "not a folder");
+    return Paths::refusalToWriteIn(folder);
+}
+
+void LevelPlaySession::passOnHomeNotices() {
+    if (!keptHome) {
+        heardUpTo = quiet.lines().size();
+        return;
+    }
+    const std::string inHome = (*keptHome / "").string();
+    const std::string failedSave = "Cannot write " + inHome;
+    heardUpTo = quiet.passOn(heardUpTo, [&](std::string_view line) {
+        return line.find(inHome) != std::string_view::npos && line.rfind(failedSave, 0) != 0;
+    });
 }
 
 LevelPlaySession::~LevelPlaySession() {
     closeLevel();
     auto& app = Application::shared();
     app.terminate();
+    passOnHomeNotices();
     if (AppDelegate::shared().window) {
         Window& w = window();
         // Animations hold their layers, as the game's own do; take them off so nothing cycles.
@@ -168,6 +204,7 @@ LevelPlaySession::~LevelPlaySession() {
 
 std::vector<std::string> LevelPlaySession::failedSaves() {
     UserDefaults::standard().synchronize();
+    passOnHomeNotices();
     std::vector<std::string> failed;
     auto home = Paths::home();
     if (!home)
@@ -222,6 +259,7 @@ GamePlayViewController* LevelPlaySession::openLevel(int number, std::string& err
         return nullptr;
     }
     startsAtOpen = level->progress().levelStarts;
+    passOnHomeNotices();
     return level.get();
 }
 

@@ -26,11 +26,14 @@ class Window;
 /// window it runs on the real clock and the mouse plays.
 ///
 /// The game's files go to a temporary home (removed at the end) unless a home is given, so
-/// a player's progress is never touched. The session owns the process-wide application: one
-/// at a time per process. Headless, no sound device is opened and the intro movie is skipped
-/// without being opened. Files written to a temporary home are not flushed to the disk, as
-/// the home goes with the session. A session that ends leaves the process as a new one would be, so
-/// the next session launches the game afresh in the same process.
+/// a player's progress is never touched. In a home given to keep, what the game logs about
+/// the player's files there (one moved aside or repaired, a cut write's leftover removed) is
+/// passed on to the tool's log, which the session otherwise keeps to itself. The session
+/// owns the process-wide application: one at a time per process. Headless, no sound device
+/// is opened and the intro movie is skipped without being opened. Files written to a
+/// temporary home are not flushed to the disk, as the home goes with the session. A session
+/// that ends leaves the process as a new one would be, so the next session launches the game
+/// afresh in the same process.
 class LevelPlaySession {
 public:
     struct Options {
@@ -49,6 +52,10 @@ public:
     /// Launches the game; null with `error` set when it cannot (no bundle, no temporary
     /// home).
     static std::unique_ptr<LevelPlaySession> launch(const Options& options, std::string& error);
+    /// Why no temporary home can be made, for a launch without a home (one phrase that
+    /// starts with the folder it would be made in, `$TMPDIR` or /tmp, as
+    /// `platform::Paths::refusalToWriteIn` words it); empty when one can.
+    static std::string refusalOfTemporaryHome();
     ~LevelPlaySession();
     LevelPlaySession(const LevelPlaySession&) = delete;
     LevelPlaySession& operator=(const LevelPlaySession&) = delete;
@@ -94,11 +101,16 @@ public:
 private:
     LevelPlaySession() = default;
     void closeLevel();
+    /// Passes on what the game logged about the files in a kept home since the last call,
+    /// but for the failed saves, which `failedSaves` names.
+    void passOnHomeNotices();
 
     platform::Log::Capture quiet; // the bundle has no art; its misses would drown the output
     std::unique_ptr<platform::SdlPresenter> presenter;
     std::shared_ptr<platform::ManualClock> clock;
     std::optional<std::filesystem::path> temporaryHome;
+    std::optional<std::filesystem::path> keptHome;
+    std::size_t heardUpTo = 0; // the quiet lines passOnHomeNotices has looked at
     std::string noWindowReason;
     std::function<void(const GameEvent&)> onGameEvent;
     std::shared_ptr<GamePlayViewController> level;

@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -212,16 +210,6 @@ std::filesystem::path ToolArguments::folderToWrite() {
     if (status.type() != std::filesystem::file_type::directory)
         fail(option + " " + value + ": " + kindOfNonFolder(value) + ", not a folder");
     return value;
-}
-
-std::string ToolArguments::refusalToWriteAt(const std::filesystem::path& path) {
-    std::error_code error;
-    // A file is appended to; in a folder, files are made and renamed, which takes its search
-    // permission too. Asked with the effective user's rights, as the writes will be made.
-    int mode = std::filesystem::is_directory(path, error) ? W_OK | X_OK : W_OK;
-    if (::faccessat(AT_FDCWD, path.empty() ? "." : path.c_str(), mode, AT_EACCESS) != 0)
-        return std::strerror(errno);
-    return {};
 }
 
 std::filesystem::path ToolArguments::fileToRead() const {

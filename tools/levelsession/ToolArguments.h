@@ -58,11 +58,6 @@ public:
     /// Where a folder of output files goes: a folder, or a name where one can be made,
     /// never a file, device or FIFO: "--out /dev/full: a device, not a folder".
     std::filesystem::path folderToWrite();
-    /// Why this process may not write at `path`: make or replace files in it, for a folder,
-    /// or append to it, for a file. The system's reason ("Permission denied", "Read-only file
-    /// system"), as the permissions and the file system say for this process's user (root
-    /// may write where the file system lets it); empty when it may.
-    static std::string refusalToWriteAt(const std::filesystem::path& path);
     /// A file to be read, named by the word just read (not an option's value): a regular
     /// file, never a folder, FIFO or device: "/tmp: cannot be read: a folder, not a
     /// regular file".

@@ -9,6 +9,7 @@
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 
 #include <algorithm>
 #include <csignal>
@@ -153,9 +154,8 @@ Arguments read(int argc, char** argv) {
     // write in is said now, not after the search.
     if (a.write) {
         std::filesystem::path folder = std::filesystem::path(levelFile(options)).parent_path();
-        if (std::string why = ToolArguments::refusalToWriteAt(folder); !why.empty())
-            ToolArguments::fail("--write: " + levelFile(options) + ": nothing can be written in " +
-                                folder.string() + ": " + why);
+        if (std::string why = platform::Paths::refusalToWriteIn(folder); !why.empty())
+            ToolArguments::fail("--write: " + levelFile(options) + ": " + why);
     }
     return a;
 }

@@ -10,6 +10,7 @@
 #include "gameplay/GamePlayViewController.h"
 #include "gameplay/LevelScript.h"
 #include "levels/LevelLayout.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/media/SoundEngine.h"
 #include "platform/present/OffscreenCanvas.h"
@@ -178,9 +179,8 @@ std::string refusalOfFile(const std::string& option, const std::filesystem::path
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
         return option + " " + file.string() + ": " + folder.string() + " is no folder";
-    if (std::string why = ToolArguments::refusalToWriteAt(folder); !why.empty())
-        return option + " " + file.string() + ": nothing can be written in " + folder.string() +
-               ": " + why;
+    if (std::string why = platform::Paths::refusalToWriteIn(folder); !why.empty())
+        return option + " " + file.string() + ": " + why;
     return {};
 }
 

@@ -100,12 +100,16 @@ fs::path recordFile(ToolArguments& args) {
     if (!folder.empty() && !fs::is_directory(folder, error))
         ToolArguments::fail("--record " + value + ": " + folder.string() + " is no folder");
     // The first request would find it out, and the service would run on recording nothing.
+    // Found by doing it: the permissions let the superuser write nearly anywhere.
     if (platform::RegularFile::entryExists(value)) {
-        if (std::string why = ToolArguments::refusalToWriteAt(value); !why.empty())
-            ToolArguments::fail("--record " + value + ": cannot be appended to: " + why);
-    } else if (std::string why = ToolArguments::refusalToWriteAt(folder); !why.empty()) {
-        ToolArguments::fail("--record " + value + ": nothing can be written in " +
-                            (folder.empty() ? std::string(".") : folder.string()) + ": " + why);
+        auto opening =
+            platform::RegularFile::openToWrite(value, platform::RegularFile::WriteMode::Append);
+        if (!opening)
+            ToolArguments::fail("--record " + value + ": cannot be appended to: " + opening.why);
+        ::close(opening.fd);
+    } else if (std::string why = platform::Paths::refusalToWriteIn(folder.empty() ? "." : folder);
+               !why.empty()) {
+        ToolArguments::fail("--record " + value + ": " + why);
     }
     return value;
 }

@@ -119,14 +119,18 @@ void Log::Capture::clear() {
     captured.clear();
 }
 
-void Log::Capture::passOn(std::size_t from) const {
+std::size_t Log::Capture::passOn(std::size_t from,
+                                 const std::function<bool(std::string_view)>& which) const {
     std::lock_guard lock(logMutex());
     for (std::size_t i = from; i < captured.size(); ++i) {
+        if (which && !which(captured[i]))
+            continue;
         if (previous)
             previous->captured.push_back(captured[i]);
         else
             printToStderr(captured[i]);
     }
+    return captured.size();
 }
 
 } // namespace platform

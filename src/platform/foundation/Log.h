@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +36,12 @@ public:
         std::size_t count(std::string_view text) const;
         bool contains(std::string_view text) const { return count(text) > 0; }
         void clear();
-        /// Passes the lines collected from the `from`th on to where they would have gone
-        /// without this capture (the capture before it, or stderr), for the few lines of a
-        /// quiet stretch that are meant to be heard.
-        void passOn(std::size_t from) const;
+        /// Passes the lines collected from the `from`th on (those `which` takes, or all) to
+        /// where they would have gone without this capture (the capture before it, or
+        /// stderr), for the few lines of a quiet stretch that are meant to be heard. Answers
+        /// how many lines were collected by then: where the next call goes on.
+        std::size_t passOn(std::size_t from,
+                           const std::function<bool(std::string_view)>& which = {}) const;
 
     private:
         friend class Log;

@@ -1,13 +1,16 @@
 #include "platform/foundation/Paths.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
+#include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -31,7 +34,11 @@ std::optional<fs::path>& bundleOverride() {
 
 fs::path userHome() {
     const char* home = std::getenv("HOME");
-    return home && *home ? fs::path(home) : fs::temp_directory_path();
+    if (home && *home)
+        return fs::path(home);
+    std::error_code error;
+    fs::path temporary = fs::temp_directory_path(error);
+    return error ? fs::path("/tmp") : temporary;
 }
 
 fs::path xdg(const char* variable, const char* fallbackUnderHome) {
@@ -50,27 +57,176 @@ fs::path ensured(const fs::path& folder) {
                   "Cannot create folder " + folder.string() + ": " + error.message());
     return folder;
 }
+
+// The user-dirs file holds a dozen lines.
+constexpr std::uintmax_t kMaxUserDirsBytes = 64 * 1024;
+
+// The PICTURES line of user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures". Only "$HOME/…"
+// and absolute paths count, as for the desktop's own reader.
+std::optional<fs::path> picturesOfUserDirs() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    fs::path base = config && *config && fs::path(config).is_absolute() ? fs::path(config)
+                                                                        : userHome() / ".config";
+    auto reading = RegularFile::read(base / "user-dirs.dirs", kMaxUserDirsBytes);
+    std::istringstream in(reading.bytes);
+    std::string line;
+    const std::string key = "XDG_PICTURES_DIR=\"";
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0)
+            continue;
+        std::string value = line.substr(key.size());
+        auto quote = value.find('"');
+        if (quote == std::string::npos)
+            return std::nullopt;
+        value.resize(quote);
+        if (value.rfind("$HOME/", 0) == 0)
+            return userHome() / value.substr(6);
+        if (value == "$HOME")
+            return std::nullopt; // the desktop's way of saying "no such folder"
+        if (fs::path(value).is_absolute())
+            return fs::path(value);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The user's pictures folder, in which the game's picture folder is.
+fs::path userPictures() {
+    const char* pictures = std::getenv("XDG_PICTURES_DIR");
+    if (pictures && *pictures && fs::path(pictures).is_absolute())
+        return fs::path(pictures);
+    if (auto configured = picturesOfUserDirs())
+        return *configured;
+    return userHome() / "Pictures";
+}
+
+// The one place the names of the folders the game keeps its files in are given.
+enum class KeptFolder { Documents, Preferences, Caches, Pictures };
+constexpr KeptFolder kKeptFolders[] = {KeptFolder::Documents, KeptFolder::Preferences,
+                                       KeptFolder::Caches, KeptFolder::Pictures};
+
+fs::path keptFolder(KeptFolder which, const std::optional<fs::path>& home) {
+    switch (which) {
+    case KeptFolder::Documents:
+        return home ? *home / "Documents"
+                    : xdg("XDG_DATA_HOME", ".local/share") / "tottermere" / "Documents";
+    case KeptFolder::Preferences:
+        return home ? *home / "Preferences"
+                    : xdg("XDG_DATA_HOME", ".local/share") / "tottermere" / "Preferences";
+    case KeptFolder::Caches:
+        return home ? *home / "Caches" : xdg("XDG_CACHE_HOME", ".cache") / "tottermere";
+    case KeptFolder::Pictures:
+        break;
+    }
+    return (home ? *home / "Pictures" : userPictures()) / "Tottermere";
+}
+
+fs::path keptFolderOfTheHome(KeptFolder which) {
+    std::optional<fs::path> home;
+    {
+        std::lock_guard lock(pathsMutex());
+        home = homeOverride();
+    }
+    return keptFolder(which, home);
+}
+
+// Finds whether files can be written in folders by doing it: what is missing of a folder is
+// made, and a file is written and removed in it. The folders it made go with it (deepest
+// first, and only while they are empty), so a check leaves nothing behind, whatever it found,
+// and removes nothing it did not make.
+class FolderTrial {
+public:
+    FolderTrial() = default;
+    FolderTrial(const FolderTrial&) = delete;
+    FolderTrial& operator=(const FolderTrial&) = delete;
+    ~FolderTrial() {
+        for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+            ::rmdir(folder->c_str());
+    }
+
+    // As `Paths::refusalToWriteIn` words it.
+    std::string refusal(const fs::path& folder) {
+        std::error_code error;
+        auto status = fs::status(folder, error);
+        if (fs::is_directory(status))
+            return probed(folder);
+        if (status.type() != fs::file_type::not_found)
+            return folder.string() + ": " + (error ? error.message() : "not a folder");
+        // Not found: nothing there, a link that leads nowhere, or a file on the way (ENOTDIR).
+        if (fs::is_symlink(fs::symlink_status(folder, error)))
+            return folder.string() + ": a link that leads nowhere";
+        // Walked up as written, as the system walks it ("notes.txt/../h" is no name a folder
+        // can be made at), so that a message names what the user wrote; a relative name ends
+        // in ".". `missing` holds the folders to make, the deepest first.
+        fs::path above = folder;
+        if (!above.has_filename() && above.has_relative_path())
+            above = above.parent_path(); // "h/" names "h"
+        std::vector<fs::path> missing{above};
+        while (true) {
+            if (above.has_parent_path() && above.parent_path() != above)
+                above = above.parent_path();
+            else if (above.is_relative() && above != ".")
+                above = ".";
+            else
+                break;
+            auto kind = fs::status(above, error);
+            if (fs::is_directory(kind))
+                return madeAndProbed(folder, missing, above);
+            if (kind.type() != fs::file_type::not_found)
+                return folder.string() + ": " + above.string() +
+                       (error ? ": " + error.message() : std::string(" is not a folder"));
+            if (fs::is_symlink(fs::symlink_status(above, error)))
+                return folder.string() + ": " + above.string() + " is a link that leads nowhere";
+            missing.push_back(above);
+        }
+        return folder.string() + ": no folder above it is there";
+    }
+
+private:
+    std::string probed(const fs::path& folder) {
+        if (std::string why = TemporaryFiles::refusalToProbe(folder); !why.empty())
+            return folder.string() + ": no file can be written in it: " + why;
+        return {};
+    }
+
+    // Makes `missing` in the folder `above`, the outermost first, then probes `folder`.
+    std::string madeAndProbed(const fs::path& folder, const std::vector<fs::path>& missing,
+                              const fs::path& above) {
+        for (std::size_t i = missing.size(); i-- > 0;) {
+            const fs::path& next = missing[i];
+            if (::mkdir(next.c_str(), 0777) == 0) {
+                made.push_back(next);
+                continue;
+            }
+            int why = errno;
+            std::error_code error;
+            if (why == EEXIST && fs::is_directory(next, error))
+                continue; // made meanwhile, or a step such as "h/.." on the way
+            const fs::path& in = i + 1 < missing.size() ? missing[i + 1] : above;
+            return folder.string() + ": no folder can be made in " + in.string() + ": " +
+                   std::strerror(why);
+        }
+        return probed(folder);
+    }
+
+    std::vector<fs::path> made;
+};
 } // namespace
 
 fs::path Paths::documents() {
-    std::lock_guard lock(pathsMutex());
-    if (auto& home = homeOverride())
-        return ensured(*home / "Documents");
-    return ensured(xdg("XDG_DATA_HOME", ".local/share") / "tottermere" / "Documents");
+    return ensured(keptFolderOfTheHome(KeptFolder::Documents));
 }
 
 fs::path Paths::preferences() {
-    std::lock_guard lock(pathsMutex());
-    if (auto& home = homeOverride())
-        return ensured(*home / "Preferences");
-    return ensured(xdg("XDG_DATA_HOME", ".local/share") / "tottermere" / "Preferences");
+    return ensured(keptFolderOfTheHome(KeptFolder::Preferences));
 }
 
 fs::path Paths::caches() {
-    std::lock_guard lock(pathsMutex());
-    if (auto& home = homeOverride())
-        return ensured(*home / "Caches");
-    return ensured(xdg("XDG_CACHE_HOME", ".cache") / "tottermere");
+    return ensured(keptFolderOfTheHome(KeptFolder::Caches));
+}
+
+fs::path Paths::pictures() {
+    return keptFolderOfTheHome(KeptFolder::Pictures);
 }
 
 fs::path Paths::bundle() {
@@ -120,9 +276,11 @@ void Paths::setHome(std::optional<fs::path> home) {
     homeOverride() = std::move(home);
 }
 
-std::vector<fs::path> Paths::keptFolders(const fs::path& home) {
-    return {home / "Documents", home / "Preferences", home / "Caches",
-            home / "Pictures" / "Tottermere"};
+std::vector<fs::path> Paths::keptFolders(const std::optional<fs::path>& home) {
+    std::vector<fs::path> folders;
+    for (KeptFolder which : kKeptFolders)
+        folders.push_back(keptFolder(which, home));
+    return folders;
 }
 
 std::string Paths::refusalAsHome(const fs::path& home) {
@@ -131,58 +289,27 @@ std::string Paths::refusalAsHome(const fs::path& home) {
     if (home.native().front() == '-')
         return "needs a folder, not \"" + home.string() + "\" (a folder of that name is ./" +
                home.string() + ")";
-    if (std::string why = refusalToWriteIn(home); !why.empty())
+    FolderTrial trial;
+    if (std::string why = trial.refusal(home); !why.empty())
         return why;
     // A home that is there may hold folders of the game's that it cannot write in: every
     // save there would fail while the game played on as if it kept them.
     for (const fs::path& folder : keptFolders(home))
-        if (std::string why = refusalToWriteIn(folder); !why.empty())
+        if (std::string why = trial.refusal(folder); !why.empty())
             return home.string() + ": " + why;
     return {};
 }
 
+std::string Paths::refusalOfDefaultHome() {
+    FolderTrial trial;
+    for (const fs::path& folder : keptFolders(std::nullopt))
+        if (std::string why = trial.refusal(folder); !why.empty())
+            return why;
+    return {};
+}
+
 std::string Paths::refusalToWriteIn(const fs::path& folder) {
-    std::error_code error;
-    auto status = fs::status(folder, error);
-    if (fs::is_directory(status)) {
-        // Files are made and renamed in it: it must be written in and searched.
-        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-            return folder.string() + ": no file can be written in it: " + std::strerror(errno);
-        return {};
-    }
-    if (status.type() != fs::file_type::not_found)
-        return folder.string() + ": " + (error ? error.message() : "not a folder");
-    // Not found: nothing there, a link that leads nowhere, or a file on the way (ENOTDIR).
-    // The folder is made in the nearest folder above it that is there, which must be one
-    // this process may write in.
-    if (fs::is_symlink(fs::symlink_status(folder, error)))
-        return folder.string() + ": a link that leads nowhere";
-    // Walked up as written, as the system walks it ("notes.txt/../h" is no name a folder can
-    // be made at), so that a message names what the user wrote; a relative name ends in ".".
-    fs::path above = folder;
-    if (!above.has_filename() && above.has_relative_path())
-        above = above.parent_path(); // "h/" names "h"
-    while (true) {
-        if (above.has_parent_path() && above.parent_path() != above)
-            above = above.parent_path();
-        else if (above.is_relative() && above != ".")
-            above = ".";
-        else
-            break;
-        auto kind = fs::status(above, error);
-        if (fs::is_directory(kind)) {
-            if (::faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-                return folder.string() + ": no folder can be made in " + above.string() + ": " +
-                       std::strerror(errno);
-            return {};
-        }
-        if (kind.type() != fs::file_type::not_found)
-            return folder.string() + ": " + above.string() +
-                   (error ? ": " + error.message() : std::string(" is not a folder"));
-        if (fs::is_symlink(fs::symlink_status(above, error)))
-            return folder.string() + ": " + above.string() + " is a link that leads nowhere";
-    }
-    return folder.string() + ": no folder above it is there";
+    return FolderTrial().refusal(folder);
 }
 
 namespace {

@@ -9,8 +9,10 @@ namespace platform {
 
 /// Where the game keeps its files. Documents and Preferences live under
 /// `$XDG_DATA_HOME/tottermere` (default `~/.local/share/tottermere`), Caches is
-/// `$XDG_CACHE_HOME/tottermere` (default `~/.cache/tottermere`). A home override
-/// (`--home DIR`, and every test) moves all three under DIR. Folders are made on first use.
+/// `$XDG_CACHE_HOME/tottermere` (default `~/.cache/tottermere`), and the picture folder the
+/// shop copies into is a "Tottermere" folder in the user's pictures folder (see `pictures`).
+/// A home override (`--home DIR`, and every test) moves all four under DIR. Folders are
+/// made on first use.
 ///
 /// The bundle (read-only resources) is `$TOTTERMERE_BUNDLE`, else a `bundle` folder beside
 /// the executable or one level above it.
@@ -19,28 +21,41 @@ public:
     static std::filesystem::path documents();
     static std::filesystem::path caches();
     static std::filesystem::path preferences();
+    /// The picture folder, not made here (`PhotoAlbum` makes it when it saves): under a home
+    /// override `<home>/Pictures/Tottermere`; else "Tottermere" in `$XDG_PICTURES_DIR`, else
+    /// in the PICTURES entry of `$XDG_CONFIG_HOME/user-dirs.dirs` (as `xdg-user-dir
+    /// PICTURES` reads it), else in `~/Pictures`.
+    static std::filesystem::path pictures();
     static std::filesystem::path bundle();
 
     /// Moves every writable folder under `home`; nullopt goes back to the XDG folders.
     static void setHome(std::optional<std::filesystem::path> home);
+    /// The folders the game keeps its files in, under `home` or, without one, where the XDG
+    /// folders put them: the saves (`documents`), the defaults (`preferences`), the caches
+    /// and the picture folder (`pictures`), in that order. Nothing is made.
+    static std::vector<std::filesystem::path>
+    keptFolders(const std::optional<std::filesystem::path>& home);
     /// Why `home`, as given on a command line, cannot be a home ("needs a folder, not an
     /// empty name", "notes.txt: not a folder", "/ro/h: no folder can be made in /ro:
     /// Permission denied", "/ro: no file can be written in it: Permission denied", "h:
     /// h/Documents: no file can be written in it: Permission denied"); empty when it can:
     /// a home the game can keep its files in. That is the home itself and each of its
-    /// `keptFolders`: a folder this process may write in, or a name where one can be made
-    /// (see `refusalToWriteIn`). A name that begins with "-" is an option given where its
-    /// value was due ("--home -h"), and is refused: a folder of that name is "./-h".
+    /// `keptFolders`, each a folder where a file can be written, or a name where such a folder
+    /// can be made (see `refusalToWriteIn`). A name that begins with "-" is an option given
+    /// where its value was due ("--home -h"), and is refused: a folder of that name is "./-h".
     static std::string refusalAsHome(const std::filesystem::path& home);
-    /// The folders under a home the game keeps its files in: the saves, the defaults, the
-    /// caches and the picture folder the shop copies into (see `PhotoAlbum`).
-    static std::vector<std::filesystem::path> keptFolders(const std::filesystem::path& home);
+    /// `refusalAsHome` for the home without an override, the one players keep their files
+    /// in: why no file can be written in one of its `keptFolders` ("/d/tottermere/Documents:
+    /// no folder can be made in /d: Permission denied"); empty when one can in each.
+    static std::string refusalOfDefaultHome();
     /// Why no file can be written in `folder` (one phrase that starts with the path at
     /// fault: "/ro: no file can be written in it: Permission denied", "/ro/new: no folder
     /// can be made in /ro: Permission denied", "notes.txt/h: notes.txt is not a folder",
-    /// "gone: a link that leads nowhere"); empty when it is a folder this process may write
-    /// in, or a name where one can be made (the nearest folder above it that is there is one
-    /// this process may write in, and nothing on the way is a file or a broken link).
+    /// "gone: a link that leads nowhere"); empty when one can. Found by doing it, as the
+    /// permissions alone cannot tell (they let the superuser write nearly anywhere, /proc
+    /// included): what is missing of the folder is made, and a file is written and removed
+    /// in it (see `TemporaryFiles::refusalToProbe`). The folders made for the check are
+    /// removed again, so nothing is left, whatever it found.
     static std::string refusalToWriteIn(const std::filesystem::path& folder);
     /// Why a file the program is asked to write (a picture) cannot share its place with the
     /// home `home` (both as given): it would stand where the home is or is to be made ("it is

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -105,6 +106,25 @@ int TemporaryFiles::removeStaleOf(const fs::path& target) {
         return 0;
     fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     return removeStale(folder, {target.filename().string()});
+}
+
+std::string TemporaryFiles::refusalToProbe(const fs::path& folder) {
+    removeStale(folder, {std::string(kProbe)});
+    auto probe = create(folder / kProbe);
+    if (!probe)
+        return std::strerror(errno);
+    // A byte is written too: a full disk lets a file be made, but not grow.
+    int error = 0;
+    if (ssize_t n = ::write(probe->fd, "p", 1); n != 1)
+        error = n < 0 ? errno : EIO;
+    if (::close(probe->fd) != 0 && error == 0)
+        error = errno;
+    // Gone already is as good: another process's sweep may take a probe between its making
+    // and its lock, once it was made.
+    if (::unlink(probe->path.c_str()) != 0 && errno != ENOENT && error == 0)
+        error = errno;
+    finished(probe->path);
+    return error == 0 ? std::string() : std::strerror(error);
 }
 
 int TemporaryFiles::removeStaleWhere(const fs::path& folder,

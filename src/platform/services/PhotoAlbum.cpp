@@ -7,8 +7,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryFiles.h"
 
-#include <cstdlib>
-#include <sstream>
 #include <system_error>
 
 namespace platform {
@@ -29,42 +27,6 @@ std::optional<std::string>& forcedError() {
 
 // The stamps and the movie are a few hundred KB.
 constexpr std::uintmax_t kMaxCopyBytes = 64 * 1024 * 1024;
-// The user-dirs file holds a dozen lines.
-constexpr std::uintmax_t kMaxUserDirsBytes = 64 * 1024;
-
-fs::path userHome() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? fs::path(home) : fs::temp_directory_path();
-}
-
-// The PICTURES line of user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures". Only "$HOME/…"
-// and absolute paths count, as for the desktop's own reader.
-std::optional<fs::path> fromUserDirs() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    fs::path base = config && *config && fs::path(config).is_absolute() ? fs::path(config)
-                                                                        : userHome() / ".config";
-    auto reading = RegularFile::read(base / "user-dirs.dirs", kMaxUserDirsBytes);
-    std::istringstream in(reading.bytes);
-    std::string line;
-    const std::string key = "XDG_PICTURES_DIR=\"";
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0)
-            continue;
-        std::string value = line.substr(key.size());
-        auto quote = value.find('"');
-        if (quote == std::string::npos)
-            return std::nullopt;
-        value.resize(quote);
-        if (value.rfind("$HOME/", 0) == 0)
-            return userHome() / value.substr(6);
-        if (value == "$HOME")
-            return std::nullopt; // the desktop's way of saying "no such folder"
-        if (fs::path(value).is_absolute())
-            return fs::path(value);
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 std::string copyAtomically(const fs::path& source, const fs::path& target) {
     auto reading = RegularFile::read(source, kMaxCopyBytes);
@@ -86,14 +48,7 @@ std::string copyAtomically(const fs::path& source, const fs::path& target) {
 } // namespace
 
 fs::path PhotoAlbum::folder() {
-    if (auto home = Paths::home())
-        return *home / "Pictures" / "Tottermere";
-    const char* pictures = std::getenv("XDG_PICTURES_DIR");
-    if (pictures && *pictures && fs::path(pictures).is_absolute())
-        return fs::path(pictures) / "Tottermere";
-    if (auto configured = fromUserDirs())
-        return *configured / "Tottermere";
-    return userHome() / "Pictures" / "Tottermere";
+    return Paths::pictures();
 }
 
 int PhotoAlbum::removeStaleCopies(const std::vector<std::string>& names) {

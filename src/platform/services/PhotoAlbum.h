@@ -9,10 +9,8 @@
 namespace platform {
 
 /// Where the desktop keeps the player's pictures stands in for the phone's photo album: a
-/// "Tottermere" folder in the user's pictures folder (`$XDG_PICTURES_DIR`, else the
-/// PICTURES entry of `$XDG_CONFIG_HOME/user-dirs.dirs`, as `xdg-user-dir PICTURES` reads
-/// it, else `~/Pictures`). Under a home override (`--home`, every test) it is
-/// `<home>/Pictures/Tottermere`.
+/// "Tottermere" folder in the user's pictures folder, `Paths::pictures` (under a home
+/// override, `--home` and every test, `<home>/Pictures/Tottermere`).
 ///
 /// A save copies a file of the bundle into that folder under its own name, through a
 /// temporary file renamed into place, so a half-written picture never shows. The completion
