@@ -33,7 +33,7 @@ void usage(std::FILE* to) {
         "\n"
         "  --out FILE       the movie to write (a new file or a regular one, which it\n"
         "                   replaces whole, in a folder that is there and that this user\n"
-        "                   may write in)\n"
+        "                   may write in; a name that begins with \"-\" is given as ./-name)\n"
         "  --level N        a level with a jar, 1 to 96\n"
         "  --fps N          pictures per second, a divisor of 60 (30)\n"
         "  --longest S      the movie ends here at the latest, 0.1 to 600 (9.5)\n"
@@ -87,7 +87,7 @@ Arguments read(int argc, char** argv) {
             // 0 would be lossless, which the movie's H.264 profile cannot hold.
             options.quality = args.whole(1, 51);
         } else if (*option == "--ffmpeg") {
-            options.ffmpeg = args.text();
+            options.ffmpeg = args.path("program");
             if (options.ffmpeg.empty())
                 ToolArguments::fail("--ffmpeg needs a program, not an empty name");
         } else if (*option == "--manifest") {

@@ -29,9 +29,15 @@ public:
     /// h/Documents: no file can be written in it: Permission denied"); empty when it can:
     /// a home the game can keep its files in. That is the home itself and each of its
     /// `keptFolders`: a folder this process may write in, or a name where one can be made
-    /// (see `refusalToWriteIn`). A name that begins with "-" is an option given where its
-    /// value was due ("--home -h"), and is refused: a folder of that name is "./-h".
+    /// (see `refusalToWriteIn`). A name that begins with "-" is refused as
+    /// `refusalAsOptionValue` refuses it.
     static std::string refusalAsHome(const std::filesystem::path& home);
+    /// Why `name`, the value of an option that names a path of some `kind` ("folder",
+    /// "file", "program"), is refused for every such option alike: a name that begins with
+    /// "-" is an option given where the value was due ("--png -h"), where it would be taken
+    /// for a file named "-h" (or read as an option by a program it is handed to): "needs a
+    /// file, not "-h" (a file of that name is ./-h)". Empty for any other name.
+    static std::string refusalAsOptionValue(const std::string& name, const std::string& kind);
     /// The folders under a home the game keeps its files in: the saves, the defaults, the
     /// caches and the picture folder the shop copies into (see `PhotoAlbum`).
     static std::vector<std::filesystem::path> keptFolders(const std::filesystem::path& home);
