@@ -81,13 +81,15 @@ void printUsage(std::FILE* to) {
         "                  before the launch as FILE is; one the run ends before is said,\n"
         "                  and the exit status is 1\n"
         "  --open shop     developer: skip the intro movie and open the shell shop over the\n"
-        "                  home screen as soon as it shows\n"
+        "                  home screen as soon as it shows; a shop that cannot be opened,\n"
+        "                  or that the run ends before, is said, and the exit status is 1\n"
         "  --ostrana-container phone|tablet|embedded\n"
         "                  developer: skip the intro movie and open the social client's\n"
         "                  full-screen container (phone: the phone layout's, tablet: the\n"
-        "                  tablet's; either sets the layout) or its embedded container (in\n"
-        "                  the middle of the screen) over the home screen, against the\n"
-        "                  configured service (ostrana.serviceUrl and the application id)\n"
+        "                  tablet's; either sets the layout, and a --layout of the other\n"
+        "                  device is refused) or its embedded container (in the middle of\n"
+        "                  the screen) over the home screen, against the configured service\n"
+        "                  (ostrana.serviceUrl and the application id)\n"
         "  --input SCRIPT  play the timed touches of a JSON script (a file of at most\n"
         "                  256 KB): taps on a named outlet\n"
         "                  of the screen on top ({\"at\": 4.0, \"tap\": \"playBtn\"}), taps at\n"
@@ -127,18 +129,20 @@ template <typename T> T* findView(View& view) {
 
 // The developer's way into the shop before the menus open it: SKIP the intro movie as soon
 // as it shows, then open the shop over the home screen as its shop button will. `done` is set
-// once the shop was opened or could not be.
-void openShopWhenHomeShows(Window& window, bool& done) {
+// once the shop was opened or could not be, and `opened` says which.
+void openShopWhenHomeShows(Window& window, bool& done, std::optional<bool>& opened) {
     Timer::schedule(
         0.05, true,
-        [&window, &done](Timer& timer) {
+        [&window, &done, &opened](Timer& timer) {
             if (auto* home = findView<HomeViewController>(window)) {
                 timer.invalidate();
                 done = true;
-                if (storeViewController::openStore(*home, GameState::Title))
+                opened = storeViewController::openStore(*home, GameState::Title) != nullptr;
+                if (*opened)
                     std::printf("tottermere: opened the shop over the home screen\n");
                 else
-                    std::printf("tottermere: the shop could not be opened\n");
+                    std::fprintf(stderr, "tottermere: --open shop: the shop could not be opened "
+                                         "(see the log)\n");
                 return;
             }
             if (auto* movie = findView<MoviePlayerView>(window); movie && movie->backButton())
@@ -252,6 +256,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::optional<double> seconds;
     std::string layout = "tablet";
+    bool layoutGiven = false;
     bool headless = false;
     std::optional<std::filesystem::path> home;
     std::optional<std::filesystem::path> snapshot;
@@ -299,6 +304,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--seconds") {
             seconds = number("--seconds");
         } else if (arg == "--layout") {
+            layoutGiven = true;
             layout = next();
             if (layout != "tablet" && layout != "phone" && layout != "tallphone") {
                 std::fprintf(stderr, "tottermere: unknown layout \"%s\"\n", layout.c_str());
@@ -311,6 +317,11 @@ int main(int argc, char** argv) {
             snapshot = std::filesystem::path(next());
             if (snapshot->empty()) {
                 std::fprintf(stderr, "tottermere: --snapshot needs a file name\n");
+                return 2;
+            }
+            if (std::string why = Paths::refusalAsOptionValue(snapshot->native(), "file");
+                !why.empty()) {
+                std::fprintf(stderr, "tottermere: --snapshot %s\n", why.c_str());
                 return 2;
             }
             // The picture is a PNG: a name that says otherwise would mislead whoever opens it.
@@ -336,8 +347,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else if (arg == "--input") {
+            std::string file = next();
+            if (std::string why = Paths::refusalAsOptionValue(file, "file"); !why.empty()) {
+                std::fprintf(stderr, "tottermere: --input %s\n", why.c_str());
+                return 2;
+            }
             std::string error;
-            script = TouchScript::read(next(), error);
+            script = TouchScript::read(file, error);
             if (!script) {
                 std::fprintf(stderr, "tottermere: %s\n", error.c_str());
                 return 2;
@@ -369,7 +385,18 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // The full-screen containers belong to a device: the flag picks the layout with them.
+    // The full-screen containers belong to a device: the flag picks the layout with them, and
+    // a layout given for another device is refused rather than dropped.
+    if (layoutGiven && ostranaContainer &&
+        ((*ostranaContainer == "phone" && layout == "tablet") ||
+         (*ostranaContainer == "tablet" && layout != "tablet"))) {
+        std::fprintf(stderr,
+                     "tottermere: --ostrana-container %s is the %s's container; it is not shown "
+                     "in the %s layout (--layout %s)\n",
+                     ostranaContainer->c_str(), ostranaContainer->c_str(), layout.c_str(),
+                     layout.c_str());
+        return 2;
+    }
     if (ostranaContainer == "phone" && layout == "tablet")
         layout = "phone";
     else if (ostranaContainer == "tablet")
@@ -503,8 +530,9 @@ int main(int argc, char** argv) {
             }
         };
         bool requested = !openShop && !ostranaContainer;
+        std::optional<bool> shopOpened;
         if (openShop)
-            openShopWhenHomeShows(window, requested);
+            openShopWhenHomeShows(window, requested, shopOpened);
         if (ostranaContainer)
             openOstranaContainerWhenHomeShows(window, *ostranaContainer, requested);
         // Each picture counts the game's clock, which stands still in the background; one the
@@ -551,6 +579,13 @@ int main(int argc, char** argv) {
         failures += scriptFailures;
         if (snapshot)
             take(*snapshot);
+        // A shop asked for and not shown fails the run, as a picture not taken does.
+        if (openShop && shopOpened != true) {
+            if (!shopOpened)
+                std::fprintf(stderr, "tottermere: --open shop: the run ended before the home "
+                                     "screen showed; the shop was not opened\n");
+            ++failures;
+        }
         for (std::size_t i = 0; i < snapshotTimes.size(); ++i)
             if (!taken[i]) {
                 std::fprintf(stderr,

@@ -261,6 +261,106 @@ TEST(MovieMaker, TheProgramStoppedBySignalLeavesNothingOfItsRun) {
     }
 }
 
+// A stop that comes while ffmpeg adds the sound, after the last picture, ends the run
+// as any stop does: the finished movie is not put in place, so the earlier movie and its
+// manifest stay as they were, and the program ends by the signal. A stand-in ffmpeg holds
+// that step until the signal has been sent, then lets the real one do it whole.
+TEST(MovieMaker, AStopWhileFfmpegAddsTheSoundReplacesNothing) {
+    testsupport::TestHost host;
+    fs::path movies = host.home() / "movies";
+    fs::path temporary = host.home() / "temporary";
+    fs::path standIn = host.home() / "stand-in";
+    for (const auto& folder : {movies, temporary, standIn})
+        fs::create_directories(folder);
+    fs::path ffmpeg = standIn / "slow-ffmpeg";
+    std::ofstream(ffmpeg) << R"(#!/bin/sh
+# ffmpeg, but the step that adds the sound waits until the test says go.
+case " $* " in
+*" -nostdin "*)
+  : >"$STAND_IN/adding-sound"
+  i=0
+  while [ ! -e "$STAND_IN/go" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i + 1)); done
+  ffmpeg "$@" || exit
+  : >"$STAND_IN/sound-added"
+  exit 0 ;;
+esac
+exec ffmpeg "$@"
+)";
+    fs::permissions(ffmpeg, fs::perms::owner_all);
+    auto bytesOf = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::ofstream(movies / "Intro.mp4") << "the earlier movie";
+    std::ofstream(movies / "Intro.mp4.manifest") << "the earlier manifest";
+
+    testsupport::ChildProgram run({MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15",
+                                   "--longest", "0.5", "--out", (movies / "Intro.mp4").string(),
+                                   "--manifest", (movies / "Intro.mp4.manifest").string(),
+                                   "--ffmpeg", ffmpeg.string()},
+                                  {"TMPDIR=" + temporary.string(), "STAND_IN=" + standIn.string(),
+                                   "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
+                                  host.home() / "output.txt");
+    ASSERT_GT(run.pid(), 0);
+    bool adding = testsupport::ChildProgram::waitUntil(
+        120, [&] { return fs::exists(standIn / "adding-sound") || run.waitFor(0).has_value(); });
+    ASSERT_TRUE(adding && fs::exists(standIn / "adding-sound")) << "no sound was added\n"
+                                                                << run.output();
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    std::ofstream(standIn / "go") << "";
+    auto status = run.waitFor(120);
+    ASSERT_TRUE(status) << "still running 120 s after the signal";
+    EXPECT_TRUE(fs::exists(standIn / "sound-added")) << "ffmpeg did not finish adding the sound";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+        << "wait status " << *status << "\n"
+        << run.output();
+    EXPECT_TRUE(bytesOf(movies / "Intro.mp4") == "the earlier movie")
+        << "the earlier movie was replaced";
+    EXPECT_TRUE(bytesOf(movies / "Intro.mp4.manifest") == "the earlier manifest")
+        << "the earlier manifest was replaced";
+    for (const auto& entry : fs::directory_iterator(movies)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Intro.mp4" || name == "Intro.mp4.manifest") << name << " is left";
+    }
+    for (const auto& entry : fs::directory_iterator(temporary))
+        ADD_FAILURE() << entry.path() << " is left";
+}
+
+// Every file reaches ffmpeg as a file: a movie's name that ffmpeg would read as an option
+// ("-h", "-y:a.mp4", where the run's working folder beside it is named after it) or as one of
+// its protocols ("pipe:") is written under that very name.
+TEST(MovieMaker, WritesAMovieWhateverItsNameLooksLikeToFfmpeg) {
+    testsupport::TestHost host;
+    fs::path working = fs::current_path();
+    for (const char* name : {"-h", "-y:a.mp4", "pipe:x.mp4"}) {
+        SCOPED_TRACE(name);
+        fs::path folder = host.home() / "movies" / std::to_string(std::hash<std::string>{}(name));
+        fs::create_directories(folder);
+        // Named as given, relative to the working folder, as a user gives it.
+        fs::current_path(folder);
+        MovieMaker::Options options;
+        options.layout = DeviceLayout::Phone;
+        options.fps = 15;
+        options.longest = 0.2;
+        options.out = name;
+        MovieMaker::Report report;
+        std::string error;
+        bool made = MovieMaker::make(options, report, error);
+        fs::current_path(working);
+        EXPECT_TRUE(made) << error;
+        if (!made)
+            continue;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{name}) << "only the movie is left";
+        auto decoder = platform::AvMovieDecoder::open(folder / name, error);
+        ASSERT_TRUE(decoder) << error;
+        EXPECT_EQ(decoder->pixelSize(), (platform::Size{480, 320}));
+        EXPECT_TRUE(decoder->hasSound());
+    }
+}
+
 // The manifest lists what ffmpeg was handed: a digest of each picture and of the sound, and
 // last the digest of the movie file it was written with (MovieManifest.h).
 TEST(MovieMaker, WritesTheManifestOfWhatItHandedFfmpeg) {

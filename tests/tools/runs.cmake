@@ -649,17 +649,21 @@ set_tests_properties(tool_runs_make_paths PROPERTIES FIXTURES_SETUP tool_runs_pa
 set(no_ffmpeg --ffmpeg /nonexistent/ffmpeg)
 set(a_recipe ${PROJECT_SOURCE_DIR}/art/sounds/Click.json)
 # Folders a user may not write in: "ro" and the phone folder of a copy of the solver's levels
-# (mode 555), beside "open", where anyone may, and a record file no one may append to; and a
-# second recipe named as the first. They are made afresh for each ctest run (a folder of mode
-# 555 is opened for writing first, so that a user who is not root can remove it).
+# (mode 555), beside "open" and "ca-is-a-folder" (where the authority's certificate would go
+# stands a folder), where anyone may, and a record file no one may append to; a file and a
+# link that leads nowhere; a second recipe named as the first, and a recipe that is no JSON.
+# They are made afresh for each ctest run (a folder of mode 555 is opened for writing first,
+# so that a user who is not root can remove it).
 set(read_only_paths ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-read-only)
 add_test(NAME tool_runs_make_read_only_paths
          COMMAND sh -c "(chmod -R u+w \"$0\" 2>/dev/null || true) && rm -rf \"$0\" && \
                           mkdir -p \"$0/ro\" \"$0/open\" \"$0/other\" \"$0/ca-is-a-folder/ca.pem\" && \
-                          echo a file >\"$0/afile\" && cp \"$1\" \"$0/other/\" && \
+                          echo a file >\"$0/afile\" && ln -s nowhere \"$0/gone\" && \
+                          cp \"$1\" \"$0/other/\" && \
+                          mkdir \"$0/wrong\" && echo not JSON >\"$0/wrong/Wrong.json\" && \
                           cp -R \"$2\" \"$0/ro-levels\" && echo >\"$0/read-only.jsonl\" && \
                           chmod 555 \"$0/ro\" \"$0/ro-levels/phone\" && chmod 444 \"$0/read-only.jsonl\" && \
-                          chmod 1777 \"$0/open\""
+                          chmod 1777 \"$0/open\" \"$0/ca-is-a-folder\""
                  ${read_only_paths} ${a_recipe} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/levels/solver)
 set_tests_properties(tool_runs_make_read_only_paths PROPERTIES FIXTURES_SETUP tool_runs_read_only)
 # Runs a command as a user without rights here (tools/without-rights.sh).
@@ -731,14 +735,17 @@ tool_refuses(soundsynth a_sound_over_a_fifo "[^\n]*/sounds/Click.caf: a FIFO, no
 tool_refuses(soundsynth an_unknown_option "unknown option \"--big\""
              ARGS --out ${p}/sounds --big ${a_recipe} KEEPS ${p}/sounds)
 tool_refuses(soundsynth an_out_without_a_name "--out needs a value" ARGS ${a_recipe} --out)
-# An --out folder that cannot be made is said once, naming it and what stands in its way, and
-# nothing is rendered (status 1): here a link that leads nowhere, as the folder or above it.
-foreach(out nowhere nowhere/sounds)
+# An --out folder that cannot be made is refused with its arguments, naming it and what stands
+# in its way, and nothing is rendered (status 2, as every tool refuses such a folder): here a
+# link that leads nowhere, as the folder or above it.
+foreach(case "nowhere|[^\n]*/nowhere: a link that leads nowhere"
+             "nowhere/sounds|[^\n]*/nowhere/sounds: [^\n]*/nowhere is a link that leads nowhere")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 out)
+  list(GET fields 1 message)
   string(REPLACE "/" "_" name "${out}")
-  tool_run(soundsynth_names_the_out_folder_it_cannot_make_${name} 1
-           COMMAND $<TARGET_FILE:soundsynth> --out ${p}/${out} ${a_recipe}
-           STDERR "^soundsynth: the folder [^\n]*/${out} cannot be made: [^\n]*/nowhere is a symbolic link that leads nowhere\n$"
-           KEEPS ${p}/nowhere FIXTURES tool_runs_paths)
+  tool_refuses(soundsynth an_out_folder_it_cannot_make_${name} "--out ${message}"
+               ARGS --out ${p}/${out} ${a_recipe} KEEPS ${p}/nowhere)
 endforeach()
 tool_refuses(levelview a_picture_named_jpg "--png [^\n]*/o.jpg: the picture is written as PNG; name the file .png"
              ARGS --level 1 --png ${p}/o.jpg ABSENT ${p}/o.jpg)
@@ -771,6 +778,33 @@ tool_run(tottermere_says_a_picture_it_did_not_take 1
                  --snapshot ${p}/untaken.png --snapshot-at 2
          STDERR "tottermere: --snapshot-at 2: [^\n]*/untaken-2.png was not written: the run ended before the game's clock, which stands still while the game is in the background, came to 2 s\n"
          ABSENT ${p}/untaken-2.png FIXTURES tool_runs_paths)
+# A shop asked for with --open that was not shown fails the run (status 1) as that picture
+# does: one whose interface file the bundle lacks (a copy of the bundle without the shop's
+# files), said once it could not be opened, and one the run ended before. (A ";" would split
+# a case: the message's own is matched by ".".)
+set(shopless_bundle ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-shopless-bundle)
+add_test(NAME tool_runs_make_a_bundle_without_its_shop
+         COMMAND sh -c "rm -rf \"$0\" && cp -R \"$1\" \"$0\" && \
+                          rm \"$0\"/interface/storeViewController*.json"
+                 ${shopless_bundle} ${PROJECT_SOURCE_DIR}/bundle)
+set_tests_properties(tool_runs_make_a_bundle_without_its_shop
+                     PROPERTIES FIXTURES_SETUP tool_runs_shopless_bundle)
+foreach(case
+        "without_its_file|--layout phone|${shopless_bundle}|--open shop: the shop could not be opened \\(see the log\\)"
+        "ended_before|--layout phone --seconds 1|${PROJECT_SOURCE_DIR}/bundle|--open shop: the run ended before the home screen showed. the shop was not opened")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 arguments)
+  list(GET fields 2 bundle)
+  list(GET fields 3 message)
+  string(REPLACE " " ";" arguments "${arguments}")
+  tool_run(tottermere_fails_a_run_with_a_shop_${name} 1
+           COMMAND $<TARGET_FILE:tottermere> --headless --open shop ${arguments}
+                   --home ${p}/shop-${name}-home
+           ENV TOTTERMERE_BUNDLE=${bundle}
+           STDERR "\ntottermere: ${message}\n" REJECT "opened the shop"
+           FIXTURES tool_runs_paths tool_runs_shopless_bundle)
+endforeach()
 
 # The movie maker checks every path it writes before it renders: a movie in no folder, and a
 # manifest in no folder or over the movie, would otherwise be found at the end (a manifest
@@ -927,6 +961,47 @@ tool_run(tottermere_refuses_an_option_for_its_home 2
 tool_refuses(levelplay an_option_for_its_home
              "--home needs a folder, not \"-h\" \\(a folder of that name is ./-h\\)"
              ARGS --layout phone --level 1 --home -h ABSENT ${CMAKE_CURRENT_BINARY_DIR}/-h)
+# The same holds for every option that names a path, read or written: "-h" was written as a
+# file named "-h", and a movie named "-h" or "-y:a.mp4" reached ffmpeg as its own option.
+# Fields: the test's name, the tool, the option, its value, the kind of path, other arguments
+# (a movie maker's run names an ffmpeg that is not there, as above).
+foreach(case
+        "png|levelview|--png|-h|file|--layout phone --level 1"
+        "levels|levelview|--levels|-h|folder|--level 1 --png ${p}/dash.png"
+        "png|levelplay|--png|-h|file|--layout phone --level 1"
+        "script|levelplay|--script|-h|file|--layout phone --level 1"
+        "png|artsheet|--png|-h|file|--only Buckup"
+        "summaries|levelcheck|--summaries|-h|file|--layout phone --level 1"
+        "levels|levelsolve|--levels|-h|folder|--layout phone --level 1"
+        "out|moviemaker|--out|-h|file|--ffmpeg /nonexistent/ffmpeg --layout phone"
+        "out_with_a_colon|moviemaker|--out|-y:a.mp4|file|--ffmpeg /nonexistent/ffmpeg --layout phone"
+        "manifest|moviemaker|--manifest|-h|file|--ffmpeg /nonexistent/ffmpeg --layout phone --out ${p}/dash.mp4"
+        "ffmpeg|moviemaker|--ffmpeg|-h|program|--layout phone --out ${p}/dash.mp4"
+        "out|soundsynth|--out|-h|folder|${a_recipe}"
+        "record|ostrana-service|--record|-h|file|--seconds 1"
+        "certificates|ostrana-service|--certificates|-h|folder|--seconds 1"
+        "script|ostrana-service|--script|-h|file|--seconds 1"
+        "fixtures|ostrana-service|--fixtures|-h|folder|--seconds 1")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 tool)
+  list(GET fields 2 option)
+  list(GET fields 3 value)
+  list(GET fields 4 kind)
+  list(GET fields 5 arguments)
+  string(REPLACE " " ";" arguments "${arguments}")
+  tool_refuses(${tool} an_option_for_its_${name}
+               "${option} needs a ${kind}, not \"${value}\" \\(a ${kind} of that name is ./${value}\\)"
+               ARGS ${arguments} ${option} ${value}
+               ABSENT ${CMAKE_CURRENT_BINARY_DIR}/${value} ${p}/dash.png ${p}/dash.mp4)
+endforeach()
+foreach(option --snapshot --input)
+  string(REPLACE "-" "" name "${option}")
+  tool_run(tottermere_refuses_an_option_for_its_${name} 2
+           COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5 ${option} -h
+           STDERR "^tottermere: ${option} needs a file, not \"-h\" \\(a file of that name is ./-h\\)\n$"
+           REJECT "running headless" ABSENT ${CMAKE_CURRENT_BINARY_DIR}/-h)
+endforeach()
 
 # A picture in a folder the user may not write in, or cannot make, is refused before the
 # launch by the game and the picture tools, not found when it is due at the run's end.
@@ -1058,9 +1133,29 @@ tool_refuses(levelsolve to_write_in_a_folder_it_may_not_write_in
              ARGS --levels ${r}/ro-levels --layout phone --level 1 --strengths 80 --max-actions 1
                   --budget 4 --write
              WITHOUT_RIGHTS)
+# A tool's --out folder that its user may not write in is refused with its arguments, as the
+# other tools refuse it (status 2): soundsynth's own, and one it would make there.
+foreach(case "ro|[^\n]*/ro: no file can be written in it: Permission denied"
+             "ro/sounds|[^\n]*/ro/sounds: no folder can be made in [^\n]*/ro: Permission denied")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 out)
+  list(GET fields 1 message)
+  string(REPLACE "/" "_" name "${out}")
+  tool_refuses(soundsynth an_out_folder_it_may_not_write_in_${name} "--out ${message}"
+               ARGS --out ${r}/${out} ${a_recipe} KEEPS ${r}/ro WITHOUT_RIGHTS)
+endforeach()
 tool_refuses(soundsynth two_recipes_of_one_sound
              "[^\n]*/art/sounds/Click.json and [^\n]*/other/Click.json are both recipes of the sound Click \\(Click.caf\\); give each sound one recipe"
              ARGS --out ${r}/two-recipes ${a_recipe} ${r}/other/Click.json ABSENT ${r}/two-recipes)
+
+# Every recipe is read before any sound is written: a good one given with a wrong one writes
+# nothing and says no sound, where its sound was written and "1 sounds" said (status 1, a
+# wrong recipe).
+tool_run(soundsynth_writes_no_sound_when_a_recipe_is_wrong 1
+         COMMAND $<TARGET_FILE:soundsynth> --out ${r}/open/wrong-recipe ${a_recipe}
+                 ${r}/wrong/Wrong.json
+         STDERR "^soundsynth: [^\n]*/wrong/Wrong.json: [^\n]*\nsoundsynth: 1 of 2 recipes are wrong; no sound was written\n$"
+         REJECT "sounds \\(" ABSENT ${r}/open/wrong-recipe FIXTURES tool_runs_read_only)
 
 # Options that only mean something with another are refused without it, where they were taken
 # and then did nothing: status 2 and one line that names both.
@@ -1073,21 +1168,65 @@ tool_refuses(levelcheck an_at_tick_without_single_actions
 tool_refuses(levelcheck jobs_without_single_actions
              "--jobs needs --single-actions: it is the processes the single actions are played in"
              ARGS --layout phone --level 1 --jobs 2)
+foreach(case "a_fail_seed_without_a_fail_rate|--fail-seed 7"
+             "a_fail_seed_with_a_fail_rate_of_0|--fail-rate 0 --fail-seed 7")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 arguments)
+  string(REPLACE " " ";" arguments "${arguments}")
+  tool_refuses(ostrana-service ${name}
+               "--fail-seed needs a --fail-rate above 0: it seeds the pick of the requests that fail"
+               ARGS --certificates ${service_home}/certificates ${arguments} --seconds 1)
+endforeach()
+# Options that say the same thing two ways are refused together, where one of them was
+# dropped: one level and a range to check, whichever comes first; a layout and a social
+# container of another device (the container's layout was taken).
+foreach(case "--level 5 --from 1 --to 2|--level 5 and --from 1 --to 2"
+             "--to 2 --level 5|--level 5 and --to 2" "--from 3 --level 5|--level 5 and --from 3")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 arguments)
+  list(GET fields 1 message)
+  string(REPLACE " " "_" name "${arguments}")
+  string(REPLACE "-" "" name "${name}")
+  string(REPLACE " " ";" arguments "${arguments}")
+  tool_refuses(levelcheck a_level_with_a_range_${name}
+               "${message} both say which levels to check: give one or the other"
+               ARGS --layout phone ${arguments})
+endforeach()
+foreach(case "phone|tablet" "tallphone|tablet" "tablet|phone")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 layout)
+  list(GET fields 1 container)
+  tool_run(tottermere_refuses_the_${container}_container_in_the_${layout}_layout 2
+           COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5 --layout ${layout}
+                   --ostrana-container ${container} --home ${p}/container-${layout}-home
+           STDERR "^tottermere: --ostrana-container ${container} is the ${container}'s container; it is not shown in the ${layout} layout \\(--layout ${layout}\\)\n$"
+           REJECT "running headless" FIXTURES tool_runs_paths)
+endforeach()
 
-# When the service cannot write its certificates, it says which folder or file and why, with
-# status 1, before it serves anything (its user runs without rights here): a folder it may
-# not make, one that a file stands in the way of, and a folder where one of the files is.
+# A certificates folder the service has to make its certificates in, but cannot write in or
+# make, is refused with its arguments, naming the folder and why, as every tool refuses such
+# a folder (status 2), before it serves anything (its user runs without rights here): a
+# folder it may not write in, one it may not make, and one that a file or a link that leads
+# nowhere stands in the place or in the way of.
 foreach(case
-        "in_a_read_only_folder|ro/certificates|cannot make the folder [^\n]*/ro/certificates: Permission denied"
-        "past_a_file|afile/certificates|cannot make the folder [^\n]*/afile/certificates: Not a directory"
-        "over_a_folder|ca-is-a-folder|cannot write [^\n]*/ca-is-a-folder/ca.pem: a folder, not a regular file")
+        "a_read_only_folder|ro|[^\n]*/ro: no file can be written in it: Permission denied"
+        "in_a_read_only_folder|ro/certificates|[^\n]*/ro/certificates: no folder can be made in [^\n]*/ro: Permission denied"
+        "past_a_file|afile/certificates|[^\n]*/afile/certificates: [^\n]*/afile is not a folder"
+        "a_link_that_leads_nowhere|gone|[^\n]*/gone: a link that leads nowhere"
+        "past_a_link_that_leads_nowhere|gone/certificates|[^\n]*/gone/certificates: [^\n]*/gone is a link that leads nowhere")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
   list(GET fields 1 folder)
   list(GET fields 2 message)
-  tool_run(ostrana_service_says_why_it_cannot_write_certificates_${name} 1
-           COMMAND ${without_rights} $<TARGET_FILE:ostrana-service> --certificates ${r}/${folder}
-                   --seconds 1
-           STDERR "ostrana-service: ${message}\n" REJECT "listening"
-           FIXTURES tool_runs_read_only)
+  tool_refuses(ostrana-service certificates_${name} "--certificates ${message}"
+               ARGS --certificates ${r}/${folder} --seconds 1 KEEPS ${r}/ro ${r}/gone
+               WITHOUT_RIGHTS)
 endforeach()
+# Certificates it cannot write in a folder it may write in are said with the file and why,
+# with status 1: here where one of the files is a folder.
+tool_run(ostrana_service_says_why_it_cannot_write_certificates_over_a_folder 1
+         COMMAND ${without_rights} $<TARGET_FILE:ostrana-service>
+                 --certificates ${r}/ca-is-a-folder --seconds 1
+         STDERR "ostrana-service: cannot write [^\n]*/ca-is-a-folder/ca.pem: a folder, not a regular file\n"
+         REJECT "listening" FIXTURES tool_runs_read_only)

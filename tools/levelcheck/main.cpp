@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,7 +38,8 @@ void usage(std::FILE* to) {
         "no gameplay button, its text and arrows over no piece, and no arrow on its text.\n"
         "\n"
         "  --layout L        one layout, or all three (the default)\n"
-        "  --level N         one level; --from and --to a range (1 to 116 by default)\n"
+        "  --level N         one level; --from and --to a range (1 to 116 by default),\n"
+        "                    not with --level\n"
         "  --require-physical final|all|none\n"
         "                    whose still-start checks count for the verdict: final (the\n"
         "                    default) those of final layouts and of every designed level\n"
@@ -94,6 +96,7 @@ struct Arguments {
 Arguments read(int argc, char** argv) {
     Arguments a;
     bool jobsGiven = false;
+    std::optional<int> level, from, to;
     ToolArguments args(argc, argv);
     auto oneOf = [&](std::initializer_list<const char*> allowed, const std::string& what) {
         std::string value = args.text();
@@ -113,11 +116,11 @@ Arguments read(int argc, char** argv) {
             if (v != "all")
                 a.layouts = {*ToolArguments::layoutNamed(v)};
         } else if (*option == "--level") {
-            a.from = a.to = args.level(Levels::kFirstLevel, Levels::kLastLevel);
+            level = args.level(Levels::kFirstLevel, Levels::kLastLevel);
         } else if (*option == "--from") {
-            a.from = args.level(Levels::kFirstLevel, Levels::kLastLevel);
+            from = args.level(Levels::kFirstLevel, Levels::kLastLevel);
         } else if (*option == "--to") {
-            a.to = args.level(Levels::kFirstLevel, Levels::kLastLevel);
+            to = args.level(Levels::kFirstLevel, Levels::kLastLevel);
         } else if (*option == "--require-physical") {
             a.require = oneOf({"final", "all", "none"}, "requirement");
         } else if (*option == "--bullets") {
@@ -125,7 +128,7 @@ Arguments read(int argc, char** argv) {
         } else if (*option == "--levels") {
             LevelLayout::setFolder(args.folder());
         } else if (*option == "--summaries") {
-            a.summariesPath = args.text();
+            a.summariesPath = args.path("file");
         } else if (*option == "--failures-only") {
             a.failuresOnly = true;
         } else if (*option == "--single-actions") {
@@ -140,6 +143,21 @@ Arguments read(int argc, char** argv) {
             args.unknown();
         }
     }
+    // One level and a range both say which levels to check: whichever was read second would
+    // be taken and the other dropped without a word.
+    if (level && (from || to)) {
+        std::string range;
+        if (from)
+            range += "--from " + std::to_string(*from);
+        if (to)
+            range += std::string(from ? " " : "") + "--to " + std::to_string(*to);
+        ToolArguments::fail("--level " + std::to_string(*level) + " and " + range +
+                            " both say which levels to check: give one or the other");
+    }
+    if (level)
+        a.from = a.to = *level;
+    a.from = from.value_or(a.from);
+    a.to = to.value_or(a.to);
     if (a.from > a.to)
         ToolArguments::fail("--from " + std::to_string(a.from) + " comes after --to " +
                             std::to_string(a.to));

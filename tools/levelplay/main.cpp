@@ -103,7 +103,7 @@ Arguments read(int argc, char** argv) {
         else if (*option == "--level")
             a.level = args.level(Levels::kFirstLevel, Levels::kLastLevel);
         else if (*option == "--script")
-            a.scriptPath = args.text();
+            a.scriptPath = args.path("file");
         else if (*option == "--png")
             a.png = args.pictureToWrite();
         else if (*option == "--window")

@@ -89,6 +89,13 @@ std::string ToolArguments::text() {
     return words[++at];
 }
 
+std::string ToolArguments::path(const std::string& kind) {
+    std::string value = text();
+    if (std::string why = platform::Paths::refusalAsOptionValue(value, kind); !why.empty())
+        fail(option + " " + why);
+    return value;
+}
+
 std::optional<long long> ToolArguments::wholeNumber(const std::string& text) {
     if (!isWhole(text))
         return std::nullopt;
@@ -155,7 +162,7 @@ DeviceLayout ToolArguments::layout() {
 }
 
 std::filesystem::path ToolArguments::folder() {
-    std::string value = text();
+    std::string value = path("folder");
     if (value.empty())
         fail(option + " needs a folder, not an empty name");
     std::error_code error;
@@ -168,7 +175,7 @@ std::filesystem::path ToolArguments::folder() {
 }
 
 std::string ToolArguments::fileToWrite() {
-    return checkedFileToWrite(text());
+    return checkedFileToWrite(path("file"));
 }
 
 std::string ToolArguments::checkedFileToWrite(const std::string& value) const {
@@ -180,7 +187,7 @@ std::string ToolArguments::checkedFileToWrite(const std::string& value) const {
 }
 
 std::string ToolArguments::pictureToWrite() {
-    std::string value = text();
+    std::string value = path("file");
     // The picture is a PNG: a name that says otherwise would mislead whoever opens it.
     std::string extension = std::filesystem::path(value).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -198,17 +205,21 @@ std::string ToolArguments::pictureToWrite() {
 }
 
 std::filesystem::path ToolArguments::folderToWrite() {
-    std::string value = text();
+    std::string value = path("folder");
     if (value.empty())
         fail(option + " needs a folder, not an empty name");
     std::error_code error;
     auto status = std::filesystem::status(value, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return value; // made when the first file is written
-    if (error)
-        fail(option + " " + value + ": " + error.message());
-    if (status.type() != std::filesystem::file_type::directory)
+    if (status.type() != std::filesystem::file_type::not_found &&
+        status.type() != std::filesystem::file_type::directory) {
+        if (error)
+            fail(option + " " + value + ": " + error.message());
         fail(option + " " + value + ": " + kindOfNonFolder(value) + ", not a folder");
+    }
+    // The folder, or the one it is made in when the first file is written, must take files
+    // now: the work would otherwise find out at its end.
+    if (std::string why = platform::Paths::refusalToWriteIn(value); !why.empty())
+        fail(option + " " + why);
     return value;
 }
 

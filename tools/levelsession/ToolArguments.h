@@ -23,6 +23,11 @@ public:
     std::optional<std::string> next();
     /// The word after the current option: "--png needs a value" when there is none.
     std::string text();
+    /// The word after the current option as the name of a path of some `kind` ("file",
+    /// "folder", "program"): a name that begins with "-" is an option given in its place,
+    /// refused for every option that names a path alike (`Paths::refusalAsOptionValue`):
+    /// "--png needs a file, not "-h" (a file of that name is ./-h)".
+    std::string path(const std::string& kind);
     /// The most processes a tool's plays are shared among (`--jobs`), for every tool alike.
     static constexpr int kMostJobs = 64;
 
@@ -44,7 +49,8 @@ public:
     int level(int first, int last);
     /// "tablet", "phone" or "tallphone": "unknown layout "big"".
     DeviceLayout layout();
-    /// A folder that is there: "--levels /nowhere: No such file or directory".
+    /// A folder that is there: "--levels /nowhere: No such file or directory". It, and the
+    /// files and folders to write below, are read by `path`.
     std::filesystem::path folder();
     /// Where a file is to be written: a regular file or none yet, never a device or a FIFO:
     /// "--png /dev/full: a device, not a regular file". Nothing is removed here: a tool
@@ -55,8 +61,9 @@ public:
     /// `fileToWrite` for a PNG picture: a name with another extension than ".png" (such as
     /// "out.jpg") is refused, as the game refuses it for its own pictures.
     std::string pictureToWrite();
-    /// Where a folder of output files goes: a folder, or a name where one can be made,
-    /// never a file, device or FIFO: "--out /dev/full: a device, not a folder".
+    /// Where a folder of output files goes: a folder this process may write in, or a name
+    /// where one can be made (`Paths::refusalToWriteIn`), never a file, device or FIFO:
+    /// "--out /dev/full: a device, not a folder", "--out gone: a link that leads nowhere".
     std::filesystem::path folderToWrite();
     /// A file to be read, named by the word just read (not an option's value): a regular
     /// file, never a folder, FIFO or device: "/tmp: cannot be read: a folder, not a

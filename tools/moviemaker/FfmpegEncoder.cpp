@@ -57,6 +57,12 @@ bool waitFor(pid_t pid, const std::string& what, std::string& error) {
     return false;
 }
 
+// A file as ffmpeg is to take it: by its own protocol, so that no name is read as an option
+// ("-h...") or as another protocol ("pipe:...").
+std::string asFile(const fs::path& file) {
+    return "file:" + file.string();
+}
+
 fs::path besideEncoder(const fs::path& file, const std::string& suffix) {
     fs::path other = file;
     other += suffix;
@@ -125,7 +131,7 @@ std::unique_ptr<FfmpegEncoder> FfmpegEncoder::start(const Settings& settings, st
                                           "-flags:v",
                                           "+bitexact"};
     arguments.insert(arguments.end(), kSteadyOutput.begin(), kSteadyOutput.end());
-    arguments.insert(arguments.end(), {"-f", "mp4", encoder->videoOnly.string()});
+    arguments.insert(arguments.end(), {"-f", "mp4", asFile(encoder->videoOnly)});
     encoder->child = spawn(arguments, ends[0], ends[1], error);
     ::close(ends[0]);
     if (encoder->child < 0) {
@@ -186,7 +192,7 @@ bool FfmpegEncoder::finish(const fs::path& sound, std::string& error) {
     }
     if (!closePictures(error))
         return false;
-    fs::path part = work / "movie.mp4";
+    fs::path part = finished();
     std::vector<std::string> arguments = {settings.program,
                                           "-hide_banner",
                                           "-loglevel",
@@ -194,9 +200,9 @@ bool FfmpegEncoder::finish(const fs::path& sound, std::string& error) {
                                           "-nostdin",
                                           "-y",
                                           "-i",
-                                          videoOnly.string(),
+                                          asFile(videoOnly),
                                           "-i",
-                                          sound.string(),
+                                          asFile(sound),
                                           "-map",
                                           "0:v:0",
                                           "-map",
@@ -213,16 +219,26 @@ bool FfmpegEncoder::finish(const fs::path& sound, std::string& error) {
                                           "-flags:a",
                                           "+bitexact"};
     arguments.insert(arguments.end(), kSteadyOutput.begin(), kSteadyOutput.end());
-    arguments.insert(arguments.end(), {"-f", "mp4", part.string()});
+    arguments.insert(arguments.end(), {"-f", "mp4", asFile(part)});
     pid_t pid = spawn(arguments, -1, -1, error);
     if (pid < 0 || !waitFor(pid, "adding the sound", error))
         return false;
+    done = true;
+    return true;
+}
+
+bool FfmpegEncoder::putInPlace(std::string& error) {
+    if (!done) {
+        error = "the movie is not finished";
+        return false;
+    }
     std::error_code failure;
-    fs::rename(part, settings.out, failure);
+    fs::rename(finished(), settings.out, failure);
     if (failure) {
         error = "cannot put " + settings.out.string() + " in place: " + failure.message();
         return false;
     }
+    done = false;
     fs::remove_all(work, failure);
     work.clear();
     return true;

@@ -8,8 +8,9 @@
 
 /// Encodes pictures into an H.264 stream through the ffmpeg program, and then puts a sound
 /// track beside it in the final MP4 file. ffmpeg is started without a shell, with an argument
-/// list of our own; pictures go down a pipe as raw RGBA. The output appears only when it is
-/// complete (written in a folder of the run's own, then renamed into place).
+/// list of our own, every file named as a file (never read as an option or another
+/// protocol); pictures go down a pipe as raw RGBA. The output appears only when it is
+/// complete and put in place (written in a folder of the run's own, then renamed).
 class FfmpegEncoder {
 public:
     struct Settings {
@@ -39,12 +40,17 @@ public:
     std::filesystem::path soundFile() const { return work / "sound.wav"; }
 
     /// Ends the pictures, then muxes them with `sound` (a WAV file) encoded as AAC into the
-    /// output file; false with `error` set when either step fails.
+    /// finished movie, still in the run's own folder; false with `error` set when either step
+    /// fails.
     bool finish(const std::filesystem::path& sound, std::string& error);
+    /// Puts the finished movie in place at the output file, over whatever movie was there;
+    /// false with `error` set when it cannot.
+    bool putInPlace(std::string& error);
 
 private:
     FfmpegEncoder() = default;
     bool closePictures(std::string& error);
+    std::filesystem::path finished() const { return work / "movie.mp4"; }
 
     Settings settings;
     std::filesystem::path work; // the run's own folder beside the output, removed at the end
@@ -52,4 +58,5 @@ private:
     pid_t child = -1;
     int pipe = -1;
     int count = 0;
+    bool done = false; // finished, waiting to be put in place
 };

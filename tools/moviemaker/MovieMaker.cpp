@@ -334,11 +334,17 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     }
     // In the encoder's own folder: whatever stands beside the movie is the user's.
     auto sound = encoder->soundFile();
-    bool done = soundtrack.write(sound, report.seconds, kSoundFadeOut, error) && !stopAsked() &&
-                encoder->finish(sound, error);
-    if (done && manifest) {
+    if (!soundtrack.write(sound, report.seconds, kSoundFadeOut, error) || stopAsked() ||
+        !encoder->finish(sound, error))
+        return false;
+    // The last moment a stop undoes the run: a stop heard while ffmpeg added the sound
+    // leaves the earlier movie and manifest as they were. From here on the run has succeeded.
+    if (stopAsked() || !encoder->putInPlace(error))
+        return false;
+    report.placed = true;
+    if (manifest) {
         manifest->setSound(soundtrack.pcm(report.seconds, kSoundFadeOut), soundtrack.sampleRate());
-        done = manifest->setMovie(options.out, error) && manifest->write(options.manifest, error);
+        return manifest->setMovie(options.out, error) && manifest->write(options.manifest, error);
     }
-    return done;
+    return true;
 }

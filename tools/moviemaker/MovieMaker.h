@@ -33,9 +33,10 @@ public:
         /// movie is in place; none when empty.
         std::filesystem::path manifest;
         std::string ffmpeg = "ffmpeg";
-        /// Asked between pictures: true ends the run unfinished (the program's answer to
-        /// SIGINT and SIGTERM), with its folder and everything in it removed as on any
-        /// failure, and no movie put in place.
+        /// Asked between pictures, and once more right before the finished movie is put in
+        /// place: true ends the run unfinished (the program's answer to SIGINT and SIGTERM),
+        /// with its folder and everything in it removed as on any failure, and no movie or
+        /// manifest put in place. After that last time it is not asked.
         std::function<bool()> stopped;
     };
     struct Report {
@@ -45,6 +46,8 @@ public:
         int sounds = 0;
         /// "won", or how the level was lost.
         std::string outcome;
+        /// Whether the movie was put in place over `out`: a stop no longer undoes the run.
+        bool placed = false;
     };
 
     /// Why the movie or its manifest cannot be written where `options` names them, in the

@@ -33,7 +33,7 @@ void usage(std::FILE* to) {
         "\n"
         "  --out FILE       the movie to write (a new file or a regular one, which it\n"
         "                   replaces whole, in a folder that is there and that this user\n"
-        "                   may write in)\n"
+        "                   may write in; a name that begins with \"-\" is given as ./-name)\n"
         "  --level N        a level with a jar, 1 to 96\n"
         "  --fps N          pictures per second, a divisor of 60 (30)\n"
         "  --longest S      the movie ends here at the latest, 0.1 to 600 (9.5)\n"
@@ -45,6 +45,10 @@ void usage(std::FILE* to) {
         "\n"
         "  SIGINT and SIGTERM end the run unfinished: the working folder beside FILE\n"
         "  goes, with every picture and sound in it, and the program ends by the signal.\n"
+        "  A stopped run replaces nothing: the last check for a stop comes right before the\n"
+        "  finished movie is put in place, and an earlier movie at FILE and its manifest\n"
+        "  stay as they were. A stop that comes after that check comes after success: the\n"
+        "  movie and its manifest are written, and the program ends with status 0.\n"
         "\n"
         "exit status: 0 written, 1 the movie cannot be made or written, 2 wrong arguments\n",
         to);
@@ -87,7 +91,7 @@ Arguments read(int argc, char** argv) {
             // 0 would be lossless, which the movie's H.264 profile cannot hold.
             options.quality = args.whole(1, 51);
         } else if (*option == "--ffmpeg") {
-            options.ffmpeg = args.text();
+            options.ffmpeg = args.path("program");
             if (options.ffmpeg.empty())
                 ToolArguments::fail("--ffmpeg needs a program, not an empty name");
         } else if (*option == "--manifest") {
@@ -143,7 +147,10 @@ int main(int argc, char** argv) {
     MovieMaker::Report report;
     std::string error;
     bool made = MovieMaker::make(options, report, error);
-    if (int stoppedBy = stopSignal) {
+    // A stop heard before the movie was put in place ended the run, which then replaced
+    // nothing; one that came later came after its success, and the run ends as it would
+    // have without it.
+    if (int stoppedBy = stopSignal; stoppedBy && !report.placed) {
         std::signal(stoppedBy, SIG_DFL);
         std::raise(stoppedBy);
     }

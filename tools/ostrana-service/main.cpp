@@ -31,7 +31,8 @@ void usage(std::FILE* to) {
                "                       [--seconds N] [--fail-rate R] [--fail-seed N]\n"
                "Serves DIR over HTTPS on 127.0.0.1 (port N, 0 to 65535; 0, the default, takes a\n"
                "free one). The test authority and the server's certificate are made in the\n"
-               "certificates folder when missing (ca.pem is the file to trust). Each request is\n"
+               "certificates folder when missing (ca.pem is the file to trust): a folder this\n"
+               "user may then write in, or a name where one can be made. Each request is\n"
                "appended to the record FILE as a JSON line (a file this user may append to, or\n"
                "make in its folder). The script is a JSON array of behaviours, each with its\n"
                "\"path\". The application id, secret and salts that\n"
@@ -40,7 +41,8 @@ void usage(std::FILE* to) {
                "found, and warns when the application id or secret is missing.\n"
                "--seconds stops the service after N seconds (at most 86400). --fail-rate fails\n"
                "that share of requests (0 to 1) on purpose, picked by a random source seeded\n"
-               "with --fail-seed (0 to 4294967295): dropped, 503 or cut short.\n"
+               "with --fail-seed (0 to 4294967295; only with a --fail-rate above 0): dropped,\n"
+               "503 or cut short.\n"
                "Wrong arguments are said in one line before the usage, with exit status 2.\n",
                to);
 }
@@ -75,9 +77,10 @@ std::vector<ServiceBehaviour> readScript(const std::string& file) {
     return behaviours;
 }
 
-// A folder where one is, or can be, made.
+// A folder where one is, or can be, made. The certificates are made in it when one of them
+// is missing, and it must then take files now, not be found out as the service starts.
 fs::path certificatesFolder(ToolArguments& args) {
-    std::string value = args.text();
+    std::string value = args.path("folder");
     if (value.empty())
         ToolArguments::fail("--certificates needs a folder, not an empty name");
     std::error_code error;
@@ -85,12 +88,15 @@ fs::path certificatesFolder(ToolArguments& args) {
     if (status.type() != fs::file_type::not_found && !fs::is_directory(status))
         ToolArguments::fail("--certificates " + value + ": " +
                             (error ? error.message() : std::string("not a folder")));
+    if (!TestCertificates::existing(value))
+        if (std::string why = platform::Paths::refusalToWriteIn(value); !why.empty())
+            ToolArguments::fail("--certificates " + why);
     return value;
 }
 
 // Appended to in place: a regular file, or a new one in a folder that is there.
 fs::path recordFile(ToolArguments& args) {
-    std::string value = args.text();
+    std::string value = args.path("file");
     if (value.empty())
         ToolArguments::fail("--record needs a file name, not an empty one");
     if (std::string why = platform::RegularFile::refusalToWriteInPlace(value); !why.empty())
@@ -126,6 +132,7 @@ std::uint32_t seed(ToolArguments& args) {
 
 Arguments read(int argc, char** argv) {
     Arguments a;
+    bool seedGiven = false;
     ToolArguments args(argc, argv);
     while (auto option = args.next()) {
         if (*option == "--help")
@@ -139,18 +146,26 @@ Arguments read(int argc, char** argv) {
         else if (*option == "--record")
             a.options.recordFile = recordFile(args);
         else if (*option == "--script")
-            a.behaviours = readScript(args.text());
+            a.behaviours = readScript(args.path("file"));
         else if (*option == "--seconds")
             a.seconds = args.number(0.001, 86400);
         else if (*option == "--fail-rate")
             a.options.failureRate = args.number(0, 1);
-        else if (*option == "--fail-seed")
+        else if (*option == "--fail-seed") {
             a.options.failureSeed = seed(args);
-        else if (*option == "--no-signature-check")
+            seedGiven = true;
+        } else if (*option == "--no-signature-check")
             a.options.requireSignature = false;
         else
             args.unknown();
     }
+    if (a.help)
+        return a;
+    // The seed picks the requests that fail: with none to fail, it would be taken and do
+    // nothing.
+    if (seedGiven && a.options.failureRate <= 0)
+        ToolArguments::fail("--fail-seed needs a --fail-rate above 0: it seeds the pick of the "
+                            "requests that fail");
     return a;
 }
 

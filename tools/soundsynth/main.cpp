@@ -22,12 +22,15 @@ void usage(std::FILE* to) {
                "  recipe always gives the same file; each sound has one recipe, so no two\n"
                "  recipes may have one name. art/sounds/README.md describes recipes.\n"
                "\n"
-               "  --out DIR   the folder of the sounds (made when it is not there); each sound\n"
+               "  --out DIR   the folder of the sounds (made when it is not there): one this\n"
+               "              user may write in, or a name where one can be made; each sound\n"
                "              is a new file or replaces a regular one whole\n"
                "\n"
+               "  Every recipe is read before any sound is written: when one is wrong, none is.\n"
+               "\n"
                "exit status: 0 written, 1 a recipe is wrong or a sound cannot be written, 2\n"
-               "wrong arguments (a recipe that is no regular file among them, or two recipes\n"
-               "of one name)\n",
+               "wrong arguments (a recipe that is no regular file among them, two recipes of\n"
+               "one name, or an --out folder this user cannot write in or make)\n",
                to);
 }
 
@@ -86,22 +89,36 @@ int main(int argc, char** argv) {
         return *status;
     const std::filesystem::path& out = a.out;
     const std::vector<std::filesystem::path>& recipes = a.recipes;
+    // Every recipe is read before any sound is written: one that is wrong leaves the folder
+    // as it was, not with the sounds of the recipes before it in and "N sounds" said.
+    std::vector<SoundRecipe> sounds;
+    int failures = 0;
+    for (const auto& file : recipes) {
+        std::string error;
+        if (auto recipe = SoundRecipeReader::read(file, error)) {
+            sounds.push_back(std::move(*recipe));
+        } else {
+            std::fprintf(stderr, "soundsynth: %s\n", error.c_str());
+            ++failures;
+        }
+    }
+    if (failures) {
+        std::fprintf(stderr, "soundsynth: %d of %zu recipes are wrong; no sound was written\n",
+                     failures, recipes.size());
+        return 1;
+    }
     // Said once, naming the folder, rather than as each sound's file failing to open.
     if (std::string why; !Synthesizer::makeFolder(out, why)) {
         std::fprintf(stderr, "soundsynth: %s\n", why.c_str());
         return 1;
     }
-    int failures = 0;
     double seconds = 0;
-    for (const auto& file : recipes) {
+    for (const auto& recipe : sounds) {
         std::string error;
-        auto recipe = SoundRecipeReader::read(file, error);
-        if (recipe) {
-            auto pcm = Synthesizer::toPcm16(Synthesizer::render(*recipe));
-            if (Synthesizer::writeCaf(out / (recipe->name + ".caf"), pcm, recipe->rate, error)) {
-                seconds += recipe->seconds;
-                continue;
-            }
+        auto pcm = Synthesizer::toPcm16(Synthesizer::render(recipe));
+        if (Synthesizer::writeCaf(out / (recipe.name + ".caf"), pcm, recipe.rate, error)) {
+            seconds += recipe.seconds;
+            continue;
         }
         std::fprintf(stderr, "soundsynth: %s\n", error.c_str());
         ++failures;

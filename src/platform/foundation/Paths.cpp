@@ -286,9 +286,8 @@ std::vector<fs::path> Paths::keptFolders(const std::optional<fs::path>& home) {
 std::string Paths::refusalAsHome(const fs::path& home) {
     if (home.empty())
         return "needs a folder, not an empty name";
-    if (home.native().front() == '-')
-        return "needs a folder, not \"" + home.string() + "\" (a folder of that name is ./" +
-               home.string() + ")";
+    if (std::string why = refusalAsOptionValue(home.native(), "folder"); !why.empty())
+        return why;
     FolderTrial trial;
     if (std::string why = trial.refusal(home); !why.empty())
         return why;
@@ -333,6 +332,13 @@ bool within(const fs::path& path, const fs::path& folder) {
 }
 
 } // namespace
+
+std::string Paths::refusalAsOptionValue(const std::string& name, const std::string& kind) {
+    if (name.empty() || name.front() != '-')
+        return {};
+    return "needs a " + kind + ", not \"" + name + "\" (a " + kind + " of that name is ./" + name +
+           ")";
+}
 
 std::string Paths::clashWithHome(const fs::path& file, const fs::path& home) {
     const std::string named = " (--home " + home.string() + ")";

@@ -41,13 +41,19 @@ public:
     /// h/Documents: no file can be written in it: Permission denied"); empty when it can:
     /// a home the game can keep its files in. That is the home itself and each of its
     /// `keptFolders`, each a folder where a file can be written, or a name where such a folder
-    /// can be made (see `refusalToWriteIn`). A name that begins with "-" is an option given
-    /// where its value was due ("--home -h"), and is refused: a folder of that name is "./-h".
+    /// can be made (see `refusalToWriteIn`). A name that begins with "-" is refused as
+    /// `refusalAsOptionValue` refuses it.
     static std::string refusalAsHome(const std::filesystem::path& home);
     /// `refusalAsHome` for the home without an override, the one players keep their files
     /// in: why no file can be written in one of its `keptFolders` ("/d/tottermere/Documents:
     /// no folder can be made in /d: Permission denied"); empty when one can in each.
     static std::string refusalOfDefaultHome();
+    /// Why `name`, the value of an option that names a path of some `kind` ("folder",
+    /// "file", "program"), is refused for every such option alike: a name that begins with
+    /// "-" is an option given where the value was due ("--png -h"), where it would be taken
+    /// for a file named "-h" (or read as an option by a program it is handed to): "needs a
+    /// file, not "-h" (a file of that name is ./-h)". Empty for any other name.
+    static std::string refusalAsOptionValue(const std::string& name, const std::string& kind);
     /// Why no file can be written in `folder` (one phrase that starts with the path at
     /// fault: "/ro: no file can be written in it: Permission denied", "/ro/new: no folder
     /// can be made in /ro: Permission denied", "notes.txt/h: notes.txt is not a folder",
