@@ -18,10 +18,9 @@ namespace platform {
 /// size. The bundle's fonts.json maps the game's five faces to free Debian fonts (the one
 /// place that map lives; the art generator reads it too); every other family, and a face
 /// whose file is not installed or cannot be opened (a damaged file, logged once), is drawn
-/// with DejaVu (fonts-dejavu-core). `TOTTERMERE_FONTS`
-/// names a folder to take the files from instead (by their file names). "Liney" and
-/// "Hollow" families, and faces the map marks "outline", are outline faces: the renderer
-/// draws only their outline.
+/// with DejaVu (fonts-dejavu-core). `TOTTERMERE_FONTS` names a folder to take the files from
+/// instead (by their file names). "Liney" and "Hollow" families, and faces the map marks
+/// "outline", are outline faces: the renderer draws only their outline.
 ///
 /// Each file is read into memory once (up to `kMaxFileBytes`) and its fonts are opened from
 /// there: the font renderer reads a glyph's outline when it first meets the glyph, and from
@@ -36,9 +35,9 @@ public:
     /// The font file for a family.
     static std::filesystem::path fileFor(const std::string& family);
     static bool isOutlineFamily(const std::string& family);
-    /// Null (and one log line) when neither the family's file nor DejaVu can be opened. `outline`:
-    /// the font with an outline of that many pixels around its glyphs, a font of its own, so that
-    /// neither forgets the glyphs it has made when the other is used.
+    /// Null (and one log line) when neither the family's file nor DejaVu can be opened.
+    /// `outline`: the font with an outline of that many pixels around its glyphs, a font of
+    /// its own, so that neither forgets the glyphs it has made when the other is used.
     TTF_Font* open(const Font& font, int pixelSize, int outline = 0);
     void clear();
 
