@@ -7,7 +7,7 @@ set(long_tests
   tools.LevelSolver                 160
   gameplay.LevelStart               57
   menus.HomeScreen                  40
-  menus.DamagedInstall              65
+  menus.DamagedInstall              110
   gameplay.Each/PowerUpButtons      23
   menus.LevelSelect                 22
   gameplay.Table/Skip               19

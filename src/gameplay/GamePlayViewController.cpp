@@ -160,14 +160,14 @@ GamePlayViewController::loadForCurrentLayout(std::string& error) {
     registerInterfaceClass();
     DeviceLayout layout =
         deviceLayoutFor(appStatus().deviceIsPad, platform::Screen::main().bounds().size.height);
-    // A short-lived controller loads the file; the screen lives on as a view of its own.
-    platform::ViewController loader(interfaceFileName(layout));
+    // A short-lived controller loads the file; the screen lives on as a view of its own. A
+    // failure is the caller's to tell: it knows what it meant to start.
+    platform::ViewController loader(interfaceFileName(layout),
+                                    platform::ViewController::LoadFailure::LeftToCaller);
     auto screen = std::dynamic_pointer_cast<GamePlayViewController>(loader.view());
-    if (!screen) {
+    if (!screen)
         error = loader.loadError().empty() ? "The gameplay interface holds no gameplay screen"
                                            : loader.loadError();
-        platform::Log::write(error);
-    }
     return screen;
 }
 

@@ -73,7 +73,8 @@ public:
     /// Makes the class known to interface files.
     static void registerInterfaceClass();
     static std::string interfaceFileName(DeviceLayout layout);
-    /// Loads the screen of the current layout; null with `error` set when the file fails.
+    /// Loads the screen of the current layout; null with `error` set when the file fails,
+    /// unlogged: the caller says once what could not be started.
     static std::shared_ptr<GamePlayViewController> loadForCurrentLayout(std::string& error);
     /// The fish's sheets a level shows from its first frame (the fish at rest, its water) or
     /// at any moment of play.
@@ -95,7 +96,8 @@ public:
     levelLabelsAhead(int pack, const std::vector<int>& levels, DeviceLayout layout);
     /// Starts `level` (1 to 116) as the level select does: sets the pack, the level and the
     /// game state, loads the screen of the layout, adds it to `rootView` and sends `setUp`.
-    /// `observer`, when given, hears the game's events from the first level start on.
+    /// `observer`, when given, hears the game's events from the first level start on. Null
+    /// with `error` set, unlogged, when the screen's file cannot be loaded.
     static std::shared_ptr<GamePlayViewController>
     openLevel(int level, platform::View& rootView, std::string& error,
               std::function<void(const GameEvent&)> observer = {});

@@ -676,6 +676,8 @@ void HomeViewController::loadSpareLevelScreenSoon() {
         if (!self)
             return;
         self->spareTimer.reset();
+        // A file that cannot be loaded is told when a level is started: it is tried again
+        // then, and said once.
         std::string error;
         self->spareLayout = self->layout();
         self->spareScreen = GamePlayViewController::loadForCurrentLayout(error);

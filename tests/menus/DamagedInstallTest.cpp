@@ -1,9 +1,13 @@
 // A damaged install: the game launched on a copy of its bundle that lacks the shop's interface
-// files or a level's file, and driven through its real screens by a finger on the manual
-// clock. A shop that cannot be loaded is logged once and leaves the screen it was opened
-// from as it was; a level that cannot be built takes the player back to the level select of
-// its pack, with one log line. Either way the player goes on. A picture of the moment after
-// each failure is written to damaged-install/<layout>-<case>.png in the working directory.
+// files, a level's file or the gameplay screen's file, or holds a damaged font or a movie cut
+// short, and driven through its real screens by a finger on the manual clock. A shop that
+// cannot be loaded is logged once and leaves the screen it was opened from as it was; a level
+// that cannot be built takes the player back to the level select of its pack, with one log
+// line; a gameplay screen that cannot be loaded leaves the player on the level select, with
+// one line; a damaged face is drawn with DejaVu, as a missing one; a movie cut short plays
+// what it holds, says so once and hands over as a whole one. Either way the player goes on. A
+// picture of the moment after each failure is written to damaged-install/<layout>-<case>.png
+// in the working directory.
 #include "HomeStage.h"
 
 #include "app/AchievementViewer.h"
@@ -13,29 +17,41 @@
 #include "gameplay/PauseMenu.h"
 #include "gameplay/ShopPromoPopUp.h"
 #include "levels/LevelLayout.h"
+#include "menus/MoviePlayerView.h"
 #include "menus/Storyboard.h"
 #include "menus/TitleScene.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/MoviePlayer.h"
 #include "platform/media/SoundEngine.h"
+#include "platform/present/Renderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "shared/JarScene.h"
 #include "shared/ProgressRecord.h"
 #include "shop/storeViewController.h"
+#include "support/ShownViews.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A namespace of its own: the folder's tests are compiled together.
@@ -44,16 +60,17 @@ namespace damagedinstall {
 namespace fs = std::filesystem;
 
 /// A copy of the bundle in the test's home, made of links to the real bundle's entries, that
-/// lacks the entries `missing` names (paths inside the bundle). It is the game's bundle from
-/// its making on; the host puts the real one back. Folders that hold a named entry are made
-/// as folders of links, so that `remove` takes out a link of this copy, never a file of the
-/// real bundle.
+/// lacks the entries `missing` names (paths inside the bundle) and holds files of the given
+/// bytes in place of those `changed` names. It is the game's bundle from its making on; the
+/// host puts the real one back. Folders that hold a named entry are made as folders of links,
+/// so that `remove` takes out a link of this copy, never a file of the real bundle.
 class DamagedBundle {
 public:
     DamagedBundle(const fs::path& home, std::vector<fs::path> missing,
-                  std::vector<fs::path> goingLater = {})
+                  std::vector<fs::path> goingLater = {},
+                  std::map<fs::path, std::string> changed = {})
         : folder(home / "damaged-bundle"), missing(std::move(missing)),
-          goingLater(std::move(goingLater)) {
+          goingLater(std::move(goingLater)), changed(std::move(changed)) {
         mirror(platform::Paths::bundle(), folder, {});
         platform::Paths::setBundle(folder);
     }
@@ -73,7 +90,9 @@ private:
     bool holdsANamedEntry(const fs::path& inside) const {
         auto under = [&](const fs::path& named) { return within(named, inside); };
         return std::any_of(missing.begin(), missing.end(), under) ||
-               std::any_of(goingLater.begin(), goingLater.end(), under);
+               std::any_of(goingLater.begin(), goingLater.end(), under) ||
+               std::any_of(changed.begin(), changed.end(),
+                           [&](const auto& entry) { return under(entry.first); });
     }
     void mirror(const fs::path& from, const fs::path& to, const fs::path& inside) {
         fs::create_directories(to);
@@ -81,6 +100,10 @@ private:
             fs::path name = entry.path().filename();
             if (std::find(missing.begin(), missing.end(), inside / name) != missing.end())
                 continue;
+            if (auto bytes = changed.find(inside / name); bytes != changed.end()) {
+                std::ofstream(to / name, std::ios::binary) << bytes->second;
+                continue;
+            }
             if (holdsANamedEntry(inside / name))
                 mirror(entry.path(), to / name, inside / name);
             else
@@ -90,6 +113,7 @@ private:
 
     fs::path folder;
     std::vector<fs::path> missing, goingLater;
+    std::map<fs::path, std::string> changed;
 };
 
 const std::vector<fs::path> kShopFiles = {"interface/storeViewController_ipad.json",
@@ -544,4 +568,301 @@ TEST(DamagedInstall, ALevelThatCannotBeBuiltTakesThePlayerBackToItsPacksLevelSel
             SCOPED_TRACE(std::string(layout.name) + ", " + c.name);
             startTheLevelThatIsNotThere(layout, c);
         }
+}
+
+namespace damagedinstall {
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// `count` bytes of noise, the same each run.
+std::string noise(std::size_t count) {
+    std::mt19937 random(80);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random() & 0xff);
+    return bytes;
+}
+
+/// Pixels at which `view`, drawn alone, differs with its text and without it: none when its
+/// text draws nothing. Drawn with its text again, it must draw as at first.
+int textInk(platform::View& view) {
+    auto* label = dynamic_cast<platform::Label*>(&view);
+    auto* button = dynamic_cast<platform::Button*>(&view);
+    std::string text = label ? label->text : button->title(platform::ControlState::Normal);
+    auto setText = [&](const std::string& to) {
+        if (label)
+            label->text = to;
+        else
+            button->setTitle(to);
+    };
+    int w = std::max(1, static_cast<int>(std::ceil(view.bounds().width())));
+    int h = std::max(1, static_cast<int>(std::ceil(view.bounds().height())));
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    platform::Renderer renderer(platform::PixelTarget{pixels.data(), w, h, w}, 1);
+    auto drawn = [&] {
+        renderer.draw(view, platform::Color{0.5, 0.5, 0.5, 1});
+        return pixels;
+    };
+    auto with = drawn();
+    setText("");
+    auto without = drawn();
+    setText(text);
+    EXPECT_TRUE(drawn() == with) << "\"" << text << "\" drawn again draws otherwise";
+    int ink = 0;
+    for (std::size_t i = 0; i < with.size(); ++i)
+        ink += with[i] != without[i];
+    return ink;
+}
+
+/// The labels and buttons in `view`'s tree that the window shows with a text in `family`.
+void textsIn(platform::View& view, const std::string& family, std::vector<platform::View*>& found) {
+    auto* label = dynamic_cast<platform::Label*>(&view);
+    auto* button = dynamic_cast<platform::Button*>(&view);
+    if ((label && label->font.family == family && !label->text.empty()) ||
+        (button && button->titleLabel().font.family == family &&
+         !button->title(platform::ControlState::Normal).empty()))
+        if (onscreen::shownRect(view))
+            found.push_back(&view);
+    for (const auto& child : view.subviews())
+        textsIn(*child, family, found);
+}
+
+struct DamagedFace {
+    const char* family;
+    /// Texts of the title and the shop in that face, each of which must draw.
+    std::vector<std::string> named;
+};
+
+const DamagedFace kDamagedFaces[] = {
+    {"Cheri",
+     {"Settings", "Trophies", "Leaderboard", "Achievements", "Play", "Movie", "Shop",
+      "Shell Shop"}},
+    {"Cheri Liney", {"Power-ups", "Holy Water", "Parachute", "Shield", "BACK"}},
+    {"The Great Escape", {"Keeps every drop in the jar", "Owned", "BUY"}},
+    // Drawn in play only (a lost point's minus sign): the label the test adds stands for them.
+    {"Pokemon Solid", {}},
+    {"Pokemon Hollow", {}},
+};
+
+/// One face of fonts.json sent to 3 KB of noise: it is said once that DejaVu stands in, and
+/// every text in that face on the title and in the shop over it draws, as with its font
+/// missing; so does a label of that face laid on the title.
+void drawWithADamagedFace(const DamagedFace& face) {
+    platform::Log::Capture log;
+    fs::path damaged;
+    std::unique_ptr<DamagedBundle> bundle;
+    HomeStage stage(platform::Screen::tablet(), true, [&](testsupport::TestHost& host) {
+        damaged = host.home() / "damaged-font.ttf";
+        std::ofstream(damaged, std::ios::binary) << noise(3 * 1024);
+        auto fonts = nlohmann::json::parse(bytesOf(platform::Paths::bundle() / "fonts.json"));
+        ASSERT_TRUE(fonts["faces"].contains(face.family));
+        fonts["faces"][face.family]["file"] = damaged.string();
+        bundle = std::make_unique<DamagedBundle>(
+            host.home(), std::vector<fs::path>{}, std::vector<fs::path>{},
+            std::map<fs::path, std::string>{{"fonts.json", fonts.dump()}});
+    });
+    auto& home = stage.home();
+    home.addSubview(platform::Label::make(platform::Rect::make(300, 320, 420, 80), "Tottermere",
+                                          platform::Font::named(face.family, 48),
+                                          platform::Color::black(),
+                                          platform::TextAlignment::Center));
+    stage.tap(*home.storeBtn);
+    stage.host.advance(0.5);
+    ASSERT_NE(HomeStage::findIn<storeViewController>(*stage.app->window), nullptr);
+
+    std::vector<platform::View*> texts;
+    textsIn(*stage.app->window, face.family, texts);
+    std::vector<std::string> drawn;
+    for (platform::View* view : texts) {
+        auto* label = dynamic_cast<platform::Label*>(view);
+        std::string text =
+            label ? label->text
+                  : static_cast<platform::Button*>(view)->title(platform::ControlState::Normal);
+        int ink = textInk(*view);
+        EXPECT_GE(ink, 10) << "\"" << text << "\" is not drawn";
+        if (ink >= 10)
+            drawn.push_back(text);
+    }
+    for (const auto& text : face.named)
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), text), drawn.end())
+            << "\"" << text << "\" is not drawn";
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Tottermere"), drawn.end());
+    EXPECT_EQ(log.count("Cannot open font " + damaged.string()), 1u)
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("DejaVu stands in"), 1u);
+    EXPECT_EQ(log.count("text is not drawn"), 0u) << ::testing::PrintToString(log.lines());
+    std::string name = face.family;
+    std::replace(name.begin(), name.end(), ' ', '-');
+    EXPECT_TRUE(
+        stage.host.writeSnapshot(fs::path("damaged-install") / ("tablet-font-" + name + ".png")));
+}
+
+} // namespace damagedinstall
+
+// Every face of fonts.json, one at a time.
+TEST(DamagedInstall, ADamagedFontFallsBackAsAMissingOneDoes) {
+    using namespace damagedinstall;
+    fs::create_directories("damaged-install");
+    for (const auto& face : kDamagedFaces) {
+        SCOPED_TRACE(face.family);
+        drawWithADamagedFace(face);
+    }
+}
+
+namespace damagedinstall {
+
+bool loadingScreenUp() {
+    auto& fade = sharedServices().fadeView;
+    return fade && fade->superview() && !fade->isHidden();
+}
+
+int soundRequests(platform::SoundAction action) {
+    const auto& requests = sharedServices().audioPlayer->soundMgr->requests();
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(),
+                                          [&](const auto& r) { return r.action == action; }));
+}
+
+struct CutMovie {
+    const char* name;
+    /// Bytes of the tablet's movie kept; `npos`: all of it.
+    std::size_t kept;
+};
+
+const CutMovie kCutMovies[] = {
+    {"cut-at-30-KB", 30 * 1024},
+    {"cut-at-150-KB", 150 * 1024},
+    {"whole", std::string::npos},
+};
+
+/// The intro watched to its end with the tablet's movie cut short: it plays what it holds,
+/// one line says it could not be played whole, and it hands over to the home screen as the
+/// whole movie does.
+void watchTheIntro(const CutMovie& cut) {
+    platform::Log::Capture log;
+    testsupport::TestHost host;
+    std::string movie = bytesOf(platform::Paths::bundle() / "Video.mp4");
+    ASSERT_GT(movie.size(), 300u * 1024);
+    bool whole = cut.kept >= movie.size();
+    std::unique_ptr<DamagedBundle> bundle;
+    if (!whole)
+        bundle = std::make_unique<DamagedBundle>(
+            host.home(), std::vector<fs::path>{}, std::vector<fs::path>{},
+            std::map<fs::path, std::string>{{"Video.mp4", movie.substr(0, cut.kept)}});
+    // The holiday poster was seen at an earlier launch: the title follows the movie.
+    platform::UserDefaults::standard().set("Xmas_Img", 1);
+    auto& delegate = host.launch(platform::Screen::tablet(), testsupport::TestHost::Intro::Watch);
+    platform::View& root = *delegate.viewController->view();
+    auto movieScreens = [&] {
+        int n = 0;
+        for (const auto& view : root.subviews())
+            n += dynamic_cast<MoviePlayerView*>(view.get()) != nullptr;
+        return n;
+    };
+    host.advance(3.6); // the splash hands over to the movie 3.61 s after the launch
+    host.jump(0.02);
+    ASSERT_EQ(movieScreens(), 1);
+    platform::RunLoop::main().runOnce(); // loaded: it plays
+    MoviePlayerView* screen = HomeStage::findIn<MoviePlayerView>(root);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->moviePlayer());
+    EXPECT_TRUE(screen->moviePlayer()->isPlaying());
+    const double length = screen->moviePlayer()->duration(); // as the file gives it, cut or not
+    ASSERT_GT(length, 5);
+
+    const double started = host.now();
+    while (movieScreens() > 0 && host.now() - started < length + 1)
+        host.advance(0.25);
+    const double played = host.now() - started;
+    if (whole) {
+        EXPECT_NEAR(played, length, 0.3);
+        EXPECT_EQ(log.count("could not be played whole"), 0u);
+    } else {
+        EXPECT_LT(played, length - 1) << "a movie cut short ends sooner";
+        EXPECT_EQ(log.count("Video.mp4 could not be played whole"), 1u)
+            << ::testing::PrintToString(log.lines());
+    }
+    EXPECT_EQ(log.count("plays without sound"), 0u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("cannot be played"), 0u);
+
+    // The same hand-over as the whole movie's.
+    EXPECT_EQ(movieScreens(), 0);
+    int homes = 0;
+    for (const auto& view : root.subviews())
+        homes += dynamic_cast<HomeViewController*>(view.get()) != nullptr;
+    EXPECT_EQ(homes, 1);
+    EXPECT_EQ(navigationState().gameState, GameState::Title);
+    EXPECT_FALSE(loadingScreenUp()) << "the home screen's set-up took it down";
+    EXPECT_FALSE(sharedServices().audioPlayer->soundMgr->isTrackPlaying());
+    EXPECT_EQ(soundRequests(platform::SoundAction::PlayMusic), 1) << "started at the end";
+    host.advance(2);
+    auto* home = HomeStage::findIn<HomeViewController>(root);
+    ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(home->playBtn->isHidden());
+    EXPECT_TRUE(host.writeSnapshot(fs::path("damaged-install") /
+                                   (std::string("tablet-movie-") + cut.name + ".png")));
+}
+
+} // namespace damagedinstall
+
+// The tablet's intro movie cut at a few lengths, and whole.
+TEST(DamagedInstall, AMovieCutShortSaysSoOnceAndHandsOverToTheHomeScreen) {
+    using namespace damagedinstall;
+    fs::create_directories("damaged-install");
+    for (const auto& cut : kCutMovies) {
+        SCOPED_TRACE(cut.name);
+        watchTheIntro(cut);
+    }
+}
+
+namespace damagedinstall {
+
+const std::pair<HomeLayoutCase, const char*> kLevelScreenFiles[] = {
+    {kHomeLayouts[0], "GamePlayViewController_ipad.json"},
+    {kHomeLayouts[1], "GamePlayViewController_iPhone.json"},
+    {kHomeLayouts[2], "GamePlayViewController_iPhone5.json"},
+};
+
+/// Level 1 started from its level select without the gameplay screen's file: one line for
+/// each start that fails, and the player stays on the level select and goes on from there.
+void startWithoutTheLevelScreen(const HomeLayoutCase& layout, const std::string& file) {
+    std::unique_ptr<DamagedBundle> bundle;
+    HomeStage stage(layout.screen, true, [&](testsupport::TestHost& host) {
+        bundle = std::make_unique<DamagedBundle>(host.home(),
+                                                 std::vector<fs::path>{"interface/" + file});
+    });
+    platform::Log::Capture log;
+    // The level select loads the gameplay screen ahead while the player chooses.
+    EXPECT_EQ(stage.playFirstLevel(), nullptr);
+    stage.host.advance(0.5);
+    EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0);
+    EXPECT_EQ(log.count(file), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("The level cannot be started: " + file), 1u);
+    auto& home = stage.home();
+    EXPECT_EQ(navigationState().gameState, GameState::LevelSelect);
+    EXPECT_FALSE(home.levelSelectView->isHidden());
+    picture(stage, layout, "no-level-screen");
+
+    // Tried again, it is said again, once.
+    stage.tap(*home.levelSelect().levelButton(1));
+    stage.host.advance(0.5);
+    EXPECT_EQ(stage.screensOf<GamePlayViewController>(), 0);
+    EXPECT_EQ(log.count(file), 2u) << ::testing::PrintToString(log.lines());
+
+    // The player goes on: back to the pack room.
+    stage.tap(*home.levelHomeBtn);
+    stage.settle();
+    EXPECT_EQ(navigationState().gameState, GameState::PackRoom);
+}
+
+} // namespace damagedinstall
+
+TEST(DamagedInstall, AMissingGameplayScreenIsSaidOnceForEachStartThatFails) {
+    using namespace damagedinstall;
+    for (const auto& [layout, file] : kLevelScreenFiles) {
+        SCOPED_TRACE(std::string(layout.name) + ", " + file);
+        startWithoutTheLevelScreen(layout, file);
+    }
 }

@@ -1,5 +1,9 @@
 #include "platform/media/MovieDecoder.h"
 
+#include "platform/foundation/Log.h"
+
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -24,6 +28,14 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::filesystem::path& fi
         return nullptr;
     }
     return installedOpener()(file, error);
+}
+
+void MovieDecoder::logNotWhole(const std::filesystem::path& file, double endsAt, double ofSeconds,
+                               const char* what) {
+    char how[96];
+    std::snprintf(how, sizeof how, "its %s at %.1f s of %.1f s", what, endsAt, ofSeconds);
+    Log::once("movie-not-whole:" + file.string(),
+              "Movie " + file.string() + " could not be played whole: " + how);
 }
 
 } // namespace platform

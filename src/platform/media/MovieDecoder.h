@@ -49,6 +49,9 @@ public:
     virtual Size pixelSize() const = 0;
     /// The movie's length in seconds, as its file gives it (0 when it does not).
     virtual double duration() const = 0;
+    /// When its pictures end, in seconds from the start, as the file gives it (0 when it does
+    /// not): a file cut short ends its pictures sooner.
+    virtual double picturesEnd() const = 0;
     /// Seconds between pictures.
     virtual double frameInterval() const = 0;
     virtual bool hasSound() const = 0;
@@ -64,8 +67,16 @@ public:
     virtual bool rewind() = 0;
 
     /// The sound track, decoded whole into 16-bit samples (one or two channels); nothing
-    /// when the movie has none or it cannot be decoded (logged once per file).
+    /// when the movie has none or it cannot be decoded (logged once per file). A track that
+    /// ends before the file says it does is logged as `logNotWhole`, and what it holds is
+    /// given.
     virtual std::optional<SoundSamples> decodeSound() const = 0;
+
+    /// Logs, once per file, that the movie could not be played whole: where its pictures or
+    /// its sound (`what`: "pictures end", "sound ends") end of the seconds the file gives
+    /// them. Each finds it out on a thread of its own: whichever does first says it.
+    static void logNotWhole(const std::filesystem::path& file, double endsAt, double ofSeconds,
+                            const char* what);
 };
 
 } // namespace platform

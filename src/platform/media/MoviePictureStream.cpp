@@ -110,7 +110,7 @@ void MoviePictureStream::work(MovieDecoder::Opener open) {
             openError = error;
         } else {
             facts = {decoder->pixelSize(), decoder->duration(), decoder->frameInterval(),
-                     decoder->hasSound()};
+                     decoder->hasSound(), decoder->picturesEnd()};
             ended = decoder->atEnd();
         }
     }

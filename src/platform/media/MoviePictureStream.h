@@ -38,6 +38,7 @@ public:
         double duration = 0;
         double frameInterval = 1.0 / 30;
         bool hasSound = false;
+        double picturesEnd = 0; // as the file gives it; 0 when it does not
     };
     /// Pictures made ahead of the one due.
     static constexpr std::size_t kAhead = 4;

@@ -77,6 +77,7 @@ void MoviePlayer::load() {
     length = facts->duration;
     interval = facts->frameInterval;
     hasSound = facts->hasSound;
+    picturesEnd = facts->picturesEnd;
     state = MovieLoadState::kPlayable | MovieLoadState::kPlaythroughOK;
     layOutPicture();
     NotificationCenter::defaultCenter().post(kLoadStateDidChangeNotification, this);
@@ -286,6 +287,10 @@ void MoviePlayer::layOutPicture() {
 
 void MoviePlayer::finish() {
     auto self = shared_from_this();
+    // A file cut short ends here too, sooner than it says: it is said, and it ends as any.
+    double ended = pictures->lastPictureEnd();
+    if (picturesEnd > 0 && ended < picturesEnd - interval / 2)
+        MovieDecoder::logNotWhole(movieFile, ended, picturesEnd, "pictures end");
     position = pictureTime;
     finished = true;
     stopPlaying();

@@ -47,7 +47,10 @@ struct MovieLoadState {
 /// A file that is missing or cannot be decoded ends as a phone's player ends with a broken
 /// movie: one load-state change (state unknown) on the next turn after `make`, and on the
 /// turn after that playback-finished with reason `PlaybackError` and an "error" text; the
-/// cause is logged once per file.
+/// cause is logged once per file. A file cut short plays what it holds and ends as a whole
+/// one does, with reason `PlaybackEnded`, when its last picture has had its time; one line
+/// per file says that it could not be played whole (where its pictures, or its sound,
+/// ended of what the file gives them).
 ///
 /// Both notifications carry the player as their object, and are posted only while someone
 /// holds the player: `stop` and the player's destruction cancel whatever has not been posted
@@ -124,6 +127,7 @@ private:
     std::unique_ptr<MoviePictureStream> pictures;
     bool opened = false;
     double interval = 1.0 / 30;
+    double picturesEnd = 0; // when the file says its pictures end
     bool hasSound = false;
     std::weak_ptr<SoundEngine> soundEngine;
     std::shared_ptr<const SoundSamples> sound;

@@ -20,6 +20,9 @@ namespace {
 
 // The longest sound track decoded whole: ten minutes.
 constexpr double kMaxSoundSeconds = 600;
+// A sound track this much shorter than its file says was cut short (its last frames are a
+// few hundredths of a second each).
+constexpr double kSoundShortfallSeconds = 0.1;
 // A player holds the picture on show while the next is made: two buffers go round, a third
 // covers a picture held a little longer.
 constexpr std::size_t kPooledBuffers = 3;
@@ -201,6 +204,9 @@ std::unique_ptr<AvMovieDecoder> AvMovieDecoder::open(const fs::path& file, std::
         decoder->length = static_cast<double>(av.format->duration) / AV_TIME_BASE;
     else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         decoder->length = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        decoder->statedPicturesEnd =
+            static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     int audio = av_find_best_stream(av.format.get(), AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
     decoder->audioStream = audio >= 0 ? audio : -1;
     // Reading pictures skips everything else; the sound is read on its own.
@@ -360,6 +366,22 @@ std::optional<SoundSamples> AvMovieDecoder::decodeSound() const {
         if (packet->stream_index == stream)
             avcodec_send_packet(decoder.get(), packet.get());
         av_packet_unref(packet.get());
+    }
+    // A track cut short (a file cut short) plays what it holds; the file is said once to
+    // be incomplete.
+    const AVStream& track = *format->streams[stream];
+    bool capped = limit > 0 && sound.samples.size() >= limit;
+    if (track.duration != AV_NOPTS_VALUE && track.duration > 0 && !capped) {
+        double stated = static_cast<double>(track.duration) * av_q2d(track.time_base);
+        double held = sound.sampleRate > 0 ? static_cast<double>(sound.samples.size()) /
+                                                 (sound.channels * sound.sampleRate)
+                                           : 0;
+        if (held < stated - kSoundShortfallSeconds) {
+            logNotWhole(file, held, stated, "sound ends");
+            if (sound.samples.empty())
+                return std::nullopt;
+            return sound;
+        }
     }
     if (sound.samples.empty())
         return fail("its sound track holds no samples");

@@ -25,6 +25,7 @@ public:
 
     Size pixelSize() const override { return size; }
     double duration() const override { return length; }
+    double picturesEnd() const override { return statedPicturesEnd; }
     double frameInterval() const override { return interval; }
     bool hasSound() const override { return audioStream >= 0; }
     std::optional<Picture> advanceTo(double time) override;
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<Streams> av;
     Size size;
     double length = 0;
+    double statedPicturesEnd = 0;
     double interval = 1.0 / 30;
     int audioStream = -1;
     bool pendingReady = false;

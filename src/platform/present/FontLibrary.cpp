@@ -122,6 +122,9 @@ TTF_Font* FontLibrary::open(const Font& font, int pixelSize, int outline) {
     if (pixelSize < 1)
         pixelSize = 1;
     auto path = fileFor(font.family);
+    // A face whose file cannot be opened (a damaged one) falls back as a missing one does.
+    if (unopenable.contains(path.string()))
+        path = dejaVu(font.family);
     auto key = std::make_tuple(path.string(), pixelSize, outline);
     if (auto it = fonts.find(key); it != fonts.end())
         return it->second;
@@ -129,28 +132,43 @@ TTF_Font* FontLibrary::open(const Font& font, int pixelSize, int outline) {
         Log::once("ttf-init", std::string("Cannot start the font renderer: ") + TTF_GetError());
         return nullptr;
     }
-    TTF_Font* opened = nullptr;
     std::string error;
-    auto file = files.find(path.string());
-    if (file == files.end()) {
-        std::vector<unsigned char> bytes;
-        if (readBounded(path, bytes, error))
-            file = files.emplace(path.string(), std::move(bytes)).first;
-    }
-    if (file != files.end()) {
-        // The bytes stay in `files` for as long as any font made from them is open.
-        SDL_RWops* source =
-            SDL_RWFromConstMem(file->second.data(), static_cast<int>(file->second.size()));
-        opened = source ? TTF_OpenFontRW(source, 1, pixelSize) : nullptr;
-        if (!opened)
-            error = TTF_GetError();
+    TTF_Font* opened = openFile(path, pixelSize, error);
+    if (!opened) {
+        auto standIn = dejaVu(font.family);
+        bool fallsBack = path != standIn;
+        Log::once("font:" + path.string(),
+                  "Cannot open font " + path.string() + ": " + error +
+                      (fallsBack ? "; DejaVu stands in" : "; text is not drawn"));
+        if (fallsBack) {
+            unopenable.insert(path.string());
+            return open(font, pixelSize, outline);
+        }
     }
     if (opened && outline > 0)
         TTF_SetFontOutline(opened, outline);
-    if (!opened)
-        Log::once("font:" + path.string(),
-                  "Cannot open font " + path.string() + ": " + error + "; text is not drawn");
     fonts[key] = opened;
+    return opened;
+}
+
+TTF_Font* FontLibrary::openFile(const fs::path& path, int pixelSize, std::string& error) {
+    auto file = files.find(path.string());
+    bool read = file == files.end();
+    if (read) {
+        std::vector<unsigned char> bytes;
+        if (!readBounded(path, bytes, error))
+            return nullptr;
+        file = files.emplace(path.string(), std::move(bytes)).first;
+    }
+    // The bytes stay in `files` for as long as any font made from them is open.
+    SDL_RWops* source =
+        SDL_RWFromConstMem(file->second.data(), static_cast<int>(file->second.size()));
+    TTF_Font* opened = source ? TTF_OpenFontRW(source, 1, pixelSize) : nullptr;
+    if (!opened) {
+        error = TTF_GetError();
+        if (read)
+            files.erase(file); // no font was made from them
+    }
     return opened;
 }
 
@@ -160,6 +178,7 @@ void FontLibrary::clear() {
             TTF_CloseFont(font);
     fonts.clear();
     files.clear();
+    unopenable.clear();
 }
 
 } // namespace platform

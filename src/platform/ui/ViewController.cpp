@@ -13,7 +13,8 @@ namespace {
 constexpr double kModalDuration = 0.3;
 }
 
-ViewController::ViewController(std::string interfaceName) : fileName(std::move(interfaceName)) {
+ViewController::ViewController(std::string interfaceName, LoadFailure failure)
+    : fileName(std::move(interfaceName)), loadFailure(failure) {
 }
 
 ViewController::~ViewController() {
@@ -45,7 +46,8 @@ void ViewController::loadView() {
     auto result = InterfaceLoader::load(fileName, this);
     if (!result.ok()) {
         error = result.error;
-        Log::write("Interface load failed: " + error);
+        if (loadFailure == LoadFailure::Logged)
+            Log::write("Interface load failed: " + error);
         return;
     }
     outlets = result.outlets;

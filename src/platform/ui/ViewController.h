@@ -15,7 +15,8 @@ namespace platform {
 /// Manages one screen's view. The view is made on first use: from the interface file
 /// `interfaceName` (with this controller as the owner of its outlets and actions), or as a
 /// plain view when there is none; then `viewDidLoad` runs. A file that cannot be loaded
-/// logs its error, leaves it in `loadError` and gives an empty view, so the game goes on.
+/// logs its error (unless the caller says it itself: `LoadFailure::LeftToCaller`), leaves it
+/// in `loadError` and gives an empty view, so the game goes on.
 ///
 /// The controller turns to landscape only, unless a subclass says otherwise. A window that
 /// takes it as root lays the interface out in its preferred orientation and sends
@@ -24,7 +25,12 @@ class ViewController : public Responder,
                        public OutletOwner,
                        public std::enable_shared_from_this<ViewController> {
 public:
-    explicit ViewController(std::string interfaceName = {});
+    /// Who logs a file that cannot be loaded: the controller, or the caller that reads
+    /// `loadError` and says what the failure means, so that one failure is one line.
+    enum class LoadFailure { Logged, LeftToCaller };
+
+    explicit ViewController(std::string interfaceName = {},
+                            LoadFailure failure = LoadFailure::Logged);
     ~ViewController() override;
 
     const std::shared_ptr<View>& view();
@@ -63,6 +69,7 @@ public:
 
 private:
     std::string fileName;
+    LoadFailure loadFailure;
     std::string error;
     std::shared_ptr<View> rootView;
     std::map<std::string, std::shared_ptr<View>> outlets;
