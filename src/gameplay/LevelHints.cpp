@@ -104,11 +104,9 @@ const HintMarks kMarks[] = {
     {62, {290, 460, 310, 102, 1, 1, 3, 1}, false, kNone, Special::None},
     {73, {700, 520, 320, 180, 1, 1, 1}, false, kNone, Special::None},
     {83, {690, 480, 310, 150, 1, 1, 1}, false, kNone, Special::None},
-    // Tablet: the first arrow stands 6 points down and left, so that its pulse stops short
-    // of the block above the shell. Phones: the second arrow points up at the countdown from
-    // below it (the pause button and the left stopwatch leave no room beside it); x moves
-    // twice the tall phone's offset.
-    {97, {314, 336, 128, 50, 1, 1, 2}, true, {750, 30, 380, 46, 2, 1, 3, 4}, Special::None},
+    // Phones: the second arrow points up at the countdown from below it (the pause button
+    // and the left stopwatch leave no room beside it); x moves twice the tall phone's offset.
+    {97, {320, 330, 128, 50, 1, 1, 2}, true, {750, 30, 380, 46, 2, 1, 3, 4}, Special::None},
 };
 
 // The third pack's levels are played at night.

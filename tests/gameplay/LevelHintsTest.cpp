@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         HintArrowCase{62, DeviceLayout::Tablet, 0, {290, 460}, std::numbers::pi, false, {}},
         // The phones point the arrows of levels 59 and 62 their own way.
         HintArrowCase{62, DeviceLayout::Phone, 0, {310, 102}, kQuarter, false, {}},
+        HintArrowCase{97, DeviceLayout::Tablet, 0, {320, 330}, kThreeQuarters, true, {750, 30}},
         // The second arrow of the reward level moves twice the tall phone's offset.
         HintArrowCase{
             97, DeviceLayout::TallPhone, 44, {172, 50}, kThreeQuarters, true, {468, 46}}));
