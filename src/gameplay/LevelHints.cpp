@@ -101,7 +101,8 @@ const HintMarks kMarks[] = {
     {42, {670, 490, 285, 175, 1, 2, 1}, false, kNone, Special::Push},
     {55, {120, 540, 35, 205, 1, 2, 2}, false, kNone, Special::None},
     {59, {170, 390, 420, 130, 1, 2, 2, 1}, false, kNone, Special::DangerStrip},
-    // Phones: 10 right and 5 down, off the bottle it points at.
+    // Phones: 10 right and 5 down; at (300, 97) its head ran onto the corner of the plank
+    // above the bottle.
     {62, {290, 460, 310, 102, 1, 1, 3, 1}, false, kNone, Special::None},
     {73, {700, 520, 320, 180, 1, 1, 1}, false, kNone, Special::None},
     {83, {690, 480, 310, 150, 1, 1, 1}, false, kNone, Special::None},
