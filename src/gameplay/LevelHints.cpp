@@ -28,30 +28,26 @@ const HintText kTexts[] = {
     {1, "Slide the Bar,Save the Jar!!", nullptr, 350, 400, 80, 60, 200, 40, 240, 1},
     {2, "Save the Water,Save the Stars!!", "Save the Water, Save the Stars!!", 10, 600, 200, 20,
      150, 100, 140, 1},
-    // Phones: beside its arrow, clear of the retry button above the jar.
+    // Phones: beside its arrow; above the jar the retry button lay on its end.
     {6, "Ice breaks!!", nullptr, 150, 400, 80, 125, 120, 40, 400, 1},
-    // Phones: between the two pillars, clear of the retry button at the top.
+    // Phones: between the two pillars; at the top the retry button covered a word.
     {10, "Multi-touch helps !!", nullptr, 80, 450, 200, 120, 225, 100, 240, 1},
     {12, "Why slide when you can drag!!", nullptr, 80, 450, 200, -5, 225, 100, 240, 1},
     {17, "Beware of sharp edges!!", nullptr, 120, 400, 80, 30, 100, 100, 390, 1},
     {21, "Watch before you act!!", nullptr, 130, 400, 80, 40, 100, 100, 390, 1},
     {25, "Watch out where you end up with the teleporting bars!!",
      "Watch out where you get teleported!!", 70, 600, 200, 50, 225, 100, 160, 1},
-    // Phones: in the gap between the two stacks, in fewer words to fit it (the whole
-    // sentence stood above the top edge).
-    {28, "Make sure you have space to teleport!!", "Make room to teleport!!", 80, 570, 200, 80, 110,
-     100, 245, 1},
-    // Phones: a little right, clear of the jar.
-    {34, "Act fast or the missile wrecks!!", nullptr, 80, 480, 200, 50, 190, 100, 378, 1},
+    // Phones: 52 points lower, its one line between the buttons and the stacks (at -60 it
+    // stood above the top edge).
+    {28, "Make sure you have space to teleport!!", nullptr, 80, 570, 200, -8, 285, 100, 240, 1},
+    {34, "Act fast or the missile wrecks!!", nullptr, 80, 480, 200, 50, 190, 100, 370, 1},
     {39, "Removing the load triggers the bomb!  Act fast!!", nullptr, 100, 550, 200, 20, 275, 100,
      240, 1},
     {42, "You can't slide the bomb but can you push it?", nullptr, 80, 660, 200, -10, 330, 100, 240,
      1},
     {55, "Watch out for the cannon balls!!", nullptr, 110, 600, 200, -10, 300, 100, 240, 1},
     {59, "Plan your moves to achieve success!!", nullptr, 20, 600, 200, 50, 150, 100, 355, 1},
-    // Phones: right of the stack under its arrow, clear of the top plank.
-    {62, "Double tap to break the rolling bottles!!", nullptr, -20, 600, 400, 120, 150, 100, 400,
-     1},
+    {62, "Double tap to break the rolling bottles!!", nullptr, -20, 600, 400, 0, 150, 200, 400, 1},
     {73, "Sticky Bars! Use or Throw", nullptr, 120, 600, 400, 30, 300, 100, 240, 0},
     {83, "Connecting Bars! Dont get tangled", nullptr, 150, 600, 400, 30, 300, 100, 240, 0},
     {97, "You have 20 secs to collect all the Shells!!", nullptr, -20, 600, 400, 20, 150, 200, 90,
@@ -59,14 +55,18 @@ const HintText kTexts[] = {
 };
 
 // One pulsing arrow. Phone x = `phoneX` + offset × `phoneShift`; the phones point some
-// arrows another way (`phoneDirection`, 0: as on the tablet). Directions: 1 down-left,
-// 2 down-right, 3 right, 4 up.
+// arrows another way (`phoneDirection`, 0: as on the tablet). Where the 480-point phone's
+// buttons would cover it, that phone alone has the arrow at (`shortX`, `shortY`) pointing
+// `shortDirection` (0: as on the tall phone). Directions: 1 down-left, 2 down-right,
+// 3 right, 4 up.
 struct HintArrow {
     double tabletX, tabletY;
     double phoneX, phoneY;
     int phoneShift;
     int colour, direction;
     int phoneDirection = 0;
+    double shortX = 0, shortY = 0;
+    int shortDirection = 0;
     int onPhone() const { return phoneDirection ? phoneDirection : direction; }
 };
 
@@ -88,27 +88,33 @@ const HintMarks kMarks[] = {
     {6, {660, 400, 320, 110, 1, 1, 1}, false, kNone, Special::None},
     {10, {220, 430, 95, 125, 1, 1, 2}, true, {770, 430, 365, 125, 1, 1, 1}, Special::None},
     {12, kNone, false, kNone, Special::Drag},
-    // Phones: below the pause button, at the teeth's top.
+    // Phones: below the pause button (which covered it at y 10), at the teeth's top.
     {17, {700, 210, 320, 40, 1, 2, 1}, false, kNone, Special::None},
     {21, {700, 330, 312, 57, 1, 2, 1}, false, kNone, Special::None},
     {25, {250, 520, 97, 200, 1, 1, 2}, true, {765, 520, 370, 200, 1, 1, 1}, Special::None},
     // Phones: from the gap between the stacks, pointing right at the teleport (from above it
     // lay on the block over it).
     {28, {740, 320, 268, 79, 1, 1, 1, 3}, false, kNone, Special::None},
-    // Phones: the arrows' tips stop short of the rockets.
+    // Phones: the arrows' tips stop short of the rockets (10 to 18 points on, they lay on them).
     {34, {220, 560, 88, 212, 1, 2, 2}, true, {760, 430, 360, 128, 1, 2, 1}, Special::None},
     {39, {320, 490, 125, 175, 1, 2, 2}, false, kNone, Special::None},
     {42, {670, 490, 285, 175, 1, 2, 1}, false, kNone, Special::Push},
     {55, {120, 540, 35, 205, 1, 2, 2}, false, kNone, Special::None},
     {59, {170, 390, 420, 130, 1, 2, 2, 1}, false, kNone, Special::DangerStrip},
+    // Phones: 10 right and 5 down; at (300, 97) its head ran onto the corner of the plank
+    // above the bottle.
     {62, {290, 460, 310, 102, 1, 1, 3, 1}, false, kNone, Special::None},
     {73, {700, 520, 320, 180, 1, 1, 1}, false, kNone, Special::None},
     {83, {690, 480, 310, 150, 1, 1, 1}, false, kNone, Special::None},
-    // Tablet: the first arrow stands 6 points down and left, so that its pulse stops short
-    // of the block above the shell. Phones: the second arrow points up at the countdown from
-    // below it (the pause button and the left stopwatch leave no room beside it); x moves
-    // twice the tall phone's offset.
-    {97, {314, 336, 128, 50, 1, 1, 2}, true, {750, 30, 380, 46, 2, 1, 3, 4}, Special::None},
+    // Phones: the first arrow stands left of and below the plank over the ice (at 145, 40 it
+    // lay on the plank's corner and the ice). The second arrow's x moves twice the tall phone's
+    // offset; on the 480-point phone the pause button would cover it, so there it points up at the
+    // countdown from below.
+    {97,
+     {320, 330, 128, 50, 1, 1, 2},
+     true,
+     {750, 30, 325, 15, 2, 1, 3, 0, 380, 46, 4},
+     Special::None},
 };
 
 // The third pack's levels are played at night.
@@ -184,6 +190,8 @@ void LevelHints::addInstructions(int level, platform::View& restView, DeviceLayo
         if (marks->hasSecond) {
             if (pad)
                 addArrow(at, a.tabletX, a.tabletY, a.colour, a.direction);
+            else if (layout == DeviceLayout::Phone && a.shortDirection)
+                addArrow(at, a.shortX, a.shortY, a.colour, a.shortDirection);
             else
                 addArrow(at, at.phoneLeft(a.phoneX, a.phoneShift), a.phoneY, a.colour, a.onPhone());
         }
@@ -295,8 +303,9 @@ void LevelHints::addLabel(const Placement& at, int level, double y) {
     double centreX = at.pad ? 512 : text->phoneCentre + at.o * text->phoneShift;
     label = platform::Label::make(platform::Rect::make(centreX - width / 2, y, width, height),
                                   at.pad || !text->phone ? text->tablet : text->phone);
-    // Black on the day packs' skies; the night pack's sky is dark navy, where the text is
-    // written in white like the level's number, with a dark shadow for the lamp's glow.
+    // Black on the day packs' skies. The night pack's sky is dark navy, where black reads at
+    // about 1.5 to 1: there the text is white like the level's number (about 13 to 1), with a
+    // dark shadow for the lamp's glow.
     if (nightPack(level)) {
         label->textColor = platform::Color::white();
         label->shadowColor = platform::Color::black();

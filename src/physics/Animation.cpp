@@ -1,7 +1,6 @@
 #include "physics/Animation.h"
 
 #include "app/AudioPlayerController.h"
-#include "physics/Box2DAdapter.h"
 #include "platform/animation/BasicAnimation.h"
 #include "platform/animation/SpriteSheetLayer.h"
 #include "platform/foundation/Clock.h"
@@ -263,7 +262,7 @@ void Animation::animationDidStop(const std::shared_ptr<const platform::Animation
     if (animation->value(kLevelLoadKey).integerValue(-1) !=
         static_cast<std::int64_t>(levelState().levelLoads))
         stop = Stop::OfEarlierLevel;
-    if (checkForLayerRemove(type, stop, layer.get()) && layer) {
+    if (checkForLayerRemove(type, stop) && layer) {
         layer->removeAllAnimations();
         layer->removeFromSuperlayer();
     }
@@ -277,8 +276,7 @@ void Animation::animationDidStop(const std::shared_ptr<const platform::Animation
         animationSignals().winAnimDone = 1;
 }
 
-bool Animation::checkForLayerRemove(const std::string& type, Stop stop,
-                                    const platform::Layer* layer) {
+bool Animation::checkForLayerRemove(const std::string& type, Stop stop) {
     if (type == "levelComplete2" || type == "StarAnim")
         return false;
     if (type == "WaterSpillLeft" || type == "WaterSpillRight" || type == "WaterSpillCenter")
@@ -292,7 +290,6 @@ bool Animation::checkForLayerRemove(const std::string& type, Stop stop,
         checkJarAnimConditions(type),
         checkWaterAnimConditions(type),
         checkGlueBlockAnimConditions(type, stop),
-        checkClampAnimConditions(type, stop, layer),
     };
     return std::none_of(std::begin(answers), std::end(answers),
                         [](std::int32_t answer) { return answer == kKeepLayer; });
@@ -382,23 +379,6 @@ std::int32_t Animation::checkGlueBlockAnimConditions(const std::string& type, St
         }
     }
     return kNotMine;
-}
-
-std::int32_t Animation::checkClampAnimConditions(const std::string& type, Stop stop,
-                                                 const platform::Layer* layer) {
-    if (type != "ClampAnim")
-        return kNotMine;
-    if (stop != Stop::TakenOff || !layer || !layer->superlayer())
-        return kLayerMayGo;
-    // The loop plays on the clamp's own view; that view's layer names the clamp.
-    auto& state = levelState();
-    for (int i = 0; i < groupCount(state.clampCount); ++i) {
-        b2Body* clamp = state.clampBody[static_cast<std::size_t>(i)];
-        platform::View* view = Box2DAdapter::viewOf(clamp);
-        if (view && view->layer().get() == layer->superlayer() && clamp->GetType() != b2_staticBody)
-            clamp->SetLinearVelocity(b2Vec2(0, 0));
-    }
-    return kLayerMayGo;
 }
 
 std::int32_t Animation::checkJarAnimConditions(const std::string& type) {

@@ -78,9 +78,8 @@ public:
     enum class Stop { Finished, TakenOff, OfEarlierLevel };
 
     /// Whether the layer of an animation of `type` that stopped leaves the screen; sets the
-    /// phases and signals of the named machine on the way. `layer` is the animation's own
-    /// sprite layer.
-    bool checkForLayerRemove(const std::string& type, Stop stop, const platform::Layer* layer);
+    /// phases and signals of the named machine on the way.
+    bool checkForLayerRemove(const std::string& type, Stop stop);
 
     /// The element checks answer 1 (the name is theirs; the layer stays), 2 (theirs; the
     /// layer may go) or 5 (not theirs).
@@ -96,9 +95,6 @@ public:
     /// A glue animation taken off early ends the hold as its end would: the next check lets
     /// the jar go.
     std::int32_t checkGlueBlockAnimConditions(const std::string& type, Stop stop);
-    /// A clamp whose loop is taken off (its view leaves the scene) stops where it is.
-    std::int32_t checkClampAnimConditions(const std::string& type, Stop stop,
-                                          const platform::Layer* layer);
     std::int32_t checkJarAnimConditions(const std::string& type);
     std::int32_t checkWaterAnimConditions(const std::string& type);
 

@@ -3,6 +3,7 @@
 #include "physics/Box2DAdapter.h"
 
 #include "platform/ui/View.h"
+#include "shared/ElementKind.h"
 #include "shared/PowerUpFlags.h"
 
 #include <cmath>
@@ -161,6 +162,86 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Level59ClampStrike,
                          ::testing::Values(StrikeCase{"tablet", platform::Screen::tablet(), 3.0f},
                                            StrikeCase{"phone", platform::Screen::phone(), 1.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The ways the game takes a sliding clamp's look off the scene during play.
+enum class LookGoes { KnockedAway, Restarted, Skipped };
+
+struct LookCase {
+    const char* name;
+    platform::Screen screen;
+    LookGoes how;
+};
+
+class Level59ClampLook : public ::testing::TestWithParam<LookCase> {};
+
+// Whenever a clamp's look leaves the scene, its body leaves the world in the same step: no
+// clamp slides on unseen, or strikes the jar, once its look has gone.
+TEST_P(Level59ClampLook, LeavesTheWorldWithTheBodyWhileTheLevelPlaysOn) {
+    const LookCase& c = GetParam();
+    Level59 stage(c.screen);
+    ASSERT_TRUE(stage.clamp);
+    b2Vec2 at = stage.beside(0);
+    if (c.how == LookGoes::KnockedAway)
+        powerUpFlags().shieldActive = 1;
+    stage.holdJar(1, at);
+    ASSERT_TRUE(stage.first("clamp-slide")) << c.name;
+    ASSERT_NE(stage.clamp->GetLinearVelocity().x, 0.0f);
+    std::shared_ptr<platform::View> look = stage.clampView.lock();
+    ASSERT_TRUE(look);
+
+    switch (c.how) {
+    case LookGoes::KnockedAway:
+        ASSERT_TRUE(stage.tickUntil([&] { return stage.first("clamp-knocked").has_value(); }, 400,
+                                    [&] {
+                                        if (jarScene().jarBody)
+                                            MachineStage::placeJar(at);
+                                    }));
+        stage.ticks(70); // the look's fade
+        break;
+    case LookGoes::Restarted:
+        stage.ticks(5);
+        stage.screen->resetBtnTapped();
+        break;
+    case LookGoes::Skipped:
+        stage.ticks(5);
+        stage.screen->pauseBtnTapped();
+        stage.host.advance(1.0);
+        stage.screen->skipBtnTapped();
+        break;
+    }
+    ASSERT_EQ(look->superview(), nullptr) << c.name;
+
+    // From here on, every clamp in the world shows in the scene, and none strikes the jar.
+    platform::View* play = stage.screen->playView().get();
+    auto clampWithoutItsLook = [&]() -> std::string {
+        b2World* world = stage.screen->physicsWorld();
+        for (b2Body* body = world ? world->GetBodyList() : nullptr; body; body = body->GetNext()) {
+            if (Box2DAdapter::kindOf(body) != ElementKind::Clamp)
+                continue;
+            platform::View* view = Box2DAdapter::viewOf(body);
+            if (!view || view == look.get() || view->superview() != play)
+                return "a clamp in the world without its look, moving at " +
+                       std::to_string(body->GetLinearVelocity().x) + " m/s";
+        }
+        return "";
+    };
+    std::string unseen;
+    for (int i = 0; i < 240 && unseen.empty(); ++i) {
+        unseen = clampWithoutItsLook();
+        stage.ticks(1);
+    }
+    EXPECT_EQ(unseen, "") << c.name;
+    EXPECT_FALSE(stage.first("loss", "hazard", "clamp")) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Level59ClampLook,
+    ::testing::Values(LookCase{"phoneKnockedAway", platform::Screen::phone(),
+                               LookGoes::KnockedAway},
+                      LookCase{"tabletRestarted", platform::Screen::tablet(), LookGoes::Restarted},
+                      LookCase{"phoneRestarted", platform::Screen::phone(), LookGoes::Restarted},
+                      LookCase{"tabletSkipped", platform::Screen::tablet(), LookGoes::Skipped}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Level59ClampAndALostJar, AJarThatTipsOverLevelWithTheClampLeavesItWaiting) {
     Level59 stage(platform::Screen::tablet());

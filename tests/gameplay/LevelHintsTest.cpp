@@ -75,6 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
                       platform::Rect::make(127, 120, 226, 100)},
         HintLabelCase{25, DeviceLayout::TallPhone, 44, "Watch out where you get teleported!!",
                       platform::Rect::make(91, 50, 226, 100)},
+        // The whole sentence on the phones too, on one line below the buttons (97.5 … 382.5
+        // snaps outwards to 97 … 383).
+        HintLabelCase{28, DeviceLayout::Phone, 0, "Make sure you have space to teleport!!",
+                      platform::Rect::make(97, -8, 286, 100)},
+        HintLabelCase{28, DeviceLayout::TallPhone, 44, "Make sure you have space to teleport!!",
+                      platform::Rect::make(141, -8, 286, 100)},
+        HintLabelCase{34, DeviceLayout::Phone, 0, "Act fast or the missile wrecks!!",
+                      platform::Rect::make(275, 50, 190, 100)},
+        HintLabelCase{62, DeviceLayout::Phone, 0, "Double tap to break the rolling bottles!!",
+                      platform::Rect::make(325, 0, 150, 200)},
         HintLabelCase{62, DeviceLayout::Tablet, 0, "Double tap to break the rolling bottles!!",
                       platform::Rect::make(212, -20, 600, 400)},
         HintLabelCase{73, DeviceLayout::TallPhone, 44, "Sticky Bars! Use or Throw",
@@ -135,26 +145,46 @@ INSTANTIATE_TEST_SUITE_P(
         HintArrowCase{62, DeviceLayout::Tablet, 0, {290, 460}, std::numbers::pi, false, {}},
         // The phones point the arrows of levels 59 and 62 their own way.
         HintArrowCase{62, DeviceLayout::Phone, 0, {310, 102}, kQuarter, false, {}},
+        HintArrowCase{97, DeviceLayout::Tablet, 0, {320, 330}, kThreeQuarters, true, {750, 30}},
         // The second arrow of the reward level moves twice the tall phone's offset.
         HintArrowCase{
-            97, DeviceLayout::TallPhone, 44, {172, 50}, kThreeQuarters, true, {468, 46}}));
+            97, DeviceLayout::TallPhone, 44, {172, 50}, kThreeQuarters, true, {413, 15}}));
 
-// On phones the pause button and the left stopwatch leave no room beside the countdown: the
-// reward level's second arrow points up at it from below and pulses upwards.
-TEST(Hints, ThePhonesPointUpAtTheCountdown) {
-    auto view = playView(DeviceLayout::Phone);
+struct CountdownArrowCase {
+    DeviceLayout layout;
+    int offset;
+    platform::Point corner;
+    double angle;
+    platform::Point pulse;
+};
+
+class CountdownArrow : public ::testing::TestWithParam<CountdownArrowCase> {};
+
+// The reward level's second arrow points right at the countdown from beside it; on the
+// 480-point phone the pause button stands there, so it points up at it from below and
+// pulses upwards.
+TEST_P(CountdownArrow, PointsAtTheCountdownClearOfThePauseButton) {
+    const auto& c = GetParam();
+    auto view = playView(c.layout);
     LevelHints hints;
-    hints.addInstructions(97, *view, DeviceLayout::Phone, 0);
+    hints.addInstructions(97, *view, c.layout, c.offset);
     ASSERT_NE(hints.arrow1(), nullptr);
-    EXPECT_NEAR(rotationOf(*hints.arrow1()), std::numbers::pi / 2, 1e-5);
+    EXPECT_EQ(hints.arrow1()->center(), (platform::Point{c.corner.x + 15, c.corner.y + 10}));
+    EXPECT_NEAR(rotationOf(*hints.arrow1()), c.angle, 1e-5);
     auto pulse = std::dynamic_pointer_cast<const platform::BasicAnimation>(
         hints.arrow1()->layer()->animationForKey("position"));
     ASSERT_TRUE(pulse && pulse->fromValue && pulse->toValue);
     platform::Point from = std::get<platform::Point>(*pulse->fromValue);
     platform::Point to = std::get<platform::Point>(*pulse->toValue);
-    EXPECT_DOUBLE_EQ(to.x, from.x);
-    EXPECT_DOUBLE_EQ(to.y, from.y - 5);
+    EXPECT_DOUBLE_EQ(to.x - from.x, c.pulse.x);
+    EXPECT_DOUBLE_EQ(to.y - from.y, c.pulse.y);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Phones, CountdownArrow,
+    ::testing::Values(
+        CountdownArrowCase{DeviceLayout::Phone, 0, {380, 46}, std::numbers::pi / 2, {0, -5}},
+        CountdownArrowCase{DeviceLayout::TallPhone, 44, {413, 15}, std::numbers::pi, {5, 0}}));
 
 TEST(Hints, EveryHintedLevelShowsTextInEveryLayoutAndOthersShowNothing) {
     for (auto layout : {DeviceLayout::Tablet, DeviceLayout::Phone, DeviceLayout::TallPhone}) {

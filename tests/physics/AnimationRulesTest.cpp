@@ -1,6 +1,5 @@
 #include "PhysicsTestSupport.h"
 
-#include "physics/Box2DAdapter.h"
 #include "platform/animation/SpriteSheetLayer.h"
 #include "platform/foundation/Log.h"
 #include "shared/AnimationSignals.h"
@@ -181,31 +180,6 @@ TEST(AnimationStopRules, AnEndFromAnEarlierLevelLoadMovesNoMachineOfTheNewLevel)
             EXPECT_EQ(s.glueBlockPhase[0], phaseValue(GlueBlockPhase::Idle)) << type;
         }
     }
-}
-
-TEST(AnimationStopRules, ASlidingClampWhoseLoopIsTakenOffStopsAndOneLeftPlayingSlidesOn) {
-    AnimationStage stage;
-    b2World world(b2Vec2(0, -10));
-    auto& s = levelState();
-    s.clampCount = 2;
-    for (int i = 0; i < 2; ++i) {
-        auto view = platform::View::make(platform::Rect::make(100.0 * i, 0, 128, 40));
-        stage.playView->addSubview(view);
-        b2BodyDef def;
-        def.type = b2_kinematicBody;
-        def.linearVelocity = b2Vec2(3, 0);
-        Box2DAdapter::setView(def, view.get());
-        s.clampBody[static_cast<std::size_t>(i)] = world.CreateBody(&def);
-        stage.service->playAnimation("", *view, {128, 40}, {64, 20}, 0, 1, 3, 0.2f,
-                                     Animation::kForever, "ClampAnim",
-                                     static_cast<std::int32_t>(AnimationSheet::Clamp));
-    }
-    // The first clamp's view leaves the scene, as at a teardown.
-    Box2DAdapter::viewOf(s.clampBody[0])->removeFromSuperview();
-    EXPECT_EQ(s.clampBody[0]->GetLinearVelocity(), b2Vec2(0, 0));
-    EXPECT_EQ(s.clampBody[1]->GetLinearVelocity(), b2Vec2(3, 0));
-    for (auto& body : s.clampBody)
-        body = nullptr;
 }
 
 TEST(AnimationService, ASheetOutsideTheTableIsLoggedAndPlaysNothing) {
