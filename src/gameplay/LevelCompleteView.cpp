@@ -256,8 +256,9 @@ void LevelCompleteView::createLevelCompleteView() {
         }
         if (lcScrollView && lcbgImage) {
             lcScrollView->addSubview(lcbgImage);
-            // A normal level's content reaches a little past the shop list's end at 1132.
-            lcScrollView->setContentSize({260, rewardLevel() ? 1400.0 : 1148.0});
+            // The view itself ends at the bar (below), so at 1100 a normal level's shop list
+            // scrolls up to show its last row whole above the bar.
+            lcScrollView->setContentSize({260, rewardLevel() ? 1400.0 : 1100.0});
             if (lcBtnView) {
                 lcScrollView->scrollRectToVisible(lcBtnView->frame(), true);
                 // The view then ends where the bar of Home and Levels along the bottom edge

@@ -64,9 +64,8 @@ void ShopPromoPopUp::displaySpPopUp() {
     for (std::size_t i = 0; i < shown.size(); ++i)
         if (shown[i])
             shown[i]->font = platform::Font::named("The Great Escape", labelSizes[i]);
-    // On phones "Continue" takes Shop's 12 points: at 10 the outline face draws it as a
-    // brown smudge a few pixels high.
-    const double titleSizes[2] = {pad ? 24.0 : 12.0, pad ? 19.0 : 12.0};
+    // "Continue" a size smaller than Shop: the pop-up's offer is the shop.
+    const double titleSizes[2] = {pad ? 24.0 : 12.0, pad ? 19.0 : 10.0};
     auto buttons = titledButtons();
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i]) {

@@ -108,11 +108,10 @@ void MoviePlayerView::setUp() {
         openPlayer(l);
 
     bool pad = l == DeviceLayout::Tablet;
-    // SKIP lies on the picture, at its lower right corner: on the tall phone that is 44
-    // points in from the phone's place, as the picture is; further right it would straddle
-    // the black bar beside the picture.
+    // SKIP at the lower right: on the tall phone 88 points right of the phone's place, with
+    // the window, so that it lies across the picture's right edge and the black band beside it.
     skip = platform::Button::make(pad                            ? Rect::make(840, 680, 148, 78)
-                                  : l == DeviceLayout::TallPhone ? Rect::make(444, 280, 69.2, 32)
+                                  : l == DeviceLayout::TallPhone ? Rect::make(488, 280, 69.2, 32)
                                                                  : Rect::make(400, 280, 69.2, 32));
     skip->titleLabel().font = platform::Font::named("Cheri Liney", pad ? 35 : 17);
     skip->setBackgroundImage(platform::Image::named(pad ? "SmallBtn@2x.png" : "SmallBtn.png"));

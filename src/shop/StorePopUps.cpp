@@ -147,20 +147,26 @@ void StorePopUps::displayAlertPopUp(const std::string& title, const std::string&
                        context.okTapped);
     popUp->addSubview(OKBtn);
     bool second = layout != 1;
-    // Layout 2's message and footnote lie one under the other, the footnote above the button
-    // (the message's box would otherwise run through the footnote's).
+    // In layout 2 the message's box runs through the footnote's. A notice with a footnote
+    // ("Not saved") moves its message up and the footnote down, above the button, or their
+    // lines print over each other; one without keeps the layout's frames.
+    bool apart = second && !footnote.empty();
     if (pad) {
         popUPText = popUpLabel(title, Rect::make(40, 103, 440, 50), 1, 35);
-        popUPText1 = second ? popUpLabel(message, Rect::make(40, 150, 440, 78), 3, 25)
-                            : popUpLabel(message, Rect::make(40, 153, 440, 70), 1, 45);
-        popUPText2 = second ? popUpLabel(footnote, Rect::make(40, 228, 440, 50), 2, 24)
-                            : popUpLabel(footnote, Rect::make(40, 223, 440, 50), 1, 35);
+        popUPText1 = !second ? popUpLabel(message, Rect::make(40, 153, 440, 70), 1, 45)
+                     : apart ? popUpLabel(message, Rect::make(40, 150, 440, 78), 3, 25)
+                             : popUpLabel(message, Rect::make(40, 153, 440, 130), 3, 25);
+        popUPText2 = !second ? popUpLabel(footnote, Rect::make(40, 223, 440, 50), 1, 35)
+                     : apart ? popUpLabel(footnote, Rect::make(40, 228, 440, 50), 2, 24)
+                             : popUpLabel(footnote, Rect::make(40, 213, 440, 50), 2, 24);
     } else {
         popUPText = popUpLabel(title, Rect::make(20, 51, 220, 25), 1, second ? 18 : 17);
-        popUPText1 = second ? popUpLabel(message, Rect::make(20, 74, 220, 46), 3, 15)
-                            : popUpLabel(message, Rect::make(20, 76, 220, 35), 1, 22);
-        popUPText2 = second ? popUpLabel(footnote, Rect::make(20, 118, 220, 22), 2, 12)
-                            : popUpLabel(footnote, Rect::make(20, 111, 220, 25), 1, 17);
+        popUPText1 = !second ? popUpLabel(message, Rect::make(20, 76, 220, 35), 1, 22)
+                     : apart ? popUpLabel(message, Rect::make(20, 74, 220, 46), 3, 15)
+                             : popUpLabel(message, Rect::make(20, 76, 220, 65), 3, 15);
+        popUPText2 = !second ? popUpLabel(footnote, Rect::make(20, 111, 220, 25), 1, 17)
+                     : apart ? popUpLabel(footnote, Rect::make(20, 118, 220, 22), 2, 12)
+                             : popUpLabel(footnote, Rect::make(20, 106, 220, 25), 2, 12);
     }
     popUp->addSubview(popUPText);
     popUp->addSubview(popUPText1);

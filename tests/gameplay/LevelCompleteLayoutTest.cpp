@@ -155,6 +155,52 @@ INSTANTIATE_TEST_SUITE_P(
                       CompleteCase{"tallphone_reward", platform::Screen::tallPhone(), 97}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On the phones the results scroll through 1100 points after a normal level and 1400 after a
+// reward level. Scrolled to the end of a normal level's, the shop's last row, the movie,
+// stands whole between the window's top and the bar of Home and Levels.
+class PhoneResultsLength : public ::testing::TestWithParam<CompleteCase> {};
+
+TEST_P(PhoneResultsLength, TheResultsScrollToTheShopsLastRowWholeAboveTheBar) {
+    const auto& c = GetParam();
+    WinStage level(c.level, c.screen);
+    if (c.level == 1) {
+        level.land();
+    } else {
+        for (int i = 0; i < 60 * 25 && !level.screen->progress().levelCompleteReached; ++i)
+            level.ticks(1);
+        ASSERT_TRUE(level.screen->progress().levelCompleteReached);
+    }
+    level.host.advance(2.5);
+    platform::ScrollView* scroll = level.screen->resultsView().panelScroll();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->contentSize(), (platform::Size{260, c.level == 1 ? 1100.0 : 1400.0}));
+    if (c.level != 1)
+        return;
+    scroll->setContentOffset({0, scroll->contentSize().height - scroll->bounds().height()}, false);
+    const auto& movie = level.screen->embeddedStore().storeRows().row(StoreItem::Movie);
+    ASSERT_TRUE(movie.button && movie.description);
+    Rect row = movie.button->convertRectTo(movie.button->bounds(), nullptr);
+    const platform::View* parts[] = {movie.description.get(), movie.state.get(), movie.count.get(),
+                                     movie.price.get()};
+    for (const platform::View* part : parts)
+        if (part && !part->isHidden())
+            row = row.unionWith(part->convertRectTo(part->bounds(), nullptr));
+    const platform::View* bar = level.screen->resultsView().buttonBar(0);
+    ASSERT_TRUE(bar);
+    double barTop = bar->convertRectTo(bar->bounds(), nullptr).minY();
+    EXPECT_GE(row.minY(), scroll->convertRectTo(scroll->bounds(), nullptr).minY());
+    EXPECT_GE(row.minY(), 0);
+    EXPECT_LE(row.maxY(), barTop) << "the movie's row runs under the bar";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phones, PhoneResultsLength,
+    ::testing::Values(CompleteCase{"phone", platform::Screen::phone(), 1},
+                      CompleteCase{"tallphone", platform::Screen::tallPhone(), 1},
+                      CompleteCase{"phone_reward", platform::Screen::phone(), 97},
+                      CompleteCase{"tallphone_reward", platform::Screen::tallPhone(), 97}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What the results draw over the level: the view with its card and shop, and the phones'
 // bars where they stand on the screen. Not the tablet's dimming backdrop: the level shows
 // through it, so a thing half under the card and half under the dimming reads as cut.

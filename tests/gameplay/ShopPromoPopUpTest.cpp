@@ -43,13 +43,12 @@ TEST_P(PromotionLayouts, TheFifthRestartInARowOpensItAndContinueClosesIt) {
     auto labels = stage.promo().labels();
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(labels[i]->font, platform::Font::named("The Great Escape", sizes[i])) << i;
-    // The planks' titles in the outline face; on phones Continue as large as Shop, where
-    // the smaller size drew it as a smudge.
+    // The planks' titles in the outline face, Continue smaller than Shop.
     auto buttons = stage.promo().titledButtons();
     EXPECT_EQ(buttons[0]->titleLabel().font,
               platform::Font::named("Cheri Liney", tablet ? 24 : 12));
     EXPECT_EQ(buttons[1]->titleLabel().font,
-              platform::Font::named("Cheri Liney", tablet ? 19 : 12));
+              platform::Font::named("Cheri Liney", tablet ? 19 : 10));
     EXPECT_EQ(buttons[0]->titleColor(platform::ControlState::Normal),
               (platform::Color{0.513726, 0.0784314, 0, 1}));
 

@@ -408,7 +408,7 @@ TEST(MovieScreen, LaysOutThePlayerAndSkipPerLayout) {
          platform::MovieScalingMode::AspectFit,
          "Video~iphone.mp4",
          {480, 320},
-         Rect::make(444, 280, 69.2, 32),
+         Rect::make(488, 280, 69.2, 32),
          17,
          "SmallBtn.png",
          "HomeViewController_iPhone5"},
@@ -426,7 +426,11 @@ TEST(MovieScreen, LaysOutThePlayerAndSkipPerLayout) {
         EXPECT_EQ(player->file().filename(), c.movie) << c.home;
         auto* skip = movie->backButton();
         EXPECT_EQ(skip->frame(), c.skip) << c.home;
-        EXPECT_TRUE(c.player.contains(skip->frame())) << c.home << ": SKIP lies on the picture";
+        // Whole in the window, at the picture's lower right (on the tall phone across its
+        // right edge).
+        Rect window{{0, 0}, platform::Screen::main().landscapeSize()};
+        EXPECT_TRUE(window.contains(skip->frame())) << c.home;
+        EXPECT_TRUE(c.player.intersects(skip->frame())) << c.home;
         EXPECT_EQ(skip->title(platform::ControlState::Normal), " SKIP ");
         EXPECT_EQ(skip->titleLabel().font, platform::Font::named("Cheri Liney", c.fontSize));
         EXPECT_EQ(skip->backgroundImage(platform::ControlState::Normal)->name(), c.background);

@@ -281,6 +281,58 @@ TEST(AlbumSave, AFailedSaveSaysItFailedAndKeepsThePurchase) {
     EXPECT_TRUE(std::filesystem::exists(pictures() / "Stamp 2@2x.png"));
 }
 
+// The notice's message and footnote: "Downloaded!", whose footnote is empty, has them in the
+// notice's own frames; "Not saved" has a footnote, and moves its message up and the footnote
+// down, still above OK, so that the two lines do not print over each other (the layout check
+// measures the lines themselves).
+struct NoticeCase {
+    const char* name;
+    platform::Screen screen;
+    platform::Rect message;
+    platform::Rect footnote;
+};
+
+class NoticeLabels : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(NoticeLabels, DownloadedKeepsItsFramesAndNotSavedMovesItsTwoLinesApart) {
+    const auto& c = GetParam();
+    ShopScreen app(c.screen);
+    seedProgress({{"shell.Count", 1500}});
+    app.open();
+    app.shop->wallPaperBtnTapped(2);
+    app.host.advance(0.5);
+    auto& popUps = app.shop->storePopUps();
+    ASSERT_EQ(popUps.popUPText->text, "Downloaded!");
+    EXPECT_EQ(popUps.popUPText1->frame(), c.message);
+    EXPECT_EQ(popUps.popUPText1->numberOfLines, 3);
+    EXPECT_EQ(popUps.popUPText2->frame(), c.footnote);
+    app.tap(*popUps.OKBtn);
+
+    platform::PhotoAlbum::failSavesWith("The disk is full.");
+    app.shop->wallPaperBtnTapped(2);
+    app.host.advance(0.5);
+    platform::PhotoAlbum::failSavesWith(std::nullopt);
+    ASSERT_EQ(popUps.popUPText->text, "Not saved");
+    platform::Rect message = popUps.popUPText1->frame();
+    platform::Rect footnote = popUps.popUPText2->frame();
+    EXPECT_FALSE(popUps.popUPText2->text.empty());
+    EXPECT_LT(message.midY(), c.message.midY()) << "the message moves up";
+    EXPECT_GT(footnote.minY(), c.footnote.minY()) << "the footnote moves down";
+    EXPECT_LE(footnote.maxY(), popUps.OKBtn->frame().minY()) << "the footnote above OK";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NoticeLabels,
+                         ::testing::Values(NoticeCase{"tablet", platform::Screen::tablet(),
+                                                      platform::Rect::make(40, 153, 440, 130),
+                                                      platform::Rect::make(40, 213, 440, 50)},
+                                           NoticeCase{"phone", platform::Screen::phone(),
+                                                      platform::Rect::make(20, 76, 220, 65),
+                                                      platform::Rect::make(20, 106, 220, 25)},
+                                           NoticeCase{"tallphone", platform::Screen::tallPhone(),
+                                                      platform::Rect::make(20, 76, 220, 65),
+                                                      platform::Rect::make(20, 106, 220, 25)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------
 // Closing.
 
