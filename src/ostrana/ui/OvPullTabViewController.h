@@ -176,6 +176,9 @@ public:
     void genericTableViewControllerFailedToLoadPage(OvGenericTableViewController& page) override;
     void loadUiDescription() override;
     std::shared_ptr<OvUIDescription> currentDisplayedUiDescription() override;
+    OvGenericTableViewController* pageControllerOnTop() const override {
+        return _incoming ? _incoming.get() : _primary.get();
+    }
     void clearTopTableSelection() override;
     void displayDialogWithUiDescription(const std::shared_ptr<OvAbstractServerData>& dialog,
                                         OvModalViewDelegate* delegate) override;
