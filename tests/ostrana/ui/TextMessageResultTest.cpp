@@ -66,11 +66,12 @@ std::vector<RecordedRequest> smsPostsTo(testsupport::LocalService& local, const 
     return posts;
 }
 
-// Waits (bounded, the clock moving on) until the service has taken `count` posts for the path.
+// Waits (bounded) until the service has taken `count` posts for the path, the clock moving
+// on by `step` a turn (0: a slide under way stays under way).
 bool smsWaitForPosts(testsupport::TestHost& host, testsupport::LocalService& local,
-                     const std::string& path, std::size_t count) {
+                     const std::string& path, std::size_t count, double step = 0.05) {
     return testsupport::LocalService::waitUntil([&] {
-        host.advance(0.05);
+        host.advance(step);
         return smsPostsTo(local, path).size() >= count;
     });
 }
@@ -172,35 +173,52 @@ TEST(TextMessageResult, IsNotPostedToAnAddressThatIsNotHttps) {
     EXPECT_EQ(f.topUrl(), invite) << "the page that asked stays";
 }
 
-// The form comes in with a slide, and the stand-in answers before the slide is over: the
-// result is still the sliding page's, not the news feed's beneath it.
+// In the open panel the form's answer comes in with a slide, and the stand-in answers
+// before the slide is over (the clock stands still meanwhile): the result is the sliding
+// page's, not the story's beneath it.
 TEST(TextMessageResult, ThePullTabPostsItFromItsPanel) {
     pulltabtest::TabFixture f;
     f.servePage("newsfeed.ouid", pulltabtest::newsFeed(1));
+    std::string story = f.servePage("story.ouid", smsTitledPage("Story"));
     std::string sent = f.local.url("lite/sms_sent.ouid");
     smsServe(f.local, "POST", "invite/sms", smsAskingPage(sent));
     smsServe(f.local, "POST", "sms_sent.ouid", smsTitledPage("Thanks"));
     auto& tab = f.activateAndShow();
     ASSERT_EQ(tab.state(), OvPullTabViewController::News);
-
-    Value link = Value::dictionary();
-    link.set("url", f.local.url("lite/invite/sms"));
-    link.set("formsubmit", "");
-    platform::NotificationCenter::defaultCenter().post(OvNavControllerBase::kTableLinkNotification,
-                                                       tab.primaryViewController(), link);
-    ASSERT_TRUE(smsWaitForPosts(f.host, f.local, "/lite/sms_sent.ouid", 1));
-    expectSmsResultPost(smsPostsTo(f.local, "/lite/sms_sent.ouid").back());
-    EXPECT_TRUE(smsPostsTo(f.local, "/lite/newsfeed.ouid").empty());
+    auto follow = [&](Value link) {
+        platform::NotificationCenter::defaultCenter().post(
+            OvNavControllerBase::kTableLinkNotification, tab.primaryViewController(), link);
+    };
+    Value toStory = Value::dictionary();
+    toStory.set("url", story);
+    follow(toStory);
     ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
         f.host.advance(0.05);
-        return smsTitleOf(tab.currentDisplayedUiDescription()) == "Thanks";
+        return smsTitleOf(tab.currentDisplayedUiDescription()) == "Story" &&
+               !tab.incomingViewController();
+    }));
+    ASSERT_EQ(tab.state(), OvPullTabViewController::FullVisibility);
+
+    Value form = Value::dictionary();
+    form.set("url", f.local.url("lite/invite/sms"));
+    form.set("formsubmit", "");
+    follow(form);
+    ASSERT_TRUE(tab.incomingViewController()) << "the form's answer slides in";
+    ASSERT_TRUE(smsWaitForPosts(f.host, f.local, "/lite/sms_sent.ouid", 1, 0));
+    expectSmsResultPost(smsPostsTo(f.local, "/lite/sms_sent.ouid").back());
+    EXPECT_TRUE(smsPostsTo(f.local, "/lite/story.ouid").empty()) << "not the page beneath";
+    ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
+        f.host.advance(0.05);
+        return smsTitleOf(tab.currentDisplayedUiDescription()) == "Thanks" &&
+               !tab.incomingViewController();
     }));
     EXPECT_EQ(tab.currentDisplayedUiDescription()->url(), sent);
-    EXPECT_EQ(tab.urlHistoryCount(), 2u) << "the news feed, then the answer in the form's place";
+    EXPECT_EQ(tab.urlHistoryCount(), 3u) << "news, story, then the answer in the form's place";
     EXPECT_EQ(tab.state(), OvPullTabViewController::FullVisibility);
     EXPECT_FALSE(tab.smsHelper());
 }
 
+// As in the pull tab, the answer is still sliding in when the result comes.
 TEST(TextMessageResult, ThePhonePostsItFromTheAnswerSlidingIn) {
     containertest::ContainerFixture f;
     std::string send = f.local.url("lite/invite/contacts/send");
@@ -215,8 +233,9 @@ TEST(TextMessageResult, ThePhonePostsItFromTheAnswerSlidingIn) {
     ASSERT_TRUE(phone);
     ASSERT_TRUE(f.settle([&] { return containertest::hasData(phone->primaryPage()); }));
     f.tapRow(*phone->primaryPage(), 0, 0);
-
-    ASSERT_TRUE(smsWaitForPosts(f.host, f.local, "/lite/sms_sent.ouid", 1));
+    f.host.advance(0.05); // the row's link goes out a moment after the tap
+    ASSERT_TRUE(phone->incomingPage()) << "the form's answer slides in";
+    ASSERT_TRUE(smsWaitForPosts(f.host, f.local, "/lite/sms_sent.ouid", 1, 0));
     expectSmsResultPost(smsPostsTo(f.local, "/lite/sms_sent.ouid").back());
     EXPECT_TRUE(smsPostsTo(f.local, "/lite/splash.ouid").empty()) << "not the page beneath";
     ASSERT_TRUE(f.settle([&] {
