@@ -84,7 +84,8 @@ TEST(PullTabPagePositions, EachEdgeOrientationAndStageRestsAndSendsOffItsPage) {
          positionsSqueeze(0.92, 1, 300, 0)},
         {Tab::Left, true, true, positionsSqueeze(0.92, 1, left, 0),
          positionsSqueeze(0.92, 1, -300, 0)},
-        // Turned across the edge, one-stage: as at home (see the next test for why).
+        // Turned across the edge, one-stage: as at home (why: the test of the game's own tab
+        // below).
         {Tab::Bottom, false, false, positionsMove(0, 24), positionsMove(0, 224)},
         {Tab::Top, false, false, none, positionsMove(0, -224)},
         {Tab::Right, true, false, positionsMove(24, 0), positionsMove(324, 0)},
