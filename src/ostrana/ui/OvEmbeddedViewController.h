@@ -52,6 +52,10 @@ public:
     void genericTableViewControllerGotBackNav() override { popViewWithAnimation(Back); }
     void loadUiDescription() override;
     std::shared_ptr<OvUIDescription> currentDisplayedUiDescription() override;
+    OvGenericTableViewController* pageControllerOnTop() const override {
+        return _incomingViewController ? _incomingViewController.get()
+                                       : _primaryViewController.get();
+    }
     void clearTopTableSelection() override;
     void displayDialogWithUiDescription(const std::shared_ptr<OvAbstractServerData>& dialog,
                                         OvModalViewDelegate* delegate) override;

@@ -319,9 +319,11 @@ void OvGlobalNavController::pushView(const std::shared_ptr<OvUIDescription>& pag
     setBackButtonDisabled(oneEntry, oneEntry);
     auto formModel = formModelForUrl(url);
 
-    if (_incomingViewController) {
-        _incomingViewController->view()->removeFromSuperview();
-        _incomingViewController->willDealloc();
+    // A page still sliding in gives way. It is let go of before its view leaves: leaving
+    // stops its slide, whose end would otherwise make it the primary page there and then.
+    if (auto dropped = std::exchange(_incomingViewController, nullptr)) {
+        dropped->view()->removeFromSuperview();
+        dropped->willDealloc();
     }
     _incomingViewController = OvGenericTableViewController::initWithUIDescription(
         page, formModel, this, std::nullopt, std::nullopt, false);

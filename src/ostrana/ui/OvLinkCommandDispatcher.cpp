@@ -173,10 +173,11 @@ bool OvLinkCommandDispatcher::runCommand(std::string& link, const Value& info) {
         Value* model = currentFormModel();
         c.initiateTwitterProcessPin(model ? (*model)["pinCode"] : Value());
     } else if (beginsWith(link, "ostrana://twitterinvite")) {
-        Value payload = Value::dictionary();
-        payload.set("message", info["invitetext"]);
-        platform::NotificationCenter::defaultCenter().post("OstranaTwitterInvite", &c,
-                                                           std::move(payload));
+        // The listener sends the invitation itself and presents its sheet from the container.
+        platform::Notification invite{"OstranaTwitterInvite", &c, Value::dictionary()};
+        invite.userInfo.set("message", info["invitetext"]);
+        invite.userObjects["viewcontroller"] = &c;
+        platform::NotificationCenter::defaultCenter().post(invite);
         c.clearTopTableSelection();
     } else if (beginsWith(link, "ostrana://create-sms")) {
         clearLink(link);

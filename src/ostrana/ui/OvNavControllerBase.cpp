@@ -3,15 +3,18 @@
 #include "ostrana/core/OvFetchManager.h"
 #include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/core/OvUIDescription.h"
+#include "ostrana/ui/OvAddressBookUtils.h"
 #include "ostrana/ui/OvBlockUIViewController.h"
 #include "ostrana/ui/OvGenericTableView.h"
 #include "ostrana/ui/OvGenericTableViewController.h"
 #include "ostrana/ui/OvRedirectViewController.h"
 #include "ostrana/ui/OvSMSViewController.h"
 #include "ostrana/ui/OvSkinnedView.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/Url.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
@@ -360,10 +363,52 @@ void OvNavControllerBase::initiateSendSMSMessage(const std::string& body,
         body, recipients);
 }
 
-void OvNavControllerBase::SMSCompletedWithResult(int) {
+int OvNavControllerBase::smsContactsMask(const Value& createSms) {
+    bool numbersOnly =
+        createSms["formId"].stringValue().find("submitcontactsnumbers") != std::string::npos;
+    return numbersOnly ? 13 : 15;
+}
+
+void OvNavControllerBase::SMSCompletedWithResult(int result) {
     auto helper = std::move(_sms);
     // Let go of the helper after the composer's callback has returned.
     platform::RunLoop::main().perform([helper] {});
+    auto* onTop = pageControllerOnTop();
+    auto page = onTop ? onTop->currentUIDescription() : nullptr;
+    if (!page || !page->url())
+        return;
+    // The page that asked for the message learns how it went, or the address it names.
+    const Value& createSms = page->mainDataDictionary()["createsms"];
+    std::string target = *page->url();
+    if (createSms["sms-redirect-url"].isString() &&
+        !createSms["sms-redirect-url"].stringValue().empty())
+        target = createSms["sms-redirect-url"].stringValue();
+    // The post may carry the player's contacts: like every form, only over https.
+    auto parsed = platform::Url::parse(target);
+    if (!parsed || !parsed->isHttps()) {
+        platform::Log::write("Ostrana: a text-message result for an address that is not https "
+                             "is not posted");
+        return;
+    }
+    Value body = Value::dictionary();
+    Value contacts = OvAddressBookUtils::getArrayOfContactsWith(smsContactsMask(createSms), 4);
+    if (contacts.count() > 0)
+        body.set("contacts", std::move(contacts));
+    Value sent = Value::dictionary();
+    sent.set("result", result);
+    Value recipients = Value::array();
+    if (helper)
+        for (const auto& recipient : helper->recipients())
+            recipients.append(recipient);
+    sent.set("recipients", std::move(recipients));
+    body.set("smsSent", std::move(sent));
+    OvLinkCommandDispatcher::addCommonFieldsToFormModel(body);
+    std::string json = platform::Json::serialize(body);
+    auto record = std::make_shared<OvUIDescription>(target, 10, 0, OvUIDescription::Page);
+    record->setPostData(OvAbstractServerData::Data(json.begin(), json.end()));
+    // Not queued here: the page controller of the pushed record fetches it, which posts.
+    OvFetchManager::sharedInstance().clearUrlFromCache(target);
+    pushView(record, std::nullopt, NoAnimation, true);
 }
 
 void OvNavControllerBase::initiateAffiliateRedirect(const std::string& url) {

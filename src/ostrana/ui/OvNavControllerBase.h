@@ -122,6 +122,10 @@ public:
     OvGenericTableViewController* topPageController() const { return _topPage.get(); }
     /// The page controller sliding in; null when no slide runs.
     OvGenericTableViewController* incomingPageController() const { return _incoming.get(); }
+    /// The page controller on top: one sliding in over the page on show, else that page;
+    /// null without either. A composer that fails at once answers while the page that asked
+    /// for it is still sliding in, and its result belongs to that page.
+    virtual OvGenericTableViewController* pageControllerOnTop() const { return shownPage(); }
 
     // Page frames, in the container's view.
     /// The area every page at rest fills: the view's bounds.
@@ -178,7 +182,15 @@ public:
     /// The follower has finished: it goes, and the top page's selection is cleared.
     void affiliateRedirectComplete();
     /// The text-message composer's result (0 cancelled, 1 sent, 2 failed); the helper goes.
+    /// Over a page, the result is posted (JSON) to the page's address, or to its
+    /// "createsms" → "sms-redirect-url": "smsSent" = {"result", "recipients"}, the
+    /// contacts (mask `smsContactsMask`, left out when there are none) and the common form
+    /// fields. The record (priority 10) replaces the top page at once; its page controller
+    /// fetches it, which sends the post. An address that is not https gets nothing.
     virtual void SMSCompletedWithResult(int result);
+    /// The contact fields the result carries: 13 (pictures and phone numbers) when the
+    /// "createsms" "formId" holds "submitcontactsnumbers", else 15 (e-mail addresses too).
+    static int smsContactsMask(const platform::Value& createSms);
 
 protected:
     /// Shows a newly pushed page controller with the animation code (see the class comment).

@@ -2,6 +2,7 @@
 
 #include "ostrana/core/OvDataStore.h"
 #include "ostrana/core/OvLoginHandler.h"
+#include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/ui/OvEventButton.h"
 #include "ostrana/ui/OvGenericTableView.h"
 #include "ostrana/ui/OvGenericTableViewController.h"
@@ -110,23 +111,82 @@ Rect OvPadTabController::hostBounds() {
     return Rect::make(0, 0, 1024, 768);
 }
 
-// Collapsed, the view is the bar, at the left edge and in the middle of its height.
+namespace {
+
+constexpr double kPadPortraitWidth = 768;
+constexpr double kPadPortraitHeight = 1024;
+
+// The collapsed bar's place by orientation and look, as the top-left corner of the frame
+// of a bar view turned with the device in a portrait window (768 x 1024). Made for bars
+// 92 (or, with status bars, 100) points wide, 626 high signed in and 353 signed out: for
+// those, every corner puts the bar in the screen's top-left corner.
+platform::Point padCollapsedCorner(int orientation, bool global, bool statusBars,
+                                   platform::Size bar) {
+    switch (orientation) {
+    case 2:
+        return global ? platform::Point{statusBars ? 668.0 : 676.0, 398}
+                      : platform::Point{kPadPortraitWidth - bar.width,
+                                        kPadPortraitHeight - bar.height};
+    case 3:
+        return global ? platform::Point{142, 0} : platform::Point{415, 0};
+    case 4:
+        return global ? platform::Point{0, statusBars ? 924.0 : 932.0}
+                      : platform::Point{0, kPadPortraitHeight - bar.width};
+    default:
+        return {0, 0};
+    }
+}
+
+// Where a bar of `bar`'s size whose turned frame has that corner stands on the screen, in
+// the coordinates of the interface's orientation: turned a quarter clockwise (3), the
+// window's top edge is the screen's left; a quarter back (4), its left edge is the
+// screen's top; a half turn (2) swaps both.
+Rect padCornerOnScreen(platform::Point corner, int orientation, platform::Size bar) {
+    switch (orientation) {
+    case 2:
+        return Rect::make(kPadPortraitWidth - corner.x - bar.width,
+                          kPadPortraitHeight - corner.y - bar.height, bar.width, bar.height);
+    case 3:
+        return Rect::make(corner.y, kPadPortraitWidth - corner.x - bar.height, bar.width,
+                          bar.height);
+    case 4:
+        return Rect::make(kPadPortraitHeight - corner.y - bar.width, corner.x, bar.width,
+                          bar.height);
+    default:
+        return Rect::make(corner.x, corner.y, bar.width, bar.height);
+    }
+}
+
+} // namespace
+
+// Collapsed, the view is the bar, where the look and the orientation put it. This window
+// stands in the interface's own orientation, so the corners laid out for a turned view are
+// turned back into places on screen. A bar wider or taller than the one they were made for
+// can be put partly off the window that way (ours, 100 wide in a theme without status
+// bars, 8 points off the left edge in orientations 2 and 4): it is kept on the window.
 Rect OvPadTabController::collapsedBarFrame() {
-    platform::Size size = _leftBarView ? _leftBarView->sizeThatFits() : platform::Size{};
+    platform::Size bar = _leftBarView ? _leftBarView->sizeThatFits() : platform::Size{};
+    int orientation = OvPrivateSession::sharedInstance().currentDeviceOrientation();
+    bool statusBars = OvTheming::sharedInstance().statusBarSkinInTheme();
+    Rect place = padCornerOnScreen(
+        padCollapsedCorner(orientation, _uiHasBeenActivated, statusBars, bar), orientation, bar);
     Rect host = hostBounds();
-    return Rect::make(0, std::max(0.0, (host.height() - size.height) / 2), size.width, size.height);
+    double x = std::clamp(place.minX(), 0.0, std::max(0.0, host.width() - bar.width));
+    double y = std::clamp(place.minY(), 0.0, std::max(0.0, host.height() - bar.height));
+    return Rect::make(x, y, bar.width, bar.height);
 }
 
 void OvPadTabController::updateMainViewShouldIntercept(bool intercept, bool opaque) {
     _intercepting = intercept;
-    Rect bar = collapsedBarFrame();
     if (intercept) {
+        // The whole window, with the bar in its top-left corner.
         view()->setFrame(hostBounds());
         if (_leftBarView)
-            _leftBarView->setFrame(bar);
+            _leftBarView->setFrame(Rect::make(0, 0, _leftBarView->sizeThatFits().width,
+                                              _leftBarView->sizeThatFits().height));
         _bigButton->setFrame(view()->bounds());
     } else {
-        view()->setFrame(bar);
+        view()->setFrame(collapsedBarFrame());
         if (_leftBarView)
             _leftBarView->setFrame(view()->bounds());
         _bigButton->setFrame(view()->bounds());

@@ -104,6 +104,10 @@ public:
                                                  OvGenericTableViewController& page,
                                                  platform::View& view) override;
     std::shared_ptr<OvUIDescription> currentDisplayedUiDescription() override;
+    /// The top popover's page controller (popovers change their content at once).
+    OvGenericTableViewController* pageControllerOnTop() const override {
+        return currentDisplayedGenericTableViewController();
+    }
     OvGenericTableViewController* currentDisplayedGenericTableViewController() const;
     void clearTopTableSelection() override;
     void displayDialogWithUiDescription(const std::shared_ptr<OvAbstractServerData>& dialog,

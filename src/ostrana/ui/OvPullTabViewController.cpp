@@ -274,8 +274,10 @@ Point OvPullTabViewController::offsetForState(int state) {
         }
         break;
     case FullVisibility:
-        // The whole panel, whichever way the device stands (see `transformForAnimation`).
-        v = translation("fullvisibility");
+        // Turned across its edge, a two-stage panel shows the content's height (its page
+        // squeezed to fit, see `transformForAnimation`); a one-stage panel stands as at home.
+        v = pageRestsAsAtHome() ? translation("fullvisibility")
+                                : contentRectFromThemeFile().height();
         break;
     default:
         break;
@@ -292,22 +294,53 @@ Point OvPullTabViewController::offsetForState(int state) {
     }
 }
 
+bool OvPullTabViewController::isAcrossEdge() const {
+    // The bottom and top edges are at home in portrait, the side edges in landscape.
+    bool sideEdge = _fromEdge == Right || _fromEdge == Left;
+    return sideEdge == isPortrait();
+}
+
+bool OvPullTabViewController::pageRestsAsAtHome() const {
+    // A one-stage tab turned across its edge keeps its home positions. Turned positions of
+    // its own would raise the panel by the content's height and rest the page a further
+    // content height out, where it waits off stage: the panel would open with its page
+    // wholly beyond the window's edge (the game's own tab, bottom edge in landscape, would
+    // open an empty panel for every link).
+    return !isAcrossEdge() || !_twoStageMode;
+}
+
 AffineTransform OvPullTabViewController::transformForAnimation(bool rest) const {
-    // The window turns with the interface, so the tab's edge is always the window's own
-    // edge: the page rests right behind the tab handle and leaves across the panel, in
-    // either orientation.
     Rect content = contentRectFromThemeFile();
+    double cw = content.width(), ch = content.height();
     double bt = borderAndTabSizeFromThemeFile();
     auto move = AffineTransform::makeTranslation;
+    // A squeeze about the view's centre, then a move.
+    auto squeeze = [](double sx, double sy, double x, double y) {
+        return AffineTransform::concat(AffineTransform::makeScale(sx, sy),
+                                       AffineTransform::makeTranslation(x, y));
+    };
+    // The margins the squeezes leave, worked out in single precision (0.10000002 and
+    // 0.07999998).
+    const double acrossMargin = static_cast<double>(1.0f - 0.9f);
+    const double sideMargin = static_cast<double>(1.0f - 0.92f);
+    bool home = pageRestsAsAtHome();
     switch (_fromEdge) {
     case Bottom:
-        return rest ? move(0, bt) : move(0, content.height() + bt);
+        if (home)
+            return rest ? move(0, bt) : move(0, ch + bt);
+        return rest ? squeeze(1, 0.9, 0, acrossMargin * ch / 2) : squeeze(1, 0.9, 0, ch);
     case Top:
-        return rest ? AffineTransform::identity() : move(0, -(content.height() + bt));
+        if (home)
+            return rest ? AffineTransform::identity() : move(0, -(ch + bt));
+        return rest ? squeeze(1, 0.9, 0, -acrossMargin * ch / 2) : squeeze(1, 0.9, 0, -ch);
     case Right:
-        return rest ? move(bt, 0) : move(content.width() + bt, 0);
+        if (home)
+            return rest ? move(bt, 0) : move(cw + bt, 0);
+        return rest ? squeeze(0.92, 1, sideMargin * cw - 10, 0) : squeeze(0.92, 1, cw, 0);
     case Left:
-        return rest ? AffineTransform::identity() : move(-(content.width() + bt), 0);
+        if (home)
+            return rest ? AffineTransform::identity() : move(-(cw + bt), 0);
+        return rest ? squeeze(0.92, 1, 5 - sideMargin * cw, 0) : squeeze(0.92, 1, -cw, 0);
     default:
         return AffineTransform::identity();
     }

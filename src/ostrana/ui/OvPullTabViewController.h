@@ -81,8 +81,14 @@ public:
     /// From `Offscreen` to the initial state (or away, when a deactivation waits).
     void showPullTab();
     platform::Point offsetForState(int state);
-    /// The page view's rest (true) or off-stage (false) position.
+    /// The page view's rest (true) or off-stage (false) position. At home (bottom and top
+    /// edges in portrait, side edges in landscape) the page rests behind the handle and
+    /// leaves across the panel; a two-stage tab turned across its edge squeezes its page
+    /// (to 0.9 of its height, or 0.92 of its width) into the content's size.
     platform::AffineTransform transformForAnimation(bool rest) const;
+    /// Whether the device stands across the tab's edge (bottom and top edges in landscape,
+    /// side edges in portrait).
+    bool isAcrossEdge() const;
     platform::Rect contentRectFromThemeFile() const;
     double borderAndTabSizeFromThemeFile() const;
     double translation(const std::string& name) const;
@@ -176,6 +182,9 @@ public:
     void genericTableViewControllerFailedToLoadPage(OvGenericTableViewController& page) override;
     void loadUiDescription() override;
     std::shared_ptr<OvUIDescription> currentDisplayedUiDescription() override;
+    OvGenericTableViewController* pageControllerOnTop() const override {
+        return _incoming ? _incoming.get() : _primary.get();
+    }
     void clearTopTableSelection() override;
     void displayDialogWithUiDescription(const std::shared_ptr<OvAbstractServerData>& dialog,
                                         OvModalViewDelegate* delegate) override;
@@ -199,6 +208,9 @@ private:
     void doDeactivation();
     void cleanUp();
     bool isPortrait() const;
+    /// Whether the full panel and its page stand as in the home orientation: always, but
+    /// for a two-stage tab turned across its edge.
+    bool pageRestsAsAtHome() const;
     bool isPad() const;
     const platform::Value& deviceConfig() const;
     void translateTabViews(platform::Point by);

@@ -70,9 +70,16 @@ struct DispatchFixture {
         platform::NotificationCenter::defaultCenter().addObserver(
             this, "",
             [this](const platform::Notification& n) {
-                container.heard.push_back(
+                std::string notice =
                     "notice " + n.name +
-                    (n.userInfo.count() ? " " + platform::Json::serialize(n.userInfo) : ""));
+                    (n.userInfo.count() ? " " + platform::Json::serialize(n.userInfo) : "");
+                // Objects beside the values: which one each key names.
+                for (const auto& [key, object] : n.userObjects)
+                    notice += " " + key + "=" +
+                              (object == static_cast<const OvNavControllerBase*>(&container)
+                                   ? "the container"
+                                   : "another object");
+                container.heard.push_back(notice);
             },
             &container);
     }
@@ -152,7 +159,8 @@ TEST(LinkDispatcher, CommandsAreMatchedInTheirOrderByIsBeginsWithAndContains) {
                {"ostrana://twitterpin", "{}", {R"(notice OstranaTwitterProcessPin {"pin":null})"}},
                {"ostrana://twitterinvite?x",
                 R"({"invitetext": "Hi"})",
-                {R"(notice OstranaTwitterInvite {"message":"Hi"})", "clear selection"}},
+                {R"(notice OstranaTwitterInvite {"message":"Hi"} viewcontroller=the container)",
+                 "clear selection"}},
                {"ostrana://create-sms/5551234",
                 R"({"sms-text": "Play"})",
                 {"sms body=Play to=5551234"}},

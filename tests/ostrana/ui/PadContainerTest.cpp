@@ -4,12 +4,15 @@
 #include "ContainerTestSupport.h"
 
 #include "ostrana/core/OstranaTrimwellSession.h"
+#include "ostrana/core/OvPrivateSession.h"
 #include "ostrana/ui/OvEventButton.h"
 #include "ostrana/ui/OvPadTabController.h"
 #include "ostrana/ui/OvPageRecord.h"
 #include "ostrana/ui/OvPopoverStack.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Popover.h"
+
+#include <optional>
 
 using containertest::ContainerFixture;
 using containertest::hasData;
@@ -366,4 +369,67 @@ TEST(PadContainer, ASocialSignInShowsItsPageAfreshInPlaceOfTheTopOne) {
     pad.facebookSessionRequiredPageRefresh();
     f.host.advance(0.5);
     EXPECT_TRUE(pad.popoverStack().empty());
+}
+
+// Collapsed, the bar stands where each orientation and look put it: places laid out as the
+// corners of a view turned with the device in a portrait window, which this upright window
+// takes as the same places on screen. Ours (100 x 320) is wider than the 92-point bar that
+// a theme without status bars was laid out for, which would leave it 8 points off the left
+// edge in orientations 2 and 4: there it is kept at the edge. Intercepting, the view is the
+// whole window with the bar in its top-left corner.
+TEST(PadContainer, TheCollapsedBarStandsByOrientationAndLookAndInterceptingAtTheCorner) {
+    struct Place {
+        int orientation;
+        double x, y;
+    };
+    struct Case {
+        const char* look;
+        bool signIn, statusBars;
+        std::vector<Place> places; // in order, from the window's own orientation, 3
+    };
+    const Case cases[] = {
+        {"signed out", false, false, {{3, 0, 33}, {4, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 33}}},
+        {"signed in", true, false, {{3, 0, 306}, {4, 0, 0}, {1, 0, 0}, {2, 0, 306}, {3, 0, 306}}},
+        {"signed in, status bars",
+         true,
+         true,
+         {{3, 0, 306}, {4, 0, 0}, {1, 0, 0}, {2, 0, 306}, {3, 0, 306}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.look);
+        ContainerFixture f(platform::Screen::tablet());
+        std::optional<containertest::StatusBarTheme> statusBars;
+        if (c.statusBars)
+            statusBars.emplace(f);
+        ASSERT_EQ(OvTheming::sharedInstance().statusBarSkinInTheme(), c.statusBars);
+        if (c.signIn) {
+            ASSERT_NO_FATAL_FAILURE(signInOnTheTablet(f));
+        } else {
+            ContainerFixture::activation().activateMainUIOnTabId("profiletab", std::nullopt, false);
+        }
+        auto& pad = padContainer();
+        ASSERT_TRUE(f.settle([&] { return hasData(topPage(pad)); }));
+        EXPECT_EQ(pad.isGlobalLook(), c.signIn);
+        ASSERT_EQ(pad.leftBar()->sizeThatFits(), (platform::Size{100, 320}));
+        EXPECT_EQ(pad.view()->frame(), f.host.window().bounds());
+        EXPECT_EQ(pad.leftBar()->frame(), Rect::make(0, 0, 100, 320)) << "intercepting";
+        EXPECT_EQ(pad.interceptButton()->frame(), pad.view()->bounds());
+
+        f.host.tap({900, 700}); // outside the popover: the view collapses to the bar
+        ASSERT_TRUE(pad.popoverStack().empty());
+        int previous = 3;
+        for (const auto& place : c.places) {
+            SCOPED_TRACE(place.orientation);
+            if (place.orientation != previous) {
+                OstranaTrimwellSession::willRotateToInterfaceOrientation(place.orientation, 0.3);
+                OstranaTrimwellSession::didRotateFromInterfaceOrientation(previous);
+                previous = place.orientation;
+            }
+            ASSERT_EQ(OvPrivateSession::sharedInstance().currentDeviceOrientation(),
+                      place.orientation);
+            EXPECT_EQ(pad.view()->frame(), Rect::make(place.x, place.y, 100, 320));
+            EXPECT_EQ(pad.leftBar()->frame(), Rect::make(0, 0, 100, 320));
+            EXPECT_EQ(pad.interceptButton()->frame(), pad.view()->bounds());
+        }
+    }
 }
