@@ -11,7 +11,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using platform::Paths;
 using platform::Settings;
@@ -314,6 +316,32 @@ TEST(Paths, WhereNoFileCanBeWrittenIsFoundByWritingThere) {
         }
     }
     EXPECT_FALSE(fs::exists(host.home() / "h"));
+}
+
+// Two programs that try the same new folder at once (two copies of the game on a fresh home,
+// tests that share a place): each trial removes the folders it made, maybe while the other's
+// is about to write in them. Neither may take that for a place where nothing can be written.
+TEST(Paths, TrialsOfOneNewFolderAtOnceEachFindItWritable) {
+    testsupport::TestHost host;
+    const fs::path folder = host.home() / "shared" / "new";
+    constexpr int kTrials = 300;
+    std::vector<std::string> refusals[2];
+    {
+        std::vector<std::jthread> triers;
+        for (auto& found : refusals)
+            triers.emplace_back([&folder, &found] {
+                for (int i = 0; i < kTrials; ++i)
+                    if (std::string why = Paths::refusalToWriteIn(folder); !why.empty())
+                        found.push_back(why);
+            });
+    }
+    for (const auto& found : refusals)
+        EXPECT_TRUE(found.empty()) << found.size() << " refused, first: " << found.front();
+    // A folder one trial made may hold the other's for a moment, when the first would remove
+    // it, and stay; but no probe is left in any.
+    if (fs::exists(host.home() / "shared"))
+        for (const auto& entry : fs::recursive_directory_iterator(host.home() / "shared"))
+            EXPECT_TRUE(entry.is_directory()) << entry.path() << " is left";
 }
 
 // A picture the game or levelplay is asked to write cannot stand where the home is or is to

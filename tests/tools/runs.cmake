@@ -1089,7 +1089,8 @@ endforeach()
 # Every --snapshot-at picture's name is checked before the launch, as --snapshot's is, not
 # when the picture is due (a FIFO or a folder there would be found at the run's end, a day
 # in with --seconds 86400); and two times whose names print alike are refused, where the
-# second picture would replace the first.
+# second picture would replace the first. Each case has a home of its own: the home is tried
+# by writing in it before the pictures are checked, and another case's check would find it.
 foreach(case
         "a_fifo|shot|1|1: [^\n]*/shot-1.png: a FIFO, not a regular file"
         "a_folder|shot|2|2: [^\n]*/shot-2.png: a folder, not a regular file"
@@ -1101,11 +1102,11 @@ foreach(case
   list(GET fields 3 message)
   string(REPLACE " " ";" times "${times}")
   tool_run(tottermere_refuses_a_timed_picture_with_${name} 2
-           COMMAND $<TARGET_FILE:tottermere> --headless --seconds 3 --home ${p}/${picture}-home
+           COMMAND $<TARGET_FILE:tottermere> --headless --seconds 3 --home ${p}/shot-${name}-home
                    --snapshot ${p}/${picture}.png --snapshot-at ${times}
            STDERR "^tottermere: --snapshot-at ${message}\n$"
            KEEPS ${p}/shot-1.png ${p}/shot-2.png
-           ABSENT ${p}/${picture}-home ${p}/${picture}.png
+           ABSENT ${p}/shot-${name}-home ${p}/${picture}.png
            FIXTURES tool_runs_paths)
 endforeach()
 

@@ -144,8 +144,25 @@ public:
             ::rmdir(folder->c_str());
     }
 
-    // As `Paths::refusalToWriteIn` words it.
+    // As `Paths::refusalToWriteIn` words it. Another process trying the same new folder at
+    // the same moment (two tests, two copies of the game on a fresh home) removes what its
+    // trial made, maybe between this trial's making and its probe: a folder found gone after
+    // a failure is tried again, a few times at most.
     std::string refusal(const fs::path& folder) {
+        std::string why;
+        for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+            why = refusalOnce(folder);
+            if (why.empty() || !vanished)
+                break;
+        }
+        return why;
+    }
+
+private:
+    static constexpr int kMostAttempts = 5;
+
+    std::string refusalOnce(const fs::path& folder) {
+        vanished = false;
         std::error_code error;
         auto status = fs::status(folder, error);
         if (fs::is_directory(status))
@@ -182,10 +199,11 @@ public:
         return folder.string() + ": no folder above it is there";
     }
 
-private:
     std::string probed(const fs::path& folder) {
-        if (std::string why = TemporaryFiles::refusalToProbe(folder); !why.empty())
+        if (std::string why = TemporaryFiles::refusalToProbe(folder); !why.empty()) {
+            vanished = why == std::strerror(ENOENT);
             return folder.string() + ": no file can be written in it: " + why;
+        }
         return {};
     }
 
@@ -203,6 +221,7 @@ private:
             if (why == EEXIST && fs::is_directory(next, error))
                 continue; // made meanwhile, or a step such as "h/.." on the way
             const fs::path& in = i + 1 < missing.size() ? missing[i + 1] : above;
+            vanished = why == ENOENT;
             return folder.string() + ": no folder can be made in " + in.string() + ": " +
                    std::strerror(why);
         }
@@ -210,6 +229,8 @@ private:
     }
 
     std::vector<fs::path> made;
+    // The last failure came of a folder that was there, or was made, and then was gone.
+    bool vanished = false;
 };
 } // namespace
 
