@@ -38,20 +38,30 @@ const platform::ImageView* cardOf(const LevelCompleteView& view) {
     return nullptr;
 }
 
+// Brings the results up: level 1 landed, or reward level 97 left alone until its countdown
+// ends; then their count-up, until they stand in place with the stars filled. False when
+// the results never came.
+bool showResults(WinStage& level, int number) {
+    if (number == 1) {
+        level.land();
+    } else {
+        for (int i = 0; i < 60 * 25 && !level.screen->progress().levelCompleteReached; ++i)
+            level.ticks(1);
+        if (!level.screen->progress().levelCompleteReached)
+            return false;
+    }
+    level.host.advance(2.5);
+    return true;
+}
+
 class CompleteLayout : public ::testing::TestWithParam<CompleteCase> {};
 
 TEST_P(CompleteLayout, ButtonsLieOnTheCardOrItsBarsApartFromEachOtherAndFromTheShop) {
     const auto& c = GetParam();
     WinStage level(c.level, c.screen);
-    if (c.level == 1) {
+    if (c.level == 1)
         ASSERT_TRUE(level.screen->achievementBar()) << "level 1 opens with its achievement bar";
-        level.land();
-    } else {
-        for (int i = 0; i < 60 * 25 && !level.screen->progress().levelCompleteReached; ++i)
-            level.ticks(1);
-        ASSERT_TRUE(level.screen->progress().levelCompleteReached);
-    }
-    level.host.advance(2.5); // in place, the stars filled
+    ASSERT_TRUE(showResults(level, c.level));
     const LevelCompleteView& view = level.screen->resultsView();
     // Both levels start with a hint, never touched here: it goes with the play, and so does
     // the achievement bar, won here before it slides out by itself.
@@ -163,14 +173,7 @@ class PhoneResultsLength : public ::testing::TestWithParam<CompleteCase> {};
 TEST_P(PhoneResultsLength, TheResultsScrollToTheShopsLastRowWholeAboveTheBar) {
     const auto& c = GetParam();
     WinStage level(c.level, c.screen);
-    if (c.level == 1) {
-        level.land();
-    } else {
-        for (int i = 0; i < 60 * 25 && !level.screen->progress().levelCompleteReached; ++i)
-            level.ticks(1);
-        ASSERT_TRUE(level.screen->progress().levelCompleteReached);
-    }
-    level.host.advance(2.5);
+    ASSERT_TRUE(showResults(level, c.level));
     platform::ScrollView* scroll = level.screen->resultsView().panelScroll();
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->contentSize(), (platform::Size{260, c.level == 1 ? 1100.0 : 1400.0}));
@@ -224,14 +227,7 @@ class CompleteOverTheLevel : public ::testing::TestWithParam<CompleteCase> {};
 TEST_P(CompleteOverTheLevel, TheLevelsOwnThingsShowWholeOrNotAtAll) {
     const auto& c = GetParam();
     WinStage level(c.level, c.screen);
-    if (c.level == 1) {
-        level.land();
-    } else {
-        for (int i = 0; i < 60 * 25 && !level.screen->progress().levelCompleteReached; ++i)
-            level.ticks(1);
-        ASSERT_TRUE(level.screen->progress().levelCompleteReached);
-    }
-    level.host.advance(2.5);
+    ASSERT_TRUE(showResults(level, c.level));
     platform::Window& window = level.host.window();
     // Everything of the screen's buttons and labels view: what shows now, and what is gone
     // while the results show (the power-ups).

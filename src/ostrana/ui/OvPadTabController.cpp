@@ -181,9 +181,10 @@ void OvPadTabController::updateMainViewShouldIntercept(bool intercept, bool opaq
     if (intercept) {
         // The whole window, with the bar in its top-left corner.
         view()->setFrame(hostBounds());
-        if (_leftBarView)
-            _leftBarView->setFrame(Rect::make(0, 0, _leftBarView->sizeThatFits().width,
-                                              _leftBarView->sizeThatFits().height));
+        if (_leftBarView) {
+            platform::Size bar = _leftBarView->sizeThatFits();
+            _leftBarView->setFrame(Rect::make(0, 0, bar.width, bar.height));
+        }
         _bigButton->setFrame(view()->bounds());
     } else {
         view()->setFrame(collapsedBarFrame());

@@ -23,6 +23,13 @@ constexpr double kMaxSoundSeconds = 600;
 // A sound track this much shorter than its file says was cut short (its last frames are a
 // few hundredths of a second each).
 constexpr double kSoundShortfallSeconds = 0.1;
+
+// How long a stream lasts as its file says, in seconds; 0 when the file does not say.
+double statedSeconds(const AVStream& stream) {
+    if (stream.duration == AV_NOPTS_VALUE || stream.duration <= 0)
+        return 0;
+    return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+}
 // A player holds the picture on show while the next is made: two buffers go round, a third
 // covers a picture held a little longer.
 constexpr std::size_t kPooledBuffers = 3;
@@ -200,13 +207,11 @@ std::unique_ptr<AvMovieDecoder> AvMovieDecoder::open(const fs::path& file, std::
     AVRational rate = av_guess_frame_rate(av.format.get(), stream, nullptr);
     if (rate.num > 0 && rate.den > 0)
         decoder->interval = std::clamp(av_q2d(av_inv_q(rate)), 1.0 / 120, 1.0);
+    decoder->statedPicturesEnd = statedSeconds(*stream);
     if (av.format->duration != AV_NOPTS_VALUE && av.format->duration > 0)
         decoder->length = static_cast<double>(av.format->duration) / AV_TIME_BASE;
-    else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        decoder->length = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        decoder->statedPicturesEnd =
-            static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    else
+        decoder->length = decoder->statedPicturesEnd;
     int audio = av_find_best_stream(av.format.get(), AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
     decoder->audioStream = audio >= 0 ? audio : -1;
     // Reading pictures skips everything else; the sound is read on its own.
@@ -369,10 +374,8 @@ std::optional<SoundSamples> AvMovieDecoder::decodeSound() const {
     }
     // A track cut short (a file cut short) plays what it holds; the file is said once to
     // be incomplete.
-    const AVStream& track = *format->streams[stream];
     bool capped = limit > 0 && sound.samples.size() >= limit;
-    if (track.duration != AV_NOPTS_VALUE && track.duration > 0 && !capped) {
-        double stated = static_cast<double>(track.duration) * av_q2d(track.time_base);
+    if (double stated = statedSeconds(*format->streams[stream]); stated > 0 && !capped) {
         double held = sound.sampleRate > 0 ? static_cast<double>(sound.samples.size()) /
                                                  (sound.channels * sound.sampleRate)
                                            : 0;

@@ -48,6 +48,23 @@ void expectSameTransform(const AffineTransform& got, const AffineTransform& want
     EXPECT_NEAR(got.ty, want.ty, 1e-9);
 }
 
+// Runs `check` on a tab of each case's edge and stage, in both orientations of the case's
+// kind (portrait 1 and 2, landscape 3 and 4).
+template <class Case, std::size_t N, class Check>
+void inEachOrientation(platform::Window& window, const Case (&cases)[N], Check check) {
+    auto& session = OvPrivateSession::sharedInstance();
+    for (const auto& c : cases) {
+        auto tab = positionsTab(window, c.edge, c.twoStage);
+        for (int orientation : c.portrait ? std::vector<int>{1, 2} : std::vector<int>{3, 4}) {
+            SCOPED_TRACE(testing::Message() << "edge " << c.edge << ", orientation " << orientation
+                                            << (c.twoStage ? ", two-stage" : ", one-stage"));
+            session.setCurrentDeviceOrientation(orientation);
+            check(*tab, c);
+        }
+        tab->deactivateWithAnimation(false);
+    }
+}
+
 } // namespace
 
 TEST(PullTabPagePositions, EachEdgeOrientationAndStageRestsAndSendsOffItsPage) {
@@ -94,18 +111,10 @@ TEST(PullTabPagePositions, EachEdgeOrientationAndStageRestsAndSendsOffItsPage) {
         {7, true, true, none, none},
         {7, false, false, none, none},
     };
-    auto& session = OvPrivateSession::sharedInstance();
-    for (const auto& c : cases) {
-        auto tab = positionsTab(*f.window, c.edge, c.twoStage);
-        for (int orientation : c.portrait ? std::vector<int>{1, 2} : std::vector<int>{3, 4}) {
-            SCOPED_TRACE(testing::Message() << "edge " << c.edge << ", orientation " << orientation
-                                            << (c.twoStage ? ", two-stage" : ", one-stage"));
-            session.setCurrentDeviceOrientation(orientation);
-            expectSameTransform(tab->transformForAnimation(true), c.rest);
-            expectSameTransform(tab->transformForAnimation(false), c.off);
-        }
-        tab->deactivateWithAnimation(false);
-    }
+    inEachOrientation(*f.window, cases, [](Tab& tab, const auto& c) {
+        expectSameTransform(tab.transformForAnimation(true), c.rest);
+        expectSameTransform(tab.transformForAnimation(false), c.off);
+    });
 }
 
 TEST(PullTabPagePositions, TheFullPanelComesOutByTheContentsHeightOnlyWhenSqueezed) {
@@ -135,17 +144,9 @@ TEST(PullTabPagePositions, TheFullPanelComesOutByTheContentsHeightOnlyWhenSqueez
         {Tab::Right, true, false, {230, 0}},
         {Tab::Left, true, false, {-230, 0}},
     };
-    auto& session = OvPrivateSession::sharedInstance();
-    for (const auto& c : cases) {
-        auto tab = positionsTab(*f.window, c.edge, c.twoStage);
-        for (int orientation : c.portrait ? std::vector<int>{1, 2} : std::vector<int>{3, 4}) {
-            SCOPED_TRACE(testing::Message() << "edge " << c.edge << ", orientation " << orientation
-                                            << (c.twoStage ? ", two-stage" : ", one-stage"));
-            session.setCurrentDeviceOrientation(orientation);
-            EXPECT_EQ(tab->offsetForState(Tab::FullVisibility), c.offset);
-        }
-        tab->deactivateWithAnimation(false);
-    }
+    inEachOrientation(*f.window, cases, [](Tab& tab, const auto& c) {
+        EXPECT_EQ(tab.offsetForState(Tab::FullVisibility), c.offset);
+    });
 }
 
 // The game's tab is one-stage on the bottom edge, and the game is landscape: across its
