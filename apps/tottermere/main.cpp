@@ -12,6 +12,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualClock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
@@ -68,7 +69,8 @@ void printUsage(std::FILE* to) {
         "                  a headless run lasts until the home screen shows past the\n"
         "                  intro movie, what --open,\n"
         "                  --ostrana-container, --snapshot-at and --input ask for has\n"
-        "                  happened, and a second more\n"
+        "                  happened, and a second more (a home screen that cannot be\n"
+        "                  shown ends it, and the exit status is 1)\n"
         "  --snapshot FILE write a PNG of the screen to FILE when the run ends (a new file\n"
         "                  or a regular one, which it replaces, in a folder it can write in\n"
         "                  or make, neither the home nor among the game's files in it; a\n"
@@ -106,7 +108,7 @@ constexpr double kMaxSeconds = TouchScript::kMaxSeconds;
 // rest in the last picture.
 constexpr double kSettleSeconds = 1;
 // ... and gives up this long after the last time it was given, should the home screen never
-// show (a bundle without its home screen's interface file, say).
+// show for a reason nobody says (one that cannot be shown ends the run at once).
 constexpr double kLongestWait = 120;
 
 // out.png and 0.5 make out-0.5.png.
@@ -564,9 +566,23 @@ int main(int argc, char** argv) {
             for (double at : snapshotTimes)
                 lastDue = std::max(lastDue, at);
             auto stopper = stopWhenAwaitedHasHappened(window, requested, lastDue, endedAt);
+            // A home screen that cannot be shown (its error is in the log) is never waited for.
+            bool homeFailed = false;
+            auto& center = NotificationCenter::defaultCenter();
+            auto homeFailure =
+                center.addObserver(&homeFailed, HomeViewController::kCannotBeShownNotification,
+                                   [&homeFailed](const Notification&) {
+                                       homeFailed = true;
+                                       RunLoop::main().stop();
+                                   });
             HeadlessPresenter().run(lastDue + kLongestWait);
+            center.removeObserver(homeFailure);
             stopper->invalidate();
-            if (!endedAt) {
+            if (homeFailed) {
+                std::fprintf(stderr, "tottermere: the home screen could not be shown (see the "
+                                     "log); the run ends here\n");
+                ++failures;
+            } else if (!endedAt) {
                 std::fprintf(stderr, "tottermere: %s within %g s; the run ends here\n",
                              homeScreenShows(window) ? "what was asked for did not happen"
                                                      : "the home screen did not show",

@@ -806,6 +806,36 @@ foreach(case
            FIXTURES tool_runs_paths tool_runs_shopless_bundle)
 endforeach()
 
+# A bundle without a screen file of the launch: without the movie screen's the intro goes on to
+# the home screen as a movie that cannot be played does, and the run ends as it would; without
+# the home screen's a headless run that waits for it ends at once with status 1. Each missing
+# file is said once.
+set(screenless_bundles ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-screenless-bundles)
+add_test(NAME tool_runs_make_bundles_without_a_launch_screen
+         COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0\" && \
+                          cp -R \"$1\" \"$0/movie\" && rm \"$0/movie/interface/$2\" && \
+                          cp -R \"$1\" \"$0/home\" && rm \"$0/home/interface/$3\""
+                 ${screenless_bundles} ${PROJECT_SOURCE_DIR}/bundle MoviePlayerView_ipad.json
+                 HomeViewController_ipad.json)
+set_tests_properties(tool_runs_make_bundles_without_a_launch_screen
+                     PROPERTIES FIXTURES_SETUP tool_runs_screenless_bundles)
+foreach(case
+        "movie|0|MoviePlayerView_ipad.json|The intro movie screen cannot be shown: MoviePlayerView_ipad.json: [^\n]*. the home screen follows\n(.*\n)?tottermere: the run ended after [0-9.]+ s\n"
+        "home|1|HomeViewController_ipad.json|The home screen cannot be shown: HomeViewController_ipad.json: [^\n]*\n(.*\n)?tottermere: the home screen could not be shown \\(see the log\\). the run ends here\n")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 screen)
+  list(GET fields 1 status)
+  list(GET fields 2 file)
+  list(GET fields 3 said)
+  tool_run(tottermere_runs_without_its_${screen}_screen_file ${status}
+           COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless
+                   --home ${p}/without-${screen}-screen-home
+           ENV TOTTERMERE_BUNDLE=${screenless_bundles}/${screen}
+           EXPECT "${said}"
+           REJECT "${file}.*${file}|Interface load failed|did not show within"
+           FIXTURES tool_runs_paths tool_runs_screenless_bundles)
+endforeach()
+
 # The movie maker checks every path it writes before it renders: a movie in no folder, and a
 # manifest in no folder or over the movie, would otherwise be found at the end (a manifest
 # after the movie was already in place).
