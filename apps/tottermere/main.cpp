@@ -91,7 +91,9 @@ void printUsage(std::FILE* to) {
         "                  tablet's; either sets the layout, and a --layout of the other\n"
         "                  device is refused) or its embedded container (in the middle of\n"
         "                  the screen) over the home screen, against the configured service\n"
-        "                  (ostrana.serviceUrl and the application id)\n"
+        "                  (ostrana.serviceUrl and the application id); one that cannot be\n"
+        "                  opened, or that the run ends before, is said, and the exit\n"
+        "                  status is 1\n"
         "  --input SCRIPT  play the timed touches of a JSON script (a file of at most\n"
         "                  256 KB): taps on a named outlet\n"
         "                  of the screen on top ({\"at\": 4.0, \"tap\": \"playBtn\"}), taps at\n"
@@ -155,11 +157,12 @@ void openShopWhenHomeShows(Window& window, bool& done, std::optional<bool>& open
 
 // The developer's way to see the social client's containers, which nothing in the game
 // opens: once the home screen shows, the session's own activation opens one over it. `done`
-// is set once it was opened or could not be.
-void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind, bool& done) {
+// is set once it was opened or could not be, and `opened` says which.
+void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind, bool& done,
+                                       std::optional<bool>& opened) {
     Timer::schedule(
         0.05, true,
-        [&window, kind, &done](Timer& timer) {
+        [&window, kind, &done, &opened](Timer& timer) {
             if (findView<HomeViewController>(window)) {
                 timer.invalidate();
                 done = true;
@@ -172,12 +175,15 @@ void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind, 
                 } else {
                     activation.activateOstranaUIOnTabId("profiletab", std::nullopt, false);
                 }
-                bool open = kind == "embedded" ? activation.isOstranaEmbeddedUIActive()
-                                               : activation.isOstranaUIActive();
-                std::printf(open ? "tottermere: opened the %s container\n"
-                                 : "tottermere: the %s container could not be opened (see the "
-                                   "log)\n",
-                            kind.c_str());
+                opened = kind == "embedded" ? activation.isOstranaEmbeddedUIActive()
+                                            : activation.isOstranaUIActive();
+                if (*opened)
+                    std::printf("tottermere: opened the %s container\n", kind.c_str());
+                else
+                    std::fprintf(stderr,
+                                 "tottermere: --ostrana-container %s: the container could not be "
+                                 "opened (see the log)\n",
+                                 kind.c_str());
                 return;
             }
             if (auto* movie = findView<MoviePlayerView>(window); movie && movie->backButton())
@@ -533,10 +539,12 @@ int main(int argc, char** argv) {
         };
         bool requested = !openShop && !ostranaContainer;
         std::optional<bool> shopOpened;
+        std::optional<bool> containerOpened;
         if (openShop)
             openShopWhenHomeShows(window, requested, shopOpened);
         if (ostranaContainer)
-            openOstranaContainerWhenHomeShows(window, *ostranaContainer, requested);
+            openOstranaContainerWhenHomeShows(window, *ostranaContainer, requested,
+                                              containerOpened);
         // Each picture counts the game's clock, which stands still in the background; one the
         // run ended before is said below.
         std::vector<bool> taken(snapshotTimes.size(), false);
@@ -595,11 +603,20 @@ int main(int argc, char** argv) {
         failures += scriptFailures;
         if (snapshot)
             take(*snapshot);
-        // A shop asked for and not shown fails the run, as a picture not taken does.
+        // A shop or a container asked for and not shown fails the run, as a picture not
+        // taken does.
         if (openShop && shopOpened != true) {
             if (!shopOpened)
                 std::fprintf(stderr, "tottermere: --open shop: the run ended before the home "
                                      "screen showed; the shop was not opened\n");
+            ++failures;
+        }
+        if (ostranaContainer && containerOpened != true) {
+            if (!containerOpened)
+                std::fprintf(stderr,
+                             "tottermere: --ostrana-container %s: the run ended before the home "
+                             "screen showed; the container was not opened\n",
+                             ostranaContainer->c_str());
             ++failures;
         }
         for (std::size_t i = 0; i < snapshotTimes.size(); ++i)

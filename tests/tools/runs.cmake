@@ -778,10 +778,11 @@ tool_run(tottermere_says_a_picture_it_did_not_take 1
                  --snapshot ${p}/untaken.png --snapshot-at 2
          STDERR "tottermere: --snapshot-at 2: [^\n]*/untaken-2.png was not written: the run ended before the game's clock, which stands still while the game is in the background, came to 2 s\n"
          ABSENT ${p}/untaken-2.png FIXTURES tool_runs_paths)
-# A shop asked for with --open that was not shown fails the run (status 1) as that picture
-# does: one whose interface file the bundle lacks (a copy of the bundle without the shop's
-# files), said once it could not be opened, and one the run ended before. (A ";" would split
-# a case: the message's own is matched by ".".)
+# A shop asked for with --open, or a social container with --ostrana-container, that was not
+# shown fails the run (status 1) as that picture does: a shop whose interface file the bundle
+# lacks (a copy of the bundle without the shop's files) and a container without a service to
+# open it against, each said once it could not be opened, and either when the run ended
+# before. (A ";" would split a case: the message's own is matched by ".".)
 set(shopless_bundle ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-shopless-bundle)
 add_test(NAME tool_runs_make_a_bundle_without_its_shop
          COMMAND sh -c "rm -rf \"$0\" && cp -R \"$1\" \"$0\" && \
@@ -790,19 +791,21 @@ add_test(NAME tool_runs_make_a_bundle_without_its_shop
 set_tests_properties(tool_runs_make_a_bundle_without_its_shop
                      PROPERTIES FIXTURES_SETUP tool_runs_shopless_bundle)
 foreach(case
-        "without_its_file|--layout phone|${shopless_bundle}|--open shop: the shop could not be opened \\(see the log\\)"
-        "ended_before|--layout phone --seconds 1|${PROJECT_SOURCE_DIR}/bundle|--open shop: the run ended before the home screen showed. the shop was not opened")
+        "a_shop_without_its_file|--open shop --layout phone|${shopless_bundle}|--open shop: the shop could not be opened \\(see the log\\)"
+        "a_shop_ended_before|--open shop --layout phone --seconds 1|${PROJECT_SOURCE_DIR}/bundle|--open shop: the run ended before the home screen showed. the shop was not opened"
+        "a_container_without_a_service|--ostrana-container tablet|${PROJECT_SOURCE_DIR}/bundle|--ostrana-container tablet: the container could not be opened \\(see the log\\)"
+        "a_container_ended_before|--ostrana-container tablet --seconds 1|${PROJECT_SOURCE_DIR}/bundle|--ostrana-container tablet: the run ended before the home screen showed. the container was not opened")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
   list(GET fields 1 arguments)
   list(GET fields 2 bundle)
   list(GET fields 3 message)
   string(REPLACE " " ";" arguments "${arguments}")
-  tool_run(tottermere_fails_a_run_with_a_shop_${name} 1
-           COMMAND $<TARGET_FILE:tottermere> --headless --open shop ${arguments}
-                   --home ${p}/shop-${name}-home
+  tool_run(tottermere_fails_a_run_with_${name} 1
+           COMMAND $<TARGET_FILE:tottermere> --headless ${arguments}
+                   --home ${p}/${name}-home
            ENV TOTTERMERE_BUNDLE=${bundle}
-           STDERR "\ntottermere: ${message}\n" REJECT "opened the shop"
+           STDERR "\ntottermere: ${message}\n" REJECT "opened the"
            FIXTURES tool_runs_paths tool_runs_shopless_bundle)
 endforeach()
 
