@@ -99,7 +99,9 @@ void printUsage(std::FILE* to) {
         "                  of the screen on top ({\"at\": 4.0, \"tap\": \"playBtn\"}), taps at\n"
         "                  a point ({\"at\": 5.2, \"tapAt\": [512, 400]}) and drags\n"
         "                  ({\"at\": 9.0, \"drag\": [[400, 600], [700, 600]], \"seconds\": 0.3});\n"
-        "                  headless, the run goes by the clock as fast as it can\n",
+        "                  headless, the run goes by the clock as fast as it can; steps\n"
+        "                  after --seconds are said before the launch, and a script none\n"
+        "                  of whose steps comes before it is refused\n",
         to);
 }
 
@@ -420,6 +422,23 @@ int main(int argc, char** argv) {
                          at, *seconds);
             return 2;
         }
+    // A script's steps past the run's end never run: a script none of whose steps can run is
+    // refused as such a picture is, and the steps that cannot are said before the launch.
+    std::size_t stepsPast = 0;
+    if (script && seconds) {
+        double first = kMaxSeconds;
+        for (const auto& step : script->steps) {
+            stepsPast += step.at > *seconds;
+            first = std::min(first, step.at);
+        }
+        if (stepsPast > 0 && stepsPast == script->steps.size()) {
+            std::fprintf(stderr,
+                         "tottermere: --input %s: every step comes after the run ends (--seconds "
+                         "%g): the first is at %g s\n",
+                         script->source.c_str(), *seconds, first);
+            return 2;
+        }
+    }
     // A picture where the home is, or among the game's files in it, would meet them at the
     // run's end: one of the two writes would fail or take the other's place.
     if (snapshot && home)
@@ -509,6 +528,12 @@ int main(int argc, char** argv) {
         std::printf("tottermere: running headless %s%s%s\n", length.c_str(),
                     noWindow.empty() ? "" : "; no window: ", noWindow.c_str());
     }
+    if (stepsPast > 0)
+        std::fprintf(stderr,
+                     "tottermere: --input %s: %zu of its %zu steps %s after the run ends "
+                     "(--seconds %g) and %s not run\n",
+                     script->source.c_str(), stepsPast, script->steps.size(),
+                     stepsPast == 1 ? "comes" : "come", *seconds, stepsPast == 1 ? "does" : "do");
     // Sound goes to the device, unless nobody can hear it: a headless run, chosen or fallen
     // back to, opens none.
     SoundDevices::install(SoundDevices::forRun(headless));

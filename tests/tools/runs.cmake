@@ -328,6 +328,24 @@ tool_run(tottermere_refuses_a_picture_after_the_run_ends 2
          COMMAND $<TARGET_FILE:tottermere> --headless --seconds 1
                  --snapshot ${CMAKE_CURRENT_BINARY_DIR}/late/x.png --snapshot-at 5
          STDERR "^tottermere: --snapshot-at 5 comes after the run ends \\(--seconds 1\\)\n$")
+# A script's steps past the run's end are said before the launch, after the line that says
+# how the game runs (a step at the very end runs); a script none of whose steps can run is
+# refused as such a picture is.
+foreach(case
+        "every_step_past|2|10|${PROJECT_SOURCE_DIR}/examples/journey-tablet.json|^tottermere: --input [^\n]*/journey-tablet.json: every step comes after the run ends \\(--seconds 10\\): the first is at 21 s\n$"
+        "one_step_past|0|1|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/touches/taps-at-0.5-1-and-5s.json|^tottermere: running headless for 1 s\ntottermere: --input [^\n]*/taps-at-0.5-1-and-5s.json: 1 of its 3 steps comes after the run ends \\(--seconds 1\\) and does not run\n")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 status)
+  list(GET fields 2 seconds)
+  list(GET fields 3 script)
+  list(GET fields 4 said)
+  tool_run(tottermere_says_a_script_with_${name} ${status}
+           COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless
+                   --seconds ${seconds} --input ${script}
+                   --home ${CMAKE_CURRENT_BINARY_DIR}/script-${name}-home
+           EXPECT "${said}" REJECT "no outlet")
+endforeach()
 tool_run(tottermere_refuses_a_picture_named_jpg 2
          COMMAND $<TARGET_FILE:tottermere> --headless --seconds 1
                  --snapshot ${CMAKE_CURRENT_BINARY_DIR}/named/out.jpg
