@@ -12,6 +12,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualClock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
@@ -68,7 +69,8 @@ void printUsage(std::FILE* to) {
         "                  a headless run lasts until the home screen shows past the\n"
         "                  intro movie, what --open,\n"
         "                  --ostrana-container, --snapshot-at and --input ask for has\n"
-        "                  happened, and a second more\n"
+        "                  happened, and a second more (a home screen that cannot be\n"
+        "                  shown ends it, and the exit status is 1)\n"
         "  --snapshot FILE write a PNG of the screen to FILE when the run ends (a new file\n"
         "                  or a regular one, which it replaces, in a folder it can write in\n"
         "                  or make, neither the home nor among the game's files in it; a\n"
@@ -89,13 +91,17 @@ void printUsage(std::FILE* to) {
         "                  tablet's; either sets the layout, and a --layout of the other\n"
         "                  device is refused) or its embedded container (in the middle of\n"
         "                  the screen) over the home screen, against the configured service\n"
-        "                  (ostrana.serviceUrl and the application id)\n"
+        "                  (ostrana.serviceUrl and the application id); one that cannot be\n"
+        "                  opened, or that the run ends before, is said, and the exit\n"
+        "                  status is 1\n"
         "  --input SCRIPT  play the timed touches of a JSON script (a file of at most\n"
         "                  256 KB): taps on a named outlet\n"
         "                  of the screen on top ({\"at\": 4.0, \"tap\": \"playBtn\"}), taps at\n"
         "                  a point ({\"at\": 5.2, \"tapAt\": [512, 400]}) and drags\n"
         "                  ({\"at\": 9.0, \"drag\": [[400, 600], [700, 600]], \"seconds\": 0.3});\n"
-        "                  headless, the run goes by the clock as fast as it can\n",
+        "                  headless, the run goes by the clock as fast as it can; steps\n"
+        "                  after --seconds are said before the launch, and a script none\n"
+        "                  of whose steps comes before it is refused\n",
         to);
 }
 
@@ -106,7 +112,7 @@ constexpr double kMaxSeconds = TouchScript::kMaxSeconds;
 // rest in the last picture.
 constexpr double kSettleSeconds = 1;
 // ... and gives up this long after the last time it was given, should the home screen never
-// show (a bundle without its home screen's interface file, say).
+// show for a reason nobody says (one that cannot be shown ends the run at once).
 constexpr double kLongestWait = 120;
 
 // out.png and 0.5 make out-0.5.png.
@@ -153,11 +159,12 @@ void openShopWhenHomeShows(Window& window, bool& done, std::optional<bool>& open
 
 // The developer's way to see the social client's containers, which nothing in the game
 // opens: once the home screen shows, the session's own activation opens one over it. `done`
-// is set once it was opened or could not be.
-void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind, bool& done) {
+// is set once it was opened or could not be, and `opened` says which.
+void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind, bool& done,
+                                       std::optional<bool>& opened) {
     Timer::schedule(
         0.05, true,
-        [&window, kind, &done](Timer& timer) {
+        [&window, kind, &done, &opened](Timer& timer) {
             if (findView<HomeViewController>(window)) {
                 timer.invalidate();
                 done = true;
@@ -170,12 +177,15 @@ void openOstranaContainerWhenHomeShows(Window& window, const std::string& kind, 
                 } else {
                     activation.activateOstranaUIOnTabId("profiletab", std::nullopt, false);
                 }
-                bool open = kind == "embedded" ? activation.isOstranaEmbeddedUIActive()
-                                               : activation.isOstranaUIActive();
-                std::printf(open ? "tottermere: opened the %s container\n"
-                                 : "tottermere: the %s container could not be opened (see the "
-                                   "log)\n",
-                            kind.c_str());
+                opened = kind == "embedded" ? activation.isOstranaEmbeddedUIActive()
+                                            : activation.isOstranaUIActive();
+                if (*opened)
+                    std::printf("tottermere: opened the %s container\n", kind.c_str());
+                else
+                    std::fprintf(stderr,
+                                 "tottermere: --ostrana-container %s: the container could not be "
+                                 "opened (see the log)\n",
+                                 kind.c_str());
                 return;
             }
             if (auto* movie = findView<MoviePlayerView>(window); movie && movie->backButton())
@@ -412,6 +422,23 @@ int main(int argc, char** argv) {
                          at, *seconds);
             return 2;
         }
+    // A script's steps past the run's end never run: a script none of whose steps can run is
+    // refused as such a picture is, and the steps that cannot are said before the launch.
+    std::size_t stepsPast = 0;
+    if (script && seconds) {
+        double first = kMaxSeconds;
+        for (const auto& step : script->steps) {
+            stepsPast += step.at > *seconds;
+            first = std::min(first, step.at);
+        }
+        if (stepsPast > 0 && stepsPast == script->steps.size()) {
+            std::fprintf(stderr,
+                         "tottermere: --input %s: every step comes after the run ends (--seconds "
+                         "%g): the first is at %g s\n",
+                         script->source.c_str(), *seconds, first);
+            return 2;
+        }
+    }
     // A picture where the home is, or among the game's files in it, would meet them at the
     // run's end: one of the two writes would fail or take the other's place.
     if (snapshot && home)
@@ -501,6 +528,12 @@ int main(int argc, char** argv) {
         std::printf("tottermere: running headless %s%s%s\n", length.c_str(),
                     noWindow.empty() ? "" : "; no window: ", noWindow.c_str());
     }
+    if (stepsPast > 0)
+        std::fprintf(stderr,
+                     "tottermere: --input %s: %zu of its %zu steps %s after the run ends "
+                     "(--seconds %g) and %s not run\n",
+                     script->source.c_str(), stepsPast, script->steps.size(),
+                     stepsPast == 1 ? "comes" : "come", *seconds, stepsPast == 1 ? "does" : "do");
     // Sound goes to the device, unless nobody can hear it: a headless run, chosen or fallen
     // back to, opens none.
     SoundDevices::install(SoundDevices::forRun(headless));
@@ -531,10 +564,12 @@ int main(int argc, char** argv) {
         };
         bool requested = !openShop && !ostranaContainer;
         std::optional<bool> shopOpened;
+        std::optional<bool> containerOpened;
         if (openShop)
             openShopWhenHomeShows(window, requested, shopOpened);
         if (ostranaContainer)
-            openOstranaContainerWhenHomeShows(window, *ostranaContainer, requested);
+            openOstranaContainerWhenHomeShows(window, *ostranaContainer, requested,
+                                              containerOpened);
         // Each picture counts the game's clock, which stands still in the background; one the
         // run ended before is said below.
         std::vector<bool> taken(snapshotTimes.size(), false);
@@ -564,9 +599,23 @@ int main(int argc, char** argv) {
             for (double at : snapshotTimes)
                 lastDue = std::max(lastDue, at);
             auto stopper = stopWhenAwaitedHasHappened(window, requested, lastDue, endedAt);
+            // A home screen that cannot be shown (its error is in the log) is never waited for.
+            bool homeFailed = false;
+            auto& center = NotificationCenter::defaultCenter();
+            auto homeFailure =
+                center.addObserver(&homeFailed, HomeViewController::kCannotBeShownNotification,
+                                   [&homeFailed](const Notification&) {
+                                       homeFailed = true;
+                                       RunLoop::main().stop();
+                                   });
             HeadlessPresenter().run(lastDue + kLongestWait);
+            center.removeObserver(homeFailure);
             stopper->invalidate();
-            if (!endedAt) {
+            if (homeFailed) {
+                std::fprintf(stderr, "tottermere: the home screen could not be shown (see the "
+                                     "log); the run ends here\n");
+                ++failures;
+            } else if (!endedAt) {
                 std::fprintf(stderr, "tottermere: %s within %g s; the run ends here\n",
                              homeScreenShows(window) ? "what was asked for did not happen"
                                                      : "the home screen did not show",
@@ -579,11 +628,20 @@ int main(int argc, char** argv) {
         failures += scriptFailures;
         if (snapshot)
             take(*snapshot);
-        // A shop asked for and not shown fails the run, as a picture not taken does.
+        // A shop or a container asked for and not shown fails the run, as a picture not
+        // taken does.
         if (openShop && shopOpened != true) {
             if (!shopOpened)
                 std::fprintf(stderr, "tottermere: --open shop: the run ended before the home "
                                      "screen showed; the shop was not opened\n");
+            ++failures;
+        }
+        if (ostranaContainer && containerOpened != true) {
+            if (!containerOpened)
+                std::fprintf(stderr,
+                             "tottermere: --ostrana-container %s: the run ended before the home "
+                             "screen showed; the container was not opened\n",
+                             ostranaContainer->c_str());
             ++failures;
         }
         for (std::size_t i = 0; i < snapshotTimes.size(); ++i)

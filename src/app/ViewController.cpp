@@ -16,6 +16,7 @@
 #include "platform/services/LocalNotifications.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/InterfaceLoader.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimation.h"
 #include "shared/DeviceLayout.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr const char* kNotificationKey = "Notification";
 constexpr std::int32_t kFirstDotFrame = 2;
 constexpr std::int32_t kLastDotFrame = 14;
+// The movie screen's class, which the menus register for its interface files.
+constexpr const char* kMovieScreenClass = "MoviePlayerView";
 
 DeviceLayout layout() {
     return deviceLayoutFor(appStatus().deviceIsPad, platform::Screen::main().bounds().height());
@@ -306,17 +309,30 @@ void ViewController::hideVekt() {
     destroyView();
     navigationState().gameState = GameState::MoviePlaying;
     {
+        // A file that cannot be loaded is said below, once, with what follows.
         auto loader = std::make_shared<platform::ViewController>(
-            layout() == DeviceLayout::Tablet ? "MoviePlayerView_ipad" : "MoviePlayerView");
+            layout() == DeviceLayout::Tablet ? "MoviePlayerView_ipad" : "MoviePlayerView",
+            platform::ViewController::LoadFailure::LeftToCaller);
         auto movieView = loader->view();
         if (auto* movie = dynamic_cast<MovieScreen*>(movieView.get())) {
             movie->setUp();
             movie->setCreateHomeViewFlag(true);
         } else {
-            Log::write("The intro movie screen cannot be shown: " +
-                       (loader->loadError().empty()
-                            ? loader->interfaceName() + " is not a movie screen"
-                            : loader->loadError()));
+            std::string why = loader->loadError().empty()
+                                  ? loader->interfaceName() + " is not a movie screen"
+                                  : loader->loadError();
+            // Made bare, the screen's class goes on to the home screen as a movie that cannot
+            // be played does, where "Loading..." would otherwise stay for good.
+            auto bare = platform::InterfaceLoader::make(kMovieScreenClass);
+            if (auto* movie = dynamic_cast<MovieScreen*>(bare.get())) {
+                bare->setFrame(fullScreen());
+                bare->setBackgroundColor(platform::Color::black());
+                movie->setUpWithoutMovie();
+                movie->setCreateHomeViewFlag(true);
+                movieView = bare;
+                why += "; the home screen follows";
+            }
+            Log::write("The intro movie screen cannot be shown: " + why);
         }
         view()->addSubview(movieView);
     }

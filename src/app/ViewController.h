@@ -17,7 +17,9 @@ class Timer;
 /// level, and plays the splash: the publisher's still fades out (1.0 s), the studio logo's
 /// dot frames "Logo0002.png" to "Logo0014.png" run every 0.1 s with sound 22, the logo
 /// slides aside (0.2 s, sound 23) while the developer's logo appears, and 1.0 s later the
-/// intro movie takes over (about 3.6 s after the set-up) with `GameState::MoviePlaying`.
+/// intro movie takes over (about 3.6 s after the set-up) with `GameState::MoviePlaying`; a
+/// movie screen whose file cannot be loaded is said in one line and made without it, and
+/// goes on to the home screen as a movie that cannot be played does.
 /// It turns only between the two landscape orientations and passes every rotation on to
 /// the social session.
 ///

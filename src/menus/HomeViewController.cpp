@@ -17,6 +17,7 @@
 #include "menus/TitleScene.h"
 #include "menus/TitleScenery.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/graphics/Image.h"
@@ -151,8 +152,10 @@ std::string HomeViewController::interfaceFileName(DeviceLayout l) {
 std::shared_ptr<HomeViewController> HomeViewController::loadForCurrentLayout(std::string& error) {
     DeviceLayout l =
         deviceLayoutFor(appStatus().deviceIsPad, platform::Screen::main().bounds().size.height);
-    // A short-lived controller loads the file; the screen lives on as a view of its own.
-    platform::ViewController loader(interfaceFileName(l));
+    // A short-lived controller loads the file; the screen lives on as a view of its own. A
+    // failure is said below, once.
+    platform::ViewController loader(interfaceFileName(l),
+                                    platform::ViewController::LoadFailure::LeftToCaller);
     auto home = std::dynamic_pointer_cast<HomeViewController>(loader.view());
     if (!home) {
         error = "The home screen cannot be shown: " +
@@ -174,6 +177,7 @@ void HomeViewController::showLoadFailure(platform::View& parent, const std::stri
     label->numberOfLines = 0;
     panel->addSubview(label);
     parent.addSubview(panel);
+    platform::NotificationCenter::defaultCenter().post(kCannotBeShownNotification);
 }
 
 HomeScreenLink& HomeViewController::link() {
@@ -411,10 +415,15 @@ void HomeViewController::movieBtnTapped() {
         PullTab::hide("movie");
     playHomeClick();
     navigationState().gameState = GameState::MoviePlaying;
-    platform::ViewController loader(pad() ? "MoviePlayerView_ipad" : "MoviePlayerView");
+    // A file that cannot be loaded is said here, once.
+    platform::ViewController loader(pad() ? "MoviePlayerView_ipad" : "MoviePlayerView",
+                                    platform::ViewController::LoadFailure::LeftToCaller);
     auto movie = std::dynamic_pointer_cast<MoviePlayerView>(loader.view());
     if (!movie) {
-        platform::Log::write("The movie cannot be shown: " + loader.loadError());
+        platform::Log::write("The movie cannot be shown: " +
+                             (loader.loadError().empty()
+                                  ? loader.interfaceName() + " holds no movie screen"
+                                  : loader.loadError()));
         navigationState().gameState = GameState::Title;
         return;
     }

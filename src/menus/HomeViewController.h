@@ -48,9 +48,11 @@ public:
     /// Loads a fresh home screen of the current layout through a short-lived controller;
     /// null, with `error` set and logged, when the file does not give one.
     static std::shared_ptr<HomeViewController> loadForCurrentLayout(std::string& error);
-    /// When the home screen cannot be loaded: takes the loading screen down and shows the
-    /// error over `parent`, so the player is not left before "Loading..." for good.
+    /// When the home screen cannot be loaded: takes the loading screen down, shows the error
+    /// over `parent`, so the player is not left before "Loading..." for good, and posts
+    /// `kCannotBeShownNotification` (a run waiting for the home screen ends on it).
     static void showLoadFailure(platform::View& parent, const std::string& error);
+    static constexpr const char* kCannotBeShownNotification = "HomeScreenCannotBeShown";
     /// The way back from the gameplay screen; lives as long as the process.
     static HomeScreenLink& link();
     /// Opens the shop over `over`, which restores `previousState` when it closes; false when

@@ -91,8 +91,14 @@ void MoviePlayerView::stopObserving() {
     finishObserver = loadObserver = 0;
 }
 
+void MoviePlayerView::setUpWithoutMovie() {
+    withoutMovie = true;
+    setUp();
+}
+
 void MoviePlayerView::setUp() {
     DeviceLayout l = layout();
+    bool unopened = skipEveryMovie || withoutMovie;
     if (auto& audio = sharedServices().audioPlayer)
         audio->stopAudioWithID(SoundId::BackgroundMusic);
     if (player) {
@@ -104,7 +110,7 @@ void MoviePlayerView::setUp() {
         setFrame(Rect::make(0, 0, 568, 320));
     stopObserving();
     std::weak_ptr<View> weak = weak_from_this();
-    if (!skipEveryMovie)
+    if (!unopened)
         openPlayer(l);
 
     bool pad = l == DeviceLayout::Tablet;
@@ -124,7 +130,7 @@ void MoviePlayerView::setUp() {
     });
     addSubview(skip);
     skip->setHidden(true);
-    if (skipEveryMovie)
+    if (unopened)
         skipUnopened();
     else
         playMovie();

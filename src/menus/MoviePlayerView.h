@@ -43,6 +43,7 @@ public:
     ~MoviePlayerView() override;
 
     void setUp() override;
+    void setUpWithoutMovie() override;
     /// With the flag, the home screen follows the movie: its pictures are asked for ahead.
     void setCreateHomeViewFlag(bool flag) override;
     bool createHomeViewFlag() const { return createHome; }
@@ -86,6 +87,7 @@ private:
     std::string homeAheadError; // why the home screen could not be loaded ahead
     std::weak_ptr<platform::Timer> homeTimer;
     bool createHome = false;
+    bool withoutMovie = false; // made without its interface file: the movie is not opened
     platform::NotificationCenter::Token finishObserver = 0;
     platform::NotificationCenter::Token loadObserver = 0;
 };

@@ -1,13 +1,15 @@
 // A damaged install: the game launched on a copy of its bundle that lacks the shop's interface
-// files, a level's file or the gameplay screen's file, or holds a damaged font or a movie cut
-// short, and driven through its real screens by a finger on the manual clock. A shop that
-// cannot be loaded is logged once and leaves the screen it was opened from as it was; a level
-// that cannot be built takes the player back to the level select of its pack, with one log
-// line; a gameplay screen that cannot be loaded leaves the player on the level select, with
-// one line; a damaged face is drawn with DejaVu, as a missing one; a movie cut short plays
-// what it holds, says so once and hands over as a whole one. Either way the player goes on. A
-// picture of the moment after each failure is written to damaged-install/<layout>-<case>.png
-// in the working directory.
+// files, a level's file, the gameplay screen's, the movie screen's or the home screen's file,
+// or holds a damaged font or a movie cut short, or with a wrong fonts folder, and driven
+// through its real screens by a finger on the manual clock. A shop that cannot be loaded is
+// logged once and leaves the screen it was opened from as it was; a level that cannot be
+// built takes the player back to the level select of its pack, with one log line; a gameplay
+// screen that cannot be loaded leaves the player on the level select, with one line; a
+// damaged face is drawn with DejaVu, as a missing one, and so is every face a wrong fonts
+// folder lacks; a movie cut short plays what it holds, says so once and hands over as a whole
+// one, and a missing movie screen hands over at once, with one line; a missing home screen
+// shows its error, said once. Either way the player goes on. A picture of the moment after
+// each failure is written to damaged-install/<layout>-<case>.png in the working directory.
 #include "HomeStage.h"
 
 #include "app/AchievementViewer.h"
@@ -21,6 +23,7 @@
 #include "menus/Storyboard.h"
 #include "menus/TitleScene.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/MoviePlayer.h"
@@ -647,6 +650,28 @@ const DamagedFace kDamagedFaces[] = {
     {"Pokemon Hollow", {}},
 };
 
+/// Every text the window shows in `face`, its named texts and a "Tottermere" label among
+/// them, draws.
+void expectEveryTextDrawn(platform::View& window, const DamagedFace& face) {
+    std::vector<platform::View*> texts;
+    textsIn(window, face.family, texts);
+    std::vector<std::string> drawn;
+    for (platform::View* view : texts) {
+        auto* label = dynamic_cast<platform::Label*>(view);
+        std::string text =
+            label ? label->text
+                  : static_cast<platform::Button*>(view)->title(platform::ControlState::Normal);
+        int ink = textInk(*view);
+        EXPECT_GE(ink, 10) << "\"" << text << "\" is not drawn";
+        if (ink >= 10)
+            drawn.push_back(text);
+    }
+    for (const auto& text : face.named)
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), text), drawn.end())
+            << "\"" << text << "\" is not drawn";
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Tottermere"), drawn.end());
+}
+
 /// One face of fonts.json sent to 3 KB of noise: it is said once that DejaVu stands in, and
 /// every text in that face on the title and in the shop over it draws, as with its font
 /// missing; so does a label of that face laid on the title.
@@ -673,23 +698,7 @@ void drawWithADamagedFace(const DamagedFace& face) {
     stage.host.advance(0.5);
     ASSERT_NE(HomeStage::findIn<storeViewController>(*stage.app->window), nullptr);
 
-    std::vector<platform::View*> texts;
-    textsIn(*stage.app->window, face.family, texts);
-    std::vector<std::string> drawn;
-    for (platform::View* view : texts) {
-        auto* label = dynamic_cast<platform::Label*>(view);
-        std::string text =
-            label ? label->text
-                  : static_cast<platform::Button*>(view)->title(platform::ControlState::Normal);
-        int ink = textInk(*view);
-        EXPECT_GE(ink, 10) << "\"" << text << "\" is not drawn";
-        if (ink >= 10)
-            drawn.push_back(text);
-    }
-    for (const auto& text : face.named)
-        EXPECT_NE(std::find(drawn.begin(), drawn.end(), text), drawn.end())
-            << "\"" << text << "\" is not drawn";
-    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Tottermere"), drawn.end());
+    expectEveryTextDrawn(*stage.app->window, face);
     EXPECT_EQ(log.count("Cannot open font " + damaged.string()), 1u)
         << ::testing::PrintToString(log.lines());
     EXPECT_EQ(log.count("DejaVu stands in"), 1u);
@@ -864,5 +873,195 @@ TEST(DamagedInstall, AMissingGameplayScreenIsSaidOnceForEachStartThatFails) {
     for (const auto& [layout, file] : kLevelScreenFiles) {
         SCOPED_TRACE(std::string(layout.name) + ", " + file);
         startWithoutTheLevelScreen(layout, file);
+    }
+}
+
+namespace damagedinstall {
+
+/// Holds `TOTTERMERE_FONTS` at a folder while it lives.
+class FontsFolderSetting {
+public:
+    explicit FontsFolderSetting(const fs::path& folder) {
+        ::setenv("TOTTERMERE_FONTS", folder.c_str(), 1);
+    }
+    ~FontsFolderSetting() { ::unsetenv("TOTTERMERE_FONTS"); }
+    FontsFolderSetting(const FontsFolderSetting&) = delete;
+    FontsFolderSetting& operator=(const FontsFolderSetting&) = delete;
+};
+
+struct WrongFontsFolder {
+    const char* name;
+    /// Makes the folder, or not, in the test's home and gives its name.
+    std::function<fs::path(const fs::path& home)> make;
+    /// What the log says of it, and how many times.
+    const char* said;
+    std::size_t times;
+};
+
+const WrongFontsFolder kWrongFontsFolders[] = {
+    {"not-there", [](const fs::path& home) { return home / "no-such-fonts"; },
+     "TOTTERMERE_FONTS names no folder", 1},
+    // Each of the five faces is missing from it, and said so once.
+    {"empty",
+     [](const fs::path& home) {
+         fs::create_directories(home / "fonts");
+         return home / "fonts";
+     },
+     "is not installed; DejaVu stands in", 5},
+};
+
+/// `TOTTERMERE_FONTS` at a folder that holds none of the faces: every text of the title and
+/// of the shop over it draws with DejaVu from where the system keeps it, and so does a label
+/// of each face laid on the title.
+void drawWithAWrongFontsFolder(const WrongFontsFolder& wrong) {
+    platform::Log::Capture log;
+    std::unique_ptr<FontsFolderSetting> setting;
+    HomeStage stage(platform::Screen::tablet(), true, [&](testsupport::TestHost& host) {
+        setting = std::make_unique<FontsFolderSetting>(wrong.make(host.home()));
+    });
+    auto& home = stage.home();
+    double y = 250;
+    for (const auto& face : kDamagedFaces) {
+        home.addSubview(platform::Label::make(platform::Rect::make(300, y, 420, 60), "Tottermere",
+                                              platform::Font::named(face.family, 40),
+                                              platform::Color::black(),
+                                              platform::TextAlignment::Center));
+        y += 60;
+    }
+    stage.tap(*home.storeBtn);
+    stage.host.advance(0.5);
+    ASSERT_NE(HomeStage::findIn<storeViewController>(*stage.app->window), nullptr);
+
+    for (const auto& face : kDamagedFaces) {
+        SCOPED_TRACE(face.family);
+        expectEveryTextDrawn(*stage.app->window, face);
+    }
+    EXPECT_EQ(log.count(wrong.said), wrong.times) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("Cannot open font"), 0u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("text is not drawn"), 0u);
+    EXPECT_TRUE(stage.host.writeSnapshot(
+        fs::path("damaged-install") / (std::string("tablet-fonts-folder-") + wrong.name + ".png")));
+}
+
+} // namespace damagedinstall
+
+// A folder that is not there, and one that holds no face.
+TEST(DamagedInstall, AWrongFontsFolderStillDrawsEveryText) {
+    using namespace damagedinstall;
+    fs::create_directories("damaged-install");
+    for (const auto& wrong : kWrongFontsFolders) {
+        SCOPED_TRACE(wrong.name);
+        drawWithAWrongFontsFolder(wrong);
+    }
+}
+
+namespace damagedinstall {
+
+const std::pair<HomeLayoutCase, const char*> kMovieScreenFiles[] = {
+    {kHomeLayouts[0], "MoviePlayerView_ipad.json"},
+    {kHomeLayouts[1], "MoviePlayerView.json"},
+    {kHomeLayouts[2], "MoviePlayerView.json"},
+};
+
+/// The intro without the movie screen's file: one line says so, and the game goes on to the
+/// home screen on the turns a movie that cannot be played would, with its music.
+void launchWithoutTheMovieScreen(const HomeLayoutCase& layout, const std::string& file) {
+    platform::Log::Capture log;
+    testsupport::TestHost host;
+    DamagedBundle bundle(host.home(), {"interface/" + file});
+    // The holiday poster was seen at an earlier launch: the title follows the movie.
+    platform::UserDefaults::standard().set("Xmas_Img", 1);
+    auto& delegate = host.launch(layout.screen, testsupport::TestHost::Intro::Watch);
+    platform::View& root = *delegate.viewController->view();
+    host.advance(3.6); // the splash hands over to the movie 3.61 s after the launch
+    host.jump(0.02);
+    ASSERT_NE(HomeStage::findIn<MoviePlayerView>(root), nullptr) << "made without its file";
+    EXPECT_TRUE(loadingScreenUp());
+    platform::RunLoop::main().runOnce(); // where a movie reports its load
+    EXPECT_FALSE(loadingScreenUp());
+    platform::RunLoop::main().runOnce(); // ... and where one that cannot be played ends
+    EXPECT_EQ(HomeStage::findIn<MoviePlayerView>(root), nullptr);
+    EXPECT_NE(HomeStage::findIn<HomeViewController>(root), nullptr);
+    EXPECT_EQ(navigationState().gameState, GameState::Title);
+    EXPECT_FALSE(loadingScreenUp()) << "the home screen's set-up took it down";
+    EXPECT_EQ(soundRequests(platform::SoundAction::PlayMusic), 1);
+    EXPECT_EQ(log.count(file), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("The intro movie screen cannot be shown: " + file), 1u);
+    EXPECT_EQ(log.count("; the home screen follows"), 1u);
+
+    host.advance(2);
+    auto* home = HomeStage::findIn<HomeViewController>(root);
+    ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(home->playBtn->isHidden());
+    EXPECT_TRUE(host.writeSnapshot(fs::path("damaged-install") /
+                                   (std::string(layout.name) + "-no-movie-screen.png")));
+}
+
+} // namespace damagedinstall
+
+TEST(DamagedInstall, AMissingMovieScreenGoesOnToTheHomeScreenWithOneLine) {
+    using namespace damagedinstall;
+    fs::create_directories("damaged-install");
+    for (const auto& [layout, file] : kMovieScreenFiles) {
+        SCOPED_TRACE(std::string(layout.name) + ", " + file);
+        launchWithoutTheMovieScreen(layout, file);
+    }
+}
+
+namespace damagedinstall {
+
+const std::pair<HomeLayoutCase, const char*> kHomeScreenFiles[] = {
+    {kHomeLayouts[0], "HomeViewController_ipad.json"},
+    {kHomeLayouts[1], "HomeViewController_iPhone.json"},
+    {kHomeLayouts[2], "HomeViewController_iPhone5.json"},
+};
+
+/// The intro skipped without the home screen's file: the screen shows the error in place of
+/// "Loading...", the log says it once, and those waiting for the home screen hear of it.
+void launchWithoutTheHomeScreen(const HomeLayoutCase& layout, const std::string& file) {
+    platform::Log::Capture log;
+    testsupport::TestHost host;
+    DamagedBundle bundle(host.home(), {"interface/" + file});
+    int heard = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto token = center.addObserver(&heard, HomeViewController::kCannotBeShownNotification,
+                                    [&heard](const platform::Notification&) { ++heard; });
+    auto& delegate = host.launch(layout.screen);
+    host.advance(6.0);
+    center.removeObserver(token);
+    platform::View& root = *delegate.viewController->view();
+    EXPECT_EQ(HomeStage::findIn<HomeViewController>(root), nullptr);
+    EXPECT_EQ(HomeStage::findIn<MoviePlayerView>(root), nullptr);
+    EXPECT_FALSE(loadingScreenUp());
+    std::vector<std::string> shown;
+    std::function<void(const platform::View&)> find = [&](const platform::View& view) {
+        if (auto* label = dynamic_cast<const platform::Label*>(&view);
+            label && onscreen::shownRect(view))
+            shown.push_back(label->text);
+        for (const auto& child : view.subviews())
+            find(*child);
+    };
+    find(root);
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [&](const std::string& text) {
+                                return text.starts_with("The home screen cannot be shown: " + file);
+                            }),
+              1)
+        << ::testing::PrintToString(shown);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(log.count(file), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("The home screen cannot be shown: " + file), 1u);
+    EXPECT_TRUE(host.writeSnapshot(fs::path("damaged-install") /
+                                   (std::string(layout.name) + "-no-home-screen.png")));
+}
+
+} // namespace damagedinstall
+
+TEST(DamagedInstall, AMissingHomeScreenShowsItsErrorSaidOnce) {
+    using namespace damagedinstall;
+    fs::create_directories("damaged-install");
+    for (const auto& [layout, file] : kHomeScreenFiles) {
+        SCOPED_TRACE(std::string(layout.name) + ", " + file);
+        launchWithoutTheHomeScreen(layout, file);
     }
 }

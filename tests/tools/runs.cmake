@@ -328,6 +328,24 @@ tool_run(tottermere_refuses_a_picture_after_the_run_ends 2
          COMMAND $<TARGET_FILE:tottermere> --headless --seconds 1
                  --snapshot ${CMAKE_CURRENT_BINARY_DIR}/late/x.png --snapshot-at 5
          STDERR "^tottermere: --snapshot-at 5 comes after the run ends \\(--seconds 1\\)\n$")
+# A script's steps past the run's end are said before the launch, after the line that says
+# how the game runs (a step at the very end runs); a script none of whose steps can run is
+# refused as such a picture is.
+foreach(case
+        "every_step_past|2|10|${PROJECT_SOURCE_DIR}/examples/journey-tablet.json|^tottermere: --input [^\n]*/journey-tablet.json: every step comes after the run ends \\(--seconds 10\\): the first is at 21 s\n$"
+        "one_step_past|0|1|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/touches/taps-at-0.5-1-and-5s.json|^tottermere: running headless for 1 s\ntottermere: --input [^\n]*/taps-at-0.5-1-and-5s.json: 1 of its 3 steps comes after the run ends \\(--seconds 1\\) and does not run\n")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 status)
+  list(GET fields 2 seconds)
+  list(GET fields 3 script)
+  list(GET fields 4 said)
+  tool_run(tottermere_says_a_script_with_${name} ${status}
+           COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless
+                   --seconds ${seconds} --input ${script}
+                   --home ${CMAKE_CURRENT_BINARY_DIR}/script-${name}-home
+           EXPECT "${said}" REJECT "no outlet")
+endforeach()
 tool_run(tottermere_refuses_a_picture_named_jpg 2
          COMMAND $<TARGET_FILE:tottermere> --headless --seconds 1
                  --snapshot ${CMAKE_CURRENT_BINARY_DIR}/named/out.jpg
@@ -778,10 +796,11 @@ tool_run(tottermere_says_a_picture_it_did_not_take 1
                  --snapshot ${p}/untaken.png --snapshot-at 2
          STDERR "tottermere: --snapshot-at 2: [^\n]*/untaken-2.png was not written: the run ended before the game's clock, which stands still while the game is in the background, came to 2 s\n"
          ABSENT ${p}/untaken-2.png FIXTURES tool_runs_paths)
-# A shop asked for with --open that was not shown fails the run (status 1) as that picture
-# does: one whose interface file the bundle lacks (a copy of the bundle without the shop's
-# files), said once it could not be opened, and one the run ended before. (A ";" would split
-# a case: the message's own is matched by ".".)
+# A shop asked for with --open, or a social container with --ostrana-container, that was not
+# shown fails the run (status 1) as that picture does: a shop whose interface file the bundle
+# lacks (a copy of the bundle without the shop's files) and a container without a service to
+# open it against, each said once it could not be opened, and either when the run ended
+# before. (A ";" would split a case: the message's own is matched by ".".)
 set(shopless_bundle ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-shopless-bundle)
 add_test(NAME tool_runs_make_a_bundle_without_its_shop
          COMMAND sh -c "rm -rf \"$0\" && cp -R \"$1\" \"$0\" && \
@@ -790,20 +809,52 @@ add_test(NAME tool_runs_make_a_bundle_without_its_shop
 set_tests_properties(tool_runs_make_a_bundle_without_its_shop
                      PROPERTIES FIXTURES_SETUP tool_runs_shopless_bundle)
 foreach(case
-        "without_its_file|--layout phone|${shopless_bundle}|--open shop: the shop could not be opened \\(see the log\\)"
-        "ended_before|--layout phone --seconds 1|${PROJECT_SOURCE_DIR}/bundle|--open shop: the run ended before the home screen showed. the shop was not opened")
+        "a_shop_without_its_file|--open shop --layout phone|${shopless_bundle}|--open shop: the shop could not be opened \\(see the log\\)"
+        "a_shop_ended_before|--open shop --layout phone --seconds 1|${PROJECT_SOURCE_DIR}/bundle|--open shop: the run ended before the home screen showed. the shop was not opened"
+        "a_container_without_a_service|--ostrana-container tablet|${PROJECT_SOURCE_DIR}/bundle|--ostrana-container tablet: the container could not be opened \\(see the log\\)"
+        "a_container_ended_before|--ostrana-container tablet --seconds 1|${PROJECT_SOURCE_DIR}/bundle|--ostrana-container tablet: the run ended before the home screen showed. the container was not opened")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
   list(GET fields 1 arguments)
   list(GET fields 2 bundle)
   list(GET fields 3 message)
   string(REPLACE " " ";" arguments "${arguments}")
-  tool_run(tottermere_fails_a_run_with_a_shop_${name} 1
-           COMMAND $<TARGET_FILE:tottermere> --headless --open shop ${arguments}
-                   --home ${p}/shop-${name}-home
+  tool_run(tottermere_fails_a_run_with_${name} 1
+           COMMAND $<TARGET_FILE:tottermere> --headless ${arguments}
+                   --home ${p}/${name}-home
            ENV TOTTERMERE_BUNDLE=${bundle}
-           STDERR "\ntottermere: ${message}\n" REJECT "opened the shop"
+           STDERR "\ntottermere: ${message}\n" REJECT "opened the"
            FIXTURES tool_runs_paths tool_runs_shopless_bundle)
+endforeach()
+
+# A bundle without a screen file of the launch: without the movie screen's the intro goes on to
+# the home screen as a movie that cannot be played does, and the run ends as it would; without
+# the home screen's a headless run that waits for it ends at once with status 1. Each missing
+# file is said once.
+set(screenless_bundles ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-screenless-bundles)
+add_test(NAME tool_runs_make_bundles_without_a_launch_screen
+         COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0\" && \
+                          cp -R \"$1\" \"$0/movie\" && rm \"$0/movie/interface/$2\" && \
+                          cp -R \"$1\" \"$0/home\" && rm \"$0/home/interface/$3\""
+                 ${screenless_bundles} ${PROJECT_SOURCE_DIR}/bundle MoviePlayerView_ipad.json
+                 HomeViewController_ipad.json)
+set_tests_properties(tool_runs_make_bundles_without_a_launch_screen
+                     PROPERTIES FIXTURES_SETUP tool_runs_screenless_bundles)
+foreach(case
+        "movie|0|MoviePlayerView_ipad.json|The intro movie screen cannot be shown: MoviePlayerView_ipad.json: [^\n]*. the home screen follows\n(.*\n)?tottermere: the run ended after [0-9.]+ s\n"
+        "home|1|HomeViewController_ipad.json|The home screen cannot be shown: HomeViewController_ipad.json: [^\n]*\n(.*\n)?tottermere: the home screen could not be shown \\(see the log\\). the run ends here\n")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 screen)
+  list(GET fields 1 status)
+  list(GET fields 2 file)
+  list(GET fields 3 said)
+  tool_run(tottermere_runs_without_its_${screen}_screen_file ${status}
+           COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless
+                   --home ${p}/without-${screen}-screen-home
+           ENV TOTTERMERE_BUNDLE=${screenless_bundles}/${screen}
+           EXPECT "${said}"
+           REJECT "${file}.*${file}|Interface load failed|did not show within"
+           FIXTURES tool_runs_paths tool_runs_screenless_bundles)
 endforeach()
 
 # The movie maker checks every path it writes before it renders: a movie in no folder, and a

@@ -20,11 +20,11 @@ struct Face {
     bool outline = false;
 };
 
-// A file of the standing-in fonts, or of the folder `TOTTERMERE_FONTS` names instead.
-fs::path located(const fs::path& file) {
-    if (const char* env = std::getenv("TOTTERMERE_FONTS"))
-        return fs::path(env) / file.filename();
-    return file;
+// The folder `TOTTERMERE_FONTS` names to take the faces' files from, instead of where
+// fonts.json says; empty when it is not set.
+fs::path facesFolder() {
+    const char* env = std::getenv("TOTTERMERE_FONTS");
+    return env ? fs::path(env) : fs::path();
 }
 
 // The bundle's map of the game's faces, read once per bundle.
@@ -84,7 +84,9 @@ fs::path dejaVu(const std::string& family) {
         file = "DejaVuSans-Bold.ttf";
     else if (family.find("Mono") != std::string::npos || family.starts_with("Courier"))
         file = "DejaVuSansMono.ttf";
-    return located(fs::path("/usr/share/fonts/truetype/dejavu") / file);
+    // Where the system keeps it, whichever folder the faces come from: the stand-in is what
+    // keeps every text readable.
+    return fs::path("/usr/share/fonts/truetype/dejavu") / file;
 }
 } // namespace
 
@@ -109,7 +111,16 @@ bool FontLibrary::isOutlineFamily(const std::string& family) {
 fs::path FontLibrary::fileFor(const std::string& family) {
     if (auto it = faceMap().find(family); it != faceMap().end()) {
         std::error_code error;
-        fs::path file = located(it->second.file);
+        fs::path folder = facesFolder();
+        // A folder that is not there lacks every face: said once for them all.
+        if (!folder.empty() && !fs::is_directory(folder, error)) {
+            Log::once("fonts-folder", "TOTTERMERE_FONTS names no folder (" + folder.string() +
+                                          ": " +
+                                          (error ? error.message() : std::string("not a folder")) +
+                                          "); DejaVu stands in for the game's faces");
+            return dejaVu(family);
+        }
+        fs::path file = folder.empty() ? it->second.file : folder / it->second.file.filename();
         if (fs::is_regular_file(file, error))
             return file;
         Log::once("font-missing:" + family, "The font of \"" + family + "\" (" + file.string() +

@@ -18,9 +18,11 @@ namespace platform {
 /// size. The bundle's fonts.json maps the game's five faces to free Debian fonts (the one
 /// place that map lives; the art generator reads it too); every other family, and a face
 /// whose file is not installed or cannot be opened (a damaged file, logged once), is drawn
-/// with DejaVu (fonts-dejavu-core). `TOTTERMERE_FONTS` names a folder to take the files from
-/// instead (by their file names). "Liney" and "Hollow" families, and faces the map marks
-/// "outline", are outline faces: the renderer draws only their outline.
+/// with DejaVu (fonts-dejavu-core). `TOTTERMERE_FONTS` names a folder to take the faces' files
+/// from instead (by their file names); the faces it lacks, and all of them when it names no
+/// folder (said once), are drawn with DejaVu, which always comes from where the system keeps
+/// it. "Liney" and "Hollow" families, and faces the map marks "outline", are outline faces:
+/// the renderer draws only their outline.
 ///
 /// Each file is read into memory once (up to `kMaxFileBytes`) and its fonts are opened from
 /// there: the font renderer reads a glyph's outline when it first meets the glyph, and from

@@ -370,6 +370,11 @@ bool InterfaceLoader::isRegistered(std::string_view name) {
     return registry().count(name) > 0;
 }
 
+std::shared_ptr<View> InterfaceLoader::make(std::string_view className) {
+    auto factory = registry().find(className);
+    return factory == registry().end() ? nullptr : factory->second();
+}
+
 fs::path InterfaceLoader::pathFor(std::string_view name) {
     return Paths::bundle() / "interface" / (std::string(name) + ".json");
 }

@@ -58,6 +58,10 @@ public:
     /// Registers a view class for interface files ("GamePlayViewController", …).
     static void registerClass(std::string name, Factory factory);
     static bool isRegistered(std::string_view name);
+    /// A bare view of a registered class, as a file's view is made before its properties
+    /// apply (a screen whose file is missing, made to go on without it); null for a class
+    /// that is not registered.
+    static std::shared_ptr<View> make(std::string_view className);
 
     static InterfaceLoadResult load(std::string_view name, OutletOwner* owner = nullptr);
     /// As `load`, from text; `name` is used in messages.
