@@ -142,10 +142,13 @@ std::string LevelPlaySession::refusalOfTemporaryHome() {
     std::filesystem::path folder = temporaryFolder();
     std::error_code error;
     auto status = std::filesystem::status(folder, error);
+    std::string why;
     // The temporary home is made in it, never the folder itself.
     if (!std::filesystem::is_directory(status))
-        return folder.string() + ": " + (error ? error.message() : "not a folder");
-    return Paths::refusalToWriteIn(folder);
+        why = folder.string() + ": " + (error ? error.message() : "not a folder");
+    else
+        why = Paths::refusalToWriteIn(folder);
+    return why.empty() ? why : "cannot make a temporary home for the game's files: " + why;
 }
 
 void LevelPlaySession::passOnHomeNotices() {

@@ -52,9 +52,10 @@ public:
     /// Launches the game; null with `error` set when it cannot (no bundle, no temporary
     /// home).
     static std::unique_ptr<LevelPlaySession> launch(const Options& options, std::string& error);
-    /// Why no temporary home can be made, for a launch without a home (one phrase that
-    /// starts with the folder it would be made in, `$TMPDIR` or /tmp, as
-    /// `platform::Paths::refusalToWriteIn` words it); empty when one can.
+    /// Why no temporary home can be made, for a launch without a home, as the tools say it:
+    /// "cannot make a temporary home for the game's files: " and the folder it would be made
+    /// in (`$TMPDIR` or /tmp) with the reason, as `platform::Paths::refusalToWriteIn` words
+    /// it; empty when one can.
     static std::string refusalOfTemporaryHome();
     ~LevelPlaySession();
     LevelPlaySession(const LevelPlaySession&) = delete;
