@@ -249,6 +249,8 @@ int main(int argc, char** argv) {
                          why.c_str());
             return kWrongArguments;
         }
+    // The run is taken: what killed runs of the tools left in TMPDIR goes now.
+    RunFolder::sayRemoved(LevelPlaySession::removeTemporaryHomesLeftBehind());
 
     // In a window the level is heard, as in the game; headless, the session opens no output.
     if (a.windowed)

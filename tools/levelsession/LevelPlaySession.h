@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunFolder.h"
+
 #include "gameplay/GameEvent.h"
 #include "gameplay/LevelScript.h"
 #include "platform/foundation/Log.h"
@@ -25,8 +27,9 @@ class Window;
 /// one stretch of six seconds), so a tool's verdict on a script is the tests' verdict. With a
 /// window it runs on the real clock and the mouse plays.
 ///
-/// The game's files go to a temporary home (removed at the end) unless a home is given, so
-/// a player's progress is never touched. In a home given to keep, what the game logs about
+/// The game's files go to a temporary home (removed at the end; a `RunFolder`, so that a
+/// later run removes one a killed run left) unless a home is given, so a player's progress
+/// is never touched. In a home given to keep, what the game logs about
 /// the player's files there (one moved aside or repaired, a cut write's leftover removed) is
 /// passed on to the tool's log, which the session otherwise keeps to itself. The session
 /// owns the process-wide application: one at a time per process. Headless, no sound device
@@ -57,6 +60,9 @@ public:
     /// in (`$TMPDIR` or /tmp) with the reason, as `platform::Paths::refusalToWriteIn` words
     /// it; empty when one can.
     static std::string refusalOfTemporaryHome();
+    /// Removes the temporary homes that killed runs of the tools left in `$TMPDIR` (or /tmp),
+    /// never one of a tool still running (`RunFolder::removeLeftBehind`); answers which.
+    static std::vector<std::filesystem::path> removeTemporaryHomesLeftBehind();
     ~LevelPlaySession();
     LevelPlaySession(const LevelPlaySession&) = delete;
     LevelPlaySession& operator=(const LevelPlaySession&) = delete;
@@ -109,7 +115,7 @@ private:
     platform::Log::Capture quiet; // the bundle has no art; its misses would drown the output
     std::unique_ptr<platform::SdlPresenter> presenter;
     std::shared_ptr<platform::ManualClock> clock;
-    std::optional<std::filesystem::path> temporaryHome;
+    std::unique_ptr<RunFolder> temporaryHome;
     std::optional<std::filesystem::path> keptHome;
     std::size_t heardUpTo = 0; // the quiet lines passOnHomeNotices has looked at
     std::string noWindowReason;

@@ -179,6 +179,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "levelsolve: %s\n", why.c_str());
         return 2;
     }
+    // The run is taken: what killed runs of the tools left in TMPDIR goes now.
+    RunFolder::sayRemoved(LevelPlaySession::removeTemporaryHomesLeftBehind());
     const LevelSolver::Options& options = a.options;
     const bool write = a.write;
 

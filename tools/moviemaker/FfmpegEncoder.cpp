@@ -63,17 +63,21 @@ std::string asFile(const fs::path& file) {
     return "file:" + file.string();
 }
 
-fs::path besideEncoder(const fs::path& file, const std::string& suffix) {
-    fs::path other = file;
-    other += suffix;
-    return other;
-}
-
 // Settings that keep the file free of dates and version strings, so the same pictures and
 // sound give the same bytes.
 const std::vector<std::string> kSteadyOutput = {"-fflags", "+bitexact", "-map_metadata", "-1"};
 
 } // namespace
+
+fs::path FfmpegEncoder::workStemOf(const fs::path& out) {
+    fs::path stem = out;
+    stem += ".work-";
+    return stem;
+}
+
+std::vector<fs::path> FfmpegEncoder::removeWorkFoldersLeftBehind(const fs::path& out) {
+    return RunFolder::removeLeftBehind(workStemOf(out));
+}
 
 std::unique_ptr<FfmpegEncoder> FfmpegEncoder::start(const Settings& settings, std::string& error) {
     if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0 || settings.out.empty()) {
@@ -86,14 +90,14 @@ std::unique_ptr<FfmpegEncoder> FfmpegEncoder::start(const Settings& settings, st
     encoder->settings = settings;
     // ffmpeg opens its outputs by name, following links: they go into a folder made new for
     // this run, where nothing else can have left one, and only the finished movie comes out.
-    std::string folder = besideEncoder(settings.out, ".work-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
-        error = "cannot make a working folder beside " + settings.out.string() + ": " +
-                std::strerror(errno);
+    // A run killed before its end leaves it behind, marked for the next run to remove.
+    std::string why;
+    encoder->workFolder = RunFolder::make(workStemOf(settings.out), why);
+    if (!encoder->workFolder) {
+        error = "cannot make a working folder beside " + settings.out.string() + ": " + why;
         return nullptr;
     }
-    encoder->work = folder;
-    encoder->videoOnly = encoder->work / "pictures.mp4";
+    encoder->videoOnly = encoder->workFolder->path() / "pictures.mp4";
     int ends[2];
     if (::pipe(ends) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -151,9 +155,6 @@ FfmpegEncoder::~FfmpegEncoder() {
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    std::error_code ignored;
-    if (!work.empty())
-        fs::remove_all(work, ignored);
 }
 
 bool FfmpegEncoder::addPicture(const std::uint8_t* rgba, std::size_t pitch) {
@@ -239,7 +240,6 @@ bool FfmpegEncoder::putInPlace(std::string& error) {
         return false;
     }
     done = false;
-    fs::remove_all(work, failure);
-    work.clear();
+    workFolder.reset();
     return true;
 }

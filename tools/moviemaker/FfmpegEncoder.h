@@ -1,10 +1,13 @@
 #pragma once
 
+#include "RunFolder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 /// Encodes pictures into an H.264 stream through the ffmpeg program, and then puts a sound
 /// track beside it in the final MP4 file. ffmpeg is started without a shell, with an argument
@@ -37,7 +40,7 @@ public:
 
     /// Where the sound track for `finish` is written: a name in the run's own folder, where
     /// nothing but this run's files can stand. It goes with the folder.
-    std::filesystem::path soundFile() const { return work / "sound.wav"; }
+    std::filesystem::path soundFile() const { return workFolder->path() / "sound.wav"; }
 
     /// Ends the pictures, then muxes them with `sound` (a WAV file) encoded as AAC into the
     /// finished movie, still in the run's own folder; false with `error` set when either step
@@ -47,13 +50,20 @@ public:
     /// false with `error` set when it cannot.
     bool putInPlace(std::string& error);
 
+    /// Removes the working folders beside `out` that killed runs left
+    /// (`RunFolder::removeLeftBehind`); answers which.
+    static std::vector<std::filesystem::path>
+    removeWorkFoldersLeftBehind(const std::filesystem::path& out);
+
 private:
     FfmpegEncoder() = default;
     bool closePictures(std::string& error);
-    std::filesystem::path finished() const { return work / "movie.mp4"; }
+    std::filesystem::path finished() const { return workFolder->path() / "movie.mp4"; }
+    static std::filesystem::path workStemOf(const std::filesystem::path& out);
 
     Settings settings;
-    std::filesystem::path work; // the run's own folder beside the output, removed at the end
+    // The run's own folder beside the output, "<out>.work-XXXXXX", removed at the end.
+    std::unique_ptr<RunFolder> workFolder;
     std::filesystem::path videoOnly;
     pid_t child = -1;
     int pipe = -1;

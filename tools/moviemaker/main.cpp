@@ -1,5 +1,7 @@
 // moviemaker: renders the intro movie from the game's own scenes (scripts/render-movie runs
 // it for both of the bundle's movies).
+#include "FfmpegEncoder.h"
+#include "LevelPlaySession.h"
 #include "MovieMaker.h"
 #include "ToolArguments.h"
 
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +52,9 @@ void usage(std::FILE* to) {
         "  finished movie is put in place, and an earlier movie at FILE and its manifest\n"
         "  stay as they were. A stop that comes after that check comes after success: the\n"
         "  movie and its manifest are written, and the program ends with status 0.\n"
+        "  A run killed outright (SIGKILL) leaves its working folder, FILE.work-XXXXXX, and\n"
+        "  the game's temporary home, $TMPDIR/tottermere-tool-XXXXXX: the next run removes\n"
+        "  those whose run is gone, and says so.\n"
         "\n"
         "exit status: 0 written, 1 the movie cannot be made or written, 2 wrong arguments\n",
         to);
@@ -139,6 +145,13 @@ int main(int argc, char** argv) {
         return *status;
     a.options.stopped = [] { return stopSignal != 0; };
     const MovieMaker::Options& options = a.options;
+    // What killed runs left goes now that the run is taken: their working folders beside the
+    // movie and the game's temporary homes.
+    std::vector<std::filesystem::path> leftBehind =
+        FfmpegEncoder::removeWorkFoldersLeftBehind(options.out);
+    for (auto& home : LevelPlaySession::removeTemporaryHomesLeftBehind())
+        leftBehind.push_back(std::move(home));
+    RunFolder::sayRemoved(leftBehind);
     // Every argument was taken. Of the files the maker writes only the manifest goes through
     // a temporary file beside it (the movie is made in a folder of its own and renamed into
     // place): what a killed earlier write of it left goes now.
