@@ -283,7 +283,8 @@ LevelScriptPlayer::Outcome LevelPlaySession::outcomeSoFar() const {
 }
 
 LevelScriptPlayer::Outcome LevelPlaySession::play(const LevelScript& script, double settleSeconds,
-                                                  std::function<void(int tick)> onTick) {
+                                                  std::function<void(int tick)> onTick,
+                                                  std::function<bool()> stopped) {
     if (!level) {
         LevelScriptPlayer::Outcome none;
         none.how = "no level is open";
@@ -291,6 +292,7 @@ LevelScriptPlayer::Outcome LevelPlaySession::play(const LevelScript& script, dou
     }
     LevelScriptPlayer player(window(), *level, [this](double seconds) { advance(seconds); });
     player.onTick = std::move(onTick);
+    player.stopped = std::move(stopped);
     return player.play(script, settleSeconds);
 }
 

@@ -72,9 +72,11 @@ public:
     /// wrong).
     GamePlayViewController* openLevel(int level, std::string& error);
     /// Plays a script on the open level from its start, then waits up to `settleSeconds` for
-    /// the jar to land or be lost. `onTick` sees every tick of the play (see LevelScriptPlayer).
+    /// the jar to land or be lost. `onTick` sees every tick of the play, and `stopped`, asked
+    /// with every tick, ends it early (see LevelScriptPlayer).
     LevelScriptPlayer::Outcome play(const LevelScript& script, double settleSeconds = 20,
-                                    std::function<void(int tick)> onTick = {});
+                                    std::function<void(int tick)> onTick = {},
+                                    std::function<bool()> stopped = {});
     /// Runs the game for `seconds` of its clock.
     void advance(double seconds);
     /// In a window: runs until the player closes it. Headless: returns at once.
