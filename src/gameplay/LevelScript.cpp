@@ -302,7 +302,7 @@ LevelScriptPlayer::LevelScriptPlayer(platform::Window& window, GamePlayViewContr
 bool LevelScriptPlayer::finished() const {
     GameState state = navigationState().gameState;
     return state == GameState::LevelWon || screen.progress().levelCompleteReached ||
-           screen.progress().levelStarts > startsAtBegin;
+           screen.progress().levelStarts > startsAtBegin || (stopped && stopped());
 }
 
 void LevelScriptPlayer::tick() {

@@ -117,6 +117,9 @@ public:
     /// Called after every tick the player runs while steps remain or the jar settles, with
     /// the ticks since the play began; a tool looks at the level at a tick of its choice.
     std::function<void(int tick)> onTick;
+    /// Asked with every tick the player runs: true ends the play where it stands (a tool
+    /// asked to stop), its outcome as the level then stands.
+    std::function<bool()> stopped;
 
 private:
     bool finished() const;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -261,69 +263,124 @@ TEST(MovieMaker, TheProgramStoppedBySignalLeavesNothingOfItsRun) {
     }
 }
 
-// A stop that comes while ffmpeg adds the sound, after the last picture, ends the run
-// as any stop does: the finished movie is not put in place, so the earlier movie and its
-// manifest stay as they were, and the program ends by the signal. A stand-in ffmpeg holds
-// that step until the signal has been sent, then lets the real one do it whole.
-TEST(MovieMaker, AStopWhileFfmpegAddsTheSoundReplacesNothing) {
-    testsupport::TestHost host;
-    fs::path movies = host.home() / "movies";
-    fs::path temporary = host.home() / "temporary";
-    fs::path standIn = host.home() / "stand-in";
-    for (const auto& folder : {movies, temporary, standIn})
-        fs::create_directories(folder);
-    fs::path ffmpeg = standIn / "slow-ffmpeg";
-    std::ofstream(ffmpeg) << R"(#!/bin/sh
-# ffmpeg, but the step that adds the sound waits until the test says go.
-case " $* " in
-*" -nostdin "*)
-  : >"$STAND_IN/adding-sound"
-  i=0
-  while [ ! -e "$STAND_IN/go" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i + 1)); done
-  ffmpeg "$@" || exit
-  : >"$STAND_IN/sound-added"
-  exit 0 ;;
-esac
-exec ffmpeg "$@"
-)";
-    fs::permissions(ffmpeg, fs::perms::owner_all);
+namespace {
+
+// Whether a process runs: there and not a zombie (one that ended and that its parent, here
+// the system's first process, has not reaped).
+bool processRuns(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t name = stat.rfind(") ");
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z' &&
+           stat[name + 2] != 'X';
+}
+
+// The number a stand-in wrote to `file`, once it is there whole; 0 before.
+pid_t pidIn(const fs::path& file) {
+    std::ifstream in(file);
+    long pid = 0;
+    std::string line;
+    if (std::getline(in, line) && !line.empty() && in.good())
+        pid = std::strtol(line.c_str(), nullptr, 10);
+    return static_cast<pid_t>(pid);
+}
+
+} // namespace
+
+// A stop ends the run even while ffmpeg never ends: ffmpeg is stopped with whatever it started
+// (its process group: SIGTERM, then SIGKILL for one deaf to it), the program ends by the first
+// signal within moments, the earlier movie and its manifest stay as they were and nothing of
+// the run is left. The stand-in ffmpeg hangs at one step in a child of its own, which it waits
+// for (so stopping only the program it started would leave that child, and the program,
+// waiting), and is the real ffmpeg at the other.
+TEST(MovieMaker, AStopEndsARunWhoseFfmpegHangsAndReplacesNothing) {
+    struct Case {
+        const char* name;
+        // "pictures": ffmpeg takes a few bytes of the first picture and no more; "sound": it
+        // encodes the pictures, then never adds the sound.
+        const char* hangsAt;
+        bool deafToSigterm;
+        std::vector<int> signals;
+    };
+    const Case cases[] = {
+        {"SIGTERM while ffmpeg takes no pictures", "pictures", false, {SIGTERM}},
+        {"SIGINT while ffmpeg takes no pictures", "pictures", false, {SIGINT}},
+        {"SIGTERM while ffmpeg deaf to it adds no sound", "sound", true, {SIGTERM}},
+        {"SIGTERM, SIGTERM and SIGINT while ffmpeg deaf to SIGTERM takes no pictures",
+         "pictures",
+         true,
+         {SIGTERM, SIGTERM, SIGINT}},
+    };
     auto bytesOf = [](const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    std::ofstream(movies / "Intro.mp4") << "the earlier movie";
-    std::ofstream(movies / "Intro.mp4.manifest") << "the earlier manifest";
+    testsupport::TestHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path movies = host.home() / c.name / "movies";
+        fs::path temporary = host.home() / c.name / "temporary";
+        fs::path standIn = host.home() / c.name / "stand-in";
+        for (const auto& folder : {movies, temporary, standIn})
+            fs::create_directories(folder);
+        fs::path ffmpeg = standIn / "hanging-ffmpeg";
+        std::ofstream(ffmpeg) << R"(#!/bin/sh
+step=pictures
+case " $* " in *" -nostdin "*) step=sound ;; esac
+[ "$step" = "$HANGS_AT" ] || exec ffmpeg "$@"
+[ -z "$DEAF" ] || trap '' TERM
+[ "$step" = sound ] || head -c 16 >/dev/null
+echo $$ >"$STAND_IN/ffmpeg.pid"
+sh -c 'echo $$ >"$STAND_IN/child.pid"; exec sleep 600'
+)";
+        fs::permissions(ffmpeg, fs::perms::owner_all);
+        std::ofstream(movies / "Intro.mp4") << "the earlier movie";
+        std::ofstream(movies / "Intro.mp4.manifest") << "the earlier manifest";
 
-    testsupport::ChildProgram run({MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15",
-                                   "--longest", "0.5", "--out", (movies / "Intro.mp4").string(),
-                                   "--manifest", (movies / "Intro.mp4.manifest").string(),
-                                   "--ffmpeg", ffmpeg.string()},
-                                  {"TMPDIR=" + temporary.string(), "STAND_IN=" + standIn.string(),
-                                   "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
-                                  host.home() / "output.txt");
-    ASSERT_GT(run.pid(), 0);
-    bool adding = testsupport::ChildProgram::waitUntil(
-        120, [&] { return fs::exists(standIn / "adding-sound") || run.waitFor(0).has_value(); });
-    ASSERT_TRUE(adding && fs::exists(standIn / "adding-sound")) << "no sound was added\n"
-                                                                << run.output();
-    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
-    std::ofstream(standIn / "go") << "";
-    auto status = run.waitFor(120);
-    ASSERT_TRUE(status) << "still running 120 s after the signal";
-    EXPECT_TRUE(fs::exists(standIn / "sound-added")) << "ffmpeg did not finish adding the sound";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
-        << "wait status " << *status << "\n"
-        << run.output();
-    EXPECT_TRUE(bytesOf(movies / "Intro.mp4") == "the earlier movie")
-        << "the earlier movie was replaced";
-    EXPECT_TRUE(bytesOf(movies / "Intro.mp4.manifest") == "the earlier manifest")
-        << "the earlier manifest was replaced";
-    for (const auto& entry : fs::directory_iterator(movies)) {
-        std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "Intro.mp4" || name == "Intro.mp4.manifest") << name << " is left";
+        testsupport::ChildProgram run(
+            {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
+             (movies / "Intro.mp4").string(), "--manifest",
+             (movies / "Intro.mp4.manifest").string(), "--ffmpeg", ffmpeg.string()},
+            {"TMPDIR=" + temporary.string(), "STAND_IN=" + standIn.string(),
+             std::string("HANGS_AT=") + c.hangsAt,
+             std::string("DEAF=") + (c.deafToSigterm ? "1" : ""), "SDL_VIDEODRIVER=dummy",
+             "ALSOFT_DRIVERS=null"},
+            host.home() / c.name / "output.txt");
+        ASSERT_GT(run.pid(), 0);
+        pid_t standInPid = 0, childPid = 0;
+        bool hanging = testsupport::ChildProgram::waitUntil(120, [&] {
+            standInPid = pidIn(standIn / "ffmpeg.pid");
+            childPid = pidIn(standIn / "child.pid");
+            return (standInPid > 0 && childPid > 0) || run.waitFor(0).has_value();
+        });
+        ASSERT_TRUE(hanging && standInPid > 0 && childPid > 0) << "ffmpeg never hung\n"
+                                                               << run.output();
+        auto started = std::chrono::steady_clock::now();
+        for (int signal : c.signals)
+            ASSERT_EQ(::kill(run.pid(), signal), 0);
+        auto status = run.waitFor(60);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        // Whatever the outcome, nothing of the stand-in runs on past the test.
+        for (pid_t pid : {childPid, standInPid})
+            if (processRuns(pid))
+                ::kill(pid, SIGKILL);
+        ASSERT_TRUE(status) << "still running 60 s after the signal\n" << run.output();
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signals.front())
+            << "wait status " << *status << " after " << seconds << " s\n"
+            << run.output();
+        EXPECT_TRUE(testsupport::ChildProgram::waitUntil(5, [&] {
+            return !processRuns(standInPid) && !processRuns(childPid);
+        })) << "the stand-in ffmpeg or its child runs on";
+        EXPECT_EQ(bytesOf(movies / "Intro.mp4"), "the earlier movie");
+        EXPECT_EQ(bytesOf(movies / "Intro.mp4.manifest"), "the earlier manifest");
+        for (const auto& entry : fs::directory_iterator(movies)) {
+            std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "Intro.mp4" || name == "Intro.mp4.manifest") << name << " is left";
+        }
+        for (const auto& entry : fs::directory_iterator(temporary))
+            ADD_FAILURE() << entry.path() << " is left";
     }
-    for (const auto& entry : fs::directory_iterator(temporary))
-        ADD_FAILURE() << entry.path() << " is left";
 }
 
 // Every file reaches ffmpeg as a file: a movie's name that ffmpeg would read as an option

@@ -924,8 +924,10 @@ endforeach()
 # and levelplay in a folder it makes in TMPDIR: where no file can be written there, the run is
 # refused before the launch with one line that says --home can name another folder, where the
 # game played on keeping nothing (and ended as a success), and levelplay stopped with status 4
-# or, for a TMPDIR that is not there, ended by an uncaught exception. Nothing is left in the
-# folders the check tried. The user runs without rights here (tools/without-rights.sh).
+# or, for a TMPDIR that is not there, ended by an uncaught exception. levelsolve, whose plays
+# keep their files there too, is refused alike, with the same cause, where it said only "the
+# level could not be played". Nothing is left in the folders the check tried. The user runs
+# without rights here (tools/without-rights.sh).
 tool_run(tottermere_refuses_a_default_home_it_may_not_write_in 2
          COMMAND ${without_rights} $<TARGET_FILE:tottermere> --headless --seconds 18
          STDERR "^tottermere: cannot keep the game's files: [^\n]*/ro-home/tottermere/Documents: no folder can be made in [^\n]*/ro-home: Permission denied \\(--home DIR names another folder to keep them in\\)\n$"
@@ -944,6 +946,11 @@ foreach(case
            COMMAND ${without_rights} $<TARGET_FILE:levelplay> --layout phone --level 1
                    --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
            STDERR "^levelplay: cannot make a temporary home for the game's files: [^\n]*/${folder}: ${message} \\(--home DIR names a folder to keep them in\\)\n$"
+           REJECT "level 1 phone" KEEPS ${p}/ro-home ENV TMPDIR=${p}/${folder}
+           FIXTURES tool_runs_paths)
+  tool_run(levelsolve_refuses_${name} 2
+           COMMAND ${without_rights} $<TARGET_FILE:levelsolve> --layout phone --level 1
+           STDERR "^levelsolve: cannot make a temporary home for the game's files: [^\n]*/${folder}: ${message}\n$"
            REJECT "level 1 phone" KEEPS ${p}/ro-home ENV TMPDIR=${p}/${folder}
            FIXTURES tool_runs_paths)
 endforeach()

@@ -3,6 +3,7 @@
 // checks must pass for final layouts and are reported for drafts (see --require-physical).
 // The designed levels must be final, so their physical checks always count.
 #include "LevelChecker.h"
+#include "LevelPlaySession.h"
 #include "SingleActionSweep.h"
 #include "ToolArguments.h"
 
@@ -191,6 +192,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     LevelChecker checker(std::move(summaries));
+    // The sweep plays in temporary homes: what killed runs of the tools left in TMPDIR goes
+    // first, said before the log is kept quiet.
+    if (a.singleActions)
+        RunFolder::sayRemoved(LevelPlaySession::removeTemporaryHomesLeftBehind());
     platform::Log::Capture quiet; // missing art is expected here; keep the table readable
 
     int failed = 0, checked = 0, physicalReported = 0;

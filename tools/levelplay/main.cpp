@@ -245,12 +245,12 @@ int main(int argc, char** argv) {
     // run is refused before the launch, as a --home the game cannot keep its files in is.
     if (!a.home)
         if (std::string why = LevelPlaySession::refusalOfTemporaryHome(); !why.empty()) {
-            std::fprintf(stderr,
-                         "levelplay: cannot make a temporary home for the game's files: %s "
-                         "(--home DIR names a folder to keep them in)\n",
+            std::fprintf(stderr, "levelplay: %s (--home DIR names a folder to keep them in)\n",
                          why.c_str());
             return kWrongArguments;
         }
+    // The run is taken: what killed runs of the tools left in TMPDIR goes now.
+    RunFolder::sayRemoved(LevelPlaySession::removeTemporaryHomesLeftBehind());
 
     // In a window the level is heard, as in the game; headless, the session opens no output.
     if (a.windowed)

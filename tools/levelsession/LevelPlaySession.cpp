@@ -34,9 +34,7 @@
 #include "shared/SharedRecords.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 using namespace platform;
 
@@ -56,6 +54,11 @@ std::filesystem::path temporaryFolder() {
         if (const char* value = std::getenv(variable); value && *value)
             return value;
     return "/tmp";
+}
+
+// Where the temporary homes are made: "tottermere-tool-" and six characters.
+std::filesystem::path temporaryHomeStem() {
+    return temporaryFolder() / "tottermere-tool-";
 }
 
 Screen screenOf(DeviceLayout layout) {
@@ -93,14 +96,13 @@ std::unique_ptr<LevelPlaySession> LevelPlaySession::launch(const Options& option
         Paths::setHome(*options.home);
         session->keptHome = Paths::home();
     } else {
-        std::string pattern = temporaryFolder() / "tottermere-tool-XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
-            error = "cannot make a temporary home in " + temporaryFolder().string() + ": " +
-                    std::strerror(errno);
+        std::string why;
+        session->temporaryHome = RunFolder::make(temporaryHomeStem(), why);
+        if (!session->temporaryHome) {
+            error = "cannot make a temporary home in " + temporaryFolder().string() + ": " + why;
             return nullptr;
         }
-        session->temporaryHome = pattern;
-        Paths::setHome(*session->temporaryHome);
+        Paths::setHome(session->temporaryHome->path());
     }
     // A temporary home goes with the session: its files need not reach the disk. A home
     // given to keep is written as the game writes, each file flushed once it replaces the
@@ -142,10 +144,17 @@ std::string LevelPlaySession::refusalOfTemporaryHome() {
     std::filesystem::path folder = temporaryFolder();
     std::error_code error;
     auto status = std::filesystem::status(folder, error);
+    std::string why;
     // The temporary home is made in it, never the folder itself.
     if (!std::filesystem::is_directory(status))
-        return folder.string() + ": " + (error ? error.message() : "not a folder");
-    return Paths::refusalToWriteIn(folder);
+        why = folder.string() + ": " + (error ? error.message() : "not a folder");
+    else
+        why = Paths::refusalToWriteIn(folder);
+    return why.empty() ? why : "cannot make a temporary home for the game's files: " + why;
+}
+
+std::vector<std::filesystem::path> LevelPlaySession::removeTemporaryHomesLeftBehind() {
+    return RunFolder::removeLeftBehind(temporaryHomeStem());
 }
 
 void LevelPlaySession::passOnHomeNotices() {
@@ -196,10 +205,7 @@ LevelPlaySession::~LevelPlaySession() {
     if (clock)
         Clock::setCurrent(nullptr);
     Paths::setHome(std::nullopt);
-    if (temporaryHome) {
-        std::error_code ignored;
-        std::filesystem::remove_all(*temporaryHome, ignored);
-    }
+    temporaryHome.reset();
 }
 
 std::vector<std::string> LevelPlaySession::failedSaves() {
@@ -277,7 +283,8 @@ LevelScriptPlayer::Outcome LevelPlaySession::outcomeSoFar() const {
 }
 
 LevelScriptPlayer::Outcome LevelPlaySession::play(const LevelScript& script, double settleSeconds,
-                                                  std::function<void(int tick)> onTick) {
+                                                  std::function<void(int tick)> onTick,
+                                                  std::function<bool()> stopped) {
     if (!level) {
         LevelScriptPlayer::Outcome none;
         none.how = "no level is open";
@@ -285,6 +292,7 @@ LevelScriptPlayer::Outcome LevelPlaySession::play(const LevelScript& script, dou
     }
     LevelScriptPlayer player(window(), *level, [this](double seconds) { advance(seconds); });
     player.onTick = std::move(onTick);
+    player.stopped = std::move(stopped);
     return player.play(script, settleSeconds);
 }
 

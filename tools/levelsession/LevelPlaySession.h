@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunFolder.h"
+
 #include "gameplay/GameEvent.h"
 #include "gameplay/LevelScript.h"
 #include "platform/foundation/Log.h"
@@ -25,8 +27,9 @@ class Window;
 /// one stretch of six seconds), so a tool's verdict on a script is the tests' verdict. With a
 /// window it runs on the real clock and the mouse plays.
 ///
-/// The game's files go to a temporary home (removed at the end) unless a home is given, so
-/// a player's progress is never touched. In a home given to keep, what the game logs about
+/// The game's files go to a temporary home (removed at the end; a `RunFolder`, so that a
+/// later run removes one a killed run left) unless a home is given, so a player's progress
+/// is never touched. In a home given to keep, what the game logs about
 /// the player's files there (one moved aside or repaired, a cut write's leftover removed) is
 /// passed on to the tool's log, which the session otherwise keeps to itself. The session
 /// owns the process-wide application: one at a time per process. Headless, no sound device
@@ -52,10 +55,14 @@ public:
     /// Launches the game; null with `error` set when it cannot (no bundle, no temporary
     /// home).
     static std::unique_ptr<LevelPlaySession> launch(const Options& options, std::string& error);
-    /// Why no temporary home can be made, for a launch without a home (one phrase that
-    /// starts with the folder it would be made in, `$TMPDIR` or /tmp, as
-    /// `platform::Paths::refusalToWriteIn` words it); empty when one can.
+    /// Why no temporary home can be made, for a launch without a home, as the tools say it:
+    /// "cannot make a temporary home for the game's files: " and the folder it would be made
+    /// in (`$TMPDIR` or /tmp) with the reason, as `platform::Paths::refusalToWriteIn` words
+    /// it; empty when one can.
     static std::string refusalOfTemporaryHome();
+    /// Removes the temporary homes that killed runs of the tools left in `$TMPDIR` (or /tmp),
+    /// never one of a tool still running (`RunFolder::removeLeftBehind`); answers which.
+    static std::vector<std::filesystem::path> removeTemporaryHomesLeftBehind();
     ~LevelPlaySession();
     LevelPlaySession(const LevelPlaySession&) = delete;
     LevelPlaySession& operator=(const LevelPlaySession&) = delete;
@@ -65,9 +72,11 @@ public:
     /// wrong).
     GamePlayViewController* openLevel(int level, std::string& error);
     /// Plays a script on the open level from its start, then waits up to `settleSeconds` for
-    /// the jar to land or be lost. `onTick` sees every tick of the play (see LevelScriptPlayer).
+    /// the jar to land or be lost. `onTick` sees every tick of the play, and `stopped`, asked
+    /// with every tick, ends it early (see LevelScriptPlayer).
     LevelScriptPlayer::Outcome play(const LevelScript& script, double settleSeconds = 20,
-                                    std::function<void(int tick)> onTick = {});
+                                    std::function<void(int tick)> onTick = {},
+                                    std::function<bool()> stopped = {});
     /// Runs the game for `seconds` of its clock.
     void advance(double seconds);
     /// In a window: runs until the player closes it. Headless: returns at once.
@@ -108,7 +117,7 @@ private:
     platform::Log::Capture quiet; // the bundle has no art; its misses would drown the output
     std::unique_ptr<platform::SdlPresenter> presenter;
     std::shared_ptr<platform::ManualClock> clock;
-    std::optional<std::filesystem::path> temporaryHome;
+    std::unique_ptr<RunFolder> temporaryHome;
     std::optional<std::filesystem::path> keptHome;
     std::size_t heardUpTo = 0; // the quiet lines passOnHomeNotices has looked at
     std::string noWindowReason;

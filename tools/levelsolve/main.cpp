@@ -50,7 +50,8 @@ void usage(std::FILE* to) {
         "                   variants of the solution rule (4)\n"
         "\n"
         "exit status: 0 a script satisfies the rule (and was written), 1 none does,\n"
-        "2 wrong arguments or the level cannot be read or written\n",
+        "2 wrong arguments, the level cannot be read or written, or no temporary folder can\n"
+        "be made for the game's files in $TMPDIR (or /tmp)\n",
         to);
 }
 
@@ -171,6 +172,15 @@ int main(int argc, char** argv) {
     Arguments a;
     if (auto status = ToolArguments::readOrStatus("levelsolve", argc, argv, read, a, usage))
         return *status;
+    // Every play runs in a temporary home for the game's files: where none can be made, the
+    // run is refused before the search, as levelplay refuses it, rather than ending in a play
+    // that failed for no reason said.
+    if (std::string why = LevelPlaySession::refusalOfTemporaryHome(); !why.empty()) {
+        std::fprintf(stderr, "levelsolve: %s\n", why.c_str());
+        return 2;
+    }
+    // The run is taken: what killed runs of the tools left in TMPDIR goes now.
+    RunFolder::sayRemoved(LevelPlaySession::removeTemporaryHomesLeftBehind());
     const LevelSolver::Options& options = a.options;
     const bool write = a.write;
 

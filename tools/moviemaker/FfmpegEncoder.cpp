@@ -1,9 +1,14 @@
 #include "FfmpegEncoder.h"
 
+#include "StopRequest.h"
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long a stopped ffmpeg is given to end by SIGTERM before its process group is killed.
+constexpr int kGraceMilliseconds = 400;
+// How often a wait on ffmpeg looks whether it has ended, between looks at the stop notice.
+constexpr int kLookMilliseconds = 20;
+
 // Starts `arguments` (the program first, looked up on PATH) with `input` as its standard
-// input when given; -1 when it cannot start.
+// input when given; -1 when it cannot start. It leads a process group of its own, so that
+// a stop reaches whatever it starts in turn, and a Ctrl-C at the terminal reaches only
+// the maker, which then stops it (`stopGroup`).
 pid_t spawn(const std::vector<std::string>& arguments, int input, int closeInChild,
             std::string& error) {
     std::vector<char*> argv;
@@ -31,8 +43,13 @@ pid_t spawn(const std::vector<std::string>& arguments, int input, int closeInChi
     }
     if (closeInChild >= 0)
         posix_spawn_file_actions_addclose(&actions, closeInChild);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         error = "cannot start " + arguments[0] + ": " + std::strerror(result);
@@ -41,7 +58,46 @@ pid_t spawn(const std::vector<std::string>& arguments, int input, int closeInChi
     return pid;
 }
 
-bool waitFor(pid_t pid, const std::string& what, std::string& error) {
+// Whether `pid` has ended, without reaping it: while it is unreaped its process group's
+// number stays its own, so a signal to the group reaches no other.
+bool hasEnded(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0)
+        if (errno != EINTR)
+            return true; // not our child any longer: nothing to wait for
+    return info.si_pid == pid;
+}
+
+// Sleeps `milliseconds`, or less once `notice` (-1: none) is readable (a stop).
+void pauseFor(int milliseconds, int notice) {
+    pollfd watched{notice, POLLIN, 0};
+    ::poll(&watched, notice >= 0 ? 1 : 0, milliseconds);
+}
+
+// Stops ffmpeg and whatever it started: SIGTERM to its group, SIGKILL to the group once it
+// has ended or the grace is over (its children may outlive it), then reaps it. Bounded: the
+// grace, then the kill, which nothing survives.
+void stopGroup(pid_t pid) {
+    ::kill(-pid, SIGTERM);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraceMilliseconds);
+    while (!hasEnded(pid) && std::chrono::steady_clock::now() < until)
+        pauseFor(10, -1);
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Waits for ffmpeg to end of itself; when a stop is noticed first, stops it instead.
+bool waitFor(pid_t pid, int notice, const std::string& what, std::string& error) {
+    while (!hasEnded(pid)) {
+        if (StopRequest::heardOn(notice)) {
+            stopGroup(pid);
+            error = what + ": stopped before ffmpeg had finished";
+            return false;
+        }
+        pauseFor(kLookMilliseconds, notice);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) {
@@ -63,17 +119,21 @@ std::string asFile(const fs::path& file) {
     return "file:" + file.string();
 }
 
-fs::path besideEncoder(const fs::path& file, const std::string& suffix) {
-    fs::path other = file;
-    other += suffix;
-    return other;
-}
-
 // Settings that keep the file free of dates and version strings, so the same pictures and
 // sound give the same bytes.
 const std::vector<std::string> kSteadyOutput = {"-fflags", "+bitexact", "-map_metadata", "-1"};
 
 } // namespace
+
+fs::path FfmpegEncoder::workStemOf(const fs::path& out) {
+    fs::path stem = out;
+    stem += ".work-";
+    return stem;
+}
+
+std::vector<fs::path> FfmpegEncoder::removeWorkFoldersLeftBehind(const fs::path& out) {
+    return RunFolder::removeLeftBehind(workStemOf(out));
+}
 
 std::unique_ptr<FfmpegEncoder> FfmpegEncoder::start(const Settings& settings, std::string& error) {
     if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0 || settings.out.empty()) {
@@ -86,14 +146,14 @@ std::unique_ptr<FfmpegEncoder> FfmpegEncoder::start(const Settings& settings, st
     encoder->settings = settings;
     // ffmpeg opens its outputs by name, following links: they go into a folder made new for
     // this run, where nothing else can have left one, and only the finished movie comes out.
-    std::string folder = besideEncoder(settings.out, ".work-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
-        error = "cannot make a working folder beside " + settings.out.string() + ": " +
-                std::strerror(errno);
+    // A run killed before its end leaves it behind, marked for the next run to remove.
+    std::string why;
+    encoder->workFolder = RunFolder::make(workStemOf(settings.out), why);
+    if (!encoder->workFolder) {
+        error = "cannot make a working folder beside " + settings.out.string() + ": " + why;
         return nullptr;
     }
-    encoder->work = folder;
-    encoder->videoOnly = encoder->work / "pictures.mp4";
+    encoder->videoOnly = encoder->workFolder->path() / "pictures.mp4";
     int ends[2];
     if (::pipe(ends) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -139,21 +199,16 @@ std::unique_ptr<FfmpegEncoder> FfmpegEncoder::start(const Settings& settings, st
         return nullptr;
     }
     encoder->pipe = ends[1];
+    // Written without blocking, so that a stop is heard while ffmpeg takes no pictures.
+    ::fcntl(encoder->pipe, F_SETFL, ::fcntl(encoder->pipe, F_GETFL) | O_NONBLOCK);
     return encoder;
 }
 
 FfmpegEncoder::~FfmpegEncoder() {
     if (pipe >= 0)
         ::close(pipe);
-    if (child > 0) {
-        ::kill(child, SIGTERM);
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    std::error_code ignored;
-    if (!work.empty())
-        fs::remove_all(work, ignored);
+    if (child > 0)
+        stopGroup(child);
 }
 
 bool FfmpegEncoder::addPicture(const std::uint8_t* rgba, std::size_t pitch) {
@@ -167,6 +222,14 @@ bool FfmpegEncoder::addPicture(const std::uint8_t* rgba, std::size_t pitch) {
             ssize_t written = ::write(pipe, at, left);
             if (written < 0 && errno == EINTR)
                 continue;
+            if (written < 0 && errno == EAGAIN) {
+                // ffmpeg has the pipe full: wait until it takes more, or a stop.
+                if (StopRequest::heardOn(settings.stopNotice))
+                    return false;
+                pollfd watched[2] = {{pipe, POLLOUT, 0}, {settings.stopNotice, POLLIN, 0}};
+                ::poll(watched, settings.stopNotice >= 0 ? 2 : 1, -1);
+                continue;
+            }
             if (written <= 0)
                 return false;
             at += written;
@@ -182,7 +245,7 @@ bool FfmpegEncoder::closePictures(std::string& error) {
     pipe = -1;
     pid_t pid = child;
     child = -1;
-    return waitFor(pid, "encoding the pictures", error);
+    return waitFor(pid, settings.stopNotice, "encoding the pictures", error);
 }
 
 bool FfmpegEncoder::finish(const fs::path& sound, std::string& error) {
@@ -221,7 +284,7 @@ bool FfmpegEncoder::finish(const fs::path& sound, std::string& error) {
     arguments.insert(arguments.end(), kSteadyOutput.begin(), kSteadyOutput.end());
     arguments.insert(arguments.end(), {"-f", "mp4", asFile(part)});
     pid_t pid = spawn(arguments, -1, -1, error);
-    if (pid < 0 || !waitFor(pid, "adding the sound", error))
+    if (pid < 0 || !waitFor(pid, settings.stopNotice, "adding the sound", error))
         return false;
     done = true;
     return true;
@@ -239,7 +302,6 @@ bool FfmpegEncoder::putInPlace(std::string& error) {
         return false;
     }
     done = false;
-    fs::remove_all(work, failure);
-    work.clear();
+    workFolder.reset();
     return true;
 }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "RunFolder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 /// Encodes pictures into an H.264 stream through the ffmpeg program, and then puts a sound
 /// track beside it in the final MP4 file. ffmpeg is started without a shell, with an argument
 /// list of our own, every file named as a file (never read as an option or another
-/// protocol); pictures go down a pipe as raw RGBA. The output appears only when it is
-/// complete and put in place (written in a folder of the run's own, then renamed).
+/// protocol), in a process group of its own; pictures go down a pipe as raw RGBA. The output
+/// appears only when it is complete and put in place (written in a folder of the run's own,
+/// then renamed).
 class FfmpegEncoder {
 public:
     struct Settings {
@@ -21,39 +25,50 @@ public:
         std::filesystem::path out;
         /// The program, looked up on PATH.
         std::string program = "ffmpeg";
+        /// A descriptor that becomes readable when the run is to stop (`StopRequest`): ffmpeg
+        /// is then stopped, with whatever it started, rather than waited for; -1 for none.
+        int stopNotice = -1;
     };
 
     /// Starts encoding the pictures; null with `error` set when ffmpeg cannot be started.
     static std::unique_ptr<FfmpegEncoder> start(const Settings& settings, std::string& error);
-    /// Kills an encoder that was not finished and removes its partial files.
+    /// Stops an encoder that was not finished (SIGTERM to ffmpeg's process group, SIGKILL
+    /// after a short grace) and removes its partial files.
     ~FfmpegEncoder();
     FfmpegEncoder(const FfmpegEncoder&) = delete;
     FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
 
     /// One picture of width × height RGBA pixels, rows `pitch` bytes apart; false when
-    /// ffmpeg no longer takes them.
+    /// ffmpeg no longer takes them, or a stop is asked while it takes none.
     bool addPicture(const std::uint8_t* rgba, std::size_t pitch);
     int pictures() const { return count; }
 
     /// Where the sound track for `finish` is written: a name in the run's own folder, where
     /// nothing but this run's files can stand. It goes with the folder.
-    std::filesystem::path soundFile() const { return work / "sound.wav"; }
+    std::filesystem::path soundFile() const { return workFolder->path() / "sound.wav"; }
 
     /// Ends the pictures, then muxes them with `sound` (a WAV file) encoded as AAC into the
     /// finished movie, still in the run's own folder; false with `error` set when either step
-    /// fails.
+    /// fails or a stop is asked while ffmpeg works.
     bool finish(const std::filesystem::path& sound, std::string& error);
     /// Puts the finished movie in place at the output file, over whatever movie was there;
     /// false with `error` set when it cannot.
     bool putInPlace(std::string& error);
 
+    /// Removes the working folders beside `out` that killed runs left
+    /// (`RunFolder::removeLeftBehind`); answers which.
+    static std::vector<std::filesystem::path>
+    removeWorkFoldersLeftBehind(const std::filesystem::path& out);
+
 private:
     FfmpegEncoder() = default;
     bool closePictures(std::string& error);
-    std::filesystem::path finished() const { return work / "movie.mp4"; }
+    std::filesystem::path finished() const { return workFolder->path() / "movie.mp4"; }
+    static std::filesystem::path workStemOf(const std::filesystem::path& out);
 
     Settings settings;
-    std::filesystem::path work; // the run's own folder beside the output, removed at the end
+    // The run's own folder beside the output, "<out>.work-XXXXXX", removed at the end.
+    std::unique_ptr<RunFolder> workFolder;
     std::filesystem::path videoOnly;
     pid_t child = -1;
     int pipe = -1;

@@ -4,6 +4,7 @@
 #include "LevelPlaySession.h"
 #include "MovieManifest.h"
 #include "Soundtrack.h"
+#include "StopRequest.h"
 #include "ToolArguments.h"
 
 #include "app/AudioPlayerController.h"
@@ -232,6 +233,7 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     settings.quality = options.quality;
     settings.out = options.out;
     settings.program = options.ffmpeg;
+    settings.stopNotice = options.stopNotice;
     auto encoder = FfmpegEncoder::start(settings, error);
     if (!encoder)
         return false;
@@ -262,11 +264,11 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     const int most = static_cast<int>(std::floor(options.longest * options.fps));
     double endingFrom = std::numeric_limits<double>::infinity();
     bool writing = true;
-    // Once asked to stop, no picture is drawn: the play runs out without them, and the run
-    // ends before its sound is mixed.
+    // Once asked to stop, no picture is drawn and the play ends where it stands: the run ends
+    // before its sound is mixed.
     bool stopping = false;
     auto stopAsked = [&] {
-        stopping = stopping || (options.stopped && options.stopped());
+        stopping = stopping || StopRequest::heardOn(options.stopNotice);
         if (stopping)
             error = "stopped before the movie was finished";
         return stopping;
@@ -301,10 +303,13 @@ bool MovieMaker::make(const Options& options, Report& report, std::string& error
     double settle = 20;
     if (played.steps.size() < script->steps.size())
         settle = (lastTick - (played.steps.empty() ? 0 : played.steps.back().tick)) / 60.0;
-    auto outcome = session->play(played, settle, [&](int tick) {
-        if (tick % ticksPerPicture == 0)
-            capture();
-    });
+    auto outcome = session->play(
+        played, settle,
+        [&](int tick) {
+            if (tick % ticksPerPicture == 0)
+                capture();
+        },
+        stopAsked);
     report.outcome = outcome.won ? "won" : outcome.how;
     int last = std::min(most, report.pictures + static_cast<int>(options.tail * options.fps));
     endingFrom = std::max(0.0, static_cast<double>(last) / options.fps - options.tail + 0.2);

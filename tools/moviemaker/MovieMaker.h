@@ -3,7 +3,6 @@
 #include "shared/DeviceLayout.h"
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 /// Makes the intro movie from the game itself: a level played by its recorded solution on
@@ -33,11 +32,13 @@ public:
         /// movie is in place; none when empty.
         std::filesystem::path manifest;
         std::string ffmpeg = "ffmpeg";
-        /// Asked between pictures, and once more right before the finished movie is put in
-        /// place: true ends the run unfinished (the program's answer to SIGINT and SIGTERM),
-        /// with its folder and everything in it removed as on any failure, and no movie or
-        /// manifest put in place. After that last time it is not asked.
-        std::function<bool()> stopped;
+        /// A descriptor that becomes readable when the run is to stop (`StopRequest`, the
+        /// program's answer to SIGINT and SIGTERM); -1 for none. Looked at between pictures,
+        /// while ffmpeg is waited for (ffmpeg is then stopped) and once more right before the
+        /// finished movie is put in place: a stop ends the run unfinished, with its folder and
+        /// everything in it removed as on any failure, and no movie or manifest put in place.
+        /// After that last time it is not looked at.
+        int stopNotice = -1;
     };
     struct Report {
         int pictures = 0;

@@ -1,6 +1,9 @@
 // moviemaker: renders the intro movie from the game's own scenes (scripts/render-movie runs
 // it for both of the bundle's movies).
+#include "FfmpegEncoder.h"
+#include "LevelPlaySession.h"
 #include "MovieMaker.h"
+#include "StopRequest.h"
 #include "ToolArguments.h"
 
 #include "levels/Levels.h"
@@ -10,15 +13,9 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
-
-// The signal that asked the run to stop; 0 while none has.
-volatile std::sig_atomic_t stopSignal = 0;
-
-void askToStop(int asked) {
-    stopSignal = asked;
-}
 
 void usage(std::FILE* to) {
     std::fputs(
@@ -43,12 +40,17 @@ void usage(std::FILE* to) {
         "                   ffmpeg, and of the movie, to FILE (scripts/render-movie; as\n"
         "                   --out, and another file than the movie)\n"
         "\n"
-        "  SIGINT and SIGTERM end the run unfinished: the working folder beside FILE\n"
-        "  goes, with every picture and sound in it, and the program ends by the signal.\n"
+        "  SIGINT and SIGTERM end the run unfinished, ffmpeg too (with whatever it started):\n"
+        "  the working folder beside FILE goes, with every picture and sound in it, and\n"
+        "  the program ends by the signal (a shell's status 130 for SIGINT, 143 for\n"
+        "  SIGTERM), even while ffmpeg takes nothing or never ends.\n"
         "  A stopped run replaces nothing: the last check for a stop comes right before the\n"
         "  finished movie is put in place, and an earlier movie at FILE and its manifest\n"
         "  stay as they were. A stop that comes after that check comes after success: the\n"
         "  movie and its manifest are written, and the program ends with status 0.\n"
+        "  A run killed outright (SIGKILL) leaves its working folder, FILE.work-XXXXXX, and\n"
+        "  the game's temporary home, $TMPDIR/tottermere-tool-XXXXXX: the next run removes\n"
+        "  those whose run is gone, and says so.\n"
         "\n"
         "exit status: 0 written, 1 the movie cannot be made or written, 2 wrong arguments\n",
         to);
@@ -119,26 +121,22 @@ int main(int argc, char** argv) {
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a
     // full disk is, instead of ending the program with a cut file.
     std::signal(SIGXFSZ, SIG_IGN);
-    // A stop is heard between pictures, so that the run's own folder and the game's temporary
-    // home are removed as on any failure; the program then ends by the signal, as it would
-    // have without a handler.
-    struct sigaction stop {};
-    stop.sa_handler = askToStop;
-    sigemptyset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART;
-    for (int asked : {SIGINT, SIGTERM}) {
-        // One ignored from the start (a run in the background of a script, under nohup)
-        // stays ignored.
-        struct sigaction before {};
-        if (::sigaction(asked, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(asked, &stop, nullptr);
-    }
+    // A stop is heard between pictures and while ffmpeg is waited for, so that ffmpeg is
+    // stopped and the run's own folder and the game's temporary home are removed as on any
+    // failure; the program then ends by the signal, as it would have without a handler.
+    StopRequest::install();
     Arguments a;
     if (auto status = ToolArguments::readOrStatus("moviemaker", argc, argv, read, a, usage))
         return *status;
-    a.options.stopped = [] { return stopSignal != 0; };
+    a.options.stopNotice = StopRequest::notice();
     const MovieMaker::Options& options = a.options;
+    // What killed runs left goes now that the run is taken: their working folders beside the
+    // movie and the game's temporary homes.
+    std::vector<std::filesystem::path> leftBehind =
+        FfmpegEncoder::removeWorkFoldersLeftBehind(options.out);
+    for (auto& home : LevelPlaySession::removeTemporaryHomesLeftBehind())
+        leftBehind.push_back(std::move(home));
+    RunFolder::sayRemoved(leftBehind);
     // Every argument was taken. Of the files the maker writes only the manifest goes through
     // a temporary file beside it (the movie is made in a folder of its own and renamed into
     // place): what a killed earlier write of it left goes now.
@@ -150,7 +148,7 @@ int main(int argc, char** argv) {
     // A stop heard before the movie was put in place ended the run, which then replaced
     // nothing; one that came later came after its success, and the run ends as it would
     // have without it.
-    if (int stoppedBy = stopSignal; stoppedBy && !report.placed) {
+    if (int stoppedBy = StopRequest::signal(); stoppedBy && !report.placed) {
         std::signal(stoppedBy, SIG_DFL);
         std::raise(stoppedBy);
     }
