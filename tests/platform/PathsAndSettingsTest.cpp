@@ -162,11 +162,12 @@ TEST(Paths, AHomeIsAFolderOrANameWhereOneCanBeMade) {
         SCOPED_TRACE(c.home);
         const auto before = treeOf(at);
         EXPECT_EQ(Paths::refusalAsHome(at / c.home), c.refusal);
-        if (!c.refusal.empty())
+        if (!c.refusal.empty()) {
             EXPECT_EQ(treeOf(at), before);
-        else
+        } else {
             for (const char* kept : {"Documents", "Preferences", "Caches"})
                 EXPECT_TRUE(fs::is_directory(at / c.home / kept)) << kept;
+        }
     }
     EXPECT_EQ(Paths::refusalAsHome(""), "needs a folder, not an empty name");
     // A relative name is said as written, and a bare one is made in the working folder.
@@ -235,8 +236,9 @@ TEST(Paths, AHomeTheGameCannotWriteInIsRefused) {
         SCOPED_TRACE(c.home);
         const auto before = treeOf(at);
         EXPECT_EQ(AnotherUser::run(at, [&] { return Paths::refusalAsHome(c.home); }), c.refusal);
-        if (*c.refusal != '\0')
+        if (*c.refusal != '\0') {
             EXPECT_EQ(treeOf(at), before);
+        }
     }
     // Open again, so that the test's home can go.
     for (const auto& entry : fs::recursive_directory_iterator(at))
@@ -281,8 +283,9 @@ TEST(Paths, TheDefaultHomeIsRefusedWhereNoFileCanBeWritten) {
         ScopedEnv pictures("XDG_PICTURES_DIR", (root + c.pictures).c_str());
         const auto before = treeOf(at);
         EXPECT_EQ(AnotherUser::run(at, [] { return Paths::refusalOfDefaultHome(); }), c.refusal);
-        if (!c.refusal.empty())
+        if (!c.refusal.empty()) {
             EXPECT_EQ(treeOf(at), before);
+        }
     }
     Paths::setHome(host.home());
     fs::permissions(at / "ro", fs::perms::owner_all, fs::perm_options::add);
