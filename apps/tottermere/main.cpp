@@ -276,6 +276,10 @@ int main(int argc, char** argv) {
     bool openShop = false;
     std::optional<std::string> ostranaContainer;
     std::optional<TouchScript> script;
+    // What the checks of the home and the pictures' folders make stays only once every
+    // argument is taken: the game may leave a folder of its home empty, which another copy
+    // of the game started on the same new home is about to use.
+    Paths::holdCheckedFolders();
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto next = [&]() -> const char* {
@@ -346,11 +350,9 @@ int main(int argc, char** argv) {
                 return 2;
             }
             // Its folder is made when the picture is written, which must then be possible.
-            std::filesystem::path folder =
-                snapshot->has_parent_path() ? snapshot->parent_path() : ".";
             std::string why = RegularFile::refusalToWrite(*snapshot);
             if (why.empty())
-                why = Paths::refusalToWriteIn(folder);
+                why = Paths::refusalToWriteIn(snapshot->parent_path());
             if (!why.empty()) {
                 std::fprintf(stderr, "tottermere: --snapshot %s: %s\n", snapshot->c_str(),
                              why.c_str());
@@ -479,6 +481,7 @@ int main(int argc, char** argv) {
                          why.c_str());
             return 2;
         }
+    Paths::keepCheckedFolders();
     if (std::string problem = Paths::bundleProblem(); !problem.empty()) {
         std::fprintf(stderr, "tottermere: %s\n", problem.c_str());
         return 1;

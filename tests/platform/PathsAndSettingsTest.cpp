@@ -6,11 +6,14 @@
 #include "support/AnotherUser.h"
 #include "support/TestHost.h"
 
+#include <barrier>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <set>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -49,6 +52,20 @@ std::set<std::string> treeOf(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         entries.insert(fs::relative(entry.path(), folder).string());
     return entries;
+}
+
+// A folder that only root may write in.
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                                fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+
+// Makes in `at` a folder "open" of the user the checks run as (`AnotherUser`), and a folder
+// "ro" that only the superuser may write in.
+void makeOpenAndReadOnly(const fs::path& at) {
+    fs::create_directories(at / "open");
+    fs::create_directories(at / "ro");
+    testsupport::AnotherUser::own(at / "open");
+    fs::permissions(at / "ro", kReadOnly);
 }
 
 // The folders the home's checks try are the ones the game writes in.
@@ -95,7 +112,8 @@ TEST(Paths, TheBundleComesFromTheEnvironmentOrBesideTheExecutable) {
 
 // A home is a folder, or a name where one can be made; a name where none can be is refused
 // before the game starts rather than run with every save refused. So is a home whose own
-// folders (saves, defaults, caches, the picture folder) stand where no folder can be.
+// folders (saves, defaults, caches) stand where no folder can be. Its picture folder is not
+// tried: only the shop's save writes there, and says when it fails.
 TEST(Paths, AHomeIsAFolderOrANameWhereOneCanBeMade) {
     testsupport::TestHost host;
     const fs::path at = host.home() / "homes";
@@ -132,19 +150,24 @@ TEST(Paths, AHomeIsAFolderOrANameWhereOneCanBeMade) {
         {"gone", root + "gone: a link that leads nowhere"},
         {"gone/h", root + "gone/h: " + root + "gone is a link that leads nowhere"},
         {"docsfile", root + "docsfile: " + root + "docsfile/Documents: not a folder"},
-        {"picsfile", root + "picsfile: " + root + "picsfile/Pictures/Tottermere: " + root +
-                         "picsfile/Pictures is not a folder"},
+        {"picsfile", ""},
         {"cachesgone",
          root + "cachesgone: " + root + "cachesgone/Caches: a link that leads nowhere"},
     };
-    // Each home is tried by making its folders and writing in them; whether it is taken or
-    // refused, what the try made is gone again (here "picsfile" had its saves' folders made
-    // before its picture folder was refused).
-    const auto before = treeOf(at);
+    // Each home is tried by making its folders and writing in them. A home taken keeps
+    // them, as the game is about to write there; for one refused, what the try made is gone
+    // again (here "cachesgone" had its saves' and defaults' folders made before its caches'
+    // were refused).
     for (const auto& c : cases) {
         SCOPED_TRACE(c.home);
+        const auto before = treeOf(at);
         EXPECT_EQ(Paths::refusalAsHome(at / c.home), c.refusal);
-        EXPECT_EQ(treeOf(at), before);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(treeOf(at), before);
+        } else {
+            for (const char* kept : {"Documents", "Preferences", "Caches"})
+                EXPECT_TRUE(fs::is_directory(at / c.home / kept)) << kept;
+        }
     }
     EXPECT_EQ(Paths::refusalAsHome(""), "needs a folder, not an empty name");
     // A relative name is said as written, and a bare one is made in the working folder.
@@ -184,14 +207,11 @@ TEST(Paths, AHomeTheGameCannotWriteInIsRefused) {
         folder(made);
     AnotherUser::own(at);
     fs::create_symlink("closed/mine", at / "linked");
-    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
-                               fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec;
     for (const char* closed :
          {"readonly", "closed", "rodocs/Documents", "roprefs/Preferences", "rocaches/Caches",
           "ropictures/Pictures", "roalbum/Pictures/Tottermere", "allro/Documents",
           "allro/Preferences", "allro"})
-        fs::permissions(at / closed, readOnly);
+        fs::permissions(at / closed, kReadOnly);
     struct Case {
         const char* home;
         const char* refusal; // empty: taken
@@ -203,21 +223,22 @@ TEST(Paths, AHomeTheGameCannotWriteInIsRefused) {
         {"roprefs",
          "roprefs: roprefs/Preferences: no file can be written in it: Permission denied"},
         {"rocaches", "rocaches: rocaches/Caches: no file can be written in it: Permission denied"},
-        {"ropictures", "ropictures: ropictures/Pictures/Tottermere: no folder can be made in "
-                       "ropictures/Pictures: Permission denied"},
-        {"roalbum", "roalbum: roalbum/Pictures/Tottermere: no file can be written in it: "
-                    "Permission denied"},
         {"allro", "allro: no file can be written in it: Permission denied"},
+        // Only the shop's save writes in the picture folder, and says when it fails.
+        {"ropictures", ""},
+        {"roalbum", ""},
         {"closed/mine", ""},
         {"linked", ""},
         {"spaced home \xc3\xbcnicode", ""},
         {"new", ""},
     };
-    const auto before = treeOf(at);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.home);
+        const auto before = treeOf(at);
         EXPECT_EQ(AnotherUser::run(at, [&] { return Paths::refusalAsHome(c.home); }), c.refusal);
-        EXPECT_EQ(treeOf(at), before);
+        if (*c.refusal != '\0') {
+            EXPECT_EQ(treeOf(at), before);
+        }
     }
     // Open again, so that the test's home can go.
     for (const auto& entry : fs::recursive_directory_iterator(at))
@@ -227,17 +248,13 @@ TEST(Paths, AHomeTheGameCannotWriteInIsRefused) {
 
 // Without a home override the game keeps its files in the XDG folders, the home most players
 // have: one where no file can be written is refused as a --home is, where the game would
-// play on and keep nothing. The user's own folders are taken.
+// play on and keep nothing. The user's own folders are taken, and so is a pictures folder
+// where nothing can be written: only the shop's save writes there.
 TEST(Paths, TheDefaultHomeIsRefusedWhereNoFileCanBeWritten) {
     testsupport::TestHost host;
     using testsupport::AnotherUser;
     const fs::path at = host.home() / "default";
-    fs::create_directories(at / "open");
-    fs::create_directories(at / "ro");
-    AnotherUser::own(at / "open");
-    fs::permissions(at / "ro", fs::perms::owner_read | fs::perms::owner_exec |
-                                   fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
+    makeOpenAndReadOnly(at);
     // The variables take absolute names only, and the user may have no way through the
     // folders above `at`: they name its folders through the working folder of the check,
     // which is `at`.
@@ -254,20 +271,21 @@ TEST(Paths, TheDefaultHomeIsRefusedWhereNoFileCanBeWritten) {
              "ro: Permission denied"},
         {"open/data", "ro", "open/pictures",
          root + "ro/tottermere: no folder can be made in " + root + "ro: Permission denied"},
-        {"open/data", "open/cache", "ro",
-         root + "ro/Tottermere: no folder can be made in " + root + "ro: Permission denied"},
+        {"open/data", "open/cache", "ro", ""},
         {"open/data", "open/cache", "open/pictures", ""},
         {"open", "open", "open", ""},
     };
     Paths::setHome(std::nullopt);
-    const auto before = treeOf(at);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.data) + " " + c.cache + " " + c.pictures);
         ScopedEnv data("XDG_DATA_HOME", (root + c.data).c_str());
         ScopedEnv cache("XDG_CACHE_HOME", (root + c.cache).c_str());
         ScopedEnv pictures("XDG_PICTURES_DIR", (root + c.pictures).c_str());
+        const auto before = treeOf(at);
         EXPECT_EQ(AnotherUser::run(at, [] { return Paths::refusalOfDefaultHome(); }), c.refusal);
-        EXPECT_EQ(treeOf(at), before);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(treeOf(at), before);
+        }
     }
     Paths::setHome(host.home());
     fs::permissions(at / "ro", fs::perms::owner_all, fs::perm_options::add);
@@ -302,6 +320,19 @@ TEST(Paths, WhereNoFileCanBeWrittenIsFoundByWritingThere) {
              return why;
          },
          "/proc/tottermere/Documents: no folder can be made in /proc: "},
+        // Only the shop's save writes in the picture folder, and says when it fails: the
+        // game was refused before it started.
+        {"the default home with its pictures in /proc",
+         [&] {
+             Paths::setHome(std::nullopt);
+             ScopedEnv data("XDG_DATA_HOME", (host.home() / "data").c_str());
+             ScopedEnv cache("XDG_CACHE_HOME", (host.home() / "cache").c_str());
+             ScopedEnv pictures("XDG_PICTURES_DIR", "/proc");
+             std::string why = Paths::refusalOfDefaultHome();
+             Paths::setHome(host.home());
+             return why;
+         },
+         ""},
         {"a folder of the test's", [&] { return Paths::refusalToWriteIn(host.home()); }, ""},
         {"a home of the test's", [&] { return Paths::refusalAsHome(host.home() / "h"); }, ""},
     };
@@ -315,33 +346,191 @@ TEST(Paths, WhereNoFileCanBeWrittenIsFoundByWritingThere) {
             EXPECT_GT(refusal.size(), c.refusal.size()) << "the system's reason follows";
         }
     }
-    EXPECT_FALSE(fs::exists(host.home() / "h"));
 }
 
-// Two programs that try the same new folder at once (two copies of the game on a fresh home,
-// tests that share a place): each trial removes the folders it made, maybe while the other's
-// is about to write in them. Neither may take that for a place where nothing can be written.
+// A check that finds a folder writable keeps the folders it made for it: the program is about
+// to write there. Two programs that check the same new folder at once (two copies of the game
+// on a fresh home, tests that share a place) each find it writable and leave it there; where
+// the first check removed what it made, the second one's probe, or its program's first
+// save, found nothing. Each round checks a new folder, both trials at one moment.
 TEST(Paths, TrialsOfOneNewFolderAtOnceEachFindItWritable) {
     testsupport::TestHost host;
-    const fs::path folder = host.home() / "shared" / "new";
-    constexpr int kTrials = 300;
+    constexpr int kRounds = 100;
+    auto folderOf = [&](int round) {
+        return host.home() / ("round-" + std::to_string(round)) / "shared" / "new";
+    };
     std::vector<std::string> refusals[2];
     {
+        std::barrier together(2);
         std::vector<std::jthread> triers;
         for (auto& found : refusals)
-            triers.emplace_back([&folder, &found] {
-                for (int i = 0; i < kTrials; ++i)
-                    if (std::string why = Paths::refusalToWriteIn(folder); !why.empty())
+            triers.emplace_back([&] {
+                for (int round = 0; round < kRounds; ++round) {
+                    together.arrive_and_wait();
+                    if (std::string why = Paths::refusalToWriteIn(folderOf(round)); !why.empty())
                         found.push_back(why);
+                }
             });
     }
     for (const auto& found : refusals)
         EXPECT_TRUE(found.empty()) << found.size() << " refused, first: " << found.front();
-    // A folder one trial made may hold the other's for a moment, when the first would remove
-    // it, and stay; but no probe is left in any.
-    if (fs::exists(host.home() / "shared"))
-        for (const auto& entry : fs::recursive_directory_iterator(host.home() / "shared"))
-            EXPECT_TRUE(entry.is_directory()) << entry.path() << " is left";
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(fs::is_directory(folderOf(round))) << folderOf(round) << " was not kept";
+        EXPECT_TRUE(fs::is_empty(folderOf(round))) << "a probe is left in " << folderOf(round);
+    }
+}
+
+// The same for two processes that check one new home at once, as two launches of the game,
+// or two tools, on a fresh home do: both take it, and its folders are there for both.
+TEST(Paths, TwoProcessesCheckingOneNewHomeAtOnceBothTakeIt) {
+    testsupport::TestHost host;
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const fs::path home = host.home() / ("round-" + std::to_string(round)) / "home";
+        // Both wait for the end of `go` and then check at once; each answers on a pipe.
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        struct Checker {
+            pid_t pid = -1;
+            int answer = -1;
+        } checkers[2];
+        for (auto& checker : checkers) {
+            int answer[2];
+            if (::pipe(answer) != 0) {
+                ADD_FAILURE() << "no pipe for a checker";
+                break;
+            }
+            checker.pid = ::fork();
+            if (checker.pid < 0) {
+                ADD_FAILURE() << "no process for a checker";
+                ::close(answer[0]);
+                ::close(answer[1]);
+                break;
+            }
+            if (checker.pid == 0) {
+                ::close(go[1]);
+                ::close(answer[0]);
+                char none = 0;
+                if (::read(go[0], &none, 1) != 0)
+                    ::_exit(3);
+                std::string why = Paths::refusalAsHome(home);
+                bool whole =
+                    ::write(answer[1], why.data(), why.size()) == static_cast<ssize_t>(why.size());
+                ::_exit(whole ? 0 : 4);
+            }
+            ::close(answer[1]);
+            checker.answer = answer[0];
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (auto& checker : checkers) {
+            if (checker.pid < 0)
+                continue;
+            std::string why;
+            char buffer[512];
+            for (ssize_t got; (got = ::read(checker.answer, buffer, sizeof buffer)) > 0;)
+                why.append(buffer, static_cast<std::size_t>(got));
+            ::close(checker.answer);
+            int status = -1;
+            EXPECT_EQ(::waitpid(checker.pid, &status, 0), checker.pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            EXPECT_EQ(why, "");
+        }
+        for (const char* kept : {"Documents", "Preferences", "Caches"})
+            EXPECT_TRUE(fs::is_directory(home / kept)) << kept << " was not kept";
+    }
+}
+
+// An empty name is the working folder, for every caller alike: it was tried as a folder to
+// make in ".", which none can be ("no folder can be made in .: No such file or directory").
+TEST(Paths, AnEmptyNameIsTheWorkingFolder) {
+    testsupport::TestHost host;
+    using testsupport::AnotherUser;
+    const fs::path at = host.home() / "working";
+    makeOpenAndReadOnly(at);
+    struct Case {
+        const char* working;
+        const char* refusal; // empty: taken
+    };
+    const Case cases[] = {
+        {"open", ""},
+        {"ro", ".: no file can be written in it: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.working);
+        EXPECT_EQ(AnotherUser::run(at / c.working, [] { return Paths::refusalToWriteIn(""); }),
+                  c.refusal);
+        EXPECT_TRUE(fs::is_empty(at / c.working));
+    }
+    fs::permissions(at / "ro", fs::perms::owner_all, fs::perm_options::add);
+}
+
+// Without HOME the account's home in the password database is the home, as for the shell and
+// other programs: the game kept the player's progress in /tmp/.local/share, gone at the next
+// restart and open to every other user. An XDG folder that is set needs no home at all.
+TEST(Paths, WithoutHomeTheAccountsHomeIsTaken) {
+    testsupport::TestHost host;
+    const struct passwd* account = ::getpwuid(::getuid());
+    ASSERT_TRUE(account && account->pw_dir) << "this user has an entry";
+    const fs::path accountHome = account->pw_dir;
+    const fs::path set = host.home() / "set";
+    using Variable = std::optional<std::string>; // nothing: unset
+    struct Case {
+        const char* what;
+        Variable home;  // HOME
+        Variable data;  // XDG_DATA_HOME
+        Variable cache; // XDG_CACHE_HOME
+        fs::path documents;
+        fs::path caches;
+    };
+    const Case cases[] = {
+        {"no HOME",
+         {},
+         {},
+         {},
+         accountHome / ".local/share/tottermere/Documents",
+         accountHome / ".cache/tottermere"},
+        {"an empty HOME",
+         "",
+         {},
+         {},
+         accountHome / ".local/share/tottermere/Documents",
+         accountHome / ".cache/tottermere"},
+        {"a HOME",
+         set.string(),
+         {},
+         {},
+         set / ".local/share/tottermere/Documents",
+         set / ".cache/tottermere"},
+        {"no HOME, and the XDG folders",
+         {},
+         (set / "data").string(),
+         (set / "cache").string(),
+         set / "data/tottermere/Documents",
+         set / "cache/tottermere"},
+        {"no HOME, and a relative XDG folder",
+         {},
+         "data",
+         {},
+         accountHome / ".local/share/tottermere/Documents",
+         accountHome / ".cache/tottermere"},
+    };
+    auto value = [](const Variable& variable) { return variable ? variable->c_str() : nullptr; };
+    Paths::setHome(std::nullopt);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv home("HOME", value(c.home));
+        ScopedEnv data("XDG_DATA_HOME", value(c.data));
+        ScopedEnv cache("XDG_CACHE_HOME", value(c.cache));
+        auto folders = Paths::keptFolders(std::nullopt);
+        ASSERT_GE(folders.size(), 3u);
+        EXPECT_EQ(folders[0], c.documents);
+        EXPECT_EQ(folders[2], c.caches);
+        EXPECT_EQ(Paths::defaultCaches(), c.caches);
+        EXPECT_EQ(Paths::userHomeProblem(), "");
+    }
+    Paths::setHome(host.home());
 }
 
 // A picture the game or levelplay is asked to write cannot stand where the home is or is to

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -140,7 +141,7 @@ TEST(TemporaryFiles, InAFolderOfOurOwnOnlyMarkedNamesAreTaken) {
 
 // A folder is tried by writing a file in it: the try leaves the folder as it was, but for
 // what an earlier try cut short by a kill left (its mark says it is ours); a file of the
-// user's named like it stays. A folder where nothing can be made says the system's reason.
+// user's named like it stays. A folder where nothing can be made gives the system's error number.
 TEST(TemporaryFiles, AProbeLeavesNothingAndTakesOnlyWhatAnEarlierProbeLeft) {
     testsupport::TestHost host;
     fs::path folder = host.home() / "tried";
@@ -151,13 +152,13 @@ TEST(TemporaryFiles, AProbeLeavesNothingAndTakesOnlyWhatAnEarlierProbeLeft) {
     touch(folder / cut);
     for (const auto& name : kept)
         touch(folder / name);
-    EXPECT_EQ(TemporaryFiles::refusalToProbe(folder), "");
+    EXPECT_EQ(TemporaryFiles::errorOfProbe(folder), 0);
     std::set<std::string> after;
     for (const auto& entry : fs::directory_iterator(folder))
         after.insert(entry.path().filename().string());
     EXPECT_EQ(after, std::set<std::string>(std::begin(kept), std::end(kept)));
-    EXPECT_EQ(TemporaryFiles::refusalToProbe(folder / "missing"), "No such file or directory");
-    EXPECT_NE(TemporaryFiles::refusalToProbe("/proc"), "");
+    EXPECT_EQ(TemporaryFiles::errorOfProbe(folder / "missing"), ENOENT);
+    EXPECT_NE(TemporaryFiles::errorOfProbe("/proc"), 0);
 }
 
 // What a second instance's launch removed while this one renamed (-1: it did not run).

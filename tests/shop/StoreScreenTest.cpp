@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -279,6 +281,36 @@ TEST(AlbumSave, AFailedSaveSaysItFailedAndKeepsThePurchase) {
     app.host.advance(0.5);
     EXPECT_EQ(popUps.popUPText->text, "Downloaded!");
     EXPECT_TRUE(std::filesystem::exists(pictures() / "Stamp 2@2x.png"));
+}
+
+// A picture folder where nothing can be written does not stop the game before its launch: the
+// shop's save there fails as any failed save does, with "Not saved", and the stamp stays
+// bought. Here the pictures folder is a file, or leads to /proc (refused to the superuser too).
+TEST(AlbumSave, ASaveToAPictureFolderWhereNothingCanBeWrittenSaysNotSaved) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make; // the home's "Pictures"
+    };
+    const Case cases[] = {
+        {"a file", [](const auto& at) { std::ofstream(at) << "a file"; }},
+        {"a way to /proc", [](const auto& at) { std::filesystem::create_symlink("/proc", at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShopScreen app;
+        seedProgress({{"shell.Count", 1500}});
+        c.make(platform::Paths::home().value() / "Pictures");
+        app.open();
+        app.shop->wallPaperBtnTapped(2);
+        app.host.advance(0.5);
+        auto& popUps = app.shop->storePopUps();
+        EXPECT_EQ(popUps.popUPText->text, "Not saved");
+        EXPECT_EQ(popUps.popUPText1->text, "Stamp could not be saved to your photos.");
+        ASSERT_EQ(platform::PhotoAlbum::requests().size(), 1u);
+        EXPECT_NE(platform::PhotoAlbum::requests()[0].error, "");
+        EXPECT_EQ(leaf(progressFile(), "Wallpaper2.Lock"), 1);
+        EXPECT_FALSE(std::filesystem::exists(pictures()));
+    }
 }
 
 // The notice's message and footnote: "Downloaded!", whose footnote is empty, has them in the

@@ -935,6 +935,56 @@ tool_run(tottermere_refuses_a_default_home_it_may_not_write_in 2
          ENV XDG_DATA_HOME=${p}/ro-home XDG_CACHE_HOME=${p}/open-home/cache
              XDG_PICTURES_DIR=${p}/open-home/pictures
          FIXTURES tool_runs_paths)
+# Only the shop's save to the album writes in the pictures folder, and a save that fails there
+# shows "Not saved" as any failed save does: one where nothing can be written (/proc, for the
+# superuser too) no longer stops the game before its launch (status 2).
+tool_run(tottermere_starts_with_a_pictures_folder_it_cannot_write_in 0
+         COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5
+         EXPECT "^tottermere: running headless for 0.5 s\n" REJECT "cannot keep"
+         ENV XDG_DATA_HOME=${p}/pictures-in-proc/data XDG_CACHE_HOME=${p}/pictures-in-proc/cache
+             XDG_PICTURES_DIR=/proc
+         FIXTURES tool_runs_paths)
+# Without HOME the home is the account's in the password database, as for the shell: the game
+# kept the player's progress, and the service its certificates, in /tmp/.local/share and
+# /tmp/.cache (or under TMPDIR), without a word, lost at the next restart in a folder other
+# users share. Where the database names no home, the run is refused with one line (status 2);
+# where it names one no folder can be made in (nobody's /nonexistent), that is said. The runs
+# are as "nobody" and as a user id without an entry (tools/without-a-home.sh, which only the
+# superuser can run: run by anyone else, they are skipped).
+set(without_a_home sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/without-a-home.sh)
+foreach(case
+        "tottermere|none|no home folder: HOME is not set, and the password database names none for user [0-9]+"
+        "tottermere|nobody|/nonexistent/.local/share/tottermere/Documents: no folder can be made in /: Permission denied"
+        "ostrana-service|none|no home folder: HOME is not set, and the password database names none for user [0-9]+"
+        "ostrana-service|nobody|/nonexistent/.cache/tottermere/ostrana-service: no folder can be made in /: Permission denied")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 program)
+  list(GET fields 1 user)
+  list(GET fields 2 message)
+  if(program STREQUAL "tottermere")
+    set(arguments --headless --seconds 0.5)
+    set(line "cannot keep the game's files: ${message} \\(--home DIR names another folder to keep them in\\)")
+  else()
+    set(arguments --seconds 1)
+    set(line "cannot keep its certificates: ${message} \\(--certificates DIR names another folder to keep them in\\)")
+  endif()
+  string(REPLACE "-" "_" name "${program}")
+  tool_run(${name}_without_home_as_${user}_refuses_to_keep_its_files 2
+           COMMAND ${without_a_home} ${user} env -u XDG_DATA_HOME -u XDG_CACHE_HOME
+                   $<TARGET_FILE:${program}> ${arguments}
+           STDERR "^${program}: ${line}\n$" REJECT "running headless|listening")
+  set_tests_properties(${name}_without_home_as_${user}_refuses_to_keep_its_files
+                       PROPERTIES SKIP_REGULAR_EXPRESSION "exit status 77, expected")
+endforeach()
+# The XDG folders, where they are set, need no home.
+tool_run(tottermere_without_home_keeps_its_files_in_the_xdg_folders 0
+         COMMAND ${without_a_home} none $<TARGET_FILE:tottermere> --headless --seconds 0.5
+         EXPECT "^tottermere: running headless for 0.5 s\n" REJECT "cannot keep"
+         ENV XDG_DATA_HOME=${p}/open-home/without-home/data
+             XDG_CACHE_HOME=${p}/open-home/without-home/cache
+         FIXTURES tool_runs_paths)
+set_tests_properties(tottermere_without_home_keeps_its_files_in_the_xdg_folders
+                     PROPERTIES SKIP_REGULAR_EXPRESSION "exit status 77, expected")
 foreach(case
         "a_temporary_folder_it_may_not_write_in|ro-home|no file can be written in it: Permission denied"
         "a_temporary_folder_that_is_not_there|nowhere-tmp|No such file or directory")
@@ -1282,6 +1332,15 @@ foreach(case
                ARGS --certificates ${r}/${folder} --seconds 1 KEEPS ${r}/ro ${r}/gone
                WITHOUT_RIGHTS)
 endforeach()
+# Without --certificates the service keeps them in the game's caches folder: one where they
+# cannot be made is refused as the game refuses its own folders, with one line and status 2,
+# before it serves anything, where it said two lines ("Cannot create folder …" and "cannot
+# make the folder …") and ended with status 1. Its user runs without rights here.
+tool_run(ostrana_service_refuses_a_default_certificates_folder_it_may_not_make 2
+         COMMAND ${without_rights} $<TARGET_FILE:ostrana-service> --seconds 1
+         STDERR "^ostrana-service: cannot keep its certificates: [^\n]*/ro/tottermere/ostrana-service: no folder can be made in [^\n]*/ro: Permission denied \\(--certificates DIR names another folder to keep them in\\)\n$"
+         REJECT "listening" KEEPS ${r}/ro ENV XDG_CACHE_HOME=${r}/ro
+         FIXTURES tool_runs_read_only)
 # Certificates it cannot write in a folder it may write in are said with the file and why,
 # with status 1: here where one of the files is a folder.
 tool_run(ostrana_service_says_why_it_cannot_write_certificates_over_a_folder 1

@@ -198,8 +198,7 @@ std::string ToolArguments::pictureToWrite() {
     // Its folder is made when the picture is written, at the end of the work: a folder this
     // user may not write in, or cannot make, is said now.
     std::filesystem::path folder = std::filesystem::path(value).parent_path();
-    if (std::string why = platform::Paths::refusalToWriteIn(folder.empty() ? "." : folder);
-        !why.empty())
+    if (std::string why = platform::Paths::refusalToWriteIn(folder); !why.empty())
         fail(option + " " + value + ": " + why);
     return value;
 }
@@ -259,6 +258,9 @@ const char* ToolArguments::nameOf(DeviceLayout layout) {
 std::optional<int> ToolArguments::readOrStatus(const char* tool, const std::function<bool()>& read,
                                                const std::function<void(std::FILE*)>& usage) {
     bool help = false;
+    // A folder that the checks of the arguments make, and the tool then leaves empty (refused
+    // by a later argument, or failed before it wrote there), goes at its exit.
+    platform::Paths::holdCheckedFolders();
     try {
         help = read();
     } catch (const Error& e) {

@@ -75,7 +75,9 @@ public:
     [[noreturn]] static void fail(const std::string& message) { throw Error{message}; }
     /// Runs a tool's `read`, which answers whether --help was asked. On an argument error it
     /// prints "tool: message", a blank line and the usage to stderr and answers 2; on --help
-    /// the usage to stdout and 0; otherwise nothing, and the tool goes on.
+    /// the usage to stdout and 0; otherwise nothing, and the tool goes on. A folder that the
+    /// checks of its arguments made and that is still empty at its exit goes again
+    /// (`platform::Paths::holdCheckedFolders`).
     static std::optional<int> readOrStatus(const char* tool, const std::function<bool()>& read,
                                            const std::function<void(std::FILE*)>& usage);
     /// The same for a tool whose `read(argc, argv)` gives its `Arguments` (with a `help`

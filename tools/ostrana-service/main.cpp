@@ -53,7 +53,7 @@ constexpr std::uintmax_t kMaxScriptBytes = 1024 * 1024;
 struct Arguments {
     bool help = false;
     OstranaService::Options options;
-    std::optional<fs::path> certificates; // the caches folder's by default
+    std::optional<fs::path> certificates; // `defaultCertificates` when none is named
     std::vector<ServiceBehaviour> behaviours;
     double seconds = 0;
 };
@@ -94,6 +94,20 @@ fs::path certificatesFolder(ToolArguments& args) {
     return value;
 }
 
+// Where the certificates are kept when no folder is named: "ostrana-service" in the game's
+// caches folder, which, when they are to be made there, must take files now, as a named one
+// must. Why it cannot be (no home folder to find the caches in, no folder can be made);
+// empty when it can.
+std::string defaultCertificates(fs::path& folder) {
+    auto caches = platform::Paths::defaultCaches();
+    if (!caches)
+        return platform::Paths::userHomeProblem();
+    folder = *caches / "ostrana-service";
+    if (TestCertificates::existing(folder))
+        return {};
+    return platform::Paths::refusalToWriteIn(folder);
+}
+
 // Appended to in place: a regular file, or a new one in a folder that is there.
 fs::path recordFile(ToolArguments& args) {
     std::string value = args.path("file");
@@ -113,8 +127,7 @@ fs::path recordFile(ToolArguments& args) {
         if (!opening)
             ToolArguments::fail("--record " + value + ": cannot be appended to: " + opening.why);
         ::close(opening.fd);
-    } else if (std::string why = platform::Paths::refusalToWriteIn(folder.empty() ? "." : folder);
-               !why.empty()) {
+    } else if (std::string why = platform::Paths::refusalToWriteIn(folder); !why.empty()) {
         ToolArguments::fail("--record " + value + ": " + why);
     }
     return value;
@@ -240,7 +253,14 @@ int main(int argc, char** argv) {
     if (auto status = ToolArguments::readOrStatus("ostrana-service", argc, argv, read, a, usage))
         return *status;
     OstranaService::Options& options = a.options;
-    fs::path certificates = a.certificates.value_or(platform::Paths::caches() / "ostrana-service");
+    fs::path certificates;
+    if (a.certificates)
+        certificates = *a.certificates;
+    else if (std::string why = defaultCertificates(certificates); !why.empty()) {
+        std::cerr << "ostrana-service: cannot keep its certificates: " << why
+                  << " (--certificates DIR names another folder to keep them in)\n";
+        return 2;
+    }
 
     auto files = TestCertificates::existing(certificates);
     if (!files) {

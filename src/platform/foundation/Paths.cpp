@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
@@ -32,21 +34,46 @@ std::optional<fs::path>& bundleOverride() {
     return bundle;
 }
 
-fs::path userHome() {
+// The user's home folder: $HOME, else the account's home in the password database, as the
+// shell and other programs take it; nothing when neither names one (a process run under a
+// user id without an entry, HOME unset). A folder every user may write in (/tmp) is no home:
+// what the game kept there would go at the next restart, open to every other user.
+std::optional<fs::path> userHome() {
     const char* home = std::getenv("HOME");
     if (home && *home)
         return fs::path(home);
-    std::error_code error;
-    fs::path temporary = fs::temp_directory_path(error);
-    return error ? fs::path("/tmp") : temporary;
+    // An entry is a few hundred bytes; the buffer grows to 1 MB at most.
+    constexpr std::size_t kMostEntryBytes = 1024 * 1024;
+    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+               ERANGE &&
+           buffer.size() < kMostEntryBytes)
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/')
+        return std::nullopt;
+    return fs::path(found->pw_dir);
 }
 
-fs::path xdg(const char* variable, const char* fallbackUnderHome) {
+// Where no home folder is found, the folders that need one are named under this, the home the
+// password database gives accounts that have none: nothing of the game's can be made there
+// but by the superuser. The programs that keep their files there refuse first (see
+// `Paths::userHomeProblem`).
+constexpr const char* kNoHome = "/nonexistent";
+
+// The folder an XDG variable names, else `fallbackUnderHome` in the user's home folder;
+// nothing when that is needed and there is none.
+std::optional<fs::path> xdg(const char* variable, const char* fallbackUnderHome) {
     const char* value = std::getenv(variable);
     // The XDG rules ignore relative paths.
     if (value && *value && fs::path(value).is_absolute())
         return fs::path(value);
-    return userHome() / fallbackUnderHome;
+    if (auto home = userHome())
+        return *home / fallbackUnderHome;
+    return std::nullopt;
 }
 
 fs::path ensured(const fs::path& folder) {
@@ -64,10 +91,10 @@ constexpr std::uintmax_t kMaxUserDirsBytes = 64 * 1024;
 // The PICTURES line of user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures". Only "$HOME/…"
 // and absolute paths count, as for the desktop's own reader.
 std::optional<fs::path> picturesOfUserDirs() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    fs::path base = config && *config && fs::path(config).is_absolute() ? fs::path(config)
-                                                                        : userHome() / ".config";
-    auto reading = RegularFile::read(base / "user-dirs.dirs", kMaxUserDirsBytes);
+    auto base = xdg("XDG_CONFIG_HOME", ".config");
+    if (!base)
+        return std::nullopt;
+    auto reading = RegularFile::read(*base / "user-dirs.dirs", kMaxUserDirsBytes);
     std::istringstream in(reading.bytes);
     std::string line;
     const std::string key = "XDG_PICTURES_DIR=\"";
@@ -79,8 +106,10 @@ std::optional<fs::path> picturesOfUserDirs() {
         if (quote == std::string::npos)
             return std::nullopt;
         value.resize(quote);
-        if (value.rfind("$HOME/", 0) == 0)
-            return userHome() / value.substr(6);
+        if (value.rfind("$HOME/", 0) == 0) {
+            auto home = userHome();
+            return home ? std::optional(*home / value.substr(6)) : std::nullopt;
+        }
         if (value == "$HOME")
             return std::nullopt; // the desktop's way of saying "no such folder"
         if (fs::path(value).is_absolute())
@@ -91,34 +120,67 @@ std::optional<fs::path> picturesOfUserDirs() {
 }
 
 // The user's pictures folder, in which the game's picture folder is.
-fs::path userPictures() {
+std::optional<fs::path> userPictures() {
     const char* pictures = std::getenv("XDG_PICTURES_DIR");
     if (pictures && *pictures && fs::path(pictures).is_absolute())
         return fs::path(pictures);
     if (auto configured = picturesOfUserDirs())
         return *configured;
-    return userHome() / "Pictures";
+    if (auto home = userHome())
+        return *home / "Pictures";
+    return std::nullopt;
 }
 
-// The one place the names of the folders the game keeps its files in are given.
+// The one place the names of the folders the game keeps its files in are given. Every run
+// writes in the first three; only the shop's save to the album writes in the picture folder,
+// and a save that fails there says so as any failed save does.
 enum class KeptFolder { Documents, Preferences, Caches, Pictures };
 constexpr KeptFolder kKeptFolders[] = {KeptFolder::Documents, KeptFolder::Preferences,
                                        KeptFolder::Caches, KeptFolder::Pictures};
+constexpr KeptFolder kFoldersEveryRunWrites[] = {KeptFolder::Documents, KeptFolder::Preferences,
+                                                 KeptFolder::Caches};
 
-fs::path keptFolder(KeptFolder which, const std::optional<fs::path>& home) {
+// Nothing when the folder needs the user's home folder and none is found.
+std::optional<fs::path> keptFolder(KeptFolder which, const std::optional<fs::path>& home) {
+    if (home) {
+        switch (which) {
+        case KeptFolder::Documents:
+            return *home / "Documents";
+        case KeptFolder::Preferences:
+            return *home / "Preferences";
+        case KeptFolder::Caches:
+            return *home / "Caches";
+        case KeptFolder::Pictures:
+            break;
+        }
+        return *home / "Pictures" / "Tottermere";
+    }
+    std::optional<fs::path> base;
     switch (which) {
     case KeptFolder::Documents:
-        return home ? *home / "Documents"
-                    : xdg("XDG_DATA_HOME", ".local/share") / "tottermere" / "Documents";
     case KeptFolder::Preferences:
-        return home ? *home / "Preferences"
-                    : xdg("XDG_DATA_HOME", ".local/share") / "tottermere" / "Preferences";
+        base = xdg("XDG_DATA_HOME", ".local/share");
+        break;
     case KeptFolder::Caches:
-        return home ? *home / "Caches" : xdg("XDG_CACHE_HOME", ".cache") / "tottermere";
+        base = xdg("XDG_CACHE_HOME", ".cache");
+        break;
+    case KeptFolder::Pictures:
+        base = userPictures();
+        break;
+    }
+    if (!base)
+        return std::nullopt;
+    switch (which) {
+    case KeptFolder::Documents:
+        return *base / "tottermere" / "Documents";
+    case KeptFolder::Preferences:
+        return *base / "tottermere" / "Preferences";
+    case KeptFolder::Caches:
+        return *base / "tottermere";
     case KeptFolder::Pictures:
         break;
     }
-    return (home ? *home / "Pictures" : userPictures()) / "Tottermere";
+    return *base / "Tottermere";
 }
 
 fs::path keptFolderOfTheHome(KeptFolder which) {
@@ -127,42 +189,105 @@ fs::path keptFolderOfTheHome(KeptFolder which) {
         std::lock_guard lock(pathsMutex());
         home = homeOverride();
     }
-    return keptFolder(which, home);
+    if (auto folder = keptFolder(which, home))
+        return *folder;
+    fs::path instead = *keptFolder(which, fs::path(kNoHome));
+    Log::once("no place " + instead.string(),
+              "No place for " + instead.string() + ": " + Paths::userHomeProblem());
+    return instead;
+}
+
+// A folder a check made, known by its device and inode, with the folder it was made in (open).
+struct CheckedFolder {
+    int in = -1;
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Removes `made`, the latest first, each only while it is empty and still the folder made:
+// one another program made at the same name meanwhile stays.
+void takeBack(const std::vector<CheckedFolder>& made) {
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+        struct stat now {};
+        if (::fstatat(folder->in, folder->name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(now.st_mode) && now.st_dev == folder->device && now.st_ino == folder->inode)
+            ::unlinkat(folder->in, folder->name.c_str(),
+                       AT_REMOVEDIR); // not when it holds anything
+    }
+}
+
+// The folders that checks made and found writable while the program holds them
+// (`Paths::holdCheckedFolders`), and the open folders they are known by. Never freed: it is
+// taken back at the exit.
+struct HeldFolders {
+    std::mutex mutex;
+    bool holding = false;
+    bool atExit = false;
+    std::vector<CheckedFolder> made;
+    std::vector<int> opened;
+
+    void close() {
+        for (int fd : opened)
+            ::close(fd);
+        opened.clear();
+        made.clear();
+        holding = false;
+    }
+};
+
+HeldFolders& heldFolders() {
+    static auto* held = new HeldFolders;
+    return *held;
+}
+
+void takeBackHeldFolders() {
+    HeldFolders& held = heldFolders();
+    std::lock_guard lock(held.mutex);
+    if (held.holding)
+        takeBack(held.made);
+    held.close();
 }
 
 // Finds whether files can be written in folders by doing it: what is missing of a folder is
-// made, and a file is written and removed in it. The folders it made go with it (deepest
-// first, and only while they are empty), so a check leaves nothing behind, whatever it found,
-// and removes nothing it did not make.
+// made, and a file is written and removed in it. The folders a check made stay when it finds
+// them writable (the program is about to write there, and another check of the same new
+// folder at the same moment may be using them). A check that refuses takes back what it made
+// when it ends: deepest first, only while empty, and only the folders it made itself, each
+// known by its device and inode and removed through the folder it was made in, so that one
+// another program made at the same name meanwhile stays. While a program holds the folders of
+// its checks, those of a check that finds them writable are handed to it (see
+// `Paths::holdCheckedFolders`).
 class FolderTrial {
 public:
     FolderTrial() = default;
     FolderTrial(const FolderTrial&) = delete;
     FolderTrial& operator=(const FolderTrial&) = delete;
     ~FolderTrial() {
-        for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
-            ::rmdir(folder->c_str());
+        if (refused)
+            takeBack(made);
+        else if (!made.empty()) {
+            HeldFolders& held = heldFolders();
+            std::lock_guard lock(held.mutex);
+            if (held.holding) {
+                held.made.insert(held.made.end(), made.begin(), made.end());
+                held.opened.insert(held.opened.end(), opened.begin(), opened.end());
+                return;
+            }
+        }
+        for (int fd : opened)
+            ::close(fd);
     }
 
-    // As `Paths::refusalToWriteIn` words it. Another process trying the same new folder at
-    // the same moment (two tests, two copies of the game on a fresh home) removes what its
-    // trial made, maybe between this trial's making and its probe: a folder found gone after
-    // a failure is tried again, a few times at most.
+    // As `Paths::refusalToWriteIn` words it.
     std::string refusal(const fs::path& folder) {
-        std::string why;
-        for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
-            why = refusalOnce(folder);
-            if (why.empty() || !vanished)
-                break;
-        }
+        std::string why = refusalOf(folder.empty() ? fs::path(".") : folder);
+        refused = refused || !why.empty();
         return why;
     }
 
 private:
-    static constexpr int kMostAttempts = 5;
-
-    std::string refusalOnce(const fs::path& folder) {
-        vanished = false;
+    std::string refusalOf(const fs::path& folder) {
         std::error_code error;
         auto status = fs::status(folder, error);
         if (fs::is_directory(status))
@@ -199,38 +324,60 @@ private:
         return folder.string() + ": no folder above it is there";
     }
 
-    std::string probed(const fs::path& folder) {
-        if (std::string why = TemporaryFiles::refusalToProbe(folder); !why.empty()) {
-            vanished = why == std::strerror(ENOENT);
-            return folder.string() + ": no file can be written in it: " + why;
-        }
+    static std::string probed(const fs::path& folder) {
+        int error = TemporaryFiles::errorOfProbe(folder);
+        // It was there a moment ago; but a folder such as /proc refuses new files as not found.
+        std::error_code gone;
+        if (error == ENOENT && !fs::is_directory(folder, gone))
+            return folder.string() + ": it was removed while it was tried";
+        if (error != 0)
+            return folder.string() + ": no file can be written in it: " + std::strerror(error);
         return {};
     }
 
-    // Makes `missing` in the folder `above`, the outermost first, then probes `folder`.
+    // Makes `missing` in the folder `above`, the outermost first, each in the one before it
+    // through an open folder, then probes `folder`.
     std::string madeAndProbed(const fs::path& folder, const std::vector<fs::path>& missing,
                               const fs::path& above) {
-        for (std::size_t i = missing.size(); i-- > 0;) {
-            const fs::path& next = missing[i];
-            if (::mkdir(next.c_str(), 0777) == 0) {
-                made.push_back(next);
-                continue;
-            }
-            int why = errno;
-            std::error_code error;
-            if (why == EEXIST && fs::is_directory(next, error))
-                continue; // made meanwhile, or a step such as "h/.." on the way
-            const fs::path& in = i + 1 < missing.size() ? missing[i + 1] : above;
-            vanished = why == ENOENT;
-            return folder.string() + ": no folder can be made in " + in.string() + ": " +
+        int in = ::open(above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        auto cannot = [&](std::size_t i, int why) {
+            const fs::path& place = i + 1 < missing.size() ? missing[i + 1] : above;
+            // It was there a moment ago, and no longer has a name; but a folder such as /proc
+            // refuses new folders as not found.
+            struct stat info {};
+            if (why == ENOENT && in >= 0 && ::fstat(in, &info) == 0 && info.st_nlink == 0)
+                return folder.string() + ": " + place.string() + " was removed while it was tried";
+            return folder.string() + ": no folder can be made in " + place.string() + ": " +
                    std::strerror(why);
+        };
+        if (in < 0)
+            return cannot(missing.size() - 1, errno);
+        opened.push_back(in);
+        for (std::size_t i = missing.size(); i-- > 0;) {
+            std::string name = missing[i].filename().string();
+            bool ours = ::mkdirat(in, name.c_str(), 0777) == 0;
+            int why = ours ? 0 : errno;
+            if (!ours && why != EEXIST)
+                return cannot(i, why);
+            // A folder this trial made is never a link; one that was there (made meanwhile,
+            // or a step such as "h/.." on the way) is taken as the system walks it, and
+            // anything else there is said as the making found it ("File exists").
+            int next = ::openat(in, name.c_str(),
+                                O_PATH | O_DIRECTORY | O_CLOEXEC | (ours ? O_NOFOLLOW : 0));
+            if (next < 0)
+                return cannot(i, (ours || errno == ENOENT) ? errno : why);
+            opened.push_back(next);
+            struct stat info {};
+            if (ours && ::fstat(next, &info) == 0)
+                made.push_back({in, name, info.st_dev, info.st_ino});
+            in = next;
         }
         return probed(folder);
     }
 
-    std::vector<fs::path> made;
-    // The last failure came of a folder that was there, or was made, and then was gone.
-    bool vanished = false;
+    std::vector<CheckedFolder> made;
+    std::vector<int> opened;
+    bool refused = false;
 };
 } // namespace
 
@@ -300,8 +447,21 @@ void Paths::setHome(std::optional<fs::path> home) {
 std::vector<fs::path> Paths::keptFolders(const std::optional<fs::path>& home) {
     std::vector<fs::path> folders;
     for (KeptFolder which : kKeptFolders)
-        folders.push_back(keptFolder(which, home));
+        if (auto folder = keptFolder(which, home))
+            folders.push_back(*folder);
     return folders;
+}
+
+std::optional<fs::path> Paths::defaultCaches() {
+    return keptFolder(KeptFolder::Caches, std::nullopt);
+}
+
+std::string Paths::userHomeProblem() {
+    if (userHome())
+        return {};
+    const char* home = std::getenv("HOME");
+    return std::string("no home folder: HOME is ") + (home ? "empty" : "not set") +
+           ", and the password database names none for user " + std::to_string(::getuid());
 }
 
 std::string Paths::refusalAsHome(const fs::path& home) {
@@ -314,22 +474,40 @@ std::string Paths::refusalAsHome(const fs::path& home) {
         return why;
     // A home that is there may hold folders of the game's that it cannot write in: every
     // save there would fail while the game played on as if it kept them.
-    for (const fs::path& folder : keptFolders(home))
-        if (std::string why = trial.refusal(folder); !why.empty())
+    for (KeptFolder which : kFoldersEveryRunWrites)
+        if (std::string why = trial.refusal(*keptFolder(which, home)); !why.empty())
             return home.string() + ": " + why;
     return {};
 }
 
 std::string Paths::refusalOfDefaultHome() {
     FolderTrial trial;
-    for (const fs::path& folder : keptFolders(std::nullopt))
-        if (std::string why = trial.refusal(folder); !why.empty())
+    for (KeptFolder which : kFoldersEveryRunWrites) {
+        auto folder = keptFolder(which, std::nullopt);
+        if (!folder)
+            return userHomeProblem();
+        if (std::string why = trial.refusal(*folder); !why.empty())
             return why;
+    }
     return {};
 }
 
 std::string Paths::refusalToWriteIn(const fs::path& folder) {
     return FolderTrial().refusal(folder);
+}
+
+void Paths::holdCheckedFolders() {
+    HeldFolders& held = heldFolders();
+    std::lock_guard lock(held.mutex);
+    if (!held.atExit)
+        held.atExit = std::atexit(takeBackHeldFolders) == 0;
+    held.holding = true;
+}
+
+void Paths::keepCheckedFolders() {
+    HeldFolders& held = heldFolders();
+    std::lock_guard lock(held.mutex);
+    held.close();
 }
 
 namespace {

@@ -11,8 +11,10 @@ namespace platform {
 /// `$XDG_DATA_HOME/tottermere` (default `~/.local/share/tottermere`), Caches is
 /// `$XDG_CACHE_HOME/tottermere` (default `~/.cache/tottermere`), and the picture folder the
 /// shop copies into is a "Tottermere" folder in the user's pictures folder (see `pictures`).
-/// A home override (`--home DIR`, and every test) moves all four under DIR. Folders are
-/// made on first use.
+/// `~` is `$HOME`, else the account's home in the password database; where neither names
+/// one, the folders that need it have no place (`userHomeProblem`), and a program refuses to
+/// keep its files there before it starts. A home override (`--home DIR`, and every test)
+/// moves all four under DIR. Folders are made on first use.
 ///
 /// The bundle (read-only resources) is `$TOTTERMERE_BUNDLE`, else a `bundle` folder beside
 /// the executable or one level above it.
@@ -32,21 +34,31 @@ public:
     static void setHome(std::optional<std::filesystem::path> home);
     /// The folders the game keeps its files in, under `home` or, without one, where the XDG
     /// folders put them: the saves (`documents`), the defaults (`preferences`), the caches
-    /// and the picture folder (`pictures`), in that order. Nothing is made.
+    /// and the picture folder (`pictures`), in that order; without a home, those that have a
+    /// place (see `userHomeProblem`). Nothing is made.
     static std::vector<std::filesystem::path>
     keptFolders(const std::optional<std::filesystem::path>& home);
+    /// `caches` without a home override, not made; nothing when it needs the user's home
+    /// folder and there is none (`userHomeProblem` says why).
+    static std::optional<std::filesystem::path> defaultCaches();
+    /// Why the user's home folder is not known ("no home folder: HOME is not set, and the
+    /// password database names none for user 4242"); empty when it is.
+    static std::string userHomeProblem();
     /// Why `home`, as given on a command line, cannot be a home ("needs a folder, not an
     /// empty name", "notes.txt: not a folder", "/ro/h: no folder can be made in /ro:
     /// Permission denied", "/ro: no file can be written in it: Permission denied", "h:
     /// h/Documents: no file can be written in it: Permission denied"); empty when it can:
-    /// a home the game can keep its files in. That is the home itself and each of its
-    /// `keptFolders`, each a folder where a file can be written, or a name where such a folder
-    /// can be made (see `refusalToWriteIn`). A name that begins with "-" is refused as
+    /// a home the game can keep its files in. That is the home itself and the folders every
+    /// run writes in (the saves, the defaults and the caches), each a folder where a file can
+    /// be written, or a name where such a folder can be made (see `refusalToWriteIn`). The
+    /// picture folder is not tried: only the shop's save to the album writes there, and that
+    /// save says when it fails. A name that begins with "-" is refused as
     /// `refusalAsOptionValue` refuses it.
     static std::string refusalAsHome(const std::filesystem::path& home);
     /// `refusalAsHome` for the home without an override, the one players keep their files
-    /// in: why no file can be written in one of its `keptFolders` ("/d/tottermere/Documents:
-    /// no folder can be made in /d: Permission denied"); empty when one can in each.
+    /// in: why no file can be written in one of the folders every run writes in
+    /// ("/d/tottermere/Documents: no folder can be made in /d: Permission denied"), or why
+    /// they have no place (`userHomeProblem`); empty when a file can be written in each.
     static std::string refusalOfDefaultHome();
     /// Why `name`, the value of an option that names a path of some `kind` ("folder",
     /// "file", "program"), is refused for every such option alike: a name that begins with
@@ -57,12 +69,24 @@ public:
     /// Why no file can be written in `folder` (one phrase that starts with the path at
     /// fault: "/ro: no file can be written in it: Permission denied", "/ro/new: no folder
     /// can be made in /ro: Permission denied", "notes.txt/h: notes.txt is not a folder",
-    /// "gone: a link that leads nowhere"); empty when one can. Found by doing it, as the
-    /// permissions alone cannot tell (they let the superuser write nearly anywhere, /proc
-    /// included): what is missing of the folder is made, and a file is written and removed
-    /// in it (see `TemporaryFiles::refusalToProbe`). The folders made for the check are
-    /// removed again, so nothing is left, whatever it found.
+    /// "gone: a link that leads nowhere"); empty when one can. An empty name is the working
+    /// folder ("."). Found by doing it, as the permissions alone cannot tell (they let the
+    /// superuser write nearly anywhere, /proc included): what is missing of the folder is
+    /// made, and a file is written and removed in it (see `TemporaryFiles::errorOfProbe`).
+    /// The folders made for a check that finds the folder writable stay, as the program is
+    /// about to write there; those made for one that refuses go again (only the folders the
+    /// check made itself, and only while empty). The same holds for `refusalAsHome` and
+    /// `refusalOfDefaultHome`, each one check of several folders.
     static std::string refusalToWriteIn(const std::filesystem::path& folder);
+    /// Holds the folders that the checks above make and find writable from now on, where they
+    /// would stay: at the program's exit those that are still empty go again, as those of a
+    /// check that refuses do (only the folders the checks made, deepest first), unless
+    /// `keepCheckedFolders` kept them. A program calls it before it reads its command line,
+    /// so that one that a later argument refuses, or that fails before it writes there,
+    /// leaves nothing made.
+    static void holdCheckedFolders();
+    /// Keeps the folders held so far, and holds no more.
+    static void keepCheckedFolders();
     /// Why a file the program is asked to write (a picture) cannot share its place with the
     /// home `home` (both as given): it would stand where the home is or is to be made ("it is
     /// the home itself (--home h)", "the home (--home p.png/h) is made inside it"), or where

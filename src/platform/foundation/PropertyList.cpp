@@ -315,8 +315,7 @@ bool PropertyList::writeFileAtomically(const fs::path& path, const Value::Data& 
         // A folder that could not be made (its maker only logged it) shows here as no more
         // than "No such file or directory": the folder's own reason says why.
         if (error == ENOENT || error == ENOTDIR) {
-            fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-            if (std::string reason = Paths::refusalToWriteIn(folder); !reason.empty())
+            if (std::string reason = Paths::refusalToWriteIn(path.parent_path()); !reason.empty())
                 return failed("create", reason);
         }
         return failed("create", std::strerror(error));

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -108,11 +107,11 @@ int TemporaryFiles::removeStaleOf(const fs::path& target) {
     return removeStale(folder, {target.filename().string()});
 }
 
-std::string TemporaryFiles::refusalToProbe(const fs::path& folder) {
+int TemporaryFiles::errorOfProbe(const fs::path& folder) {
     removeStale(folder, {std::string(kProbe)});
     auto probe = create(folder / kProbe);
     if (!probe)
-        return std::strerror(errno);
+        return errno;
     // A byte is written too: a full disk lets a file be made, but not grow.
     int error = 0;
     if (ssize_t n = ::write(probe->fd, "p", 1); n != 1)
@@ -124,7 +123,7 @@ std::string TemporaryFiles::refusalToProbe(const fs::path& folder) {
     if (::unlink(probe->path.c_str()) != 0 && errno != ENOENT && error == 0)
         error = errno;
     finished(probe->path);
-    return error == 0 ? std::string() : std::strerror(error);
+    return error;
 }
 
 int TemporaryFiles::removeStaleWhere(const fs::path& folder,

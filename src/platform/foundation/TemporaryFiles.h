@@ -56,10 +56,11 @@ public:
 
     /// Whether a file can be made, written and removed in `folder` (a folder that is there),
     /// found by doing it with a temporary file of `kProbe`: the permissions alone cannot
-    /// tell, since they let the superuser write nearly anywhere, /proc included. Empty when
-    /// it could; otherwise the system's reason ("Permission denied", "No space left on
-    /// device"). The probes of earlier checks that a kill cut short go first.
-    static std::string refusalToProbe(const std::filesystem::path& folder);
+    /// tell, since they let the superuser write nearly anywhere, /proc included. 0 when
+    /// it could; otherwise the system's error number (EACCES, ENOSPC; ENOENT when the folder
+    /// is gone), which `std::strerror` words. The probes of earlier checks that a kill cut
+    /// short go first.
+    static int errorOfProbe(const std::filesystem::path& folder);
     /// The file a probe is a temporary file of; nothing is ever written under this name.
     static constexpr std::string_view kProbe = "write-probe";
 
