@@ -354,6 +354,12 @@ void OvNavControllerBase::initiateImagePickerWithType(int type, const std::strin
 
 void OvNavControllerBase::initiateSendSMSMessage(const std::string& body,
                                                  const std::vector<std::string>& recipients) {
+    // The running composer's result belongs to its own request; a second one would take its
+    // place and answer the page with the wrong recipients.
+    if (_sms) {
+        platform::Log::write("Ostrana: a text message is being composed; another is not started");
+        return;
+    }
     std::weak_ptr<bool> alive = _alive;
     _sms = std::make_shared<OvSMSViewController>(
         [this, alive](int result) {

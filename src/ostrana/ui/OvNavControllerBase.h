@@ -167,6 +167,7 @@ public:
     void loadUiDescription() override {}
     void initiateImagePickerWithType(int type, const std::string& url, const platform::Rect& rect,
                                      platform::View* view) override;
+    /// Opens the composer host; nothing while one runs.
     void initiateSendSMSMessage(const std::string& body,
                                 const std::vector<std::string>& recipients) override;
     void initiateAffiliateRedirect(const std::string& url) override;

@@ -3,10 +3,11 @@
 // composer opens (this desktop's stand-in reports failure, 2), and its result is posted as
 // JSON to the page's own address or to the address the page names, whose answer then takes
 // the page's place. In the plain container, the pull tab (the game's own) and the tablet's
-// popover.
+// popover; a second request while the composer runs is ignored in every container.
 #include "ContainerTestSupport.h"
 #include "PullTabTestSupport.h"
 
+#include "ostrana/ui/OvEmbeddedViewController.h"
 #include "ostrana/ui/OvGlobalNavController.h"
 #include "ostrana/ui/OvPadTabController.h"
 #include "ostrana/ui/OvSMSViewController.h"
@@ -78,7 +79,8 @@ bool smsWaitForPosts(testsupport::TestHost& host, testsupport::LocalService& loc
 
 // A post that carries the composer's result: "smsSent" with the result and the recipients,
 // and the common form fields; no contacts, as this desktop's address book is empty.
-void expectSmsResultPost(const RecordedRequest& post) {
+void expectSmsResultPost(const RecordedRequest& post,
+                         const std::vector<std::string>& expected = kSmsRecipients) {
     auto body = platform::Json::parse(post.body);
     ASSERT_TRUE(body) << post.body;
     const Value& sent = (*body)["smsSent"];
@@ -89,7 +91,7 @@ void expectSmsResultPost(const RecordedRequest& post) {
     if (const auto* list = sent["recipients"].arrayValue())
         for (const auto& recipient : *list)
             recipients.push_back(recipient.stringValue());
-    EXPECT_EQ(recipients, kSmsRecipients);
+    EXPECT_EQ(recipients, expected);
     EXPECT_EQ((*body)["ostrana-latitude"].stringValue(), "unavailable");
     EXPECT_EQ((*body)["ostrana-longitude"].stringValue(), "unavailable");
     EXPECT_EQ((*body)["_spring_security_remember_me"].stringValue(), "true");
@@ -288,4 +290,122 @@ TEST(TextMessageResult, ANumbersOnlyFormAsksForPicturesAndNumbersAnyOtherForEMai
     for (const auto& c : cases)
         EXPECT_EQ(OvNavControllerBase::smsContactsMask(*platform::Json::parse(c.createSms)), c.mask)
             << c.createSms;
+}
+
+namespace {
+
+// Checks run on a container showing a page whose "createsms" names where results go.
+using SmsContainerCheck =
+    std::function<void(testsupport::TestHost&, testsupport::LocalService&, OvNavControllerBase&)>;
+
+// Serves the page `name` asking for results at sms_sent.ouid, and that address's answer.
+std::string smsServeAskingPage(testsupport::LocalService& local, const std::string& name) {
+    smsServe(local, "GET", name, smsAskingPage(local.url("lite/sms_sent.ouid")));
+    smsServe(local, "POST", "sms_sent.ouid", smsTitledPage("Thanks"));
+    return local.url("lite/" + name);
+}
+
+// A page's link "ostrana://create-sms/<number>" with its text, as the page on top sends it.
+void smsFollowCreateLink(OvNavControllerBase& container, const std::string& text,
+                         const std::string& number) {
+    Value link = Value::dictionary();
+    link.set("url", "ostrana://create-sms/" + number);
+    link.set("sms-text", text);
+    platform::NotificationCenter::defaultCenter().post(OvNavControllerBase::kTableLinkNotification,
+                                                       container.pageControllerOnTop(), link);
+}
+
+// The game's pull tab, its panel open on the asking page.
+void smsInPullTab(const SmsContainerCheck& check) {
+    pulltabtest::TabFixture f;
+    f.servePage("newsfeed.ouid", pulltabtest::newsFeed(1));
+    std::string invite = smsServeAskingPage(f.local, "invite.ouid");
+    auto& tab = f.activateAndShow();
+    Value link = Value::dictionary();
+    link.set("url", invite);
+    platform::NotificationCenter::defaultCenter().post(OvNavControllerBase::kTableLinkNotification,
+                                                       tab.primaryViewController(), link);
+    ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
+        f.host.advance(0.05);
+        return smsTitleOf(tab.currentDisplayedUiDescription()) == "Invite" &&
+               !tab.incomingViewController();
+    }));
+    check(f.host, f.local, tab);
+}
+
+// The embedded container, opened on the asking page.
+void smsInEmbedded(const SmsContainerCheck& check) {
+    containertest::ContainerFixture f;
+    smsServeAskingPage(f.local, "invite.ouid");
+    auto hostView = platform::View::make(platform::Rect::make(0, 0, 480, 320));
+    f.host.window().addSubview(hostView);
+    auto& activation = containertest::ContainerFixture::activation();
+    activation.activateOstranaEmbeddedUIOnPage("invite.ouid", hostView.get(),
+                                               platform::Rect::make(0, 0, 480, 320));
+    auto* embedded = activation.embeddedViewController();
+    ASSERT_TRUE(embedded);
+    ASSERT_TRUE(f.settle([&] { return containertest::hasData(embedded->primaryPage()); }));
+    check(f.host, f.local, *embedded);
+    activation.deactivateOstranaEmbeddedUI();
+}
+
+// The full-screen container of the layout (phone or tablet), on its splash page.
+void smsInMainInterface(bool tablet, const SmsContainerCheck& check) {
+    containertest::ContainerFixture f(tablet ? platform::Screen::tablet()
+                                             : platform::Screen::phone());
+    smsServeAskingPage(f.local, "splash.ouid");
+    auto& activation = containertest::ContainerFixture::activation();
+    activation.activateMainUIOnTabId("profiletab", std::nullopt, false);
+    auto* root = activation.rootViewController();
+    ASSERT_TRUE(tablet ? dynamic_cast<OvPadTabController*>(root) != nullptr
+                       : dynamic_cast<OvGlobalNavController*>(root) != nullptr);
+    ASSERT_TRUE(f.settle([&] { return containertest::hasData(root->pageControllerOnTop()); }));
+    check(f.host, f.local, *root);
+}
+
+} // namespace
+
+// While a composer host runs, a second request is ignored: the host keeps the first text and
+// recipients, and the one result posted is the first composer's.
+TEST(TextMessageResult, ASecondRequestWhileTheComposerRunsIsIgnoredInEveryContainer) {
+    struct Case {
+        const char* name;
+        std::function<void(const SmsContainerCheck&)> show;
+    };
+    const Case cases[] = {
+        {"the pull tab's panel", smsInPullTab},
+        {"the embedded container", smsInEmbedded},
+        {"the phone container", [](const SmsContainerCheck& c) { smsInMainInterface(false, c); }},
+        {"the tablet container", [](const SmsContainerCheck& c) { smsInMainInterface(true, c); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show([](testsupport::TestHost& host, testsupport::LocalService& local,
+                  OvNavControllerBase& container) {
+            smsFollowCreateLink(container, "first", "111");
+            ASSERT_TRUE(container.smsHelper());
+            // In the same turn of the run loop, so the first composer has not yet answered.
+            smsFollowCreateLink(container, "second", "222");
+            ASSERT_TRUE(container.smsHelper());
+            EXPECT_EQ(container.smsHelper()->body(), "first");
+            EXPECT_EQ(container.smsHelper()->recipients(), std::vector<std::string>{"111"});
+
+            ASSERT_TRUE(smsWaitForPosts(host, local, "/lite/sms_sent.ouid", 1));
+            ASSERT_TRUE(testsupport::LocalService::waitUntil([&] {
+                host.advance(0.05);
+                return !container.smsHelper() &&
+                       smsTitleOf(container.currentDisplayedUiDescription()) == "Thanks";
+            }));
+            auto posts = smsPostsTo(local, "/lite/sms_sent.ouid");
+            ASSERT_EQ(posts.size(), 1u) << "one result, the first composer's";
+            expectSmsResultPost(posts.front(), {"111"});
+            std::size_t results = 0; // anywhere: no result for the second request
+            for (const auto& request : local.service().requests()) {
+                auto body = platform::Json::parse(request.body);
+                if (body && body->isDictionary() && body->contains("smsSent"))
+                    ++results;
+            }
+            EXPECT_EQ(results, 1u);
+        });
+    }
 }
