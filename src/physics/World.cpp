@@ -24,6 +24,14 @@ b2World* World::createWorld() {
 }
 
 void World::destroyBody(b2Body* body) {
+    removeBody(body, true);
+}
+
+void World::destroyBodyLeavingView(b2Body* body) {
+    removeBody(body, false);
+}
+
+void World::removeBody(b2Body* body, bool viewLeaves) {
     platform::View* view = Box2DAdapter::viewOf(body);
     if (!body || !view)
         return;
@@ -33,7 +41,10 @@ void World::destroyBody(b2Body* body) {
     for (auto& callback : onBodyGone)
         if (callback)
             callback(body);
-    Box2DAdapter::detachView(body);
+    // A view taken out of the scene loses every animation of its layers: a clamp's sprite
+    // would go with it.
+    if (viewLeaves)
+        Box2DAdapter::detachView(body);
     for (b2Fixture* fixture = body->GetFixtureList(); fixture;) {
         b2Fixture* next = fixture->GetNext();
         body->DestroyFixture(fixture);

@@ -33,6 +33,9 @@ public:
     /// records to it is cleared (the level's groups, the jar, the parachute, a pending bullet
     /// hit). A body without a view stays in the world.
     void destroyBody(b2Body* body);
+    /// Removes one element as `destroyBody` does, but its view stays in its superview, with
+    /// its animations and sublayers: a look that fades out once its body has gone.
+    void destroyBodyLeavingView(b2Body* body);
     /// Destroys every joint, then every element body in the world's order, then the world.
     /// Shared handles of the level records that point into this world are cleared.
     void destroyWorld();
@@ -53,6 +56,7 @@ private:
         World& owner;
     };
 
+    void removeBody(b2Body* body, bool viewLeaves);
     void jointGone(b2Joint* joint);
     static void forgetHandles(const b2Body* body);
     void clearRecordHandles();

@@ -5,8 +5,13 @@
 #include "platform/ui/View.h"
 #include "shared/ElementKind.h"
 #include "shared/PowerUpFlags.h"
+#include "support/DrawnAlone.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -151,16 +156,104 @@ TEST_P(Level59ClampStrike, AShieldedJarSurvivesAndOnPhonesKnocksTheClampOutOfThe
     EXPECT_FALSE(stage.inWorld(stage.clamp));
     EXPECT_EQ(levelState().clampBody[0], nullptr);
     EXPECT_EQ(stage.element(number), nullptr);
-    // Its look fades out where it was, then leaves the scene.
-    ASSERT_EQ(look->superview(), stage.screen->playView().get());
-    EXPECT_DOUBLE_EQ(look->alpha(), 0); // the model value; the fade shows it going
-    stage.ticks(70);
-    EXPECT_EQ(look->superview(), nullptr);
+    // Its look stays where it was, to fade (Level59ClampKnock watches it go).
+    EXPECT_EQ(look->superview(), stage.screen->playView().get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Level59ClampStrike,
                          ::testing::Values(StrikeCase{"tablet", platform::Screen::tablet(), 3.0f},
                                            StrikeCase{"phone", platform::Screen::phone(), 1.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How opaque the window draws a view now: 1 less the least of what lies below that still
+// shows through it (the clamp's picture has opaque pixels, so this is the opacity it is drawn
+// with); 0 when it is not in the window or draws nothing.
+double drawnOpacity(const platform::View& window, const platform::View& view) {
+    if (!view.isDescendantOf(&window))
+        return 0;
+    onscreen::AloneDrawer drawer(window, 1, window.bounds().height());
+    onscreen::Drawn drawn = drawer.draw(view);
+    int least = 255;
+    drawn.forEachPixelIn(view.convertRectTo(view.bounds(), nullptr),
+                         [&](int x, int y) { least = std::min<int>(least, drawn.at(x, y)); });
+    return 1 - least / 255.0;
+}
+
+// Whether the jar touches the clamp now.
+bool jarTouches(const b2Body* clamp) {
+    b2Body* jar = jarScene().jarBody;
+    for (b2ContactEdge* e = jar ? jar->GetContactList() : nullptr; e; e = e->next)
+        if (e->other == clamp && e->contact->IsTouching())
+            return true;
+    return false;
+}
+
+// What the window draws of the clamp from the tick a shielded jar first touches it, at
+// these times (ticks of 1/60 s) after it, and how opaque: on the phones the clamp fades
+// out over a second with the default ease in and out (about 87 %, half and 13 % shown at a
+// quarter, a half and three quarters of it) and then leaves the scene; on the tablet it is
+// left alone and slides on through the jar, drawn whole.
+struct KnockMoment {
+    int ticks;
+    double least, most; // drawn opacity, on the phones
+};
+const KnockMoment kKnockMoments[] = {
+    {0, 0.95, 1}, {15, 0.75, 0.95}, {30, 0.4, 0.6}, {45, 0.05, 0.25}, {60, 0, 0}, {90, 0, 0},
+};
+
+class Level59ClampKnock : public ::testing::TestWithParam<LayoutCase> {};
+
+// With TOTTERMERE_SCREEN_PICTURES set to a folder, the window at each moment up to a second
+// is written there as clamp-fade-<layout>-<milliseconds>.png (scripts/screen-pictures).
+TEST_P(Level59ClampKnock, OnThePhonesTheClampFadesOutInASecondAsDrawn) {
+    const LayoutCase& c = GetParam();
+    Level59 stage(c.screen);
+    ASSERT_TRUE(stage.clamp);
+    bool phone = std::string(c.name) != "tablet";
+    powerUpFlags().shieldActive = 1;
+    std::shared_ptr<platform::View> look = stage.clampView.lock();
+    b2Vec2 at = stage.beside(0);
+    platform::View& window = stage.host.window();
+    EXPECT_GT(drawnOpacity(window, *look), 0.95) << c.name;
+    // The jar is held where the clamp reaches it, before and after the touch.
+    ASSERT_TRUE(stage.tickUntil(
+        [&] { return stage.first("clamp-knocked").has_value() || jarTouches(stage.clamp); }, 400,
+        [&] { MachineStage::placeJar(at); }))
+        << c.name;
+    EXPECT_EQ(stage.first("clamp-knocked").has_value(), phone) << c.name;
+    // On the phones the body leaves the world in the tick of the touch.
+    EXPECT_EQ(stage.inWorld(stage.clamp), !phone) << c.name;
+    EXPECT_EQ(levelState().clampBody[0] != nullptr, !phone) << c.name;
+
+    const char* folder = std::getenv("TOTTERMERE_SCREEN_PICTURES");
+    int done = 0;
+    for (const KnockMoment& m : kKnockMoments) {
+        for (; done < m.ticks; ++done) {
+            MachineStage::placeJar(at);
+            stage.ticks(1);
+        }
+        double shown = drawnOpacity(window, *look);
+        std::string when = std::to_string(m.ticks * 1000 / 60) + " ms after the touch";
+        if (phone) {
+            EXPECT_GE(shown, m.least) << c.name << ", " << when;
+            EXPECT_LE(shown, m.most) << c.name << ", " << when;
+            // Until its end the fading look stays in the scene; then it is gone.
+            EXPECT_EQ(look->superview() != nullptr, m.ticks < 60) << c.name << ", " << when;
+        } else if (m.ticks <= 60) { // later it has slid off the screen's edge
+            EXPECT_GT(shown, 0.95) << c.name << ", " << when;
+            EXPECT_TRUE(stage.inWorld(stage.clamp)) << c.name << ", " << when;
+        }
+        if (folder && m.ticks <= 60) {
+            std::filesystem::create_directories(folder);
+            std::string name = std::string("clamp-fade-") + c.name + "-" +
+                               std::to_string(m.ticks * 1000 / 60) + ".png";
+            EXPECT_TRUE(stage.host.writeSnapshot(std::filesystem::path(folder) / name));
+        }
+    }
+    EXPECT_FALSE(stage.first("loss")) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Level59ClampKnock, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The ways the game takes a sliding clamp's look off the scene during play.

@@ -9,7 +9,6 @@
 
 #include <box2d/box2d.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 float Clamps::speed() const {
@@ -49,19 +48,14 @@ void Clamps::knockAway(int i) {
         return;
     platform::View* view = Box2DAdapter::viewOf(clamp);
     std::shared_ptr<platform::View> look = view ? view->shared_from_this() : nullptr;
-    std::size_t place = 0;
-    if (look && context.restView) {
-        const auto& scene = context.restView->subviews();
-        place =
-            static_cast<std::size_t>(std::find(scene.begin(), scene.end(), look) - scene.begin());
-    }
     context.tell("clamp-knocked", clamp, GameEventValues().add("clamp", i));
-    // The body goes the one way every body goes; its look stays where it was, to fade.
-    context.world->destroyBody(clamp);
+    // The body leaves the world now; its look stays where it was, still animated, and fades.
+    // Taking the look out and putting it back would end its sprite's animation, and with it
+    // the sprite.
+    context.world->destroyBodyLeavingView(clamp);
     s.clampBody[slot] = nullptr;
-    if (!look || !context.restView)
+    if (!look)
         return;
-    context.restView->insertSubview(look, place);
     platform::ViewAnimation::animate(
         1.0, [look] { look->setAlpha(0); }, [look](bool) { look->removeFromSuperview(); });
 }
