@@ -372,10 +372,7 @@ void GamePlayViewController::setGameScreen() {
     if (inRewardPack()) {
         collectedShells().collectedShellCount = 0;
         rewardLevel->start();
-        platform::Rect frame = current == DeviceLayout::Tablet
-                                   ? platform::Rect::make(790, 8, 200, 80)
-                                   : platform::Rect::make(345 + 2 * offset_iphone, 4, 100, 40);
-        timeRewardLabel = platform::Label::make(frame, "20");
+        timeRewardLabel = platform::Label::make(RewardLevel::countdownFrame(current), "20");
         timeRewardLabel->textColor = kLabelBrown;
         timeRewardLabel->setBackgroundColor(platform::Color::clear());
         timeRewardLabel->setClipsToBounds(false);
@@ -383,19 +380,14 @@ void GamePlayViewController::setGameScreen() {
         timeRewardLabel->textAlignment = platform::TextAlignment::Center;
         btnView->addSubview(timeRewardLabel);
         double cell = pad ? 100 : 50;
-        // The two stopwatches stand either side of the number, clear of it: on phones the
-        // label is 100 points wide, so they are 32 points across at its two ends (at 40
-        // points 45 apart they would stand on the number itself).
-        platform::Point clocks[2] = {pad ? platform::Point{55, 35} : platform::Point{16, 18},
-                                     pad ? platform::Point{145, 35} : platform::Point{84, 18}};
-        double bounds = pad ? 50 : 32;
-        for (int i = 0; i < 2 && service; ++i) {
+        auto clocks = RewardLevel::stopwatchFrames(current);
+        for (std::size_t i = 0; i < clocks.size() && service; ++i) {
             auto clock = service->playAnimation(
-                "Clock.png", *timeRewardLabel, {cell, cell}, clocks[i], now, 1, 5, 0.4f,
+                "Clock.png", *timeRewardLabel, {cell, cell}, clocks[i].center(), now, 1, 5, 0.4f,
                 Animation::kForever, "Clock", static_cast<std::int32_t>(AnimationSheet::Clock));
             if (!clock)
                 continue;
-            clock->setBounds(platform::Rect::make(0, 0, bounds, bounds));
+            clock->setBounds(platform::Rect::make(0, 0, clocks[i].width(), clocks[i].height()));
             if (i == 1)
                 clock->setTransform(platform::Transform3D::makeRotation(std::numbers::pi, 0, 1, 0));
         }

@@ -347,8 +347,7 @@ private:
     /// Hides the level's own things along the top edge (its label, retry and pause, the star
     /// slots, a reward level's countdown) while anything the results' panel draws (its card,
     /// its shop board) inside `over`, as far as `over` shows it, lies over any part of them;
-    /// shows them again once nothing does. `over` is the phones' scroll view of the panel or
-    /// the tablet's results view.
+    /// shows them again once nothing does. `over` is the phones' scroll view of the panel.
     void hideLevelTopUnder(const platform::View& over);
     void tearDownLevel();
     /// The level start found no level to build (`why`, logged): on the next turn of the run

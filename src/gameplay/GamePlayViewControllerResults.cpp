@@ -40,13 +40,11 @@ void GamePlayViewController::levelComplete() {
     state.starCount = results.starCount;
     state.highScoreFlag = results.highScoreFlag ? 1 : 0;
     state.levelCompleteReached = true;
-    // The results' card and the shop below it stand over the level's own things along the
-    // top edge: on phones as they scroll up, on the tablet where the panel comes to rest (the
-    // card's top edge crosses retry and pause; slid up to the shop, the card covers them
-    // whole). Each goes while the panel's pictures would cut it.
-    if (layout() == DeviceLayout::Tablet) {
-        hideLevelTopUnder(*completeView->view());
-    } else if (auto* scroll = completeView->panelScroll()) {
+    // On phones the results' card and the shop below it scroll up over the level's own
+    // things along the top edge, which the results do not dim: each goes while the panel's
+    // pictures would cut it. The tablet's results dim the level as a pop-up does, and retry
+    // and pause stay under the card, their dimmed tops above its edge.
+    if (auto* scroll = completeView->panelScroll(); scroll && layout() != DeviceLayout::Tablet) {
         std::weak_ptr<bool> watching = alive;
         scroll->didScroll = [this, watching](platform::ScrollView& moved) {
             if (!watching.expired())

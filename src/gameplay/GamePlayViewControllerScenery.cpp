@@ -20,6 +20,8 @@ void GamePlayViewController::cloudMove() {
 }
 
 void GamePlayViewController::addInstructions() {
+    // The buttons' view carries a reward level's countdown, over the play view.
     if (restView)
-        hints->addInstructions(navigationState().currentLevel, *restView, layout(), offset_iphone);
+        hints->addInstructions(navigationState().currentLevel, *restView, layout(), offset_iphone,
+                               btnView.get());
 }

@@ -58,7 +58,8 @@ const HintText kTexts[] = {
 // arrows another way (`phoneDirection`, 0: as on the tablet). Where the 480-point phone's
 // buttons would cover it, that phone alone has the arrow at (`shortX`, `shortY`) pointing
 // `shortDirection` (0: as on the tall phone). Directions: 1 down-left, 2 down-right,
-// 3 right, 4 up.
+// 3 right, 4 up. An arrow `atCountdown` points at a reward level's countdown and is drawn
+// with it, over its stopwatches.
 struct HintArrow {
     double tabletX, tabletY;
     double phoneX, phoneY;
@@ -67,6 +68,7 @@ struct HintArrow {
     int phoneDirection = 0;
     double shortX = 0, shortY = 0;
     int shortDirection = 0;
+    bool atCountdown = false;
     int onPhone() const { return phoneDirection ? phoneDirection : direction; }
 };
 
@@ -92,28 +94,25 @@ const HintMarks kMarks[] = {
     {17, {700, 210, 320, 40, 1, 2, 1}, false, kNone, Special::None},
     {21, {700, 330, 312, 57, 1, 2, 1}, false, kNone, Special::None},
     {25, {250, 520, 97, 200, 1, 1, 2}, true, {765, 520, 370, 200, 1, 1, 1}, Special::None},
-    // Phones: from the gap between the stacks, pointing right at the teleport (from above it
-    // lay on the block over it).
-    {28, {740, 320, 268, 79, 1, 1, 1, 3}, false, kNone, Special::None},
-    // Phones: the arrows' tips stop short of the rockets (10 to 18 points on, they lay on them).
-    {34, {220, 560, 88, 212, 1, 2, 2}, true, {760, 430, 360, 128, 1, 2, 1}, Special::None},
+    {28, {740, 320, 370, 50, 1, 1, 1}, false, kNone, Special::None},
+    // Phones: the first arrow's tip stops short of the red rocket (at 95, 230 the red arrow lay
+    // on its body and window).
+    {34, {220, 560, 88, 212, 1, 2, 2}, true, {760, 430, 355, 140, 1, 2, 1}, Special::None},
     {39, {320, 490, 125, 175, 1, 2, 2}, false, kNone, Special::None},
     {42, {670, 490, 285, 175, 1, 2, 1}, false, kNone, Special::Push},
     {55, {120, 540, 35, 205, 1, 2, 2}, false, kNone, Special::None},
     {59, {170, 390, 420, 130, 1, 2, 2, 1}, false, kNone, Special::DangerStrip},
-    // Phones: 10 right and 5 down; at (300, 97) its head ran onto the corner of the plank
-    // above the bottle.
-    {62, {290, 460, 310, 102, 1, 1, 3, 1}, false, kNone, Special::None},
+    {62, {290, 460, 300, 97, 1, 1, 3, 1}, false, kNone, Special::None},
     {73, {700, 520, 320, 180, 1, 1, 1}, false, kNone, Special::None},
     {83, {690, 480, 310, 150, 1, 1, 1}, false, kNone, Special::None},
-    // Phones: the first arrow stands left of and below the plank over the ice (at 145, 40 it
-    // lay on the plank's corner and the ice). The second arrow's x moves twice the tall phone's
-    // offset; on the 480-point phone the pause button would cover it, so there it points up at the
-    // countdown from below.
+    // Phones: the second arrow's x moves twice the tall phone's offset; on the 480-point phone
+    // the pause button would cover it, so there it points up at the countdown from below. On
+    // the tall phone its head reaches over the left stopwatch, and more so as it pulses: it is
+    // drawn over the stopwatch, not under it.
     {97,
-     {320, 330, 128, 50, 1, 1, 2},
+     {320, 330, 145, 40, 1, 1, 2},
      true,
-     {750, 30, 325, 15, 2, 1, 3, 0, 380, 46, 4},
+     {750, 30, 325, 15, 2, 1, 3, 0, 380, 46, 4, true},
      Special::None},
 };
 
@@ -148,6 +147,7 @@ void takeAway(std::shared_ptr<platform::ImageView>& view) {
 
 struct LevelHints::Placement {
     platform::View& restView;
+    platform::View* countdownView;
     bool pad;
     DeviceLayout layout;
     int o;
@@ -166,14 +166,14 @@ LevelHints::~LevelHints() {
 }
 
 void LevelHints::addInstructions(int level, platform::View& restView, DeviceLayout layout,
-                                 int offsetIphone) {
+                                 int offsetIphone, platform::View* countdownView) {
     destroy();
     const HintText* text = textOf(level);
     const HintMarks* marks = marksOf(level);
     if (!text || !marks)
         return;
     bool pad = layout == DeviceLayout::Tablet;
-    Placement at{restView, pad, layout, pad ? 0 : offsetIphone};
+    Placement at{restView, countdownView, pad, layout, pad ? 0 : offsetIphone};
     auto first = [&] {
         const HintArrow& a = marks->first;
         if (marks->special == Special::Slide)
@@ -189,11 +189,12 @@ void LevelHints::addInstructions(int level, platform::View& restView, DeviceLayo
         const HintArrow& a = marks->second;
         if (marks->hasSecond) {
             if (pad)
-                addArrow(at, a.tabletX, a.tabletY, a.colour, a.direction);
+                addArrow(at, a.tabletX, a.tabletY, a.colour, a.direction, a.atCountdown);
             else if (layout == DeviceLayout::Phone && a.shortDirection)
-                addArrow(at, a.shortX, a.shortY, a.colour, a.shortDirection);
+                addArrow(at, a.shortX, a.shortY, a.colour, a.shortDirection, a.atCountdown);
             else
-                addArrow(at, at.phoneLeft(a.phoneX, a.phoneShift), a.phoneY, a.colour, a.onPhone());
+                addArrow(at, at.phoneLeft(a.phoneX, a.phoneShift), a.phoneY, a.colour, a.onPhone(),
+                         a.atCountdown);
         }
         if (marks->special == Special::Push)
             addPushDemonstration(at);
@@ -251,14 +252,19 @@ void LevelHints::destroy() {
 }
 
 std::shared_ptr<platform::ImageView> LevelHints::makeArrow(const Placement& at, double x, double y,
-                                                           int colour, int direction) {
+                                                           int colour, int direction,
+                                                           bool atCountdown) {
     const char* name = colour == 2 ? (at.pad ? "Arrow Red@2x.png" : "Arrow Red.png")
                                    : (at.pad ? "Arrow Yellow@2x.png" : "Arrow Yellow.png");
     platform::Size size = at.pad ? platform::Size{60, 40} : platform::Size{30, 20};
-    auto view = platform::ImageView::make(platform::Rect::make(x, y, size.width, size.height),
-                                          platform::Image::named(name));
+    // (x, y) is in the play view's points, wherever the arrow is drawn.
+    platform::View& host = atCountdown && at.countdownView ? *at.countdownView : at.restView;
+    platform::Point corner = at.restView.convertPointTo({x, y}, &host);
+    auto view =
+        platform::ImageView::make(platform::Rect::make(corner.x, corner.y, size.width, size.height),
+                                  platform::Image::named(name));
     view->setHidden(false);
-    at.restView.addSubview(view);
+    host.addSubview(view);
     double angle = direction == 2   ? -2.3561945
                    : direction == 3 ? 3.14159265358979
                    : direction == 4 ? 1.5707963
@@ -287,9 +293,10 @@ void LevelHints::instAnim(const Placement& at, double x, double y, int colour, i
     firstArrow = makeArrow(at, x, y, colour, direction);
 }
 
-void LevelHints::addArrow(const Placement& at, double x, double y, int colour, int direction) {
+void LevelHints::addArrow(const Placement& at, double x, double y, int colour, int direction,
+                          bool atCountdown) {
     takeAway(secondArrow);
-    secondArrow = makeArrow(at, x, y, colour, direction);
+    secondArrow = makeArrow(at, x, y, colour, direction, atCountdown);
 }
 
 void LevelHints::addLabel(const Placement& at, int level, double y) {

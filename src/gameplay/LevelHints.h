@@ -32,9 +32,12 @@ public:
 
     /// Removes any earlier hint and danger strip, then builds the hint of `level` into
     /// `restView` (nothing for a level without one). `offsetIphone` is the tall phone's
-    /// shift of phone x coordinates (44 there, 0 elsewhere).
-    void addInstructions(int level, platform::View& restView, DeviceLayout layout,
-                         int offsetIphone);
+    /// shift of phone x coordinates (44 there, 0 elsewhere). `countdownView`, the view over
+    /// `restView` that carries a reward level's countdown, takes the arrow that points at the
+    /// countdown, so that it is drawn over the countdown's stopwatches (without it, that arrow
+    /// goes into `restView` too).
+    void addInstructions(int level, platform::View& restView, DeviceLayout layout, int offsetIphone,
+                         platform::View* countdownView = nullptr);
     /// The player touched an element: the text, the arrows and the hand go. The danger strip
     /// stays until the level ends.
     void removeHint();
@@ -56,9 +59,11 @@ public:
 private:
     struct Placement;
     void instAnim(const Placement& at, double x, double y, int colour, int direction);
-    void addArrow(const Placement& at, double x, double y, int colour, int direction);
+    void addArrow(const Placement& at, double x, double y, int colour, int direction,
+                  bool atCountdown);
     std::shared_ptr<platform::ImageView> makeArrow(const Placement& at, double x, double y,
-                                                   int colour, int direction);
+                                                   int colour, int direction,
+                                                   bool atCountdown = false);
     void addLabel(const Placement& at, int level, double y);
     void addSlideDemonstration(const Placement& at);
     void addDragDemonstration(const Placement& at);

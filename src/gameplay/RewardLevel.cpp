@@ -52,6 +52,27 @@ void turnBack(ShellMotion mode, bool vertical) {
 
 } // namespace
 
+platform::Rect RewardLevel::countdownFrame(DeviceLayout layout) {
+    switch (layout) {
+    case DeviceLayout::Tablet:
+        return platform::Rect::make(790, 8, 200, 80);
+    case DeviceLayout::Phone:
+        return platform::Rect::make(345, 4, 100, 40);
+    case DeviceLayout::TallPhone:
+        // Twice the tall phone's offset of 44 points to the right.
+        return platform::Rect::make(345 + 2 * 44, 4, 100, 40);
+    }
+    return {};
+}
+
+std::array<platform::Rect, 2> RewardLevel::stopwatchFrames(DeviceLayout layout) {
+    // On phones the label is 100 points wide, so the stopwatches are 32 points across at its
+    // two ends (at 40 points 45 apart they would stand on the number itself).
+    if (layout == DeviceLayout::Tablet)
+        return {platform::Rect::make(30, 10, 50, 50), platform::Rect::make(120, 10, 50, 50)};
+    return {platform::Rect::make(0, 2, 32, 32), platform::Rect::make(68, 2, 32, 32)};
+}
+
 RewardLevel::RewardLevel(Context context) : context(std::move(context)) {
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/graphics/Rect.h"
 #include "shared/DeviceLayout.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,12 @@ public:
         /// Hears each shell paid for, with the number paid so far (optional).
         std::function<void(b2Body* shell, int paid)> shellPaid;
     };
+
+    /// Where the countdown's label stands over the level, in the screen's points.
+    static platform::Rect countdownFrame(DeviceLayout layout);
+    /// The frames of its two stopwatches, in the label's points: either side of the number,
+    /// clear of it.
+    static std::array<platform::Rect, 2> stopwatchFrames(DeviceLayout layout);
 
     explicit RewardLevel(Context context);
     ~RewardLevel();

@@ -138,9 +138,9 @@ Storyboard::Script Storyboard::script(int pack, DeviceLayout layout) {
     s.panelWidth = 512;
     s.panelHeight = 384;
     double w = 134, h = 31.2;
-    // The last frames of the second and fourth comics stand a little further right or left
-    // than on the 480-point phone would carry them, so that the comic still covers the whole
-    // window and no strip of the pack room shows beside it.
+    // On the tall phone the last frames of the second and fourth comics stand 28 points right
+    // and 27 points left of where they would, so that the comic covers its wider window: no
+    // strip of the pack room 24 or 19 points wide shows beside it.
     switch (pack) {
     case 2:
         s.panels[0] = {511, 0};
@@ -169,9 +169,7 @@ Storyboard::Script Storyboard::script(int pack, DeviceLayout layout) {
         s.panels[1] = {0, 383};
         s.panels[2] = {511, 383};
         s.startScale = 2;
-        // As on the phone: further right, the tall phone's left edge cut the first panel's
-        // number in two until the zoom brought it in whole.
-        s.startCentre = {400, 384};
+        s.startCentre = {tall ? 415.0 : 400.0, 384};
         s.unlockFrame = Rect::make(300, 545, w, h);
         s.backFrame = Rect::make(300, 583, w, h);
         // The tall phone's wider screen shifts most centres to the right.
@@ -200,7 +198,7 @@ Storyboard::Script Storyboard::script(int pack, DeviceLayout layout) {
                    move(6.6, 0.4, -420, 95),
                    move(7.1, 0.7, -420, 95),
                    scale(7.5, 0.5, 1.5, tall ? 0.57 : 0.5, R),
-                   tall ? move(7.5, 0.5, 138, 45, R) : move(7.5, 0.5, 126, 95, R)};
+                   tall ? move(7.5, 0.5, 138, 45, R) : move(7.5, 0.5, 130, 95, R)};
         break;
     }
     return s;

@@ -223,12 +223,19 @@ class CompleteOverTheLevel : public ::testing::TestWithParam<CompleteCase> {};
 // a reward level's countdown) with the results over them: on the phones the results' shop
 // scrolls up over them, on the tablet the card comes to rest across retry and pause and its
 // panel slides up over the dimmed level. Wherever the results stand, each of them reads
-// whole, or lies wholly under the results, or is gone; never cut by the panel's edge.
+// whole, or lies wholly under the results, or is gone; never cut by the panel's edge. The
+// tablet's retry and pause are the exception: the results dim the level as a pop-up does, and
+// they stay under the card, dimmed, as controls under a pop-up do.
 TEST_P(CompleteOverTheLevel, TheLevelsOwnThingsShowWholeOrNotAtAll) {
     const auto& c = GetParam();
     WinStage level(c.level, c.screen);
     ASSERT_TRUE(showResults(level, c.level));
     platform::Window& window = level.host.window();
+    bool tablet = level.screen->deviceLayout() == DeviceLayout::Tablet;
+    auto underTheCard = [&](const platform::View& thing) {
+        return tablet &&
+               (&thing == level.screen->retryButton() || &thing == level.screen->pauseButton());
+    };
     // Everything of the screen's buttons and labels view: what shows now, and what is gone
     // while the results show (the power-ups).
     std::vector<const platform::View*> things;
@@ -259,6 +266,9 @@ TEST_P(CompleteOverTheLevel, TheLevelsOwnThingsShowWholeOrNotAtAll) {
         for (std::size_t i = 0; i < things.size(); ++i) {
             const platform::View& thing = *things[i];
             auto shown = onscreen::shownRect(thing);
+            if (underTheCard(thing))
+                EXPECT_TRUE(shown)
+                    << onscreen::describe(thing) << " stays under the results " << where;
             if (!shown) {
                 bool goneUnder = false;
                 results.forEachPixelIn(thing.convertRectTo(thing.bounds(), nullptr),
@@ -275,7 +285,7 @@ TEST_P(CompleteOverTheLevel, TheLevelsOwnThingsShowWholeOrNotAtAll) {
                 }
             });
             EXPECT_GT(inked, 0) << onscreen::describe(thing) << " shows but draws nothing";
-            EXPECT_TRUE(under == 0 || under == inked)
+            EXPECT_TRUE(under == 0 || under == inked || underTheCard(thing))
                 << onscreen::describe(thing) << " is cut by the results' edge " << where << ": "
                 << under << " of its " << inked << " pixels lie under them";
             reached += under > 0 ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "GameplayStage.h"
 
 #include "gameplay/LevelHints.h"
+#include "gameplay/RewardLevel.h"
 #include "physics/Box2DAdapter.h"
 #include "platform/animation/Animation.h"
 #include "platform/animation/BasicAnimation.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -139,16 +141,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HintArrowCase{2, DeviceLayout::Tablet, 0, {420, 130}, kThreeQuarters, false, {}},
         HintArrowCase{10, DeviceLayout::Phone, 0, {95, 125}, kThreeQuarters, true, {365, 125}},
+        // The arrows of levels 28, 34 (the second), 62 and 97 (the first) touch the pieces they
+        // point at: a touch, which hides nothing.
+        HintArrowCase{28, DeviceLayout::Phone, 0, {370, 50}, kQuarter, false, {}},
+        HintArrowCase{28, DeviceLayout::TallPhone, 44, {414, 50}, kQuarter, false, {}},
+        HintArrowCase{34, DeviceLayout::Phone, 0, {88, 212}, kThreeQuarters, true, {355, 140}},
         HintArrowCase{
-            34, DeviceLayout::TallPhone, 44, {132, 212}, kThreeQuarters, true, {404, 128}},
+            34, DeviceLayout::TallPhone, 44, {132, 212}, kThreeQuarters, true, {399, 140}},
         HintArrowCase{59, DeviceLayout::Phone, 0, {420, 130}, kQuarter, false, {}},
         HintArrowCase{62, DeviceLayout::Tablet, 0, {290, 460}, std::numbers::pi, false, {}},
         // The phones point the arrows of levels 59 and 62 their own way.
-        HintArrowCase{62, DeviceLayout::Phone, 0, {310, 102}, kQuarter, false, {}},
+        HintArrowCase{62, DeviceLayout::Phone, 0, {300, 97}, kQuarter, false, {}},
+        HintArrowCase{62, DeviceLayout::TallPhone, 44, {344, 97}, kQuarter, false, {}},
         HintArrowCase{97, DeviceLayout::Tablet, 0, {320, 330}, kThreeQuarters, true, {750, 30}},
+        HintArrowCase{97, DeviceLayout::Phone, 0, {145, 40}, kThreeQuarters, true, {380, 46}},
         // The second arrow of the reward level moves twice the tall phone's offset.
         HintArrowCase{
-            97, DeviceLayout::TallPhone, 44, {172, 50}, kThreeQuarters, true, {413, 15}}));
+            97, DeviceLayout::TallPhone, 44, {189, 40}, kThreeQuarters, true, {413, 15}}));
 
 struct CountdownArrowCase {
     DeviceLayout layout;
@@ -185,6 +194,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CountdownArrowCase{DeviceLayout::Phone, 0, {380, 46}, std::numbers::pi / 2, {0, -5}},
         CountdownArrowCase{DeviceLayout::TallPhone, 44, {413, 15}, std::numbers::pi, {5, 0}}));
+
+// The arrow that points at the reward level's countdown is drawn with it, over the
+// stopwatches, at its place in the play view's points; the rest of the hint stays in the play
+// view. On the tall phone its head reaches over the left stopwatch.
+TEST(Hints, TheCountdownArrowIsDrawnOverTheStopwatches) {
+    for (const auto& c : {std::pair{DeviceLayout::Tablet, 0},
+                          {DeviceLayout::Phone, 0},
+                          {DeviceLayout::TallPhone, 44}}) {
+        auto play = playView(c.first);
+        auto buttons = playView(c.first);
+        auto countdown = std::make_shared<platform::View>(RewardLevel::countdownFrame(c.first));
+        buttons->addSubview(countdown);
+        LevelHints hints;
+        hints.addInstructions(97, *play, c.first, c.second, buttons.get());
+        ASSERT_NE(hints.arrow1(), nullptr);
+        EXPECT_EQ(hints.arrow1()->superview(), buttons.get());
+        EXPECT_EQ(buttons->subviews().back().get(), hints.arrow1()) << "over the countdown";
+        EXPECT_EQ(hints.arrow()->superview(), play.get());
+        EXPECT_EQ(hints.instLabel()->superview(), play.get());
+
+        auto alone = playView(c.first);
+        LevelHints inPlay;
+        inPlay.addInstructions(97, *alone, c.first, c.second);
+        EXPECT_EQ(hints.arrow1()->center(), inPlay.arrow1()->center());
+        hints.removeHint();
+        EXPECT_EQ(buttons->subviews().size(), 1u) << "the arrow goes with the hint";
+    }
+}
 
 TEST(Hints, EveryHintedLevelShowsTextInEveryLayoutAndOthersShowNothing) {
     for (auto layout : {DeviceLayout::Tablet, DeviceLayout::Phone, DeviceLayout::TallPhone}) {
@@ -301,6 +338,33 @@ TEST(HintsOnTheScreen, ShowAfterTheZoomAndGoAtTheFirstTouch) {
     stage.screen->resetBtnTapped();
     ASSERT_NE(hints.instLabel(), nullptr);
     EXPECT_EQ(hints.instLabel()->text, "Slide the Bar,Save the Jar!!");
+}
+
+// On the tall phone the reward level's arrow to the countdown stands at (413, 15), its head
+// over the left stopwatch: the screen draws it in front of the countdown, so that its head
+// reads whole as it pulses towards the number.
+TEST(HintsOnTheScreen, TheTallPhonesCountdownArrowLiesOverTheStopwatch) {
+    GameplayStage stage(97, platform::Screen::tallPhone());
+    stage.ticks(200);
+    const LevelHints& hints = stage.screen->levelHints();
+    platform::Label* countdown = stage.screen->rewardTimeLabel();
+    ASSERT_TRUE(hints.arrow1() && countdown);
+    const platform::View* buttons = stage.screen->hudView().get();
+    ASSERT_EQ(hints.arrow1()->superview(), buttons);
+    const auto& order = buttons->subviews();
+    auto at = [&](const platform::View* view) {
+        return std::find_if(order.begin(), order.end(),
+                            [view](const auto& child) { return child.get() == view; }) -
+               order.begin();
+    };
+    EXPECT_GT(at(hints.arrow1()), at(countdown));
+    platform::Rect arrow = hints.arrow1()->convertRectTo(hints.arrow1()->bounds(), nullptr);
+    platform::Rect watch =
+        countdown->convertRectTo(RewardLevel::stopwatchFrames(DeviceLayout::TallPhone)[0], nullptr);
+    EXPECT_NEAR(arrow.minX(), 413, 1e-6);
+    EXPECT_NEAR(arrow.maxX(), 443, 1e-6);
+    EXPECT_NEAR(watch.minX(), 433, 1e-6);
+    EXPECT_NEAR(watch.maxX(), 465, 1e-6);
 }
 
 TEST(HintsOnTheScreen, TwentyRestartsOfLevel59LeaveOneDangerStrip) {

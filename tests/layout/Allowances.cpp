@@ -35,6 +35,10 @@ const std::vector<Allowance>& intendedOverlaps() {
          "the neighbouring pages of the strip of packs, as above"},
         {"pulltab-open", "phone tallphone", "control-off-window", "packScroll / Button *", "",
          "the neighbouring pages of the strip of packs, beside the open page"},
+        {"storyboard-4", "phone", "screen-below-shows", "View", "",
+         "the fourth comic's last frame leaves a strip of the pack room 2 points wide at the "
+         "left edge, past the comic's dark border",
+         "the screen below shows at * points within (0.0, 0.0, 2.0 × 320.0)"},
     };
     return list;
 }
@@ -51,7 +55,7 @@ bool appliesTo(const Allowance& allowance, const std::string& screen, const std:
 }
 
 bool allows(const Allowance& allowance, const Finding& finding) {
-    if (finding.rule != allowance.rule)
+    if (finding.rule != allowance.rule || !globMatch(allowance.detail, finding.detail.c_str()))
         return false;
     auto pair = [&](const std::string& a, const std::string& b) {
         return globMatch(allowance.first, a.c_str()) && globMatch(allowance.second, b.c_str());

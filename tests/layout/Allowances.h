@@ -9,7 +9,8 @@ namespace layoutcheck {
 
 /// A finding the check lets pass on one screen, with the reason. Names are patterns in which
 /// "*" stands for any run of characters; an allowance holds for its two views in either
-/// order. `layouts` lists the layouts it holds in ("tablet phone tallphone").
+/// order. `layouts` lists the layouts it holds in ("tablet phone tallphone"). `detail`, a
+/// pattern too, holds it to the finding's measurements.
 struct Allowance {
     const char* screen;
     const char* layouts;
@@ -17,6 +18,7 @@ struct Allowance {
     const char* first;
     const char* second;
     const char* reason;
+    const char* detail = "*";
 };
 
 /// Overlaps meant to be there, for good.

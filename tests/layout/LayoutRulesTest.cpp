@@ -401,4 +401,21 @@ TEST(RulesAllowances, MatchTheirScreenLayoutsRuleAndViewsInEitherOrder) {
             << c.finding.first << " / " << c.finding.second;
 }
 
+TEST(RulesAllowances, AnAllowanceWithMeasurementsHoldsOnlyForThem) {
+    const layoutcheck::Allowance allowance{
+        "storyboard-4",
+        "phone",
+        "screen-below-shows",
+        "SB_view",
+        "",
+        "why",
+        "the screen below shows at * points within (0.0, 0.0, 2.0 × 320.0)"};
+    EXPECT_TRUE(layoutcheck::allows(
+        allowance, {"screen-below-shows", "SB_view", "",
+                    "the screen below shows at 640 points within (0.0, 0.0, 2.0 × 320.0)"}));
+    EXPECT_FALSE(layoutcheck::allows(
+        allowance, {"screen-below-shows", "SB_view", "",
+                    "the screen below shows at 960 points within (0.0, 0.0, 3.0 × 320.0)"}));
+}
+
 } // namespace

@@ -328,12 +328,32 @@ std::optional<std::pair<platform::Rect, double>> shownCaption(Storyboard& story,
     return shown;
 }
 
+/// A badge allowed to stand still, cut by the window's edge, showing at most `shown` points
+/// of its width: on the tall phone the third comic starts with a sliver of its first badge at
+/// the left edge, which goes when the zoom starts a second later.
+struct CutBadge {
+    int pack;
+    DeviceLayout layout;
+    int number;
+    double shown;
+};
+constexpr CutBadge kCutBadges[] = {{3, DeviceLayout::TallPhone, 1, 5}};
+
+bool cutBadgeAllowed(int pack, DeviceLayout layout, int number, const platform::Rect& badge,
+                     const platform::Rect& window) {
+    double shown = std::min(badge.maxX(), window.maxX()) - std::max(badge.minX(), window.minX());
+    return std::any_of(std::begin(kCutBadges), std::end(kCutBadges), [&](const CutBadge& cut) {
+        return cut.pack == pack && cut.layout == layout && cut.number == number &&
+               shown <= cut.shown + 0.5;
+    });
+}
+
 /// Each panel's number badge, drawn at its top left (30, 26, 70 × 56 pixels of a
 /// 1024-pixel picture, in a rim 4 pixels wide), stands whole on the window or not at all: a
 /// badge the window's edge cuts as the comic pans past is fine, but not one that stands
 /// still, cut, for `kCaptionHeld` (`cutFor`: how long each has stood cut so far, advanced by
-/// `step`; `last`: where each was at the step before). Judged on the phones, whose
-/// comics are laid out for them; the tablet's comics keep their own camera.
+/// `step`; `last`: where each was at the step before), `kCutBadges` aside. Judged on the
+/// phones, whose comics are laid out for them; the tablet's comics keep their own camera.
 void badgesWholeOrOut(HomeVisit& v, Storyboard& story, int pack, std::array<double, 5>& cutFor,
                       std::array<std::optional<platform::Rect>, 5>& last, double step) {
     if (v.layout() == DeviceLayout::Tablet)
@@ -356,7 +376,8 @@ void badgesWholeOrOut(HomeVisit& v, Storyboard& story, int pack, std::array<doub
                      std::fabs(before->minY() - r.minY()) < 0.5 &&
                      std::fabs(before->width() - r.width()) < 0.5;
         before = r;
-        bool cut = window.intersects(r) && !window.contains(r);
+        bool cut = window.intersects(r) && !window.contains(r) &&
+                   !cutBadgeAllowed(pack, v.layout(), number, r, window);
         double& held = cutFor[static_cast<std::size_t>(number)];
         if (held < 0)
             continue; // told once

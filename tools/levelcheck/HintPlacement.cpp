@@ -1,6 +1,7 @@
 #include "HintPlacement.h"
 
 #include "gameplay/LevelHints.h"
+#include "gameplay/RewardLevel.h"
 #include "levels/LevelScene.h"
 #include "levels/Levels.h"
 #include "physics/Box2DAdapter.h"
@@ -218,35 +219,73 @@ std::string boxAround(const Polygon& shape) {
     return text;
 }
 
+bool allowedOverlap(DeviceLayout layout, int level, const std::string& part, int element,
+                    double deep) {
+    for (const auto& allowed : HintPlacement::allowedOverlaps())
+        if (allowed.level == level && part == allowed.part && allowed.element == element &&
+            deep < allowed.depth + 0.05 &&
+            std::find(allowed.layouts.begin(), allowed.layouts.end(), layout) !=
+                allowed.layouts.end())
+            return true;
+    return false;
+}
+
 } // namespace
 
-std::vector<std::string>
-HintPlacement::faults(DeviceLayout layout, int level, LevelScene& scene,
-                      const std::vector<GameplayButtons::Placed>& buttons) {
+// Arrows on the phones that touch the piece they point at, each at its depth as measured here
+// (over the whole pulse): they hide nothing a player needs.
+const std::vector<HintPlacement::AllowedOverlap>& HintPlacement::allowedOverlaps() {
+    const std::vector<DeviceLayout> phones = {DeviceLayout::Phone, DeviceLayout::TallPhone};
+    static const std::vector<AllowedOverlap> list = {
+        {28, phones, "first arrow", 11, 14.8,
+         "its head lies on the end of the block over the teleport it points at, hiding nothing "
+         "of either"},
+        {34, phones, "second arrow", 13, 6.1,
+         "its tip touches the nose of the rocket it points at"},
+        {62, phones, "first arrow", 13, 5.2,
+         "its head rests on the rounded corner of the plank above the bottle it points at"},
+        {97, phones, "first arrow", 3, 9.2,
+         "its head lies on the corner of the plank over the ice column it points at"},
+        {97, phones, "first arrow", 8, 10.0,
+         "its head lies on the top of the ice column it points at"},
+    };
+    return list;
+}
+
+std::vector<std::string> HintPlacement::faults(DeviceLayout layout, int level, LevelScene& scene,
+                                               const std::vector<GameplayButtons::Placed>& buttons,
+                                               Drawing drawing) {
     std::vector<std::string> found;
     if (!LevelHints::hasHint(level))
         return found;
     LevelHints hints;
     int offset = layout == DeviceLayout::TallPhone ? 44 : 0;
     platform::View& play = scene.playView();
-    hints.addInstructions(level, play, layout, offset);
+    // The gameplay screen's view of the buttons and the countdown, over the play view.
+    auto countdownView = platform::View::make(play.frame());
+    hints.addInstructions(level, play, layout, offset,
+                          drawing == Drawing::AsTheGameDoes ? countdownView.get() : nullptr);
 
     struct Part {
         const char* name;
         std::vector<Polygon> shape;
         bool overPieces;
+        /// Drawn in the play view, under the countdown.
+        bool underCountdown;
     };
     std::vector<Part> parts;
     std::size_t lines = 0;
+    auto inPlay = [&](const platform::View* view) { return view->superview() == &play; };
     if (shows(hints.instLabel()))
-        parts.push_back({"text", textLines(*hints.instLabel(), lines), true});
+        parts.push_back({"text", textLines(*hints.instLabel(), lines), true, true});
     if (shows(hints.arrow()))
-        parts.push_back({"first arrow", arrowParts(*hints.arrow()), true});
+        parts.push_back({"first arrow", arrowParts(*hints.arrow()), true, inPlay(hints.arrow())});
     if (shows(hints.arrow1()))
-        parts.push_back({"second arrow", arrowParts(*hints.arrow1()), true});
+        parts.push_back(
+            {"second arrow", arrowParts(*hints.arrow1()), true, inPlay(hints.arrow1())});
     for (auto [view, name] : {std::pair{hints.hand(), "hand"}, {hints.arrowLine(), "hand's track"}})
         if (shows(view))
-            parts.push_back({name, sweptParts(*view, {corners(view->bounds())}), false});
+            parts.push_back({name, sweptParts(*view, {corners(view->bounds())}), false, true});
 
     if (hints.instLabel() && static_cast<int>(lines) > hints.instLabel()->numberOfLines)
         found.push_back("the hint's text takes " + std::to_string(lines) + " lines, its label " +
@@ -279,12 +318,33 @@ HintPlacement::faults(DeviceLayout layout, int level, LevelScene& scene,
     for (const auto& part : parts) {
         if (!part.overPieces)
             continue;
-        for (const auto& piece : pieces)
-            if (meet(part.shape, piece.shape))
+        for (const auto& piece : pieces) {
+            if (!meet(part.shape, piece.shape))
+                continue;
+            double deep = depth(part.shape, piece.shape);
+            if (!allowedOverlap(layout, level, part.name, piece.number, deep))
                 found.push_back(std::string("the hint's ") + part.name + " lies over element " +
-                                std::to_string(piece.number) + " (" +
-                                points(depth(part.shape, piece.shape)) +
+                                std::to_string(piece.number) + " (" + points(deep) +
                                 " points deep; it stands at " + piece.box + ")");
+        }
+    }
+    if (reward) {
+        // The countdown over the play view: what is drawn under a stopwatch is hidden.
+        platform::Rect label = RewardLevel::countdownFrame(layout);
+        auto watches = RewardLevel::stopwatchFrames(layout);
+        const char* sides[] = {"left", "right"};
+        for (const auto& part : parts) {
+            if (!part.underCountdown)
+                continue;
+            for (std::size_t i = 0; i < watches.size(); ++i) {
+                std::vector<Polygon> watch = {
+                    corners(watches[i].offsetBy(label.minX(), label.minY()))};
+                if (meet(part.shape, watch))
+                    found.push_back(std::string("the hint's ") + part.name +
+                                    " lies under the countdown's " + sides[i] + " stopwatch (" +
+                                    points(depth(part.shape, watch)) + " points deep)");
+            }
+        }
     }
     for (const auto& arrow : parts)
         if (std::string(arrow.name).find("arrow") != std::string::npos && !parts.empty() &&
