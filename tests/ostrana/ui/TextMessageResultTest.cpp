@@ -234,9 +234,21 @@ TEST(TextMessageResult, ThePhonePostsItFromTheAnswerSlidingIn) {
         containertest::ContainerFixture::activation().rootViewController());
     ASSERT_TRUE(phone);
     ASSERT_TRUE(f.settle([&] { return containertest::hasData(phone->primaryPage()); }));
+    // Whether the form's answer slides in is seen as the row's link is followed (the
+    // container hears the link first): the answer, and the result that replaces it, may come
+    // in the same step of the clock as the link, however short.
+    std::optional<bool> answerSliding;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(&answerSliding, OvNavControllerBase::kTableLinkNotification,
+                       [&](const platform::Notification&) {
+                           answerSliding = phone->incomingPage() != nullptr;
+                           center.removeObserver(&answerSliding);
+                       });
     f.tapRow(*phone->primaryPage(), 0, 0);
-    f.host.advance(0.05); // the row's link goes out a moment after the tap
-    ASSERT_TRUE(phone->incomingPage()) << "the form's answer slides in";
+    // The row's link goes out a moment after the tap; the clock then stands still until the
+    // result comes, so the slide is still under way.
+    ASSERT_TRUE(f.settle([&] { return answerSliding.has_value(); }));
+    ASSERT_TRUE(*answerSliding) << "the form's answer slides in";
     ASSERT_TRUE(smsWaitForPosts(f.host, f.local, "/lite/sms_sent.ouid", 1, 0));
     expectSmsResultPost(smsPostsTo(f.local, "/lite/sms_sent.ouid").back());
     EXPECT_TRUE(smsPostsTo(f.local, "/lite/splash.ouid").empty()) << "not the page beneath";
