@@ -276,10 +276,6 @@ int main(int argc, char** argv) {
     bool openShop = false;
     std::optional<std::string> ostranaContainer;
     std::optional<TouchScript> script;
-    // What the checks of the home and the pictures' folders make stays only once every
-    // argument is taken: the game may leave a folder of its home empty, which another copy
-    // of the game started on the same new home is about to use.
-    Paths::holdCheckedFolders();
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto next = [&]() -> const char* {
@@ -310,11 +306,12 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--home") {
             home = next();
-            if (std::string why = Paths::refusalAsHome(*home); !why.empty()) {
+            // Tried once every argument is taken, as the picture's folder is.
+            if (std::string why = Paths::refusalAsOptionValue(home->native(), "folder");
+                !why.empty()) {
                 std::fprintf(stderr, "tottermere: --home %s\n", why.c_str());
                 return 2;
             }
-            Paths::setHome(*home);
         } else if (arg == "--seconds") {
             seconds = number("--seconds");
         } else if (arg == "--layout") {
@@ -347,15 +344,6 @@ int main(int argc, char** argv) {
                              "tottermere: --snapshot %s: the picture is written as PNG; name "
                              "the file .png\n",
                              snapshot->c_str());
-                return 2;
-            }
-            // Its folder is made when the picture is written, which must then be possible.
-            std::string why = RegularFile::refusalToWrite(*snapshot);
-            if (why.empty())
-                why = Paths::refusalToWriteIn(snapshot->parent_path());
-            if (!why.empty()) {
-                std::fprintf(stderr, "tottermere: --snapshot %s: %s\n", snapshot->c_str(),
-                             why.c_str());
                 return 2;
             }
         } else if (arg == "--input") {
@@ -471,6 +459,26 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The places the run writes in are tried last, by writing there: the folders a try makes
+    // stay (another copy of the game on the same new home may be using them already), so
+    // every argument that can be refused without making anything is refused first. The
+    // picture's folder is made when the picture is written, which must then be possible.
+    if (snapshot) {
+        std::string why = RegularFile::refusalToWrite(*snapshot);
+        if (why.empty())
+            why = Paths::refusalToWriteIn(snapshot->parent_path());
+        if (!why.empty()) {
+            std::fprintf(stderr, "tottermere: --snapshot %s: %s\n", snapshot->c_str(), why.c_str());
+            return 2;
+        }
+    }
+    if (home) {
+        if (std::string why = Paths::refusalAsHome(*home); !why.empty()) {
+            std::fprintf(stderr, "tottermere: --home %s\n", why.c_str());
+            return 2;
+        }
+        Paths::setHome(*home);
+    }
     // Without --home the game keeps its files where players keep theirs: a place there it
     // cannot write in would have it play on and keep nothing.
     if (!home)
@@ -481,7 +489,6 @@ int main(int argc, char** argv) {
                          why.c_str());
             return 2;
         }
-    Paths::keepCheckedFolders();
     if (std::string problem = Paths::bundleProblem(); !problem.empty()) {
         std::fprintf(stderr, "tottermere: %s\n", problem.c_str());
         return 1;

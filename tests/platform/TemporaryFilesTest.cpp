@@ -197,4 +197,41 @@ TEST(TemporaryFiles, AWriteInFlightUpToItsRenameIsLeftToItByASecondInstance) {
     EXPECT_EQ(text, "bought");
 }
 
+// Two processes at work in one folder: one sweeps the stale temporary files (a launch, or a
+// folder check's sweep of earlier probes) while the other makes temporary files there (its
+// probes). A file the sweep meets between its making and its lock is no stale one: taken, it
+// would be said as "the temporary file of a write that never finished", and a save whose
+// file it was would fail at its rename.
+TEST(TemporaryFiles, ASweepNeverTakesAFileAnotherProcessIsMaking) {
+    testsupport::TestHost host;
+    const fs::path folder = host.home() / "shared";
+    fs::create_directories(folder);
+    constexpr int kSweeps = 3000;
+    constexpr int kProbes = 3000;
+    int count[2];
+    ASSERT_EQ(::pipe(count), 0);
+    pid_t sweeper = ::fork();
+    ASSERT_GE(sweeper, 0);
+    if (sweeper == 0) {
+        ::close(count[0]);
+        int taken = 0;
+        for (int i = 0; i < kSweeps; ++i)
+            taken += TemporaryFiles::removeStale(folder, {std::string(TemporaryFiles::kProbe)});
+        bool whole = ::write(count[1], &taken, sizeof taken) == sizeof taken;
+        ::_exit(whole ? 0 : 3);
+    }
+    ::close(count[1]);
+    int refused = 0;
+    for (int i = 0; i < kProbes; ++i)
+        refused += TemporaryFiles::errorOfProbe(folder) != 0;
+    int taken = -1;
+    EXPECT_EQ(::read(count[0], &taken, sizeof taken), static_cast<ssize_t>(sizeof taken));
+    ::close(count[0]);
+    int status = -1;
+    EXPECT_EQ(::waitpid(sweeper, &status, 0), sweeper);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(taken, 0) << "files taken from the other process while it made them";
+    EXPECT_EQ(refused, 0);
+}
+
 } // namespace

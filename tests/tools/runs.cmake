@@ -777,6 +777,22 @@ tool_refuses(levelsolve jobs_beyond_the_cap "--jobs takes a whole number from 1 
              ARGS --layout tablet --level 1 --jobs 100000 --budget many)
 tool_refuses(levelview seconds_in_hexadecimal "--seconds needs a number, not \"0x10\""
              ARGS --level 1 --png ${p}/v.png --seconds 0x10 ABSENT ${p}/v.png)
+# A command line refused for another argument makes none of the folders it names: each tool
+# tries (and makes) the places it writes in only once every other argument is taken.
+foreach(case
+        "levelview|--seconds needs a number, not \"0x10\"|--level 1 --png ${p}/unmade-view/v.png --seconds 0x10|unmade-view"
+        "artsheet|--columns takes a whole number from 1 to 100, not \"0\"|--png ${p}/unmade-sheet/s.png --columns 0|unmade-sheet"
+        "ostrana-service|--port takes a whole number from 0 to 65535, not \"70000\"|--certificates ${p}/unmade-certificates --port 70000|unmade-certificates")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 tool)
+  list(GET fields 1 line)
+  list(GET fields 2 arguments)
+  list(GET fields 3 folder)
+  separate_arguments(arguments UNIX_COMMAND "${arguments}")
+  string(REPLACE "-" "_" name "${folder}")
+  tool_refuses(${tool} before_making_its_folder_${name} "${line}" ARGS ${arguments}
+               ABSENT ${p}/${folder})
+endforeach()
 # An artsheet whose --only matches nothing says so, and writes no empty sheet.
 tool_run(artsheet_refuses_only_that_matches_nothing 2
          COMMAND $<TARGET_FILE:artsheet> --png ${p}/only.png --only zzzz
@@ -1135,8 +1151,8 @@ endforeach()
 
 # A picture where the home is, where it is to be made, or among the game's files in it is
 # refused before any work by the game (--snapshot) and levelplay (--png): the two would meet
-# at the end. Neither the home nor the picture is left made (the check of the home makes it
-# for a moment: levelplay's runs in a folder of its own, so that the two never meet).
+# at the end. Neither the home nor the picture is made: the places to write in are tried
+# (and made) only once every other argument is taken.
 foreach(case
         "the_home|clash-g|clash-g|it is the home itself \\(--home [^\n]*/clash-g\\)"
         "the_homes_saves_folder|clash-h/Documents|clash-h|the game keeps its files in [^\n]*/clash-h/Documents \\(--home [^\n]*/clash-h\\)"
@@ -1259,12 +1275,12 @@ tool_refuses(soundsynth two_recipes_of_one_sound
 
 # Every recipe is read before any sound is written: a good one given with a wrong one writes
 # nothing and says no sound, where its sound was written and "1 sounds" said (status 1, a
-# wrong recipe).
+# wrong recipe). The --out folder that the check of the arguments made stays, empty.
 tool_run(soundsynth_writes_no_sound_when_a_recipe_is_wrong 1
          COMMAND $<TARGET_FILE:soundsynth> --out ${r}/open/wrong-recipe ${a_recipe}
                  ${r}/wrong/Wrong.json
          STDERR "^soundsynth: [^\n]*/wrong/Wrong.json: [^\n]*\nsoundsynth: 1 of 2 recipes are wrong; no sound was written\n$"
-         REJECT "sounds \\(" ABSENT ${r}/open/wrong-recipe FIXTURES tool_runs_read_only)
+         REJECT "sounds \\(" ABSENT ${r}/open/wrong-recipe/Click.caf FIXTURES tool_runs_read_only)
 
 # Options that only mean something with another are refused without it, where they were taken
 # and then did nothing: status 2 and one line that names both.

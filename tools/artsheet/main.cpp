@@ -60,7 +60,7 @@ Arguments read(int argc, char** argv) {
         if (*option == "--help")
             a.help = true;
         else if (*option == "--png")
-            a.png = args.pictureToWrite();
+            a.png = args.pictureNamed();
         else if (*option == "--only")
             a.only.push_back(args.text());
         else if (*option == "--columns")
@@ -81,6 +81,8 @@ Arguments read(int argc, char** argv) {
                       a.columns, a.tile, a.columns * a.tile, kMaxSide);
         ToolArguments::fail(why);
     }
+    // Tried last, so that a refused command line makes no folder.
+    ToolArguments::tryFolderOf("--png", a.png);
     return a;
 }
 

@@ -105,14 +105,12 @@ Arguments read(int argc, char** argv) {
         else if (*option == "--script")
             a.scriptPath = args.path("file");
         else if (*option == "--png")
-            a.png = args.pictureToWrite();
+            a.png = args.pictureNamed();
         else if (*option == "--window")
             a.windowed = true;
-        else if (*option == "--home") {
-            a.home = args.text();
-            if (std::string why = platform::Paths::refusalAsHome(*a.home); !why.empty())
-                ToolArguments::fail("--home " + why);
-        } else if (*option == "--levels")
+        else if (*option == "--home")
+            a.home = args.path("folder");
+        else if (*option == "--levels")
             LevelLayout::setFolder(args.folder());
         else if (*option == "--events")
             a.events = true;
@@ -138,6 +136,13 @@ Arguments read(int argc, char** argv) {
     if (a.png && a.home)
         if (std::string why = platform::Paths::clashWithHome(*a.png, *a.home); !why.empty())
             ToolArguments::fail("--png " + *a.png + ": " + why);
+    // The places the play writes in are tried last, by writing there: the folders a try makes
+    // stay, so every argument that can be refused without making anything is refused first.
+    if (a.png && !a.help)
+        ToolArguments::tryFolderOf("--png", *a.png);
+    if (a.home && !a.help)
+        if (std::string why = platform::Paths::refusalAsHome(*a.home); !why.empty())
+            ToolArguments::fail("--home " + why);
     return a;
 }
 

@@ -186,7 +186,7 @@ std::string ToolArguments::checkedFileToWrite(const std::string& value) const {
     return value;
 }
 
-std::string ToolArguments::pictureToWrite() {
+std::string ToolArguments::pictureNamed() {
     std::string value = path("file");
     // The picture is a PNG: a name that says otherwise would mislead whoever opens it.
     std::string extension = std::filesystem::path(value).extension().string();
@@ -194,31 +194,33 @@ std::string ToolArguments::pictureToWrite() {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (!extension.empty() && extension != ".png")
         fail(option + " " + value + ": the picture is written as PNG; name the file .png");
-    checkedFileToWrite(value);
-    // Its folder is made when the picture is written, at the end of the work: a folder this
-    // user may not write in, or cannot make, is said now.
-    std::filesystem::path folder = std::filesystem::path(value).parent_path();
-    if (std::string why = platform::Paths::refusalToWriteIn(folder); !why.empty())
-        fail(option + " " + value + ": " + why);
-    return value;
+    return checkedFileToWrite(value);
 }
 
-std::filesystem::path ToolArguments::folderToWrite() {
-    std::string value = path("folder");
+void ToolArguments::tryFolderOf(const std::string& optionName, const std::string& file) {
+    // Its folder is made when the file is written, at the end of the work: a folder this
+    // user may not write in, or cannot make, is said now.
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    if (std::string why = platform::Paths::refusalToWriteIn(folder); !why.empty())
+        fail(optionName + " " + file + ": " + why);
+}
+
+std::filesystem::path ToolArguments::folderToWrite(const std::string& optionName,
+                                                   const std::string& value) {
     if (value.empty())
-        fail(option + " needs a folder, not an empty name");
+        fail(optionName + " needs a folder, not an empty name");
     std::error_code error;
     auto status = std::filesystem::status(value, error);
     if (status.type() != std::filesystem::file_type::not_found &&
         status.type() != std::filesystem::file_type::directory) {
         if (error)
-            fail(option + " " + value + ": " + error.message());
-        fail(option + " " + value + ": " + kindOfNonFolder(value) + ", not a folder");
+            fail(optionName + " " + value + ": " + error.message());
+        fail(optionName + " " + value + ": " + kindOfNonFolder(value) + ", not a folder");
     }
     // The folder, or the one it is made in when the first file is written, must take files
     // now: the work would otherwise find out at its end.
     if (std::string why = platform::Paths::refusalToWriteIn(value); !why.empty())
-        fail(option + " " + why);
+        fail(optionName + " " + why);
     return value;
 }
 
@@ -258,9 +260,6 @@ const char* ToolArguments::nameOf(DeviceLayout layout) {
 std::optional<int> ToolArguments::readOrStatus(const char* tool, const std::function<bool()>& read,
                                                const std::function<void(std::FILE*)>& usage) {
     bool help = false;
-    // A folder that the checks of the arguments make, and the tool then leaves empty (refused
-    // by a later argument, or failed before it wrote there), goes at its exit.
-    platform::Paths::holdCheckedFolders();
     try {
         help = read();
     } catch (const Error& e) {

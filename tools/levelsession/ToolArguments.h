@@ -59,12 +59,20 @@ public:
     /// only for a file it writes through a temporary file.
     std::string fileToWrite();
     /// `fileToWrite` for a PNG picture: a name with another extension than ".png" (such as
-    /// "out.jpg") is refused, as the game refuses it for its own pictures.
-    std::string pictureToWrite();
-    /// Where a folder of output files goes: a folder this process may write in, or a name
-    /// where one can be made (`Paths::refusalToWriteIn`), never a file, device or FIFO:
-    /// "--out /dev/full: a device, not a folder", "--out gone: a link that leads nowhere".
-    std::filesystem::path folderToWrite();
+    /// "out.jpg") is refused, as the game refuses it for its own pictures. Its folder is
+    /// tried apart (`tryFolderOf`), once the tool's other arguments are taken.
+    std::string pictureNamed();
+    /// Refuses `file`, the value of `optionName`, when no file can be written in its folder
+    /// (made when missing, see `platform::Paths::refusalToWriteIn`): "--png /ro/x.png: /ro:
+    /// no file can be written in it: Permission denied".
+    static void tryFolderOf(const std::string& optionName, const std::string& file);
+    /// Where a folder of output files goes, `value` of `optionName` as `path` read it: a folder
+    /// this process may write in, or a name where one can be made (`Paths::refusalToWriteIn`;
+    /// the folders made stay), never a file, device or FIFO: "--out /dev/full: a device, not a
+    /// folder", "--out gone: a link that leads nowhere". A tool tries it once its other
+    /// arguments are taken, so that one refused without making anything makes nothing.
+    static std::filesystem::path folderToWrite(const std::string& optionName,
+                                               const std::string& value);
     /// A file to be read, named by the word just read (not an option's value): a regular
     /// file, never a folder, FIFO or device: "/tmp: cannot be read: a folder, not a
     /// regular file".
@@ -75,9 +83,7 @@ public:
     [[noreturn]] static void fail(const std::string& message) { throw Error{message}; }
     /// Runs a tool's `read`, which answers whether --help was asked. On an argument error it
     /// prints "tool: message", a blank line and the usage to stderr and answers 2; on --help
-    /// the usage to stdout and 0; otherwise nothing, and the tool goes on. A folder that the
-    /// checks of its arguments made and that is still empty at its exit goes again
-    /// (`platform::Paths::holdCheckedFolders`).
+    /// the usage to stdout and 0; otherwise nothing, and the tool goes on.
     static std::optional<int> readOrStatus(const char* tool, const std::function<bool()>& read,
                                            const std::function<void(std::FILE*)>& usage);
     /// The same for a tool whose `read(argc, argv)` gives its `Arguments` (with a `help`

@@ -63,7 +63,7 @@ Arguments read(int argc, char** argv) {
         else if (*option == "--level")
             a.level = args.level(Levels::kFirstLevel, Levels::kLastLevel);
         else if (*option == "--png")
-            a.png = args.pictureToWrite();
+            a.png = args.pictureNamed();
         else if (*option == "--seconds")
             a.seconds = args.number(0, 600);
         else if (*option == "--levels")
@@ -77,6 +77,8 @@ Arguments read(int argc, char** argv) {
         ToolArguments::fail("which level? --level N is missing");
     if (a.png.empty())
         ToolArguments::fail("where to? --png FILE is missing");
+    // Tried last, so that a refused command line makes no folder.
+    ToolArguments::tryFolderOf("--png", a.png);
     return a;
 }
 

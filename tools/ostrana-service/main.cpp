@@ -79,8 +79,7 @@ std::vector<ServiceBehaviour> readScript(const std::string& file) {
 
 // A folder where one is, or can be, made. The certificates are made in it when one of them
 // is missing, and it must then take files now, not be found out as the service starts.
-fs::path certificatesFolder(ToolArguments& args) {
-    std::string value = args.path("folder");
+fs::path certificatesFolder(const std::string& value) {
     if (value.empty())
         ToolArguments::fail("--certificates needs a folder, not an empty name");
     std::error_code error;
@@ -109,8 +108,7 @@ std::string defaultCertificates(fs::path& folder) {
 }
 
 // Appended to in place: a regular file, or a new one in a folder that is there.
-fs::path recordFile(ToolArguments& args) {
-    std::string value = args.path("file");
+fs::path recordFile(const std::string& value) {
     if (value.empty())
         ToolArguments::fail("--record needs a file name, not an empty one");
     if (std::string why = platform::RegularFile::refusalToWriteInPlace(value); !why.empty())
@@ -146,6 +144,7 @@ std::uint32_t seed(ToolArguments& args) {
 Arguments read(int argc, char** argv) {
     Arguments a;
     bool seedGiven = false;
+    std::optional<std::string> certificates, record; // tried once every argument is taken
     ToolArguments args(argc, argv);
     while (auto option = args.next()) {
         if (*option == "--help")
@@ -155,9 +154,9 @@ Arguments read(int argc, char** argv) {
         else if (*option == "--fixtures")
             a.options.fixtures = args.folder();
         else if (*option == "--certificates")
-            a.certificates = certificatesFolder(args);
+            certificates = args.path("folder");
         else if (*option == "--record")
-            a.options.recordFile = recordFile(args);
+            record = args.path("file");
         else if (*option == "--script")
             a.behaviours = readScript(args.path("file"));
         else if (*option == "--seconds")
@@ -179,6 +178,11 @@ Arguments read(int argc, char** argv) {
     if (seedGiven && a.options.failureRate <= 0)
         ToolArguments::fail("--fail-seed needs a --fail-rate above 0: it seeds the pick of the "
                             "requests that fail");
+    // Tried last, so that a refused command line makes no folder.
+    if (certificates)
+        a.certificates = certificatesFolder(*certificates);
+    if (record)
+        a.options.recordFile = recordFile(*record);
     return a;
 }
 

@@ -46,9 +46,11 @@ Arguments read(int argc, char** argv) {
     while (auto word = args.next()) {
         if (*word == "--help")
             a.help = true;
-        else if (*word == "--out")
-            a.out = args.folderToWrite();
-        else if (!word->empty() && word->front() == '-')
+        else if (*word == "--out") {
+            a.out = args.path("folder");
+            if (a.out.empty())
+                ToolArguments::fail("--out needs a folder, not an empty name");
+        } else if (!word->empty() && word->front() == '-')
             args.unknown();
         else
             a.recipes.push_back(args.fileToRead());
@@ -62,14 +64,18 @@ Arguments read(int argc, char** argv) {
     // Each sound's file is named after its recipe: two recipes of one name would write one
     // file, the second over the first, and a device, FIFO or folder standing there is
     // refused now, before anything is rendered, and left as it is.
-    for (auto recipe = a.recipes.begin(); recipe != a.recipes.end(); ++recipe) {
-        std::string name = recipe->stem().string();
+    for (auto recipe = a.recipes.begin(); recipe != a.recipes.end(); ++recipe)
         for (auto earlier = a.recipes.begin(); earlier != recipe; ++earlier)
             if (earlier->stem() == recipe->stem())
                 ToolArguments::fail(earlier->string() + " and " + recipe->string() +
-                                    " are both recipes of the sound " + name + " (" + name +
+                                    " are both recipes of the sound " + recipe->stem().string() +
+                                    " (" + recipe->stem().string() +
                                     ".caf); give each sound one recipe");
-        std::filesystem::path sound = a.out / (name + ".caf");
+    // The folder is tried, by writing there, once what needs no try is taken: the folders
+    // the try makes stay.
+    ToolArguments::folderToWrite("--out", a.out.string());
+    for (const auto& recipe : a.recipes) {
+        std::filesystem::path sound = a.out / (recipe.stem().string() + ".caf");
         if (std::string why = platform::RegularFile::refusalToWrite(sound); !why.empty())
             ToolArguments::fail(sound.string() + ": " + why);
     }

@@ -217,47 +217,13 @@ void takeBack(const std::vector<CheckedFolder>& made) {
     }
 }
 
-// The folders that checks made and found writable while the program holds them
-// (`Paths::holdCheckedFolders`), and the open folders they are known by. Never freed: it is
-// taken back at the exit.
-struct HeldFolders {
-    std::mutex mutex;
-    bool holding = false;
-    bool atExit = false;
-    std::vector<CheckedFolder> made;
-    std::vector<int> opened;
-
-    void close() {
-        for (int fd : opened)
-            ::close(fd);
-        opened.clear();
-        made.clear();
-        holding = false;
-    }
-};
-
-HeldFolders& heldFolders() {
-    static auto* held = new HeldFolders;
-    return *held;
-}
-
-void takeBackHeldFolders() {
-    HeldFolders& held = heldFolders();
-    std::lock_guard lock(held.mutex);
-    if (held.holding)
-        takeBack(held.made);
-    held.close();
-}
-
 // Finds whether files can be written in folders by doing it: what is missing of a folder is
 // made, and a file is written and removed in it. The folders a check made stay when it finds
 // them writable (the program is about to write there, and another check of the same new
 // folder at the same moment may be using them). A check that refuses takes back what it made
 // when it ends: deepest first, only while empty, and only the folders it made itself, each
 // known by its device and inode and removed through the folder it was made in, so that one
-// another program made at the same name meanwhile stays. While a program holds the folders of
-// its checks, those of a check that finds them writable are handed to it (see
-// `Paths::holdCheckedFolders`).
+// another program made at the same name meanwhile stays.
 class FolderTrial {
 public:
     FolderTrial() = default;
@@ -266,15 +232,6 @@ public:
     ~FolderTrial() {
         if (refused)
             takeBack(made);
-        else if (!made.empty()) {
-            HeldFolders& held = heldFolders();
-            std::lock_guard lock(held.mutex);
-            if (held.holding) {
-                held.made.insert(held.made.end(), made.begin(), made.end());
-                held.opened.insert(held.opened.end(), opened.begin(), opened.end());
-                return;
-            }
-        }
         for (int fd : opened)
             ::close(fd);
     }
@@ -494,20 +451,6 @@ std::string Paths::refusalOfDefaultHome() {
 
 std::string Paths::refusalToWriteIn(const fs::path& folder) {
     return FolderTrial().refusal(folder);
-}
-
-void Paths::holdCheckedFolders() {
-    HeldFolders& held = heldFolders();
-    std::lock_guard lock(held.mutex);
-    if (!held.atExit)
-        held.atExit = std::atexit(takeBackHeldFolders) == 0;
-    held.holding = true;
-}
-
-void Paths::keepCheckedFolders() {
-    HeldFolders& held = heldFolders();
-    std::lock_guard lock(held.mutex);
-    held.close();
 }
 
 namespace {

@@ -78,15 +78,6 @@ public:
     /// check made itself, and only while empty). The same holds for `refusalAsHome` and
     /// `refusalOfDefaultHome`, each one check of several folders.
     static std::string refusalToWriteIn(const std::filesystem::path& folder);
-    /// Holds the folders that the checks above make and find writable from now on, where they
-    /// would stay: at the program's exit those that are still empty go again, as those of a
-    /// check that refuses do (only the folders the checks made, deepest first), unless
-    /// `keepCheckedFolders` kept them. A program calls it before it reads its command line,
-    /// so that one that a later argument refuses, or that fails before it writes there,
-    /// leaves nothing made.
-    static void holdCheckedFolders();
-    /// Keeps the folders held so far, and holds no more.
-    static void keepCheckedFolders();
     /// Why a file the program is asked to write (a picture) cannot share its place with the
     /// home `home` (both as given): it would stand where the home is or is to be made ("it is
     /// the home itself (--home h)", "the home (--home p.png/h) is made inside it"), or where

@@ -38,6 +38,32 @@ bool suffixCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+// A lock on a folder itself (flock on the open folder): shared while a temporary file is made
+// and locked in it, exclusive while a sweep checks and removes its files, so that a sweep of
+// another process never meets a file between its making and its lock, when it would look
+// stale. A folder that cannot be opened or locked is used without it, as before.
+class FolderLock {
+public:
+    FolderLock(const fs::path& folder, int how)
+        : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd >= 0 && ::flock(fd, how) != 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+private:
+    int fd;
+};
+
 // Removes `path` unless another process holds its lock. Called with the in-flight lock held.
 bool removeUnlocked(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -58,6 +84,7 @@ std::optional<TemporaryFiles::Created> TemporaryFiles::create(const fs::path& ta
     std::string pattern =
         (folder / ("." + target.filename().string() + "." + std::string(kMark) + "XXXXXX"))
             .string();
+    FolderLock making(folder, LOCK_SH);
     std::lock_guard lock(inFlightMutex());
     // Closed on exec: a program started meanwhile (the browser) must not hold the lock.
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -116,11 +143,11 @@ int TemporaryFiles::errorOfProbe(const fs::path& folder) {
     int error = 0;
     if (ssize_t n = ::write(probe->fd, "p", 1); n != 1)
         error = n < 0 ? errno : EIO;
-    if (::close(probe->fd) != 0 && error == 0)
+    // Removed while still open, and so still locked: closed first, it would stand unlocked
+    // for a moment, where another process's sweep would take it for a stale one.
+    if (::unlink(probe->path.c_str()) != 0 && error == 0)
         error = errno;
-    // Gone already is as good: another process's sweep may take a probe between its making
-    // and its lock, once it was made.
-    if (::unlink(probe->path.c_str()) != 0 && errno != ENOENT && error == 0)
+    if (::close(probe->fd) != 0 && error == 0)
         error = errno;
     finished(probe->path);
     return error;
@@ -134,6 +161,7 @@ int TemporaryFiles::removeStaleWhere(const fs::path& folder,
         return 0; // no folder yet: nothing was written there
     int removed = 0;
     int seen = 0;
+    FolderLock sweeping(folder, LOCK_EX);
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error || ++seen > kMaxEntries)
             break;
