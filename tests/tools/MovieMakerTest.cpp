@@ -6,6 +6,7 @@
 #include "support/ChildProgram.h"
 #include "support/TestHost.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -366,7 +367,11 @@ sh -c 'echo $$ >"$STAND_IN/child.pid"; exec sleep 600'
             if (processRuns(pid))
                 ::kill(pid, SIGKILL);
         ASSERT_TRUE(status) << "still running 60 s after the signal\n" << run.output();
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signals.front())
+        // Signals sent at once may all be pending before the program runs again, and the
+        // system then hands them over lowest number first (SIGINT before SIGTERM): the run
+        // ends by the first it heard, which is one of those sent.
+        EXPECT_TRUE(WIFSIGNALED(*status) && std::find(c.signals.begin(), c.signals.end(),
+                                                      WTERMSIG(*status)) != c.signals.end())
             << "wait status " << *status << " after " << seconds << " s\n"
             << run.output();
         EXPECT_TRUE(testsupport::ChildProgram::waitUntil(5, [&] {
