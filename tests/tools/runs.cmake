@@ -648,7 +648,8 @@ add_test(NAME tool_runs_make_paths
                           cp -a \"$0/cut\" \"$0/cut-moviemaker\" && \
                           cp -a \"$0/cut\" \"$0/cut-moviemaker-taken\" && \
                           cp -a \"$0/cut\" \"$0/cut-tottermere\" && \
-                          mkdir \"$0/open-home\" && chmod 1777 \"$0/open-home\" && \
+                          mkdir \"$0/open-home\" \"$0/open-without-home\" && \
+                          chmod 1777 \"$0/open-home\" \"$0/open-without-home\" && \
                           mkdir -p \"$0/unreadable-progress/Documents\" \
                                    \"$0/fifo-defaults/Preferences\" \
                                    \"$0/damaged-game-center/Preferences\" \
@@ -992,12 +993,13 @@ foreach(case
   set_tests_properties(${name}_without_home_as_${user}_refuses_to_keep_its_files
                        PROPERTIES SKIP_REGULAR_EXPRESSION "exit status 77, expected")
 endforeach()
-# The XDG folders, where they are set, need no home.
+# The XDG folders, where they are set, need no home. They are in a folder of their own: the
+# refused run above holds open-home to stay as it was, and may run at the same time.
 tool_run(tottermere_without_home_keeps_its_files_in_the_xdg_folders 0
          COMMAND ${without_a_home} none $<TARGET_FILE:tottermere> --headless --seconds 0.5
          EXPECT "^tottermere: running headless for 0.5 s\n" REJECT "cannot keep"
-         ENV XDG_DATA_HOME=${p}/open-home/without-home/data
-             XDG_CACHE_HOME=${p}/open-home/without-home/cache
+         ENV XDG_DATA_HOME=${p}/open-without-home/data
+             XDG_CACHE_HOME=${p}/open-without-home/cache
          FIXTURES tool_runs_paths)
 set_tests_properties(tottermere_without_home_keeps_its_files_in_the_xdg_folders
                      PROPERTIES SKIP_REGULAR_EXPRESSION "exit status 77, expected")
