@@ -734,6 +734,17 @@ int soundRequests(platform::SoundAction action) {
                                           [&](const auto& r) { return r.action == action; }));
 }
 
+/// Launches with the intro watched and runs it to the moment the splash has handed over to
+/// the movie screen; answers the root view. The holiday poster was seen at an earlier
+/// launch, so the title follows the movie.
+platform::View& launchToTheMovie(testsupport::TestHost& host, const platform::Screen& screen) {
+    platform::UserDefaults::standard().set("Xmas_Img", 1);
+    auto& delegate = host.launch(screen, testsupport::TestHost::Intro::Watch);
+    host.advance(3.6); // the splash hands over to the movie 3.61 s after the launch
+    host.jump(0.02);
+    return *delegate.viewController->view();
+}
+
 struct CutMovie {
     const char* name;
     /// Bytes of the tablet's movie kept; `npos`: all of it.
@@ -760,18 +771,13 @@ void watchTheIntro(const CutMovie& cut) {
         bundle = std::make_unique<DamagedBundle>(
             host.home(), std::vector<fs::path>{}, std::vector<fs::path>{},
             std::map<fs::path, std::string>{{"Video.mp4", movie.substr(0, cut.kept)}});
-    // The holiday poster was seen at an earlier launch: the title follows the movie.
-    platform::UserDefaults::standard().set("Xmas_Img", 1);
-    auto& delegate = host.launch(platform::Screen::tablet(), testsupport::TestHost::Intro::Watch);
-    platform::View& root = *delegate.viewController->view();
+    platform::View& root = launchToTheMovie(host, platform::Screen::tablet());
     auto movieScreens = [&] {
         int n = 0;
         for (const auto& view : root.subviews())
             n += dynamic_cast<MoviePlayerView*>(view.get()) != nullptr;
         return n;
     };
-    host.advance(3.6); // the splash hands over to the movie 3.61 s after the launch
-    host.jump(0.02);
     ASSERT_EQ(movieScreens(), 1);
     platform::RunLoop::main().runOnce(); // loaded: it plays
     MoviePlayerView* screen = HomeStage::findIn<MoviePlayerView>(root);
@@ -969,12 +975,7 @@ void launchWithoutTheMovieScreen(const HomeLayoutCase& layout, const std::string
     platform::Log::Capture log;
     testsupport::TestHost host;
     DamagedBundle bundle(host.home(), {"interface/" + file});
-    // The holiday poster was seen at an earlier launch: the title follows the movie.
-    platform::UserDefaults::standard().set("Xmas_Img", 1);
-    auto& delegate = host.launch(layout.screen, testsupport::TestHost::Intro::Watch);
-    platform::View& root = *delegate.viewController->view();
-    host.advance(3.6); // the splash hands over to the movie 3.61 s after the launch
-    host.jump(0.02);
+    platform::View& root = launchToTheMovie(host, layout.screen);
     ASSERT_NE(HomeStage::findIn<MoviePlayerView>(root), nullptr) << "made without its file";
     EXPECT_TRUE(loadingScreenUp());
     platform::RunLoop::main().runOnce(); // where a movie reports its load
