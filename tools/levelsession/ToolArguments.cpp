@@ -205,8 +205,7 @@ void ToolArguments::tryFolderOf(const std::string& optionName, const std::string
         fail(optionName + " " + file + ": " + why);
 }
 
-std::filesystem::path ToolArguments::folderToWrite(const std::string& optionName,
-                                                   const std::string& value) {
+void ToolArguments::tryFolder(const std::string& optionName, const std::string& value) {
     if (value.empty())
         fail(optionName + " needs a folder, not an empty name");
     std::error_code error;
@@ -221,7 +220,6 @@ std::filesystem::path ToolArguments::folderToWrite(const std::string& optionName
     // now: the work would otherwise find out at its end.
     if (std::string why = platform::Paths::refusalToWriteIn(value); !why.empty())
         fail(optionName + " " + why);
-    return value;
 }
 
 std::filesystem::path ToolArguments::fileToRead() const {

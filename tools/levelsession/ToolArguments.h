@@ -66,13 +66,13 @@ public:
     /// (made when missing, see `platform::Paths::refusalToWriteIn`): "--png /ro/x.png: /ro:
     /// no file can be written in it: Permission denied".
     static void tryFolderOf(const std::string& optionName, const std::string& file);
-    /// Where a folder of output files goes, `value` of `optionName` as `path` read it: a folder
-    /// this process may write in, or a name where one can be made (`Paths::refusalToWriteIn`;
-    /// the folders made stay), never a file, device or FIFO: "--out /dev/full: a device, not a
-    /// folder", "--out gone: a link that leads nowhere". A tool tries it once its other
-    /// arguments are taken, so that one refused without making anything makes nothing.
-    static std::filesystem::path folderToWrite(const std::string& optionName,
-                                               const std::string& value);
+    /// Refuses `value` of `optionName` (as `path` read it) as the folder a run's output files
+    /// go to, unless it is a folder this process may write in, or a name where one can be made
+    /// (`Paths::refusalToWriteIn`; the folders made stay), never a file, device or FIFO:
+    /// "--out /dev/full: a device, not a folder", "--out gone: a link that leads nowhere". A
+    /// tool tries it once its other arguments are taken, so that a refused command line makes
+    /// nothing.
+    static void tryFolder(const std::string& optionName, const std::string& value);
     /// A file to be read, named by the word just read (not an option's value): a regular
     /// file, never a folder, FIFO or device: "/tmp: cannot be read: a folder, not a
     /// regular file".

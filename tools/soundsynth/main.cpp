@@ -73,7 +73,7 @@ Arguments read(int argc, char** argv) {
                                     ".caf); give each sound one recipe");
     // The folder is tried, by writing there, once what needs no try is taken: the folders
     // the try makes stay.
-    ToolArguments::folderToWrite("--out", a.out.string());
+    ToolArguments::tryFolder("--out", a.out.string());
     for (const auto& recipe : a.recipes) {
         std::filesystem::path sound = a.out / (recipe.stem().string() + ".caf");
         if (std::string why = platform::RegularFile::refusalToWrite(sound); !why.empty())
