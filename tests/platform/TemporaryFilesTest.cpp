@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sys/file.h>
@@ -232,6 +234,115 @@ TEST(TemporaryFiles, ASweepNeverTakesAFileAnotherProcessIsMaking) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(taken, 0) << "files taken from the other process while it made them";
     EXPECT_EQ(refused, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A process that holds a lock (flock) on `folder` until it is let go, as any process that
+// can open a folder may: another user on a shared TMPDIR, or on a home whose folders others
+// can read.
+class FolderLockHolder {
+public:
+    FolderLockHolder(const fs::path& folder, int how) {
+        int held[2];
+        int release[2];
+        if (::pipe(held) != 0 || ::pipe(release) != 0)
+            return;
+        child = ::fork();
+        if (child == 0) {
+            ::close(held[0]);
+            ::close(release[1]);
+            int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            char answer = fd >= 0 && ::flock(fd, how) == 0 ? 'y' : 'n';
+            bool said = ::write(held[1], &answer, 1) == 1;
+            char ignored;
+            // Until the test closes its end, or ends.
+            while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(said ? 0 : 1);
+        }
+        ::close(held[1]);
+        ::close(release[0]);
+        letGo = release[1];
+        char answer = 'n';
+        locked = child > 0 && ::read(held[0], &answer, 1) == 1 && answer == 'y';
+        ::close(held[0]);
+    }
+    FolderLockHolder(const FolderLockHolder&) = delete;
+    FolderLockHolder& operator=(const FolderLockHolder&) = delete;
+    ~FolderLockHolder() {
+        if (letGo >= 0)
+            ::close(letGo);
+        int status = 0;
+        if (child > 0)
+            ::waitpid(child, &status, 0);
+    }
+    bool locked = false;
+
+private:
+    pid_t child = -1;
+    int letGo = -1;
+};
+
+// Runs `work` in a process of its own and answers whether it ended well within `seconds` of
+// the real clock (far more than it needs); one still running then is killed.
+bool endsWithin(double seconds, const std::function<bool()>& work) {
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work() ? 0 : 1);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < static_cast<int>(seconds * 100) && ended == 0; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            ::usleep(10'000);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return false;
+    }
+    return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct LockedFolderCase {
+    const char* what;
+    std::function<bool(const fs::path&)> work;
+};
+
+// Another process that holds a lock on a folder, shared or exclusive, holds up nothing the
+// program does there: a save, a check that files can be written, a sweep of stale temporary
+// files. None of them waits for a lock another process (or user) can take.
+TEST(TemporaryFiles, ALockOnTheFolderThatAnotherProcessHoldsHoldsUpNothing) {
+    const LockedFolderCase cases[] = {
+        {"a save",
+         [](const fs::path& folder) {
+             return platform::PropertyList::writeFileAtomically(folder / "Tottermere.plist",
+                                                                {'s', 'a', 'v', 'e', 'd'});
+         }},
+        {"a check",
+         [](const fs::path& folder) { return TemporaryFiles::errorOfProbe(folder) == 0; }},
+        {"a sweep",
+         [](const fs::path& folder) {
+             touch(folder / temporaryName("Tottermere.plist", "Ab12Cd"));
+             return TemporaryFiles::removeStale(folder, {"Tottermere.plist"}) == 1;
+         }},
+    };
+    for (int how : {LOCK_SH, LOCK_EX}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (how == LOCK_SH ? ", shared lock" : ", exclusive lock"));
+            testsupport::TestHost host;
+            const fs::path folder = host.home() / "held";
+            fs::create_directories(folder);
+            FolderLockHolder holder(folder, how);
+            ASSERT_TRUE(holder.locked);
+            EXPECT_TRUE(endsWithin(60, [&] { return c.work(folder); }))
+                << "it did not end within a minute, or failed";
+        }
+    }
 }
 
 } // namespace

@@ -794,6 +794,28 @@ foreach(case
   tool_refuses(${tool} before_making_its_folder_${name} "${line}" ARGS ${arguments}
                ABSENT ${p}/${folder})
 endforeach()
+# A lock on a folder that another process holds, shared or exclusive, holds up nothing: the
+# game's saves and checks in its home, and a tool's temporary home in TMPDIR, go on as
+# without it (with-a-locked-folder.sh gives the run 120 s; it needs a second or two).
+foreach(mode shared exclusive)
+  set(locked sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/with-a-locked-folder.sh ${mode})
+  tool_run(tottermere_with_its_documents_locked_${mode} 0
+           COMMAND ${locked} ${p}/locked-${mode}-home/Documents
+                   $<TARGET_FILE:tottermere> --headless --seconds 1
+                   --home ${p}/locked-${mode}-home
+           EXPECT "tottermere: running headless for 1 s" FIXTURES tool_runs_paths)
+  tool_run(tottermere_with_its_picture_folder_locked_${mode} 0
+           COMMAND ${locked} ${p}/locked-${mode}-pictures
+                   $<TARGET_FILE:tottermere> --headless --seconds 1
+                   --home ${p}/locked-${mode}-pictures-home
+                   --snapshot ${p}/locked-${mode}-pictures/x.png
+           EXPECT "tottermere: wrote [^\n]*/x.png" FIXTURES tool_runs_paths)
+  tool_run(levelplay_with_tmpdir_locked_${mode} 0
+           COMMAND ${locked} ${p}/locked-${mode}-tmp $<TARGET_FILE:levelplay> --level 1
+                   --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+           ENV TMPDIR=${p}/locked-${mode}-tmp
+           EXPECT "level 1 tablet: won" FIXTURES tool_runs_paths)
+endforeach()
 # An artsheet whose --only matches nothing says so, and writes no empty sheet.
 tool_run(artsheet_refuses_only_that_matches_nothing 2
          COMMAND $<TARGET_FILE:artsheet> --png ${p}/only.png --only zzzz

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,31 +39,88 @@ bool suffixCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// A lock on a folder itself (flock on the open folder): shared while a temporary file is made
-// and locked in it, exclusive while a sweep checks and removes its files, so that a sweep of
-// another process never meets a file between its making and its lock, when it would look
-// stale. A folder that cannot be opened or locked is used without it, as before.
-class FolderLock {
-public:
-    FolderLock(const fs::path& folder, int how)
-        : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        while (fd >= 0 && ::flock(fd, how) != 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock() {
-        if (fd >= 0)
-            ::close(fd);
-    }
+// Files are locked (flock) for as long as their write is in flight, and a sweep takes only
+// files nobody holds. No lock is ever waited for: a lock is only tried, and the folders
+// themselves are never locked, as anyone who can open a folder could hold its lock for ever
+// (another user on a shared TMPDIR).
+//
+// A file is made without a name (O_TMPFILE), locked, and only then linked under its name, so
+// a sweep of another process never meets it unlocked. File systems without unnamed files make
+// it under its name and lock it at once; a sweep that took it in between is noticed, and
+// another is made.
 
-private:
-    int fd;
-};
+// Set in errno when the folder's file system cannot make a file without a name.
+constexpr int kNoUnnamedFiles = EOPNOTSUPP;
+
+// How many names are tried when each is taken already, or a file is taken by a sweep.
+constexpr int kMostTries = 100;
+
+char randomCharacter() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 engine{std::random_device{}()};
+    return kLetters[std::uniform_int_distribution<std::size_t>(0, sizeof kLetters - 2)(engine)];
+}
+
+// The name of a temporary file: `prefix` and six letters or digits. Called with the
+// in-flight lock held, which also guards the engine.
+std::string freshName(const std::string& prefix) {
+    std::string name = prefix;
+    for (std::size_t i = 0; i < kSuffixLength; ++i)
+        name += randomCharacter();
+    return name;
+}
+
+// A file made without a name, locked, then linked as `prefix` and six characters. Nothing,
+// with errno `kNoUnnamedFiles`, where the file system (or the system) cannot do that; with
+// errno set by the making otherwise.
+std::optional<TemporaryFiles::Created> bornLocked(const fs::path& folder,
+                                                  const std::string& prefix) {
+    // Closed on exec: a program started meanwhile (the browser) must not hold the lock.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // EISDIR from a kernel that knows no O_TMPFILE; EOPNOTSUPP from a file system that
+        // cannot; EINVAL from some that say it so.
+        if (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL)
+            errno = kNoUnnamedFiles;
+        return std::nullopt;
+    }
+    // Nobody else can have opened a file without a name.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int i = 0; i < kMostTries; ++i) {
+        std::string path = freshName(prefix);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return TemporaryFiles::Created{fd, path};
+        if (errno != EEXIST)
+            break;
+    }
+    int error = errno;
+    ::close(fd);
+    // Without /proc the file cannot be named; made under its name it can.
+    errno = (error == ENOENT || error == EXDEV || error == EPERM) ? kNoUnnamedFiles : error;
+    return std::nullopt;
+}
+
+// A file made under its name and locked at once. A sweep of another process may meet it in
+// that moment and take it: then it no longer has its name, and another is made.
+std::optional<TemporaryFiles::Created> lockedAfterMaking(const std::string& prefix) {
+    for (int i = 0; i < kMostTries; ++i) {
+        std::string pattern = prefix + "XXXXXX";
+        int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        struct stat made {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &made) == 0 &&
+            ::stat(pattern.c_str(), &named) == 0 && made.st_dev == named.st_dev &&
+            made.st_ino == named.st_ino)
+            return TemporaryFiles::Created{fd, pattern};
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return std::nullopt;
+}
 
 // Removes `path` unless another process holds its lock. Called with the in-flight lock held.
 bool removeUnlocked(const fs::path& path) {
@@ -81,19 +139,20 @@ bool removeUnlocked(const fs::path& path) {
 
 std::optional<TemporaryFiles::Created> TemporaryFiles::create(const fs::path& target) {
     fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string pattern =
-        (folder / ("." + target.filename().string() + "." + std::string(kMark) + "XXXXXX"))
-            .string();
-    FolderLock making(folder, LOCK_SH);
+    std::string prefix =
+        (folder / ("." + target.filename().string() + "." + std::string(kMark))).string();
     std::lock_guard lock(inFlightMutex());
-    // Closed on exec: a program started meanwhile (the browser) must not hold the lock.
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (auto made = bornLocked(folder, prefix)) {
+        inFlight().insert(made->path);
+        return made;
+    }
+    if (errno != kNoUnnamedFiles)
         return std::nullopt;
-    // Only a process that died lets go of this lock without `finished`.
-    (void)::flock(fd, LOCK_EX | LOCK_NB);
-    inFlight().insert(pattern);
-    return Created{fd, pattern};
+    if (auto made = lockedAfterMaking(prefix)) {
+        inFlight().insert(made->path);
+        return made;
+    }
+    return std::nullopt;
 }
 
 void TemporaryFiles::finished(const std::string& path) {
@@ -161,7 +220,6 @@ int TemporaryFiles::removeStaleWhere(const fs::path& folder,
         return 0; // no folder yet: nothing was written there
     int removed = 0;
     int seen = 0;
-    FolderLock sweeping(folder, LOCK_EX);
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error || ++seen > kMaxEntries)
             break;

@@ -21,7 +21,9 @@ namespace platform {
 /// A temporary file is in flight from `create` to `finished`: this process keeps a list of
 /// its own, and the file is locked (flock) while it is open, so another process's write is
 /// left alone too while it writes (the writer keeps the file open until its rename is done).
-/// The locks go with the process that held them, however it died.
+/// It is locked before it has its name, so a sweep never meets it unlocked. The locks go
+/// with the process that held them, however it died. No lock is ever waited for, and no
+/// folder is locked: anyone who can open a folder could hold a lock on it for ever.
 class TemporaryFiles {
 public:
     struct Created {
