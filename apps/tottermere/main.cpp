@@ -10,6 +10,7 @@
 #include "ostrana/ui/OvInterfaceActivation.h"
 #include "ostrana/ui/OvSessionInterfaceControl.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FolderChecks.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -459,21 +460,23 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // The places the run writes in are tried last, by writing there: the folders a try makes
-    // stay (another copy of the game on the same new home may be using them already), so
-    // every argument that can be refused without making anything is refused first. The
-    // picture's folder is made when the picture is written, which must then be possible.
+    // The places the run writes in are tried last, by writing there, so every argument that
+    // can be refused without making anything is refused first. The folders the tries make are
+    // taken back when the run is refused after all, and stay once it is taken (another copy of
+    // the game on the same new home may be using them already). The picture's folder is made
+    // when the picture is written, which must then be possible.
+    FolderChecks places;
     if (snapshot) {
         std::string why = RegularFile::refusalToWrite(*snapshot);
         if (why.empty())
-            why = Paths::refusalToWriteIn(snapshot->parent_path());
+            why = places.folder(snapshot->parent_path());
         if (!why.empty()) {
             std::fprintf(stderr, "tottermere: --snapshot %s: %s\n", snapshot->c_str(), why.c_str());
             return 2;
         }
     }
     if (home) {
-        if (std::string why = Paths::refusalAsHome(*home); !why.empty()) {
+        if (std::string why = Paths::refusalAsHome(*home, places); !why.empty()) {
             std::fprintf(stderr, "tottermere: --home %s\n", why.c_str());
             return 2;
         }
@@ -482,7 +485,7 @@ int main(int argc, char** argv) {
     // Without --home the game keeps its files where players keep theirs: a place there it
     // cannot write in would have it play on and keep nothing.
     if (!home)
-        if (std::string why = Paths::refusalOfDefaultHome(); !why.empty()) {
+        if (std::string why = Paths::refusalOfDefaultHome(places); !why.empty()) {
             std::fprintf(stderr,
                          "tottermere: cannot keep the game's files: %s (--home DIR names another "
                          "folder to keep them in)\n",
@@ -493,6 +496,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tottermere: %s\n", problem.c_str());
         return 1;
     }
+    places.keep();
     // What an earlier run killed in the middle of writing its pictures left beside them.
     if (snapshot) {
         TemporaryFiles::removeStaleOf(*snapshot);

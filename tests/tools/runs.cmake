@@ -794,6 +794,44 @@ foreach(case
   tool_refuses(${tool} before_making_its_folder_${name} "${line}" ARGS ${arguments}
                ABSENT ${p}/${folder})
 endforeach()
+# A command line refused after its first place was tried, by the check of a later place or by
+# anything after them (a script that is no JSON, wrong recipes), leaves none of the folders
+# the tries made; so does one refused under a low limit of open files, whose tries make a
+# folder 200 deep. Fields: name, status, tool, arguments, environment, what it says.
+set(deep_png ${p}/left-deep)
+foreach(level RANGE 1 200)
+  string(APPEND deep_png /d)
+endforeach()
+foreach(case
+        "tottermere_a_home_in_proc|2|tottermere|--headless --seconds 1 --snapshot ${p}/left-home-in-proc/new/x.png --home /proc/h||^tottermere: --home /proc/h: no folder can be made in /proc: "
+        "tottermere_a_home_whose_preferences_is_a_file|2|tottermere|--headless --seconds 1 --snapshot ${p}/left-preferences/new/x.png --home ${p}/preferences-a-file||^tottermere: --home [^\n]*/preferences-a-file: [^\n]*/Preferences: not a folder\n"
+        "tottermere_a_default_home_in_proc|2|tottermere|--headless --seconds 1 --snapshot ${p}/left-default-home/new/x.png|XDG_DATA_HOME=/proc|^tottermere: cannot keep the game's files: /proc/tottermere/Documents: no folder can be made in /proc: "
+        "levelplay_a_home_in_proc|2|levelplay|--level 1 --png ${p}/left-levelplay/deep/x.png --home /proc/x||^levelplay: --home /proc/x: no folder can be made in /proc: "
+        "levelplay_a_script_that_is_no_json|2|levelplay|--level 1 --png ${p}/left-script/deep/x.png --home ${p}/left-script-home --script ${p}/afile||^levelplay: [^\n]*afile"
+        "ostrana_service_a_record_in_proc|2|ostrana-service|--certificates ${p}/left-certificates/d --record /proc/x/r.jsonl||^ostrana-service: --record /proc/x/r.jsonl: /proc/x is no folder\n"
+        "soundsynth_a_wrong_recipe|1|soundsynth|--out ${p}/left-sounds/new ${read_only_paths}/wrong/Wrong.json||1 of 1 recipes are wrong. no sound was written\n"
+        "levelplay_200_folders_deep_with_128_files_open|2|few-files levelplay|--level 1 --png ${deep_png}/x.png --home /proc/x||^levelplay: --home /proc/x: no folder can be made in /proc: ")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 status)
+  list(GET fields 2 tool)
+  list(GET fields 3 arguments)
+  list(GET fields 4 environment)
+  list(GET fields 5 said)
+  separate_arguments(arguments UNIX_COMMAND "${arguments}")
+  # "few-files TOOL" runs TOOL with at most 128 files open.
+  set(program)
+  if(tool MATCHES "^few-files ")
+    string(REPLACE "few-files " "" tool "${tool}")
+    set(program sh -c "ulimit -n 128 && exec \"$0\" \"$@\"")
+  endif()
+  list(APPEND program $<TARGET_FILE:${tool}>)
+  # The folder the first try made is named after the case: left-<what>.
+  string(REGEX MATCH "${p}/left-[a-z-]+" made "${arguments}")
+  tool_run(${name}_refused_leaves_no_folder ${status} COMMAND ${program} ${arguments}
+           ENV ${environment} STDERR "${said}" ABSENT ${made}
+           FIXTURES tool_runs_paths tool_runs_read_only)
+endforeach()
 # A lock on a folder that another process holds, shared or exclusive, holds up nothing: the
 # game's saves and checks in its home, and a tool's temporary home in TMPDIR, go on as
 # without it (with-a-locked-folder.sh gives the run 120 s; it needs a second or two).

@@ -44,6 +44,8 @@ void usage(std::FILE* to) {
 struct Arguments {
     bool help = false;
     std::string png;
+    // The picture's folder, tried once every other argument is taken.
+    platform::FolderChecks places;
     std::vector<std::string> only;
     int columns = 10;
     double tile = 128;
@@ -82,7 +84,7 @@ Arguments read(int argc, char** argv) {
         ToolArguments::fail(why);
     }
     // Tried last, so that a refused command line makes no folder.
-    ToolArguments::tryFolderOf("--png", a.png);
+    ToolArguments::tryFolderOf(a.places, "--png", a.png);
     return a;
 }
 
@@ -187,6 +189,7 @@ int main(int argc, char** argv) {
                      width, height, kMaxSide, kMaxPixels);
         return 2;
     }
+    a.places.keep();
     auto root = platform::View::make(platform::Rect::make(0, 0, width, std::max(1.0, height)));
     root->setBackgroundColor(platform::Color{0.97, 0.95, 0.9, 1});
 

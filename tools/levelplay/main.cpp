@@ -90,6 +90,8 @@ struct Arguments {
         double seconds = 0;
     };
     std::optional<Away> away;
+    // The places it writes in, tried once every other argument is taken.
+    platform::FolderChecks places;
 };
 
 Arguments read(int argc, char** argv) {
@@ -136,12 +138,13 @@ Arguments read(int argc, char** argv) {
     if (a.png && a.home)
         if (std::string why = platform::Paths::clashWithHome(*a.png, *a.home); !why.empty())
             ToolArguments::fail("--png " + *a.png + ": " + why);
-    // The places the play writes in are tried last, by writing there: the folders a try makes
-    // stay, so every argument that can be refused without making anything is refused first.
+    // The places the play writes in are tried last, by writing there, so every argument that
+    // can be refused without making anything is refused first; what the tries make stays only
+    // once the whole command line is taken.
     if (a.png && !a.help)
-        ToolArguments::tryFolderOf("--png", *a.png);
+        ToolArguments::tryFolderOf(a.places, "--png", *a.png);
     if (a.home && !a.help)
-        if (std::string why = platform::Paths::refusalAsHome(*a.home); !why.empty())
+        if (std::string why = platform::Paths::refusalAsHome(*a.home, a.places); !why.empty())
             ToolArguments::fail("--home " + why);
     return a;
 }
@@ -255,6 +258,7 @@ int main(int argc, char** argv) {
             return kWrongArguments;
         }
     // The run is taken: what killed runs of the tools left in TMPDIR goes now.
+    a.places.keep();
     RunFolder::sayRemoved(LevelPlaySession::removeTemporaryHomesLeftBehind());
 
     // In a window the level is heard, as in the game; headless, the session opens no output.

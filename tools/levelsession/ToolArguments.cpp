@@ -197,15 +197,17 @@ std::string ToolArguments::pictureNamed() {
     return checkedFileToWrite(value);
 }
 
-void ToolArguments::tryFolderOf(const std::string& optionName, const std::string& file) {
+void ToolArguments::tryFolderOf(platform::FolderChecks& places, const std::string& optionName,
+                                const std::string& file) {
     // Its folder is made when the file is written, at the end of the work: a folder this
     // user may not write in, or cannot make, is said now.
     std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    if (std::string why = platform::Paths::refusalToWriteIn(folder); !why.empty())
+    if (std::string why = places.folder(folder); !why.empty())
         fail(optionName + " " + file + ": " + why);
 }
 
-void ToolArguments::tryFolder(const std::string& optionName, const std::string& value) {
+void ToolArguments::tryFolder(platform::FolderChecks& places, const std::string& optionName,
+                              const std::string& value) {
     if (value.empty())
         fail(optionName + " needs a folder, not an empty name");
     std::error_code error;
@@ -218,7 +220,7 @@ void ToolArguments::tryFolder(const std::string& optionName, const std::string& 
     }
     // The folder, or the one it is made in when the first file is written, must take files
     // now: the work would otherwise find out at its end.
-    if (std::string why = platform::Paths::refusalToWriteIn(value); !why.empty())
+    if (std::string why = places.folder(value); !why.empty())
         fail(optionName + " " + why);
 }
 

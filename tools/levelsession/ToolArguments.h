@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/FolderChecks.h"
 #include "shared/DeviceLayout.h"
 
 #include <cstdio>
@@ -63,16 +64,19 @@ public:
     /// tried apart (`tryFolderOf`), once the tool's other arguments are taken.
     std::string pictureNamed();
     /// Refuses `file`, the value of `optionName`, when no file can be written in its folder
-    /// (made when missing, see `platform::Paths::refusalToWriteIn`): "--png /ro/x.png: /ro:
-    /// no file can be written in it: Permission denied".
-    static void tryFolderOf(const std::string& optionName, const std::string& file);
+    /// (made when missing, as one of the command line's `places`, see
+    /// `platform::FolderChecks`): "--png /ro/x.png: /ro: no file can be written in it:
+    /// Permission denied".
+    static void tryFolderOf(platform::FolderChecks& places, const std::string& optionName,
+                            const std::string& file);
     /// Refuses `value` of `optionName` (as `path` read it) as the folder a run's output files
     /// go to, unless it is a folder this process may write in, or a name where one can be made
-    /// (`Paths::refusalToWriteIn`; the folders made stay), never a file, device or FIFO:
-    /// "--out /dev/full: a device, not a folder", "--out gone: a link that leads nowhere". A
-    /// tool tries it once its other arguments are taken, so that a refused command line makes
-    /// nothing.
-    static void tryFolder(const std::string& optionName, const std::string& value);
+    /// (one of the command line's `places`), never a file, device or FIFO: "--out /dev/full:
+    /// a device, not a folder", "--out gone: a link that leads nowhere". A tool tries it once
+    /// its other arguments are taken, and keeps what `places` made only once its whole
+    /// command line is taken, so that a refused command line leaves nothing.
+    static void tryFolder(platform::FolderChecks& places, const std::string& optionName,
+                          const std::string& value);
     /// A file to be read, named by the word just read (not an option's value): a regular
     /// file, never a folder, FIFO or device: "/tmp: cannot be read: a folder, not a
     /// regular file".

@@ -50,6 +50,8 @@ struct Arguments {
     int level = 0;
     double seconds = 0;
     std::string png;
+    // The picture's folder, tried once every other argument is taken.
+    platform::FolderChecks places;
 };
 
 Arguments read(int argc, char** argv) {
@@ -78,7 +80,7 @@ Arguments read(int argc, char** argv) {
     if (a.png.empty())
         ToolArguments::fail("where to? --png FILE is missing");
     // Tried last, so that a refused command line makes no folder.
-    ToolArguments::tryFolderOf("--png", a.png);
+    ToolArguments::tryFolderOf(a.places, "--png", a.png);
     return a;
 }
 
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
             }
             // Every argument was taken: what an earlier run killed in the middle of writing
             // this picture left beside it goes now.
+            a.places.keep();
             platform::TemporaryFiles::removeStaleOf(a.png);
             std::string why;
             if (!platform::Snapshot::write(scene.playView(), a.png, 1, &why)) {

@@ -56,6 +56,8 @@ struct Arguments {
     std::optional<fs::path> certificates; // `defaultCertificates` when none is named
     std::vector<ServiceBehaviour> behaviours;
     double seconds = 0;
+    // The folders it writes in, tried once every other argument is taken.
+    platform::FolderChecks places;
 };
 
 // The script's behaviours, read and checked before the service starts.
@@ -79,7 +81,7 @@ std::vector<ServiceBehaviour> readScript(const std::string& file) {
 
 // A folder where one is, or can be, made. The certificates are made in it when one of them
 // is missing, and it must then take files now, not be found out as the service starts.
-fs::path certificatesFolder(const std::string& value) {
+fs::path certificatesFolder(platform::FolderChecks& places, const std::string& value) {
     if (value.empty())
         ToolArguments::fail("--certificates needs a folder, not an empty name");
     std::error_code error;
@@ -88,7 +90,7 @@ fs::path certificatesFolder(const std::string& value) {
         ToolArguments::fail("--certificates " + value + ": " +
                             (error ? error.message() : std::string("not a folder")));
     if (!TestCertificates::existing(value))
-        if (std::string why = platform::Paths::refusalToWriteIn(value); !why.empty())
+        if (std::string why = places.folder(value); !why.empty())
             ToolArguments::fail("--certificates " + why);
     return value;
 }
@@ -97,18 +99,18 @@ fs::path certificatesFolder(const std::string& value) {
 // caches folder, which, when they are to be made there, must take files now, as a named one
 // must. Why it cannot be (no home folder to find the caches in, no folder can be made);
 // empty when it can.
-std::string defaultCertificates(fs::path& folder) {
+std::string defaultCertificates(platform::FolderChecks& places, fs::path& folder) {
     auto caches = platform::Paths::defaultCaches();
     if (!caches)
         return platform::Paths::userHomeProblem();
     folder = *caches / "ostrana-service";
     if (TestCertificates::existing(folder))
         return {};
-    return platform::Paths::refusalToWriteIn(folder);
+    return places.folder(folder);
 }
 
 // Appended to in place: a regular file, or a new one in a folder that is there.
-fs::path recordFile(const std::string& value) {
+fs::path recordFile(platform::FolderChecks& places, const std::string& value) {
     if (value.empty())
         ToolArguments::fail("--record needs a file name, not an empty one");
     if (std::string why = platform::RegularFile::refusalToWriteInPlace(value); !why.empty())
@@ -125,7 +127,7 @@ fs::path recordFile(const std::string& value) {
         if (!opening)
             ToolArguments::fail("--record " + value + ": cannot be appended to: " + opening.why);
         ::close(opening.fd);
-    } else if (std::string why = platform::Paths::refusalToWriteIn(folder); !why.empty()) {
+    } else if (std::string why = places.folder(folder); !why.empty()) {
         ToolArguments::fail("--record " + value + ": " + why);
     }
     return value;
@@ -180,9 +182,9 @@ Arguments read(int argc, char** argv) {
                             "requests that fail");
     // Tried last, so that a refused command line makes no folder.
     if (certificates)
-        a.certificates = certificatesFolder(*certificates);
+        a.certificates = certificatesFolder(a.places, *certificates);
     if (record)
-        a.options.recordFile = recordFile(*record);
+        a.options.recordFile = recordFile(a.places, *record);
     return a;
 }
 
@@ -260,11 +262,12 @@ int main(int argc, char** argv) {
     fs::path certificates;
     if (a.certificates)
         certificates = *a.certificates;
-    else if (std::string why = defaultCertificates(certificates); !why.empty()) {
+    else if (std::string why = defaultCertificates(a.places, certificates); !why.empty()) {
         std::cerr << "ostrana-service: cannot keep its certificates: " << why
                   << " (--certificates DIR names another folder to keep them in)\n";
         return 2;
     }
+    a.places.keep();
 
     auto files = TestCertificates::existing(certificates);
     if (!files) {

@@ -38,6 +38,8 @@ struct Arguments {
     bool help = false;
     std::filesystem::path out;
     std::vector<std::filesystem::path> recipes;
+    // The folder the sounds go to, tried once every other argument is taken.
+    platform::FolderChecks places;
 };
 
 Arguments read(int argc, char** argv) {
@@ -72,8 +74,8 @@ Arguments read(int argc, char** argv) {
                                     " (" + recipe->stem().string() +
                                     ".caf); give each sound one recipe");
     // The folder is tried, by writing there, once what needs no try is taken: the folders
-    // the try makes stay.
-    ToolArguments::tryFolder("--out", a.out.string());
+    // the try makes stay once the recipes are read too.
+    ToolArguments::tryFolder(a.places, "--out", a.out.string());
     for (const auto& recipe : a.recipes) {
         std::filesystem::path sound = a.out / (recipe.stem().string() + ".caf");
         if (std::string why = platform::RegularFile::refusalToWrite(sound); !why.empty())
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
                      failures, recipes.size());
         return 1;
     }
+    a.places.keep();
     // Said once, naming the folder, rather than as each sound's file failing to open.
     if (std::string why; !Synthesizer::makeFolder(out, why)) {
         std::fprintf(stderr, "soundsynth: %s\n", why.c_str());

@@ -1,5 +1,6 @@
 #include "platform/foundation/Paths.h"
 
+#include "platform/foundation/FolderChecks.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/TemporaryFiles.h"
@@ -197,145 +198,6 @@ fs::path keptFolderOfTheHome(KeptFolder which) {
     return instead;
 }
 
-// A folder a check made, known by its device and inode, with the folder it was made in (open).
-struct CheckedFolder {
-    int in = -1;
-    std::string name;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-// Removes `made`, the latest first, each only while it is empty and still the folder made:
-// one another program made at the same name meanwhile stays.
-void takeBack(const std::vector<CheckedFolder>& made) {
-    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
-        struct stat now {};
-        if (::fstatat(folder->in, folder->name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(now.st_mode) && now.st_dev == folder->device && now.st_ino == folder->inode)
-            ::unlinkat(folder->in, folder->name.c_str(),
-                       AT_REMOVEDIR); // not when it holds anything
-    }
-}
-
-// Finds whether files can be written in folders by doing it: what is missing of a folder is
-// made, and a file is written and removed in it. The folders a check made stay when it finds
-// them writable (the program is about to write there, and another check of the same new
-// folder at the same moment may be using them). A check that refuses takes back what it made
-// when it ends: deepest first, only while empty, and only the folders it made itself, each
-// known by its device and inode and removed through the folder it was made in, so that one
-// another program made at the same name meanwhile stays.
-class FolderTrial {
-public:
-    FolderTrial() = default;
-    FolderTrial(const FolderTrial&) = delete;
-    FolderTrial& operator=(const FolderTrial&) = delete;
-    ~FolderTrial() {
-        if (refused)
-            takeBack(made);
-        for (int fd : opened)
-            ::close(fd);
-    }
-
-    // As `Paths::refusalToWriteIn` words it.
-    std::string refusal(const fs::path& folder) {
-        std::string why = refusalOf(folder.empty() ? fs::path(".") : folder);
-        refused = refused || !why.empty();
-        return why;
-    }
-
-private:
-    std::string refusalOf(const fs::path& folder) {
-        std::error_code error;
-        auto status = fs::status(folder, error);
-        if (fs::is_directory(status))
-            return probed(folder);
-        if (status.type() != fs::file_type::not_found)
-            return folder.string() + ": " + (error ? error.message() : "not a folder");
-        // Not found: nothing there, a link that leads nowhere, or a file on the way (ENOTDIR).
-        if (fs::is_symlink(fs::symlink_status(folder, error)))
-            return folder.string() + ": a link that leads nowhere";
-        // Walked up as written, as the system walks it ("notes.txt/../h" is no name a folder
-        // can be made at), so that a message names what the user wrote; a relative name ends
-        // in ".". `missing` holds the folders to make, the deepest first.
-        fs::path above = folder;
-        if (!above.has_filename() && above.has_relative_path())
-            above = above.parent_path(); // "h/" names "h"
-        std::vector<fs::path> missing{above};
-        while (true) {
-            if (above.has_parent_path() && above.parent_path() != above)
-                above = above.parent_path();
-            else if (above.is_relative() && above != ".")
-                above = ".";
-            else
-                break;
-            auto kind = fs::status(above, error);
-            if (fs::is_directory(kind))
-                return madeAndProbed(folder, missing, above);
-            if (kind.type() != fs::file_type::not_found)
-                return folder.string() + ": " + above.string() +
-                       (error ? ": " + error.message() : std::string(" is not a folder"));
-            if (fs::is_symlink(fs::symlink_status(above, error)))
-                return folder.string() + ": " + above.string() + " is a link that leads nowhere";
-            missing.push_back(above);
-        }
-        return folder.string() + ": no folder above it is there";
-    }
-
-    static std::string probed(const fs::path& folder) {
-        int error = TemporaryFiles::errorOfProbe(folder);
-        // It was there a moment ago; but a folder such as /proc refuses new files as not found.
-        std::error_code gone;
-        if (error == ENOENT && !fs::is_directory(folder, gone))
-            return folder.string() + ": it was removed while it was tried";
-        if (error != 0)
-            return folder.string() + ": no file can be written in it: " + std::strerror(error);
-        return {};
-    }
-
-    // Makes `missing` in the folder `above`, the outermost first, each in the one before it
-    // through an open folder, then probes `folder`.
-    std::string madeAndProbed(const fs::path& folder, const std::vector<fs::path>& missing,
-                              const fs::path& above) {
-        int in = ::open(above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        auto cannot = [&](std::size_t i, int why) {
-            const fs::path& place = i + 1 < missing.size() ? missing[i + 1] : above;
-            // It was there a moment ago, and no longer has a name; but a folder such as /proc
-            // refuses new folders as not found.
-            struct stat info {};
-            if (why == ENOENT && in >= 0 && ::fstat(in, &info) == 0 && info.st_nlink == 0)
-                return folder.string() + ": " + place.string() + " was removed while it was tried";
-            return folder.string() + ": no folder can be made in " + place.string() + ": " +
-                   std::strerror(why);
-        };
-        if (in < 0)
-            return cannot(missing.size() - 1, errno);
-        opened.push_back(in);
-        for (std::size_t i = missing.size(); i-- > 0;) {
-            std::string name = missing[i].filename().string();
-            bool ours = ::mkdirat(in, name.c_str(), 0777) == 0;
-            int why = ours ? 0 : errno;
-            if (!ours && why != EEXIST)
-                return cannot(i, why);
-            // A folder this trial made is never a link; one that was there (made meanwhile,
-            // or a step such as "h/.." on the way) is taken as the system walks it, and
-            // anything else there is said as the making found it ("File exists").
-            int next = ::openat(in, name.c_str(),
-                                O_PATH | O_DIRECTORY | O_CLOEXEC | (ours ? O_NOFOLLOW : 0));
-            if (next < 0)
-                return cannot(i, (ours || errno == ENOENT) ? errno : why);
-            opened.push_back(next);
-            struct stat info {};
-            if (ours && ::fstat(next, &info) == 0)
-                made.push_back({in, name, info.st_dev, info.st_ino});
-            in = next;
-        }
-        return probed(folder);
-    }
-
-    std::vector<CheckedFolder> made;
-    std::vector<int> opened;
-    bool refused = false;
-};
 } // namespace
 
 fs::path Paths::documents() {
@@ -422,35 +284,53 @@ std::string Paths::userHomeProblem() {
 }
 
 std::string Paths::refusalAsHome(const fs::path& home) {
+    FolderChecks checks;
+    std::string why = refusalAsHome(home, checks);
+    if (why.empty())
+        checks.keep();
+    return why;
+}
+
+std::string Paths::refusalAsHome(const fs::path& home, FolderChecks& checks) {
     if (home.empty())
         return "needs a folder, not an empty name";
     if (std::string why = refusalAsOptionValue(home.native(), "folder"); !why.empty())
         return why;
-    FolderTrial trial;
-    if (std::string why = trial.refusal(home); !why.empty())
+    if (std::string why = checks.folder(home); !why.empty())
         return why;
     // A home that is there may hold folders of the game's that it cannot write in: every
     // save there would fail while the game played on as if it kept them.
     for (KeptFolder which : kFoldersEveryRunWrites)
-        if (std::string why = trial.refusal(*keptFolder(which, home)); !why.empty())
+        if (std::string why = checks.folder(*keptFolder(which, home)); !why.empty())
             return home.string() + ": " + why;
     return {};
 }
 
 std::string Paths::refusalOfDefaultHome() {
-    FolderTrial trial;
+    FolderChecks checks;
+    std::string why = refusalOfDefaultHome(checks);
+    if (why.empty())
+        checks.keep();
+    return why;
+}
+
+std::string Paths::refusalOfDefaultHome(FolderChecks& checks) {
     for (KeptFolder which : kFoldersEveryRunWrites) {
         auto folder = keptFolder(which, std::nullopt);
         if (!folder)
             return userHomeProblem();
-        if (std::string why = trial.refusal(*folder); !why.empty())
+        if (std::string why = checks.folder(*folder); !why.empty())
             return why;
     }
     return {};
 }
 
 std::string Paths::refusalToWriteIn(const fs::path& folder) {
-    return FolderTrial().refusal(folder);
+    FolderChecks checks;
+    std::string why = checks.folder(folder);
+    if (why.empty())
+        checks.keep();
+    return why;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class FolderChecks;
+
 /// Where the game keeps its files. Documents and Preferences live under
 /// `$XDG_DATA_HOME/tottermere` (default `~/.local/share/tottermere`), Caches is
 /// `$XDG_CACHE_HOME/tottermere` (default `~/.cache/tottermere`), and the picture folder the
@@ -55,11 +57,15 @@ public:
     /// save says when it fails. A name that begins with "-" is refused as
     /// `refusalAsOptionValue` refuses it.
     static std::string refusalAsHome(const std::filesystem::path& home);
+    /// The same as one of the checks of a command line: what it makes stays on trial with
+    /// `checks` (see `FolderChecks`).
+    static std::string refusalAsHome(const std::filesystem::path& home, FolderChecks& checks);
     /// `refusalAsHome` for the home without an override, the one players keep their files
     /// in: why no file can be written in one of the folders every run writes in
     /// ("/d/tottermere/Documents: no folder can be made in /d: Permission denied"), or why
     /// they have no place (`userHomeProblem`); empty when a file can be written in each.
     static std::string refusalOfDefaultHome();
+    static std::string refusalOfDefaultHome(FolderChecks& checks);
     /// Why `name`, the value of an option that names a path of some `kind` ("folder",
     /// "file", "program"), is refused for every such option alike: a name that begins with
     /// "-" is an option given where the value was due ("--png -h"), where it would be taken
@@ -76,7 +82,8 @@ public:
     /// The folders made for a check that finds the folder writable stay, as the program is
     /// about to write there; those made for one that refuses go again (only the folders the
     /// check made itself, and only while empty). The same holds for `refusalAsHome` and
-    /// `refusalOfDefaultHome`, each one check of several folders.
+    /// `refusalOfDefaultHome`, each one check of several folders. A command line's checks go
+    /// through one `FolderChecks`, which takes back what all of them made when it is refused.
     static std::string refusalToWriteIn(const std::filesystem::path& folder);
     /// Why a file the program is asked to write (a picture) cannot share its place with the
     /// home `home` (both as given): it would stand where the home is or is to be made ("it is

@@ -1,0 +1,238 @@
+// The checks of the folders one command line writes in: the folders they make stay once the
+// command line is taken, and go again, all of them, when it is refused at any point.
+#include "platform/foundation/FolderChecks.h"
+
+#include "platform/foundation/Paths.h"
+
+#include "support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::FolderChecks;
+using platform::Paths;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every entry below `folder`, links not followed.
+std::set<std::string> treeOf(const fs::path& folder) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.insert(fs::relative(entry.path(), folder).string());
+    return entries;
+}
+
+// "d/d/…/d", `depth` folders deep.
+fs::path deep(int depth) {
+    fs::path path;
+    for (int i = 0; i < depth; ++i)
+        path /= "d";
+    return path;
+}
+
+struct CommandLineCase {
+    const char* what;
+    // Runs the command line's checks in `at` (its working folder); answers the refusal that
+    // ends it, empty when every check took its place.
+    std::function<std::string(FolderChecks&)> checks;
+    bool taken;                 // whether the command line is then taken (`keep`)
+    const char* said;           // the start of the refusal; empty when none
+    std::set<std::string> left; // what stands in `at` afterwards, besides what was there
+};
+
+// A command line whose later check (or anything else) refuses it leaves none of the folders
+// its earlier checks made: the picture's folder of a run whose home is then refused stayed
+// behind. One that is taken keeps them, as the program is about to write there.
+TEST(FolderChecks, ARefusedCommandLineLeavesNoFolderItsChecksMade) {
+    testsupport::TestHost host;
+    auto inProc = [](FolderChecks& checks) { return Paths::refusalAsHome("/proc/h", checks); };
+    const CommandLineCase cases[] = {
+        {"a picture's folder, then a home in /proc",
+         [&](FolderChecks& checks) {
+             std::string why = checks.folder("pics/new");
+             return why.empty() ? inProc(checks) : why;
+         },
+         false,
+         "/proc/h: no folder can be made in /proc",
+         {}},
+        {"a picture's folder, then a home whose Preferences is a file",
+         [&](FolderChecks& checks) {
+             std::string why = checks.folder("pics/new");
+             return why.empty() ? Paths::refusalAsHome("hm", checks) : why;
+         },
+         false,
+         "hm: hm/Preferences: not a folder",
+         {}},
+        {"a picture's folder, then the default home in /proc",
+         [&](FolderChecks& checks) {
+             std::string why = checks.folder("pics/new");
+             if (!why.empty())
+                 return why;
+             Paths::setHome(std::nullopt);
+             ::setenv("XDG_DATA_HOME", "/proc", 1);
+             why = Paths::refusalOfDefaultHome(checks);
+             ::unsetenv("XDG_DATA_HOME");
+             Paths::setHome(host.home());
+             return why;
+         },
+         false,
+         "/proc/tottermere/Documents: no folder can be made in /proc",
+         {}},
+        {"a picture's folder and a home, then another argument",
+         [&](FolderChecks& checks) {
+             std::string why = checks.folder("pics/new");
+             return why.empty() ? Paths::refusalAsHome("home/new", checks) : why;
+         },
+         false,
+         "",
+         {}},
+        {"a picture's folder and a home, taken",
+         [&](FolderChecks& checks) {
+             std::string why = checks.folder("pics/new");
+             return why.empty() ? Paths::refusalAsHome("home/new", checks) : why;
+         },
+         true,
+         "",
+         {"pics", "pics/new", "home", "home/new", "home/new/Documents", "home/new/Preferences",
+          "home/new/Caches"}},
+    };
+    const fs::path working = fs::current_path();
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each in a folder of its own, with a home whose Preferences is a file.
+        const fs::path at = host.home() / ("line-" + std::to_string(round++));
+        fs::create_directories(at / "hm");
+        std::ofstream(at / "hm" / "Preferences") << "a file where a folder is due";
+        fs::current_path(at);
+        const auto before = treeOf(at);
+        std::string why;
+        {
+            FolderChecks checks;
+            why = c.checks(checks);
+            if (c.taken)
+                checks.keep();
+        }
+        fs::current_path(working);
+        EXPECT_EQ(why.substr(0, std::string(c.said).size()), c.said) << why;
+        auto expected = before;
+        expected.insert(c.left.begin(), c.left.end());
+        EXPECT_EQ(treeOf(at), expected);
+    }
+}
+
+// What a refused command line takes back is only what its checks made, and only while empty:
+// a folder another program put at the same name meanwhile, or one that holds a file by then,
+// stays.
+TEST(FolderChecks, OnlyTheEmptyFoldersTheChecksMadeAreTakenBack) {
+    testsupport::TestHost host;
+    const fs::path at = host.home() / "others";
+    fs::create_directories(at);
+    {
+        FolderChecks checks;
+        ASSERT_EQ(checks.folder(at / "a" / "new"), "");
+        // Another program takes "new" away and makes a folder of its own there.
+        fs::remove(at / "a" / "new");
+        fs::create_directory(at / "a" / "new");
+    }
+    EXPECT_TRUE(fs::is_directory(at / "a" / "new")) << "another program's folder was taken";
+    {
+        FolderChecks checks;
+        ASSERT_EQ(checks.folder(at / "b" / "new"), "");
+        std::ofstream(at / "b" / "new" / "written") << "a file";
+    }
+    EXPECT_TRUE(fs::exists(at / "b" / "new" / "written"));
+    {
+        FolderChecks checks;
+        ASSERT_EQ(checks.folder(at / "c" / "new"), "");
+        FolderChecks moved = std::move(checks);
+    }
+    EXPECT_FALSE(fs::exists(at / "c")) << "what a moved check made was not taken back";
+}
+
+struct DescriptorCase {
+    const char* what;
+    int limit;        // the most descriptors the process may open; 0: two more than it has
+    int depth;        // of the folder made
+    bool refused;     // whether the command line is refused after the check
+    const char* said; // the start of the check's refusal; empty when it took the folder
+    bool made;        // whether the folder stands afterwards
+};
+
+// A check holds only a few descriptors however deep the folder it makes, and a folder it made
+// is taken back even when the check could not open it: 124 of a 200 folders deep home
+// stayed under a limit of 128 descriptors, which refused it ("Too many open files").
+TEST(FolderChecks, ADeepFolderUnderALowDescriptorLimitIsMadeOrLeavesNothing) {
+    testsupport::TestHost host;
+    const DescriptorCase cases[] = {
+        {"200 deep, at most 128 open: taken", 128, 200, false, "", true},
+        {"200 deep, at most 128 open: the command line refused", 128, 200, true, "", false},
+        {"made, then not opened", 0, 3, false, "", false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path at = host.home() / ("limit-" + std::to_string(round++));
+        fs::create_directories(at);
+        const fs::path folder = at / deep(c.depth);
+        int answer[2];
+        ASSERT_EQ(::pipe(answer), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(answer[0]);
+            int limit = c.limit;
+            if (limit == 0) {
+                // Room for two more: the check's start and one folder on the way.
+                int first = ::dup(0);
+                int second = ::dup(0);
+                limit = std::max(first, second) + 1;
+                ::close(first);
+                ::close(second);
+            }
+            rlimit descriptors{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            std::string why;
+            if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0) {
+                why = "(no limit set)";
+            } else {
+                FolderChecks checks;
+                why = checks.folder(folder);
+                if (why.empty() && !c.refused)
+                    checks.keep();
+            }
+            bool whole =
+                ::write(answer[1], why.data(), why.size()) == static_cast<ssize_t>(why.size());
+            ::_exit(whole ? 0 : 1);
+        }
+        ::close(answer[1]);
+        std::string why;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+            why.append(buffer, static_cast<std::size_t>(got));
+        ::close(answer[0]);
+        int status = -1;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        if (c.limit == 0) {
+            EXPECT_NE(why.find("Too many open files"), std::string::npos) << why;
+        } else {
+            EXPECT_EQ(why, c.said);
+        }
+        EXPECT_EQ(fs::is_directory(folder), c.made);
+        if (!c.made) {
+            EXPECT_TRUE(fs::is_empty(at)) << "left: " << *treeOf(at).begin();
+        }
+    }
+}
+
+} // namespace
