@@ -466,70 +466,117 @@ TEST(Paths, AnEmptyNameIsTheWorkingFolder) {
     fs::permissions(at / "ro", fs::perms::owner_all, fs::perm_options::add);
 }
 
+// The password database as a test gives it: the account's home, or no entry at all.
+std::optional<fs::path> accountWithAHome(uid_t) {
+    return fs::path("/accounts/player");
+}
+std::optional<fs::path> accountWithoutAnEntry(uid_t) {
+    return std::nullopt;
+}
+
 // Without HOME the account's home in the password database is the home, as for the shell and
 // other programs: the game kept the player's progress in /tmp/.local/share, gone at the next
-// restart and open to every other user. An XDG folder that is set needs no home at all.
+// restart and open to every other user. An XDG folder that is set needs no home at all; an
+// account the database names no home for has none, and the folders that need one have no
+// place. (The database is a stand-in: the user the tests run as may have no entry.)
 TEST(Paths, WithoutHomeTheAccountsHomeIsTaken) {
     testsupport::TestHost host;
-    const struct passwd* account = ::getpwuid(::getuid());
-    ASSERT_TRUE(account && account->pw_dir) << "this user has an entry";
-    const fs::path accountHome = account->pw_dir;
+    const fs::path accountHome = "/accounts/player";
     const fs::path set = host.home() / "set";
+    const std::string noHome = "no home folder: HOME is not set, and the password database "
+                               "names none for user " +
+                               std::to_string(::getuid());
     using Variable = std::optional<std::string>; // nothing: unset
     struct Case {
         const char* what;
+        Paths::AccountHomeLookup account;
         Variable home;  // HOME
         Variable data;  // XDG_DATA_HOME
         Variable cache; // XDG_CACHE_HOME
-        fs::path documents;
-        fs::path caches;
+        std::optional<fs::path> documents;
+        std::optional<fs::path> caches;
+        std::string problem; // userHomeProblem
     };
     const Case cases[] = {
         {"no HOME",
+         accountWithAHome,
          {},
          {},
          {},
          accountHome / ".local/share/tottermere/Documents",
-         accountHome / ".cache/tottermere"},
+         accountHome / ".cache/tottermere",
+         ""},
         {"an empty HOME",
+         accountWithAHome,
          "",
          {},
          {},
          accountHome / ".local/share/tottermere/Documents",
-         accountHome / ".cache/tottermere"},
+         accountHome / ".cache/tottermere",
+         ""},
         {"a HOME",
+         accountWithAHome,
          set.string(),
          {},
          {},
          set / ".local/share/tottermere/Documents",
-         set / ".cache/tottermere"},
+         set / ".cache/tottermere",
+         ""},
         {"no HOME, and the XDG folders",
+         accountWithAHome,
          {},
          (set / "data").string(),
          (set / "cache").string(),
          set / "data/tottermere/Documents",
-         set / "cache/tottermere"},
+         set / "cache/tottermere",
+         ""},
         {"no HOME, and a relative XDG folder",
+         accountWithAHome,
          {},
          "data",
          {},
          accountHome / ".local/share/tottermere/Documents",
-         accountHome / ".cache/tottermere"},
+         accountHome / ".cache/tottermere",
+         ""},
+        {"no HOME, and no entry", accountWithoutAnEntry, {}, {}, {}, {}, {}, noHome},
+        {"no HOME and no entry, but the XDG folders",
+         accountWithoutAnEntry,
+         {},
+         (set / "data").string(),
+         (set / "cache").string(),
+         set / "data/tottermere/Documents",
+         set / "cache/tottermere",
+         noHome},
+        {"a HOME, and no entry",
+         accountWithoutAnEntry,
+         set.string(),
+         {},
+         {},
+         set / ".local/share/tottermere/Documents",
+         set / ".cache/tottermere",
+         ""},
     };
     auto value = [](const Variable& variable) { return variable ? variable->c_str() : nullptr; };
     Paths::setHome(std::nullopt);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        Paths::setAccountHomeLookupForTesting(c.account);
         ScopedEnv home("HOME", value(c.home));
         ScopedEnv data("XDG_DATA_HOME", value(c.data));
         ScopedEnv cache("XDG_CACHE_HOME", value(c.cache));
+        ScopedEnv pictures("XDG_PICTURES_DIR", nullptr);
+        ScopedEnv config("XDG_CONFIG_HOME", nullptr);
         auto folders = Paths::keptFolders(std::nullopt);
-        ASSERT_GE(folders.size(), 3u);
-        EXPECT_EQ(folders[0], c.documents);
-        EXPECT_EQ(folders[2], c.caches);
+        if (c.documents) {
+            ASSERT_FALSE(folders.empty());
+            EXPECT_EQ(folders[0], *c.documents);
+        } else {
+            EXPECT_TRUE(folders.empty()) << folders.front();
+        }
         EXPECT_EQ(Paths::defaultCaches(), c.caches);
-        EXPECT_EQ(Paths::userHomeProblem(), "");
+        EXPECT_EQ(Paths::userHomeProblem(), c.problem);
     }
+    Paths::setAccountHomeLookupForTesting(nullptr);
     Paths::setHome(host.home());
 }
 

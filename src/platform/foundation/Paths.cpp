@@ -6,6 +6,7 @@
 #include "platform/foundation/TemporaryFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,25 @@ std::optional<fs::path>& bundleOverride() {
     return bundle;
 }
 
+// The account's home in the password database.
+std::optional<fs::path> accountHomeInTheDatabase(uid_t uid) {
+    // An entry is a few hundred bytes; the buffer grows to 1 MB at most.
+    constexpr std::size_t kMostEntryBytes = 1024 * 1024;
+    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < kMostEntryBytes)
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/')
+        return std::nullopt;
+    return fs::path(found->pw_dir);
+}
+
+std::atomic<Paths::AccountHomeLookup> accountHomeLookup{nullptr};
+
 // The user's home folder: $HOME, else the account's home in the password database, as the
 // shell and other programs take it; nothing when neither names one (a process run under a
 // user id without an entry, HOME unset). A folder every user may write in (/tmp) is no home:
@@ -43,20 +63,8 @@ std::optional<fs::path> userHome() {
     const char* home = std::getenv("HOME");
     if (home && *home)
         return fs::path(home);
-    // An entry is a few hundred bytes; the buffer grows to 1 MB at most.
-    constexpr std::size_t kMostEntryBytes = 1024 * 1024;
-    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    int error = 0;
-    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
-               ERANGE &&
-           buffer.size() < kMostEntryBytes)
-        buffer.resize(buffer.size() * 2);
-    if (error != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/')
-        return std::nullopt;
-    return fs::path(found->pw_dir);
+    Paths::AccountHomeLookup lookup = accountHomeLookup.load();
+    return lookup ? lookup(::getuid()) : accountHomeInTheDatabase(::getuid());
 }
 
 // Where no home folder is found, the folders that need one are named under this, the home the
@@ -381,6 +389,10 @@ std::string Paths::clashWithHome(const fs::path& file, const fs::path& home) {
 void Paths::setBundle(std::optional<fs::path> bundle) {
     std::lock_guard lock(pathsMutex());
     bundleOverride() = std::move(bundle);
+}
+
+void Paths::setAccountHomeLookupForTesting(AccountHomeLookup lookup) {
+    accountHomeLookup = lookup;
 }
 
 fs::path Paths::executableDirectory() {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -102,6 +103,13 @@ public:
     static std::string bundleProblem();
 
     static std::filesystem::path executableDirectory();
+
+    /// The account's home folder as the password database names it for user `uid`; nothing
+    /// when it has no entry, or one without an absolute folder. Tests give a stand-in, as the
+    /// user they run as may have no entry at all (a container's); nullptr goes back to the
+    /// database.
+    using AccountHomeLookup = std::optional<std::filesystem::path> (*)(uid_t uid);
+    static void setAccountHomeLookupForTesting(AccountHomeLookup lookup);
 };
 
 } // namespace platform
