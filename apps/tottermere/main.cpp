@@ -71,7 +71,8 @@ void printUsage(std::FILE* to) {
         "                  intro movie, what --open,\n"
         "                  --ostrana-container, --snapshot-at and --input ask for has\n"
         "                  happened, and a second more (a home screen that cannot be\n"
-        "                  shown ends it, and the exit status is 1)\n"
+        "                  shown ends it); a home screen that cannot be shown makes the\n"
+        "                  exit status 1 of any run\n"
         "  --snapshot FILE write a PNG of the screen to FILE when the run ends (a new file\n"
         "                  or a regular one, which it replaces, in a folder it can write in\n"
         "                  or make, neither the home nor among the game's files in it; a\n"
@@ -604,6 +605,19 @@ int main(int argc, char** argv) {
                 RunLoop::main().stop();
             });
 
+        // A home screen that cannot be shown (its error is in the log) fails the run, as a
+        // shop that cannot be opened does, however long the run was to last; a run that waits
+        // for the home screen waits no longer.
+        const bool awaitsHome = !presenter && !seconds;
+        bool homeFailed = false;
+        auto& center = NotificationCenter::defaultCenter();
+        auto homeFailure =
+            center.addObserver(&homeFailed, HomeViewController::kCannotBeShownNotification,
+                               [&homeFailed, awaitsHome](const Notification&) {
+                                   homeFailed = true;
+                                   if (awaitsHome)
+                                       RunLoop::main().stop();
+                               });
         if (presenter) {
             status = presenter->run(window, seconds);
         } else if (seconds) {
@@ -613,29 +627,21 @@ int main(int argc, char** argv) {
             for (double at : snapshotTimes)
                 lastDue = std::max(lastDue, at);
             auto stopper = stopWhenAwaitedHasHappened(window, requested, lastDue, endedAt);
-            // A home screen that cannot be shown (its error is in the log) is never waited for.
-            bool homeFailed = false;
-            auto& center = NotificationCenter::defaultCenter();
-            auto homeFailure =
-                center.addObserver(&homeFailed, HomeViewController::kCannotBeShownNotification,
-                                   [&homeFailed](const Notification&) {
-                                       homeFailed = true;
-                                       RunLoop::main().stop();
-                                   });
             HeadlessPresenter().run(lastDue + kLongestWait);
-            center.removeObserver(homeFailure);
             stopper->invalidate();
-            if (homeFailed) {
-                std::fprintf(stderr, "tottermere: the home screen could not be shown (see the "
-                                     "log); the run ends here\n");
-                ++failures;
-            } else if (!endedAt) {
+            if (!homeFailed && !endedAt) {
                 std::fprintf(stderr, "tottermere: %s within %g s; the run ends here\n",
                              homeScreenShows(window) ? "what was asked for did not happen"
                                                      : "the home screen did not show",
                              lastDue + kLongestWait);
                 ++failures;
             }
+        }
+        center.removeObserver(homeFailure);
+        if (homeFailed) {
+            std::fprintf(stderr, "tottermere: the home screen could not be shown (see the log)%s\n",
+                         awaitsHome ? "; the run ends here" : "");
+            ++failures;
         }
         if (script)
             script->stop();

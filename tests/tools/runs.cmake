@@ -917,17 +917,26 @@ add_test(NAME tool_runs_make_bundles_without_a_launch_screen
                  HomeViewController_ipad.json)
 set_tests_properties(tool_runs_make_bundles_without_a_launch_screen
                      PROPERTIES FIXTURES_SETUP tool_runs_screenless_bundles)
+# A timed run that the home screen could not be shown in fails too (status 1), as one that
+# cannot open the shop does: it plays on to its end, and says it then.
 foreach(case
-        "movie|0|MoviePlayerView_ipad.json|The intro movie screen cannot be shown: MoviePlayerView_ipad.json: [^\n]*. the home screen follows\n(.*\n)?tottermere: the run ended after [0-9.]+ s\n"
-        "home|1|HomeViewController_ipad.json|The home screen cannot be shown: HomeViewController_ipad.json: [^\n]*\n(.*\n)?tottermere: the home screen could not be shown \\(see the log\\). the run ends here\n")
+        "movie|0|MoviePlayerView_ipad.json|The intro movie screen cannot be shown: MoviePlayerView_ipad.json: [^\n]*. the home screen follows\n(.*\n)?tottermere: the run ended after [0-9.]+ s\n|"
+        "home|1|HomeViewController_ipad.json|The home screen cannot be shown: HomeViewController_ipad.json: [^\n]*\n(.*\n)?tottermere: the home screen could not be shown \\(see the log\\). the run ends here\n|"
+        "home|1|HomeViewController_ipad.json|The home screen cannot be shown: HomeViewController_ipad.json: [^\n]*\n(.*\n)?tottermere: the home screen could not be shown \\(see the log\\)\n|--seconds 17")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 screen)
   list(GET fields 1 status)
   list(GET fields 2 file)
   list(GET fields 3 said)
-  tool_run(tottermere_runs_without_its_${screen}_screen_file ${status}
-           COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless
-                   --home ${p}/without-${screen}-screen-home
+  list(GET fields 4 timed)
+  set(name ${screen})
+  if(timed)
+    set(name ${screen}_in_a_timed_run)
+  endif()
+  separate_arguments(timed UNIX_COMMAND "${timed}")
+  tool_run(tottermere_runs_without_its_${name}_screen_file ${status}
+           COMMAND sh -c "exec \"$0\" \"$@\" 2>&1" $<TARGET_FILE:tottermere> --headless ${timed}
+                   --home ${p}/without-${name}-screen-home
            ENV TOTTERMERE_BUNDLE=${screenless_bundles}/${screen}
            EXPECT "${said}"
            REJECT "${file}.*${file}|Interface load failed|did not show within"
