@@ -126,8 +126,9 @@ std::string FolderChecks::madeAndProbed(const fs::path& folder,
     std::string why;
     for (std::size_t i = missing.size(); i-- > 0;) {
         std::string name = missing[i].filename().string();
-        Step step{name, ::mkdirat(in, name.c_str(), 0777) == 0};
-        int made = step.made ? 0 : errno;
+        bool ours = ::mkdirat(in, name.c_str(), 0777) == 0;
+        int made = ours ? 0 : errno;
+        Step step{name, ours};
         if (!step.made && made != EEXIST) {
             why = cannot(i, made);
             break;
