@@ -378,7 +378,7 @@ TEST_P(Level59ClampUnderTheStrip, ShowsTheClampThroughItAtTheStartAndAtTheKnock)
         EXPECT_GE(under / place.height(), 0.8);
         double bare = 0;
         EXPECT_GE(clampShowsThrough(window, *clamp, *strip, &bare), 0.7);
-        EXPECT_GT(bare, 20) << "the clamp draws little over the sky";
+        EXPECT_GT(bare, 20) << "the clamp draws little over what lies behind it";
         EXPECT_GE(stripOpacity(window, *strip), 0.15) << "the strip barely shows";
     };
 
