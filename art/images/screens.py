@@ -662,25 +662,29 @@ def hand(ctx, w, h, name):
 
 
 def danger_strip(ctx, w, h, name, frame):
-    """Yellow and black hazard stripes that move along (eight frames of a loop)."""
-    ctx.rectangle(0, 0, w, h)
-    kit.set_colour(ctx, kit.GOLD[1] + (0.9,))
-    ctx.fill()
+    """Yellow hazard stripes with dark edges that move along (eight frames of a loop), thin
+    red rails above and below. Level 59 lays the strip over its clamp, so the band is mostly
+    see-through: the stripes are faint and the gaps between them clear, and the clamp, its
+    colours and its slide read through it."""
+    rail = max(1.0, h * 0.05)
     step = h * 1.6
     off = (frame - 1) / 8 * step
     ctx.save()
-    ctx.rectangle(0, h * 0.15, w, h * 0.7)
+    ctx.rectangle(0, rail, w, h - 2 * rail)
     ctx.clip()
     x = -step * 2 + off
     while x < w + step:
-        kit.polygon(ctx, [(x, h), (x + step / 2, h), (x + step / 2 + h, 0), (x + h, 0)])
+        kit.polygon(ctx, [(x, h), (x + step * 0.4, h), (x + step * 0.4 + h, 0), (x + h, 0)])
         x += step
-    ctx.set_source_rgba(0.1, 0.1, 0.1, 0.9)
-    ctx.fill()
+    kit.set_colour(ctx, kit.GOLD[1] + (0.4,))
+    ctx.fill_preserve()
+    ctx.set_source_rgba(0.1, 0.1, 0.1, 0.55)
+    ctx.set_line_width(max(1.0, h * 0.03))
+    ctx.stroke()
     ctx.restore()
-    ctx.rectangle(0, 0, w, h * 0.15)
-    ctx.rectangle(0, h * 0.85, w, h * 0.15)
-    kit.set_colour(ctx, kit.RED[1] + (0.9,))
+    ctx.rectangle(0, 0, w, rail)
+    ctx.rectangle(0, h - rail, w, rail)
+    kit.set_colour(ctx, kit.RED[1] + (0.6,))
     ctx.fill()
 
 

@@ -1,7 +1,10 @@
 #include "MachineStage.h"
 
+#include "gameplay/LevelHints.h"
 #include "physics/Box2DAdapter.h"
 
+#include "platform/present/OffscreenCanvas.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "shared/ElementKind.h"
 #include "shared/PowerUpFlags.h"
@@ -254,6 +257,168 @@ TEST_P(Level59ClampKnock, OnThePhonesTheClampFadesOutInASecondAsDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Level59ClampKnock, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How much of the clamp's contrast against what lies behind it the window shows where the
+// danger strip lies over it: the change the clamp makes to those pixels drawn with the strip,
+// over the change it makes without the strip (1 where the strip lets all of it through, 0
+// where it hides the clamp). `bare` is the clamp's mean change per pixel without the strip.
+double clampShowsThrough(const platform::View& window, platform::View& clamp, platform::View& strip,
+                         double* bare = nullptr) {
+    platform::Rect c = clamp.convertRectTo(clamp.bounds(), nullptr);
+    platform::Rect s = strip.convertRectTo(strip.bounds(), nullptr);
+    int x0 = static_cast<int>(std::ceil(std::max(c.minX(), s.minX())));
+    int x1 = static_cast<int>(std::floor(std::min(c.maxX(), s.maxX())));
+    int y0 = static_cast<int>(std::ceil(std::max(c.minY(), s.minY())));
+    int y1 = static_cast<int>(std::floor(std::min(c.maxY(), s.maxY())));
+    auto drawn = [&](bool clampShown, bool stripShown) {
+        bool clampWas = clamp.isHidden(), stripWas = strip.isHidden();
+        clamp.setHidden(!clampShown);
+        strip.setHidden(!stripShown);
+        platform::OffscreenCanvas canvas(window.bounds().size, 1);
+        canvas.draw(window);
+        clamp.setHidden(clampWas);
+        strip.setHidden(stripWas);
+        return canvas.rgba();
+    };
+    auto withStrip = drawn(true, true), stripAlone = drawn(false, true);
+    auto withoutStrip = drawn(true, false), neither = drawn(false, false);
+    int width = static_cast<int>(window.bounds().width());
+    double through = 0, without = 0;
+    int pixels = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++pixels)
+            for (int k = 0; k < 3; ++k) {
+                std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4 + k;
+                through += std::abs(withStrip[i] - stripAlone[i]);
+                without += std::abs(withoutStrip[i] - neither[i]);
+            }
+    if (bare)
+        *bare = pixels ? without / pixels : 0;
+    return without > 0 ? through / without : 0;
+}
+
+// How opaque the danger strip is over its band on average, drawn alone as the window shows
+// it now.
+double stripOpacity(const platform::View& window, const platform::View& strip) {
+    onscreen::AloneDrawer drawer(window, 1, window.bounds().height());
+    onscreen::Drawn drawn = drawer.draw(strip);
+    double sum = 0;
+    int pixels = 0;
+    drawn.forEachPixelIn(strip.convertRectTo(strip.bounds(), nullptr), [&](int x, int y) {
+        sum += 1 - drawn.at(x, y) / 255.0;
+        ++pixels;
+    });
+    return pixels ? sum / pixels : 0;
+}
+
+enum class StripMoment { Start, Knock };
+
+struct StripCase {
+    const char* name;
+    const char* layout;
+    platform::Screen screen;
+    StripMoment moment;
+    /// At the knock, the two flicks that lower the jar level with the clamp and leave it
+    /// there: the clamp slides into it and breaks it.
+    const char* knock;
+};
+
+const char* const kTabletKnock = R"([{"tick": 170, "flick": 7, "dx": -240},
+                                     {"tick": 240, "flick": 6, "dx": -240}])";
+const char* const kPhoneKnock = R"([{"tick": 170, "flick": 7, "dx": 120},
+                                    {"tick": 240, "flick": 6, "dx": 120}])";
+
+const StripCase kStripCases[] = {
+    {"startTablet", "tablet", platform::Screen::tablet(), StripMoment::Start, nullptr},
+    {"startPhone", "phone", platform::Screen::phone(), StripMoment::Start, nullptr},
+    {"startTallphone", "tallphone", platform::Screen::tallPhone(), StripMoment::Start, nullptr},
+    {"knockTablet", "tablet", platform::Screen::tablet(), StripMoment::Knock, kTabletKnock},
+    {"knockPhone", "phone", platform::Screen::phone(), StripMoment::Knock, kPhoneKnock},
+    {"knockTallphone", "tallphone", platform::Screen::tallPhone(), StripMoment::Knock, kPhoneKnock},
+};
+
+class Level59ClampUnderTheStrip : public ::testing::TestWithParam<StripCase> {};
+
+// The danger strip is drawn over the level's pieces, and the clamp lies in its row (wholly
+// on the tablet, 22 of its 26 points on the phones): the strip lets most of the clamp
+// through at every frame of its loop after the zoom, and at the moment the sliding clamp
+// breaks the jar, while it still marks its band. With TOTTERMERE_SCREEN_PICTURES set to a
+// folder, the window at those moments is written there as level59-clamp-<moment>-<layout>.png
+// (scripts/screen-pictures).
+TEST_P(Level59ClampUnderTheStrip, ShowsTheClampThroughItAtTheStartAndAtTheKnock) {
+    const StripCase& c = GetParam();
+    MachineStage stage(59, c.screen);
+    platform::View& window = stage.host.window();
+    const char* folder = std::getenv("TOTTERMERE_SCREEN_PICTURES");
+    auto picture = [&](const char* moment) {
+        if (!folder)
+            return;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(stage.host.writeSnapshot(
+            std::filesystem::path(folder) /
+            ("level59-clamp-" + std::string(moment) + "-" + c.layout + ".png")));
+    };
+    ASSERT_TRUE(levelState().clampBody[0]) << c.name;
+    std::shared_ptr<platform::View> clamp =
+        Box2DAdapter::viewOf(levelState().clampBody[0])->shared_from_this();
+
+    // The hints, the strip with them, come with the end of the zoom.
+    auto check = [&](const std::string& when) {
+        SCOPED_TRACE(c.name + std::string(", ") + when);
+        platform::ImageView* strip = stage.screen->levelHints().dangerStrip();
+        ASSERT_TRUE(strip);
+        ASSERT_TRUE(clamp->superview());
+        EXPECT_TRUE(strip->isAnimating());
+        platform::Rect place = clamp->convertRectTo(clamp->bounds(), nullptr);
+        platform::Rect band = strip->convertRectTo(strip->bounds(), nullptr);
+        // The clamp lies in the strip's row: all of its height on the tablet, 22 of 26
+        // points on the phones.
+        double under = std::min(place.maxY(), band.maxY()) - std::max(place.minY(), band.minY());
+        EXPECT_GE(under / place.height(), 0.8);
+        double bare = 0;
+        EXPECT_GE(clampShowsThrough(window, *clamp, *strip, &bare), 0.7);
+        EXPECT_GT(bare, 20) << "the clamp draws little over what lies behind it";
+        EXPECT_GE(stripOpacity(window, *strip), 0.15) << "the strip barely shows";
+    };
+
+    if (c.moment == StripMoment::Start) {
+        stage.pastTheZoom();
+        picture("start");
+        // The strip's eight frames take 0.8 s: a look every 0.1 s sees each of them.
+        for (int i = 0; i < 8; ++i) {
+            check("0." + std::to_string(i) + " s after the zoom");
+            stage.ticks(6);
+        }
+        return;
+    }
+    std::string error;
+    auto script = LevelScript::parse(nlohmann::json::parse(c.knock), error);
+    ASSERT_TRUE(script) << error;
+    // The clamp's picture within 4 points of the jar's: the tick before they touch.
+    auto reachesTheJar = [&] {
+        b2Body* jar = jarScene().jarBody;
+        platform::View* jarLook = jar ? Box2DAdapter::viewOf(jar) : nullptr;
+        if (!jarLook)
+            return false;
+        platform::Rect j = jarLook->convertRectTo(jarLook->bounds(), nullptr);
+        platform::Rect k = clamp->convertRectTo(clamp->bounds(), nullptr);
+        return std::max(j.minX() - k.maxX(), k.minX() - j.maxX()) <= 4;
+    };
+    LevelScriptPlayer player(stage.host.window(), *stage.screen,
+                             [&](double seconds) { stage.host.advance(seconds); });
+    player.stopped = [&] { return reachesTheJar() || stage.first("loss").has_value(); };
+    player.play(*script);
+    ASSERT_TRUE(stage.first("clamp-slide")) << c.name;
+    EXPECT_FALSE(stage.first("loss")) << c.name << ": the jar broke before the clamp reached it";
+    picture("knock");
+    check("the sliding clamp reaching the jar");
+    ASSERT_TRUE(stage.tickUntil([&] { return stage.first("loss").has_value(); }, 60)) << c.name;
+    EXPECT_EQ(stage.first("loss")->value("hazard"), "clamp") << c.name;
+    check("the clamp breaking the jar");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, Level59ClampUnderTheStrip, ::testing::ValuesIn(kStripCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The ways the game takes a sliding clamp's look off the scene during play.
