@@ -216,28 +216,36 @@ TEST(MovieMaker, RefusesPathsItCannotWriteBeforeItRenders) {
     }
 }
 
-// SIGINT and SIGTERM end the program's run unfinished, once ffmpeg has begun the movie in the
-// run's working folder beside it: that folder goes, with the partial movie in it, and so does
-// the game's temporary home (in TMPDIR); no movie is put in place, and the program ends by
-// the signal, as it would without a handler.
+// SIGHUP, SIGINT, SIGQUIT and SIGTERM end the program's run unfinished, once ffmpeg has begun
+// the movie in the run's working folder beside it: that folder goes, with the partial movie in
+// it, and so does the game's temporary home (in TMPDIR); no movie is put in place, and the
+// program ends by the signal, as it would without a handler, but for a core file (SIGQUIT's
+// own end would write one): it runs with small core files allowed where the system lets it
+// (and where the address sanitizer would keep them off), in the folder of the movie.
 TEST(MovieMaker, TheProgramStoppedBySignalLeavesNothingOfItsRun) {
     struct Case {
         const char* name;
         int signal;
     };
-    const Case cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+    const Case cases[] = {
+        {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}, {"SIGTERM", SIGTERM}};
     testsupport::TestHost host;
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string withCores =
+        std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":disable_coredump=0";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path movies = host.home() / c.name / "movies";
         fs::path temporary = host.home() / c.name / "temporary";
         fs::create_directories(movies);
         fs::create_directories(temporary);
-        testsupport::ChildProgram run(
-            {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--out",
-             (movies / "Intro.mp4").string()},
-            {"TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
-            host.home() / c.name / "output.txt");
+        testsupport::ChildProgram run({"/bin/sh", "-c",
+                                       "ulimit -c 256 2>/dev/null; cd \"$0\" && exec \"$@\"",
+                                       movies.string(), MOVIEMAKER_PROGRAM, "--layout", "phone",
+                                       "--fps", "15", "--out", (movies / "Intro.mp4").string()},
+                                      {"TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy",
+                                       "ALSOFT_DRIVERS=null", withCores},
+                                      host.home() / c.name / "output.txt");
         ASSERT_GT(run.pid(), 0);
         // ffmpeg has written the head of the partial movie.
         auto begun = [&] {
@@ -255,7 +263,7 @@ TEST(MovieMaker, TheProgramStoppedBySignalLeavesNothingOfItsRun) {
         ASSERT_EQ(::kill(run.pid(), c.signal), 0);
         auto status = run.waitFor(120);
         ASSERT_TRUE(status) << "still running 120 s after the signal";
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal)
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal && !WCOREDUMP(*status))
             << "wait status " << *status << "\n"
             << run.output();
         for (const auto& folder : {movies, temporary})
@@ -306,6 +314,8 @@ TEST(MovieMaker, AStopEndsARunWhoseFfmpegHangsAndReplacesNothing) {
     const Case cases[] = {
         {"SIGTERM while ffmpeg takes no pictures", "pictures", false, {SIGTERM}},
         {"SIGINT while ffmpeg takes no pictures", "pictures", false, {SIGINT}},
+        {"SIGHUP while ffmpeg takes no pictures", "pictures", false, {SIGHUP}},
+        {"SIGQUIT while ffmpeg takes no pictures", "pictures", false, {SIGQUIT}},
         {"SIGTERM while ffmpeg deaf to it adds no sound", "sound", true, {SIGTERM}},
         {"SIGTERM, SIGTERM and SIGINT while ffmpeg deaf to SIGTERM takes no pictures",
          "pictures",
