@@ -294,25 +294,35 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
     testsupport::TestHost host;
     struct Case {
         const char* tool;
-        // The run that is killed once each of its folders is there, and the next one.
+        // The run that is killed once each of its folders is there, with its video driver, and
+        // the next one.
         std::vector<std::string> killed;
+        const char* killedVideo;
         std::vector<std::string> next;
         int nextStatus;
         // Where it leaves folders: TMPDIR's temporary homes, and the movie's working folders.
         bool leavesWorkFolder;
     };
-    const fs::path standIn = host.home() / "ffmpeg-that-takes-pictures";
-    std::ofstream(standIn) << "#!/bin/sh\nexec cat >/dev/null\n";
+    // Each killed run lasts until it is killed, however fast the machine: levelplay in a window
+    // (SDL's offscreen driver, a window in memory) that nobody closes, moviemaker with an
+    // ffmpeg that takes no pictures (and ends once the maker is gone), and levelsolve with
+    // actions over a minute of the game's clock apart, minutes of plays in all.
+    const fs::path standIn = host.home() / "ffmpeg-that-takes-no-pictures";
+    std::ofstream(standIn)
+        << "#!/bin/sh\nwhile kill -0 \"$PPID\" 2>/dev/null; do sleep 0.05; done\n";
     fs::permissions(standIn, fs::perms::owner_all);
     const std::string script = testsupport::TestHost::fixture("solutions/level1-flicks.json");
     const Case cases[] = {
         {"levelplay",
-         {LEVELPLAY_PROGRAM, "--layout", "phone", "--level", "97"},
+         {LEVELPLAY_PROGRAM, "--layout", "phone", "--level", "97", "--window"},
+         "offscreen",
          {LEVELPLAY_PROGRAM, "--layout", "phone", "--level", "1", "--script", script},
          0,
          false},
         {"levelsolve",
-         {LEVELSOLVE_PROGRAM, "--layout", "phone", "--level", "1", "--jobs", "2"},
+         {LEVELSOLVE_PROGRAM, "--layout", "phone", "--level", "1", "--jobs", "2", "--interval",
+          "4000"},
+         "dummy",
          {LEVELSOLVE_PROGRAM, "--layout", "phone", "--level", "1", "--levels",
           (host.home() / "no-levels").string()},
          2,
@@ -320,6 +330,7 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
         {"moviemaker",
          {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--ffmpeg", standIn.string(),
           "--out"},
+         "dummy",
          {MOVIEMAKER_PROGRAM, "--layout", "phone", "--ffmpeg", "/nonexistent/ffmpeg", "--out"},
          1,
          true},
@@ -369,7 +380,10 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
         };
 
         {
-            testsupport::ChildProgram killed(withOut(c.killed), environment,
+            testsupport::ChildProgram killed(withOut(c.killed),
+                                             {"TMPDIR=" + temporary.string(),
+                                              std::string("SDL_VIDEODRIVER=") + c.killedVideo,
+                                              "ALSOFT_DRIVERS=null"},
                                              host.home() / c.tool / "killed.txt");
             ASSERT_GT(killed.pid(), 0);
             auto eachMade = [&] {
@@ -386,7 +400,11 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
                 120, [&] { return eachMade() || killed.waitFor(0).has_value(); });
             ASSERT_TRUE(made && eachMade()) << "the run made no folder\n" << killed.output();
             ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
-            ASSERT_TRUE(killed.waitFor(60)) << "still running 60 s after SIGKILL";
+            auto status = killed.waitFor(60);
+            ASSERT_TRUE(status) << "still running 60 s after SIGKILL";
+            ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
+                << "the run ended before it was killed: wait status " << *status << "\n"
+                << killed.output();
         }
         std::vector<fs::path> left = leftBy();
         ASSERT_FALSE(left.empty()) << "the killed run left nothing";
