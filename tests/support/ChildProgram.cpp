@@ -47,8 +47,8 @@ ChildProgram::ChildProgram(const std::vector<std::string>& arguments,
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
+        for (int stop : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+            ::signal(stop, SIG_DFL);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

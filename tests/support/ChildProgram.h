@@ -9,9 +9,10 @@
 namespace testsupport {
 
 /// A program a test starts as a process of its own (a tool, as a user runs it): with this
-/// process's environment and `environment` on top, SIGINT and SIGTERM at their defaults
-/// (whatever the test runner set), and its stdout and stderr both written to `output`. It is
-/// always reaped: one still running when the test lets go of it is killed (SIGKILL) first.
+/// process's environment and `environment` on top, SIGHUP, SIGINT, SIGQUIT and SIGTERM at
+/// their defaults (whatever the test runner set), and its stdout and stderr both written to
+/// `output`. It is always reaped: one still running when the test lets go of it is killed
+/// (SIGKILL) first.
 class ChildProgram {
 public:
     /// `arguments` begins with the program's path. `pid()` is -1 when it could not start.

@@ -216,28 +216,36 @@ TEST(MovieMaker, RefusesPathsItCannotWriteBeforeItRenders) {
     }
 }
 
-// SIGINT and SIGTERM end the program's run unfinished, once ffmpeg has begun the movie in the
-// run's working folder beside it: that folder goes, with the partial movie in it, and so does
-// the game's temporary home (in TMPDIR); no movie is put in place, and the program ends by
-// the signal, as it would without a handler.
+// SIGHUP, SIGINT, SIGQUIT and SIGTERM end the program's run unfinished, once ffmpeg has begun
+// the movie in the run's working folder beside it: that folder goes, with the partial movie in
+// it, and so does the game's temporary home (in TMPDIR); no movie is put in place, and the
+// program ends by the signal, as it would without a handler, but for a core file (SIGQUIT's
+// own end would write one): it runs with small core files allowed where the system lets it
+// (and where the address sanitizer would keep them off), in the folder of the movie.
 TEST(MovieMaker, TheProgramStoppedBySignalLeavesNothingOfItsRun) {
     struct Case {
         const char* name;
         int signal;
     };
-    const Case cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+    const Case cases[] = {
+        {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}, {"SIGTERM", SIGTERM}};
     testsupport::TestHost host;
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string withCores =
+        std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":disable_coredump=0";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path movies = host.home() / c.name / "movies";
         fs::path temporary = host.home() / c.name / "temporary";
         fs::create_directories(movies);
         fs::create_directories(temporary);
-        testsupport::ChildProgram run(
-            {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--out",
-             (movies / "Intro.mp4").string()},
-            {"TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
-            host.home() / c.name / "output.txt");
+        testsupport::ChildProgram run({"/bin/sh", "-c",
+                                       "ulimit -c 256 2>/dev/null; cd \"$0\" && exec \"$@\"",
+                                       movies.string(), MOVIEMAKER_PROGRAM, "--layout", "phone",
+                                       "--fps", "15", "--out", (movies / "Intro.mp4").string()},
+                                      {"TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy",
+                                       "ALSOFT_DRIVERS=null", withCores},
+                                      host.home() / c.name / "output.txt");
         ASSERT_GT(run.pid(), 0);
         // ffmpeg has written the head of the partial movie.
         auto begun = [&] {
@@ -255,7 +263,7 @@ TEST(MovieMaker, TheProgramStoppedBySignalLeavesNothingOfItsRun) {
         ASSERT_EQ(::kill(run.pid(), c.signal), 0);
         auto status = run.waitFor(120);
         ASSERT_TRUE(status) << "still running 120 s after the signal";
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal)
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal && !WCOREDUMP(*status))
             << "wait status " << *status << "\n"
             << run.output();
         for (const auto& folder : {movies, temporary})
@@ -266,14 +274,39 @@ TEST(MovieMaker, TheProgramStoppedBySignalLeavesNothingOfItsRun) {
 
 namespace {
 
-// Whether a process runs: there and not a zombie (one that ended and that its parent, here
-// the system's first process, has not reaped).
+// Whether a process runs: there and not a zombie (one that ended and that its parent has not
+// reaped yet).
 bool processRuns(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::size_t name = stat.rfind(") ");
     return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z' &&
            stat[name + 2] != 'X';
+}
+
+// The processes that run with `entry` ("NAME=value") in their environment: whatever of a
+// stand-in runs, in whichever process group, whether or not it wrote down its number.
+std::vector<pid_t> processesWith(const std::string& entry) {
+    std::vector<pid_t> found;
+    const std::string wanted = entry + '\0';
+    std::error_code error;
+    int seen = 0;
+    for (auto it = fs::directory_iterator("/proc", error);
+         !error && it != fs::directory_iterator() && ++seen <= 100000; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(it->path() / "environ", std::ios::binary);
+        std::string variables(64 * 1024, '\0');
+        in.read(variables.data(), static_cast<std::streamsize>(variables.size()));
+        variables.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        bool holds =
+            variables.rfind(wanted, 0) == 0 || variables.find('\0' + wanted) != std::string::npos;
+        auto pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
+        if (holds && processRuns(pid))
+            found.push_back(pid);
+    }
+    return found;
 }
 
 // The number a stand-in wrote to `file`, once it is there whole; 0 before.
@@ -291,9 +324,11 @@ pid_t pidIn(const fs::path& file) {
 // A stop ends the run even while ffmpeg never ends: ffmpeg is stopped with whatever it started
 // (its process group: SIGTERM, then SIGKILL for one deaf to it), the program ends by the first
 // signal within moments, the earlier movie and its manifest stay as they were and nothing of
-// the run is left. The stand-in ffmpeg hangs at one step in a child of its own, which it waits
-// for (so stopping only the program it started would leave that child, and the program,
-// waiting), and is the real ffmpeg at the other.
+// the run is left: no process of the stand-in runs once the program has ended. The stand-in
+// ffmpeg hangs at one step in a child of its own, which it waits for (so stopping only the
+// program it started would leave that child, and the program, waiting), and is the real
+// ffmpeg at the other. It may take every picture instead and leave behind a child deaf to
+// SIGTERM, as a step that ends of itself may; or ask the stop itself, as it starts.
 TEST(MovieMaker, AStopEndsARunWhoseFfmpegHangsAndReplacesNothing) {
     struct Case {
         const char* name;
@@ -301,16 +336,33 @@ TEST(MovieMaker, AStopEndsARunWhoseFfmpegHangsAndReplacesNothing) {
         // encodes the pictures, then never adds the sound.
         const char* hangsAt;
         bool deafToSigterm;
+        // The pictures' step takes them all, starts a child deaf to SIGTERM that outlives it,
+        // and ends once they stop coming.
+        bool picturesLeaveAChild;
+        // The signal the stand-in sends the program as it starts; 0 for none.
+        int stopsAtStart;
+        // Sent once ffmpeg hangs.
         std::vector<int> signals;
     };
     const Case cases[] = {
-        {"SIGTERM while ffmpeg takes no pictures", "pictures", false, {SIGTERM}},
-        {"SIGINT while ffmpeg takes no pictures", "pictures", false, {SIGINT}},
-        {"SIGTERM while ffmpeg deaf to it adds no sound", "sound", true, {SIGTERM}},
+        {"SIGTERM while ffmpeg takes no pictures", "pictures", false, false, 0, {SIGTERM}},
+        {"SIGINT while ffmpeg takes no pictures", "pictures", false, false, 0, {SIGINT}},
+        {"SIGHUP while ffmpeg takes no pictures", "pictures", false, false, 0, {SIGHUP}},
+        {"SIGQUIT while ffmpeg takes no pictures", "pictures", false, false, 0, {SIGQUIT}},
+        {"SIGTERM while ffmpeg deaf to it adds no sound", "sound", true, false, 0, {SIGTERM}},
         {"SIGTERM, SIGTERM and SIGINT while ffmpeg deaf to SIGTERM takes no pictures",
          "pictures",
          true,
+         false,
+         0,
          {SIGTERM, SIGTERM, SIGINT}},
+        {"SIGTERM while ffmpeg adds no sound, its pictures' step having left a child",
+         "sound",
+         false,
+         true,
+         0,
+         {SIGTERM}},
+        {"SIGTERM as ffmpeg starts", "pictures", false, false, SIGTERM, {}},
     };
     auto bytesOf = [](const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
@@ -328,6 +380,11 @@ TEST(MovieMaker, AStopEndsARunWhoseFfmpegHangsAndReplacesNothing) {
         std::ofstream(ffmpeg) << R"(#!/bin/sh
 step=pictures
 case " $* " in *" -nostdin "*) step=sound ;; esac
+[ "$STOPS_AT_START" = 0 ] || kill -"$STOPS_AT_START" "$PPID"
+if [ "$step" = pictures ] && [ -n "$LEAVES" ]; then
+  sh -c 'trap "" TERM; echo $$ >"$STAND_IN/left.pid"; exec sleep 600' &
+  exec cat >/dev/null
+fi
 [ "$step" = "$HANGS_AT" ] || exec ffmpeg "$@"
 [ -z "$DEAF" ] || trap '' TERM
 [ "$step" = sound ] || head -c 16 >/dev/null
@@ -338,45 +395,57 @@ sh -c 'echo $$ >"$STAND_IN/child.pid"; exec sleep 600'
         std::ofstream(movies / "Intro.mp4") << "the earlier movie";
         std::ofstream(movies / "Intro.mp4.manifest") << "the earlier manifest";
 
+        const std::string marked = "STAND_IN=" + standIn.string();
         testsupport::ChildProgram run(
             {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
              (movies / "Intro.mp4").string(), "--manifest",
              (movies / "Intro.mp4.manifest").string(), "--ffmpeg", ffmpeg.string()},
-            {"TMPDIR=" + temporary.string(), "STAND_IN=" + standIn.string(),
-             std::string("HANGS_AT=") + c.hangsAt,
-             std::string("DEAF=") + (c.deafToSigterm ? "1" : ""), "SDL_VIDEODRIVER=dummy",
-             "ALSOFT_DRIVERS=null"},
+            {marked, std::string("HANGS_AT=") + c.hangsAt,
+             std::string("DEAF=") + (c.deafToSigterm ? "1" : ""),
+             std::string("LEAVES=") + (c.picturesLeaveAChild ? "1" : ""),
+             "STOPS_AT_START=" + std::to_string(c.stopsAtStart), "TMPDIR=" + temporary.string(),
+             "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
             host.home() / c.name / "output.txt");
         ASSERT_GT(run.pid(), 0);
-        pid_t standInPid = 0, childPid = 0;
-        bool hanging = testsupport::ChildProgram::waitUntil(120, [&] {
-            standInPid = pidIn(standIn / "ffmpeg.pid");
-            childPid = pidIn(standIn / "child.pid");
-            return (standInPid > 0 && childPid > 0) || run.waitFor(0).has_value();
-        });
-        ASSERT_TRUE(hanging && standInPid > 0 && childPid > 0) << "ffmpeg never hung\n"
-                                                               << run.output();
+        std::vector<int> ending = c.signals;
+        if (c.stopsAtStart != 0) {
+            ending.push_back(c.stopsAtStart);
+        } else {
+            bool hanging = testsupport::ChildProgram::waitUntil(120, [&] {
+                return (pidIn(standIn / "ffmpeg.pid") > 0 && pidIn(standIn / "child.pid") > 0) ||
+                       run.waitFor(0).has_value();
+            });
+            ASSERT_TRUE(hanging && !run.waitFor(0)) << "ffmpeg never hung\n" << run.output();
+        }
         auto started = std::chrono::steady_clock::now();
         for (int signal : c.signals)
             ASSERT_EQ(::kill(run.pid(), signal), 0);
         auto status = run.waitFor(60);
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        // Looked at as the program has ended, before anything is cleaned up: no process of
+        // the stand-in runs, and none it wrote down is even left to reap.
+        std::vector<pid_t> runningOn = processesWith(marked);
+        std::vector<pid_t> leftToReap;
+        for (const char* file : {"ffmpeg.pid", "child.pid", "left.pid"})
+            if (pid_t pid = pidIn(standIn / file);
+                pid > 0 && fs::exists("/proc/" + std::to_string(pid)))
+                leftToReap.push_back(pid);
         // Whatever the outcome, nothing of the stand-in runs on past the test.
-        for (pid_t pid : {childPid, standInPid})
-            if (processRuns(pid))
-                ::kill(pid, SIGKILL);
+        for (pid_t pid : runningOn)
+            ::kill(pid, SIGKILL);
         ASSERT_TRUE(status) << "still running 60 s after the signal\n" << run.output();
         // Signals sent at once may all be pending before the program runs again, and the
         // system then hands them over lowest number first (SIGINT before SIGTERM): the run
         // ends by the first it heard, which is one of those sent.
-        EXPECT_TRUE(WIFSIGNALED(*status) && std::find(c.signals.begin(), c.signals.end(),
-                                                      WTERMSIG(*status)) != c.signals.end())
+        EXPECT_TRUE(WIFSIGNALED(*status) &&
+                    std::find(ending.begin(), ending.end(), WTERMSIG(*status)) != ending.end())
             << "wait status " << *status << " after " << seconds << " s\n"
             << run.output();
-        EXPECT_TRUE(testsupport::ChildProgram::waitUntil(5, [&] {
-            return !processRuns(standInPid) && !processRuns(childPid);
-        })) << "the stand-in ffmpeg or its child runs on";
+        EXPECT_EQ(runningOn, std::vector<pid_t>{})
+            << "the stand-in ffmpeg or what it started runs on";
+        EXPECT_EQ(leftToReap, std::vector<pid_t>{})
+            << "the program ended before what it had killed of the stand-in was gone";
         EXPECT_EQ(bytesOf(movies / "Intro.mp4"), "the earlier movie");
         EXPECT_EQ(bytesOf(movies / "Intro.mp4.manifest"), "the earlier manifest");
         for (const auto& entry : fs::directory_iterator(movies)) {

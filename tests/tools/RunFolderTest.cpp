@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -158,6 +159,105 @@ TEST(RunFolder, RemovesOnlyTheFoldersOfRunsThatAreGone) {
 
 namespace {
 
+// The names of the entries that leave `folder` while `remove` runs, in the order the system
+// saw them go.
+std::vector<std::string> removalOrder(const fs::path& folder, const std::function<void()>& remove) {
+    std::vector<std::string> gone;
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_DELETE) < 0) {
+        ADD_FAILURE() << "cannot watch " << folder;
+        if (watch >= 0)
+            ::close(watch);
+        return gone;
+    }
+    remove();
+    // Every event is queued by now: the removal is done.
+    alignas(inotify_event) char events[64 * 1024];
+    ssize_t got = 0;
+    while ((got = ::read(watch, events, sizeof events)) > 0)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if ((event->mask & IN_DELETE) && event->len > 0)
+                gone.emplace_back(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    return gone;
+}
+
+} // namespace
+
+// A run's folder goes with its lock file last, whoever removes it: the run at its end, or a
+// later run after a killed one. A removal cut short (its run killed in turn) then leaves a
+// folder still marked as a run's, which the next run removes, never one that no run knows.
+TEST(RunFolder, ItsLockFileGoesLast) {
+    testsupport::TestHost host;
+    const fs::path stem = host.home() / "tottermere-tool-";
+    std::unique_ptr<RunFolder> run;
+    struct Case {
+        const char* name;
+        // Makes the marked folder; answers it.
+        std::function<fs::path()> make;
+        std::function<void()> remove;
+    };
+    const Case cases[] = {
+        {"the run at its end",
+         [&] {
+             std::string error;
+             run = RunFolder::make(stem, error);
+             EXPECT_TRUE(run) << error;
+             return run ? run->path() : fs::path();
+         },
+         [&] { run.reset(); }},
+        {"a later run, after a killed one",
+         [&] {
+             fs::path at = stem.string() + "Ab12Cd";
+             markedFolder(at);
+             return at;
+         },
+         [&] { EXPECT_EQ(RunFolder::removeLeftBehind(stem).size(), 1u); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = c.make();
+        ASSERT_FALSE(folder.empty());
+        // What a run leaves in it, made after its lock file, as a run makes it.
+        std::vector<std::string> held = {std::string(RunFolder::kLockName), "Documents", "Library"};
+        fs::create_directories(folder / "Documents" / "Saves");
+        std::ofstream(folder / "Documents" / "Saves" / "Tottermere.plist") << "progress";
+        fs::create_directory(folder / "Library");
+        // A removal in the order the folder lists its entries must not take the lock file last
+        // by chance: more files, and the lock file's entry made anew, until one is listed after
+        // it (folders list by a hash of the name, by age, newest or oldest first).
+        const fs::path lock = folder / std::string(RunFolder::kLockName);
+        auto lockListedLast = [&] {
+            std::string last;
+            for (const auto& entry : fs::directory_iterator(folder))
+                last = entry.path().filename().string();
+            return last == RunFolder::kLockName;
+        };
+        for (int i = 0; i < 64 && (i < 4 || lockListedLast()); ++i) {
+            std::string name = "part-" + std::to_string(i);
+            std::ofstream(folder / name) << name;
+            held.push_back(name);
+            if (i >= 4) {
+                fs::rename(lock, folder / "lock-moved");
+                fs::rename(folder / "lock-moved", lock);
+            }
+        }
+        ASSERT_FALSE(lockListedLast());
+        std::vector<std::string> gone = removalOrder(folder, c.remove);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+        ASSERT_FALSE(gone.empty());
+        EXPECT_EQ(gone.back(), RunFolder::kLockName);
+        std::sort(gone.begin(), gone.end());
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(gone, held);
+    }
+}
+
+namespace {
+
 // The folders (not links) named "<stem>XXXXXX" and marked as a run's, beside the stem.
 std::vector<fs::path> markedFoldersOf(const fs::path& stem) {
     std::vector<fs::path> found;
@@ -194,25 +294,35 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
     testsupport::TestHost host;
     struct Case {
         const char* tool;
-        // The run that is killed once each of its folders is there, and the next one.
+        // The run that is killed once each of its folders is there, with its video driver, and
+        // the next one.
         std::vector<std::string> killed;
+        const char* killedVideo;
         std::vector<std::string> next;
         int nextStatus;
         // Where it leaves folders: TMPDIR's temporary homes, and the movie's working folders.
         bool leavesWorkFolder;
     };
-    const fs::path standIn = host.home() / "ffmpeg-that-takes-pictures";
-    std::ofstream(standIn) << "#!/bin/sh\nexec cat >/dev/null\n";
+    // Each killed run lasts until it is killed, however fast the machine: levelplay in a window
+    // (SDL's offscreen driver, a window in memory) that nobody closes, moviemaker with an
+    // ffmpeg that takes no pictures (and ends once the maker is gone), and levelsolve with
+    // actions over a minute of the game's clock apart, minutes of plays in all.
+    const fs::path standIn = host.home() / "ffmpeg-that-takes-no-pictures";
+    std::ofstream(standIn)
+        << "#!/bin/sh\nwhile kill -0 \"$PPID\" 2>/dev/null; do sleep 0.05; done\n";
     fs::permissions(standIn, fs::perms::owner_all);
     const std::string script = testsupport::TestHost::fixture("solutions/level1-flicks.json");
     const Case cases[] = {
         {"levelplay",
-         {LEVELPLAY_PROGRAM, "--layout", "phone", "--level", "97"},
+         {LEVELPLAY_PROGRAM, "--layout", "phone", "--level", "97", "--window"},
+         "offscreen",
          {LEVELPLAY_PROGRAM, "--layout", "phone", "--level", "1", "--script", script},
          0,
          false},
         {"levelsolve",
-         {LEVELSOLVE_PROGRAM, "--layout", "phone", "--level", "1", "--jobs", "2"},
+         {LEVELSOLVE_PROGRAM, "--layout", "phone", "--level", "1", "--jobs", "2", "--interval",
+          "4000"},
+         "dummy",
          {LEVELSOLVE_PROGRAM, "--layout", "phone", "--level", "1", "--levels",
           (host.home() / "no-levels").string()},
          2,
@@ -220,6 +330,7 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
         {"moviemaker",
          {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--ffmpeg", standIn.string(),
           "--out"},
+         "dummy",
          {MOVIEMAKER_PROGRAM, "--layout", "phone", "--ffmpeg", "/nonexistent/ffmpeg", "--out"},
          1,
          true},
@@ -269,7 +380,10 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
         };
 
         {
-            testsupport::ChildProgram killed(withOut(c.killed), environment,
+            testsupport::ChildProgram killed(withOut(c.killed),
+                                             {"TMPDIR=" + temporary.string(),
+                                              std::string("SDL_VIDEODRIVER=") + c.killedVideo,
+                                              "ALSOFT_DRIVERS=null"},
                                              host.home() / c.tool / "killed.txt");
             ASSERT_GT(killed.pid(), 0);
             auto eachMade = [&] {
@@ -286,7 +400,11 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
                 120, [&] { return eachMade() || killed.waitFor(0).has_value(); });
             ASSERT_TRUE(made && eachMade()) << "the run made no folder\n" << killed.output();
             ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
-            ASSERT_TRUE(killed.waitFor(60)) << "still running 60 s after SIGKILL";
+            auto status = killed.waitFor(60);
+            ASSERT_TRUE(status) << "still running 60 s after SIGKILL";
+            ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
+                << "the run ended before it was killed: wait status " << *status << "\n"
+                << killed.output();
         }
         std::vector<fs::path> left = leftBy();
         ASSERT_FALSE(left.empty()) << "the killed run left nothing";

@@ -1012,7 +1012,9 @@ endforeach()
 # game played on keeping nothing (and ended as a success), and levelplay stopped with status 4
 # or, for a TMPDIR that is not there, ended by an uncaught exception. levelsolve, whose plays
 # keep their files there too, is refused alike, with the same cause, where it said only "the
-# level could not be played". Nothing is left in the folders the check tried. The user runs
+# level could not be played". So is levelcheck's sweep of single actions, where each play
+# failed and the level was reported as failing it (status 1); a check that plays nothing
+# needs no temporary folder. Nothing is left in the folders the check tried. The user runs
 # without rights here (tools/without-rights.sh).
 tool_run(tottermere_refuses_a_default_home_it_may_not_write_in 2
          COMMAND ${without_rights} $<TARGET_FILE:tottermere> --headless --seconds 18
@@ -1090,6 +1092,16 @@ foreach(case
            STDERR "^levelsolve: cannot make a temporary home for the game's files: [^\n]*/${folder}: ${message}\n$"
            REJECT "level 1 phone" KEEPS ${p}/ro-home ENV TMPDIR=${p}/${folder}
            FIXTURES tool_runs_paths)
+  tool_run(levelcheck_refuses_to_sweep_with_${name} 2
+           COMMAND ${without_rights} $<TARGET_FILE:levelcheck> --single-actions --layout tablet
+                   --level 97 --at-tick 170
+           STDERR "^levelcheck: cannot make a temporary home for the game's files: [^\n]*/${folder}: ${message}\n$"
+           REJECT "tablet" KEEPS ${p}/ro-home ENV TMPDIR=${p}/${folder}
+           FIXTURES tool_runs_paths)
+  tool_run(levelcheck_checks_without_playing_with_${name} 0
+           COMMAND ${without_rights} $<TARGET_FILE:levelcheck> --layout tablet --level 97
+           EXPECT "\n97 +tablet [^\n]*\| pass\n" KEEPS ${p}/ro-home
+           ENV TMPDIR=${p}/${folder} FIXTURES tool_runs_paths)
 endforeach()
 
 # levelplay keeps the game's log to itself, but for what the game says of the player's files

@@ -70,7 +70,8 @@ void usage(std::FILE* to) {
         "                    default; with --single-actions only)\n"
         "\n"
         "exit status: 0 every level passes, 1 a level fails or its file (or its layout's\n"
-        "folder) is missing, 2 wrong arguments or summaries\n",
+        "folder) is missing, 2 wrong arguments or summaries, or no temporary folder for the\n"
+        "single actions' plays ($TMPDIR, else /tmp)\n",
         to);
 }
 
@@ -194,10 +195,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     LevelChecker checker(std::move(summaries));
-    // The sweep plays in temporary homes: what killed runs of the tools left in TMPDIR goes
-    // first, said before the log is kept quiet.
-    if (a.singleActions)
+    // The sweep plays in temporary homes: where none can be made, the run is refused before
+    // any check, as levelsolve refuses it, rather than ending in plays that failed for no
+    // reason said. What killed runs of the tools left in TMPDIR goes first, said before the
+    // log is kept quiet.
+    if (a.singleActions) {
+        if (std::string why = LevelPlaySession::refusalOfTemporaryHome(); !why.empty()) {
+            std::fprintf(stderr, "levelcheck: %s\n", why.c_str());
+            return 2;
+        }
         RunFolder::sayRemoved(LevelPlaySession::removeTemporaryHomesLeftBehind());
+    }
     platform::Log::Capture quiet; // missing art is expected here; keep the table readable
 
     int failed = 0, checked = 0, physicalReported = 0;

@@ -26,6 +26,24 @@ bool isRunFolderName(std::string_view name, std::string_view start) {
         });
 }
 
+// Removes a run's folder with everything in it, its lock file last: a removal cut short (a run
+// killed meanwhile) leaves a folder still marked as a run's, which a later run removes.
+void removeRunFolder(const fs::path& folder, std::error_code& error) {
+    const std::string lockName(RunFolder::kLockName);
+    std::vector<fs::path> entries;
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
+         it.increment(error))
+        if (it->path().filename() != lockName)
+            entries.push_back(it->path());
+    for (const auto& entry : entries)
+        if (!error)
+            fs::remove_all(entry, error);
+    if (!error)
+        fs::remove(folder / lockName, error);
+    if (!error)
+        fs::remove(folder, error);
+}
+
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -55,7 +73,7 @@ bool removeIfLeftBehind(const fs::path& path) {
     bool removed = false;
     if (same) {
         std::error_code error;
-        fs::remove_all(path, error);
+        removeRunFolder(path, error);
         removed = !error;
         if (error)
             platform::Log::write("Cannot remove " + path.string() +
@@ -91,7 +109,7 @@ std::unique_ptr<RunFolder> RunFolder::make(const fs::path& stem, std::string& er
 
 RunFolder::~RunFolder() {
     std::error_code error;
-    fs::remove_all(folder, error);
+    removeRunFolder(folder, error);
     if (error)
         platform::Log::write("Cannot remove " + folder.string() + ": " + error.message());
     if (lock >= 0)

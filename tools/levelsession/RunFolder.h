@@ -18,7 +18,8 @@ public:
     /// "/tmp/tottermere-tool-") with its lock file inside, locked; null with `error` set to the
     /// system's reason when it cannot be made.
     static std::unique_ptr<RunFolder> make(const std::filesystem::path& stem, std::string& error);
-    /// Removes the folder with everything in it, then lets go of the lock.
+    /// Removes the folder with everything in it, its lock file last (a removal cut short
+    /// leaves a folder a later run still knows as a run's), then lets go of the lock.
     ~RunFolder();
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
@@ -29,7 +30,7 @@ public:
     /// each a folder itself (never one reached through a link), this user's, with the lock
     /// file of a run, whose lock is free. A running tool's folder, a folder named alike without
     /// the lock file and a file named alike stay. Looks at no more than `kMaxEntries` entries.
-    /// Answers the folders it removed.
+    /// Each folder's lock file goes last. Answers the folders it removed.
     static std::vector<std::filesystem::path> removeLeftBehind(const std::filesystem::path& stem);
     /// Logs one line naming `removed` ("removed 2 folders left by runs that were killed: a,
     /// b"); nothing when none was.

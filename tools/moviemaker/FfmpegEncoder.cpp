@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +25,9 @@ namespace {
 constexpr int kGraceMilliseconds = 400;
 // How often a wait on ffmpeg looks whether it has ended, between looks at the stop notice.
 constexpr int kLookMilliseconds = 20;
+// How long the processes of a killed group are given to be gone. SIGKILL ends them at once,
+// unless the system holds one in a wait it cannot break off.
+constexpr int kGoneMilliseconds = 2000;
 
 // Starts `arguments` (the program first, looked up on PATH) with `input` as its standard
 // input when given; -1 when it cannot start. It leads a process group of its own, so that
@@ -74,21 +78,47 @@ void pauseFor(int milliseconds, int notice) {
     ::poll(&watched, notice >= 0 ? 1 : 0, milliseconds);
 }
 
-// Stops ffmpeg and whatever it started: SIGTERM to its group, SIGKILL to the group once it
-// has ended or the grace is over (its children may outlive it), then reaps it. Bounded: the
-// grace, then the kill, which nothing survives.
+// Ends what is left of ffmpeg's process group, whether ffmpeg has ended or not: SIGKILL to the
+// group (what ffmpeg started may outlive it, or ignore SIGTERM), sent while ffmpeg is unreaped
+// so that the group's number is still its own; then ffmpeg is reaped, and the maker waits
+// until no process of the group is left, not even one killed and not yet reaped, so that none
+// is there past the run. What ffmpeg started comes to the maker as its parent ends, where the
+// maker is their subreaper (`adoptOrphans`), and is reaped here; elsewhere the system's first
+// process reaps it. Answers ffmpeg's wait status, -1 when it was not this process's to reap.
+// Bounded: nothing survives SIGKILL, and the wait for the rest has a limit.
+int endGroup(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    int status = -1;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) {
+            status = -1;
+            break;
+        }
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGoneMilliseconds);
+    while (std::chrono::steady_clock::now() < until) {
+        siginfo_t info{};
+        while (::waitid(P_PGID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG) == 0 &&
+               info.si_pid != 0)
+            info = {};
+        if (::kill(-pid, 0) != 0)
+            break;
+        pauseFor(2, -1);
+    }
+    return status;
+}
+
+// Stops ffmpeg and whatever it started: SIGTERM to its group, then, once ffmpeg has ended or
+// the grace is over, the end of the group. Bounded: the grace, then the kill.
 void stopGroup(pid_t pid) {
     ::kill(-pid, SIGTERM);
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraceMilliseconds);
     while (!hasEnded(pid) && std::chrono::steady_clock::now() < until)
         pauseFor(10, -1);
-    ::kill(-pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    endGroup(pid);
 }
 
-// Waits for ffmpeg to end of itself; when a stop is noticed first, stops it instead.
+// Waits for ffmpeg to end of itself (what it left in its group goes with it); when a stop is
+// noticed first, stops it instead.
 bool waitFor(pid_t pid, int notice, const std::string& what, std::string& error) {
     while (!hasEnded(pid)) {
         if (StopRequest::heardOn(notice)) {
@@ -98,12 +128,11 @@ bool waitFor(pid_t pid, int notice, const std::string& what, std::string& error)
         }
         pauseFor(kLookMilliseconds, notice);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) {
-            error = what + ": lost track of ffmpeg";
-            return false;
-        }
+    int status = endGroup(pid);
+    if (status == -1) {
+        error = what + ": lost track of ffmpeg";
+        return false;
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;
     error = what + ": ffmpeg failed (" +
@@ -129,6 +158,10 @@ fs::path FfmpegEncoder::workStemOf(const fs::path& out) {
     fs::path stem = out;
     stem += ".work-";
     return stem;
+}
+
+void FfmpegEncoder::adoptOrphans() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
 std::vector<fs::path> FfmpegEncoder::removeWorkFoldersLeftBehind(const fs::path& out) {

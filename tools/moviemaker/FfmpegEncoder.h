@@ -12,9 +12,9 @@
 /// Encodes pictures into an H.264 stream through the ffmpeg program, and then puts a sound
 /// track beside it in the final MP4 file. ffmpeg is started without a shell, with an argument
 /// list of our own, every file named as a file (never read as an option or another
-/// protocol), in a process group of its own; pictures go down a pipe as raw RGBA. The output
-/// appears only when it is complete and put in place (written in a folder of the run's own,
-/// then renamed).
+/// protocol), in a process group of its own, which goes with it when it ends, whatever it
+/// started; pictures go down a pipe as raw RGBA. The output appears only when it is complete
+/// and put in place (written in a folder of the run's own, then renamed).
 class FfmpegEncoder {
 public:
     struct Settings {
@@ -32,8 +32,9 @@ public:
 
     /// Starts encoding the pictures; null with `error` set when ffmpeg cannot be started.
     static std::unique_ptr<FfmpegEncoder> start(const Settings& settings, std::string& error);
-    /// Stops an encoder that was not finished (SIGTERM to ffmpeg's process group, SIGKILL
-    /// after a short grace) and removes its partial files.
+    /// Stops an encoder that was not finished (SIGTERM to ffmpeg's process group, SIGKILL once
+    /// ffmpeg has ended or after a short grace, then a wait until none of the group is left)
+    /// and removes its partial files.
     ~FfmpegEncoder();
     FfmpegEncoder(const FfmpegEncoder&) = delete;
     FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
@@ -54,6 +55,12 @@ public:
     /// Puts the finished movie in place at the output file, over whatever movie was there;
     /// false with `error` set when it cannot.
     bool putInPlace(std::string& error);
+
+    /// Makes this process the one that reaps what ffmpeg started once ffmpeg has gone (its
+    /// subreaper, for the rest of its life), so that an encoder that ends or is stopped waits
+    /// until none of it is left, not even a process killed and not yet reaped. For a program
+    /// that makes a movie, once at its start.
+    static void adoptOrphans();
 
     /// Removes the working folders beside `out` that killed runs left
     /// (`RunFolder::removeLeftBehind`); answers which.

@@ -33,11 +33,11 @@ public:
         std::filesystem::path manifest;
         std::string ffmpeg = "ffmpeg";
         /// A descriptor that becomes readable when the run is to stop (`StopRequest`, the
-        /// program's answer to SIGINT and SIGTERM); -1 for none. Looked at between pictures,
-        /// while ffmpeg is waited for (ffmpeg is then stopped) and once more right before the
-        /// finished movie is put in place: a stop ends the run unfinished, with its folder and
-        /// everything in it removed as on any failure, and no movie or manifest put in place.
-        /// After that last time it is not looked at.
+        /// program's answer to SIGHUP, SIGINT, SIGQUIT and SIGTERM); -1 for none. Looked at
+        /// between pictures, while ffmpeg is waited for (ffmpeg is then stopped) and once more
+        /// right before the finished movie is put in place: a stop ends the run unfinished,
+        /// with its folder and everything in it removed as on any failure, and no movie or
+        /// manifest put in place. After that last time it is not looked at.
         int stopNotice = -1;
     };
     struct Report {

@@ -41,7 +41,7 @@ void StopRequest::install() {
     stop.sa_handler = noteStop;
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = SA_RESTART;
-    for (int asked : {SIGINT, SIGTERM}) {
+    for (int asked : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         struct sigaction before {};
         if (::sigaction(asked, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
             continue;

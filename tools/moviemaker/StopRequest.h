@@ -1,9 +1,9 @@
 #pragma once
 
-/// SIGINT and SIGTERM heard as a request to end the run: the handler notes the first signal
-/// and makes `notice()` readable, so that a wait on ffmpeg (a pipe it does not drain, a step
-/// that does not end) wakes at once, however long ffmpeg would take. A later signal changes
-/// nothing: the run is ending already.
+/// SIGHUP (the terminal closed), SIGINT (Ctrl-C), SIGQUIT (Ctrl-\) and SIGTERM heard as a
+/// request to end the run: the handler notes the first signal and makes `notice()` readable,
+/// so that a wait on ffmpeg (a pipe it does not drain, a step that does not end) wakes at once,
+/// however long ffmpeg would take. A later signal changes nothing: the run is ending already.
 class StopRequest {
 public:
     /// Installs the handlers, once per process. A signal ignored from the start (a run in

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -40,10 +41,11 @@ void usage(std::FILE* to) {
         "                   ffmpeg, and of the movie, to FILE (scripts/render-movie; as\n"
         "                   --out, and another file than the movie)\n"
         "\n"
-        "  SIGINT and SIGTERM end the run unfinished, ffmpeg too (with whatever it started):\n"
-        "  the working folder beside FILE goes, with every picture and sound in it, and\n"
-        "  the program ends by the signal (a shell's status 130 for SIGINT, 143 for\n"
-        "  SIGTERM), even while ffmpeg takes nothing or never ends.\n"
+        "  SIGHUP, SIGINT, SIGQUIT and SIGTERM end the run unfinished, ffmpeg too (with\n"
+        "  whatever it started): the working folder beside FILE goes, with every picture\n"
+        "  and sound in it, and the program ends by the signal (a shell's status 129 for\n"
+        "  SIGHUP, 130 for SIGINT, 131 for SIGQUIT, 143 for SIGTERM; no core file), even\n"
+        "  while ffmpeg takes nothing or never ends.\n"
         "  A stopped run replaces nothing: the last check for a stop comes right before the\n"
         "  finished movie is put in place, and an earlier movie at FILE and its manifest\n"
         "  stay as they were. A stop that comes after that check comes after success: the\n"
@@ -125,6 +127,9 @@ int main(int argc, char** argv) {
     // stopped and the run's own folder and the game's temporary home are removed as on any
     // failure; the program then ends by the signal, as it would have without a handler.
     StopRequest::install();
+    // What ffmpeg started comes to the maker once ffmpeg has gone: a run ends only once none
+    // of it is left.
+    FfmpegEncoder::adoptOrphans();
     Arguments a;
     if (auto status = ToolArguments::readOrStatus("moviemaker", argc, argv, read, a, usage))
         return *status;
@@ -149,6 +154,9 @@ int main(int argc, char** argv) {
     // nothing; one that came later came after its success, and the run ends as it would
     // have without it.
     if (int stoppedBy = StopRequest::signal(); stoppedBy && !report.placed) {
+        // A stop is no crash: SIGQUIT's own end would leave a core file behind.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         std::signal(stoppedBy, SIG_DFL);
         std::raise(stoppedBy);
     }
