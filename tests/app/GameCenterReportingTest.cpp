@@ -348,10 +348,12 @@ TEST(GameCenterReporting, ACompletionKilledAtAnyWriteLeavesTheDefaultsAndGameCen
         auto slider = AchievementManager().getAllDataForAchievement(0);
         auto superSlider = AchievementManager().getAllDataForAchievement(2);
         bool done = slider && slider->isCompleted();
-        if (shown)
+        if (shown) {
             EXPECT_TRUE(done) << "Game Center had it done: so have the defaults";
-        if (superSlider)
+        }
+        if (superSlider) {
             EXPECT_EQ(superSlider->lockFlag, done) << "the unlock is written with it";
+        }
         host.launch(); // signs in, and reports what the defaults hold done
         host.advance(0.5);
         EXPECT_EQ(gameCenterHasSlider(), done);

@@ -372,8 +372,9 @@ void checkWhatTheKillLeft(const Journal& journal, bool afterRename) {
         auto record =
             blob.dataValue() ? AchievementData::initWithCoder(*blob.dataValue()) : std::nullopt;
         ASSERT_TRUE(record);
-        if (reported["achievements." + record->GCID] == "100")
+        if (reported["achievements." + record->GCID] == "100") {
             EXPECT_TRUE(record->isCompleted()) << record->title << ": Game Center heard first";
+        }
     }
 }
 

@@ -59,8 +59,9 @@ class CompleteLayout : public ::testing::TestWithParam<CompleteCase> {};
 TEST_P(CompleteLayout, ButtonsLieOnTheCardOrItsBarsApartFromEachOtherAndFromTheShop) {
     const auto& c = GetParam();
     WinStage level(c.level, c.screen);
-    if (c.level == 1)
+    if (c.level == 1) {
         ASSERT_TRUE(level.screen->achievementBar()) << "level 1 opens with its achievement bar";
+    }
     ASSERT_TRUE(showResults(level, c.level));
     const LevelCompleteView& view = level.screen->resultsView();
     // Both levels start with a hint, never touched here: it goes with the play, and so does
@@ -253,8 +254,9 @@ TEST_P(CompleteOverTheLevel, TheLevelsOwnThingsShowWholeOrNotAtAll) {
     for (const platform::View* thing : things)
         slots += dynamic_cast<const platform::ImageView*>(thing) ? 1 : 0;
     EXPECT_EQ(slots, c.level == 1 ? 6u : 0u) << "three star slots, each a grey star and a star";
-    if (c.level != 1)
+    if (c.level != 1) {
         ASSERT_NE(level.screen->rewardTimeLabel(), nullptr) << "the countdown stays";
+    }
 
     // Each thing that shows, at one place of the results: how much of it they cover. `reached`
     // counts the things they cover or that are gone under them (the results draw over where
@@ -266,9 +268,10 @@ TEST_P(CompleteOverTheLevel, TheLevelsOwnThingsShowWholeOrNotAtAll) {
         for (std::size_t i = 0; i < things.size(); ++i) {
             const platform::View& thing = *things[i];
             auto shown = onscreen::shownRect(thing);
-            if (underTheCard(thing))
+            if (underTheCard(thing)) {
                 EXPECT_TRUE(shown)
                     << onscreen::describe(thing) << " stays under the results " << where;
+            }
             if (!shown) {
                 bool goneUnder = false;
                 results.forEachPixelIn(thing.convertRectTo(thing.bounds(), nullptr),

@@ -264,12 +264,15 @@ TEST(GameCenterSheets, TheTitlesListHasItsHeadingAndItsGroundUnderItsRows) {
         double frame = std::min(boardRect->width(), boardRect->height()) * 0.06;
         platform::Rect inner = boardRect->insetBy(frame, frame);
         EXPECT_TRUE(inner.contains(*rows)) << name << ": the rows lie on the board";
-        if (text)
+        if (text) {
             EXPECT_TRUE(inner.contains(*text)) << name << ": the heading lies on the board";
-        for (const auto& child : container.subviews())
-            if (auto* button = dynamic_cast<const platform::Button*>(child.get()))
+        }
+        for (const auto& child : container.subviews()) {
+            if (auto* button = dynamic_cast<const platform::Button*>(child.get())) {
                 EXPECT_FALSE(boardRect->intersects(*onscreen::shownRect(*button)))
                     << name << ": " << onscreen::describe(*button) << " stands on the board";
+            }
+        }
     }
 }
 

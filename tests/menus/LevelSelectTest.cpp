@@ -236,10 +236,12 @@ TEST(LevelSelect, OpeningAPackDecodesTheSheetsOfItsLevelsAhead) {
         {AnimationSheet::StarStatic, AnimationSheet::TeleportingBlock, AnimationSheet::Clamp});
     // The title keeps its own jar's sheets decoded: the others wait for a pack.
     auto titleSheets = TitleScene::sheets();
-    for (AnimationSheet sheet : levelSheets)
-        if (std::find(titleSheets.begin(), titleSheets.end(), sheet) == titleSheets.end())
+    for (AnimationSheet sheet : levelSheets) {
+        if (std::find(titleSheets.begin(), titleSheets.end(), sheet) == titleSheets.end()) {
             EXPECT_FALSE(service->sheetImage(sheet)->bitmap())
                 << service->sheetImage(sheet)->name();
+        }
+    }
     openPack(stage, 0);
     ASSERT_TRUE(platform::PictureCache::shared().waitUntilIdle(30));
     for (AnimationSheet sheet : levelSheets)

@@ -319,9 +319,10 @@ TEST(MovieScreen, AlwaysSkippedItEndsOnTheTurnASkipWouldWithoutOpeningTheMovie) 
         EXPECT_EQ(screensOf<HomeViewController>(rootView(delegate)).size(), 1u);
         EXPECT_EQ(navigationState().gameState, GameState::Title);
         EXPECT_FALSE(sharedServices().audioPlayer->soundMgr->isTrackPlaying());
-        if (unopened)
+        if (unopened) {
             EXPECT_EQ(musicRequests(platform::SoundAction::PlayTrack), 0)
                 << "an unopened movie's sound is never decoded or played";
+        }
     }
 }
 

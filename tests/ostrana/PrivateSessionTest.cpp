@@ -410,13 +410,18 @@ TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
         }
         ASSERT_GT(child, 0);
         int status = 0;
-        for (int waited = 0; waited < 2000 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
+        pid_t ended = 0;
+        for (int waited = 0; waited < 2000 && ended == 0; ++waited) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             FAIL() << "the changing process did not end";
         }
+        ASSERT_EQ(ended, child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         Value left = storedSessionFields();
         EXPECT_EQ(left["spoofuserid"], Value("tester-9")) << "the change itself is on file";

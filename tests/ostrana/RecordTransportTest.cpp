@@ -410,8 +410,9 @@ TEST(RecordTransport, ARefusedServiceGetsNothingAndTheLogSaysWhyOncePerHost) {
         for (const auto& line : log.lines()) {
             EXPECT_EQ(line.find(LocalService::kApplicationSecret), std::string::npos) << line;
             EXPECT_EQ(line.find(LocalService::kSalt1), std::string::npos) << line;
-            if (auto secret = OvPrivateSession::sharedInstance().identity().secret())
+            if (auto secret = OvPrivateSession::sharedInstance().identity().secret()) {
                 EXPECT_EQ(line.find(*secret), std::string::npos) << line;
+            }
         }
     }
 }

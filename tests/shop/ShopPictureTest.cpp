@@ -55,8 +55,9 @@ TEST_P(ShopPicture, LeavesOutWhatThePopUpHidesWithoutChangingAPixel) {
         int width = leavingOut.pixelWidth();
         EXPECT_EQ(differingPixels(leavingOut.rgba(), drawingAll.rgba(), first), 0u)
             << "the first at (" << first % width << ", " << first / width << ")";
-        if (frame > 0) // once the pop-up's picture is decoded, it is known to hide the title
+        if (frame > 0) { // once the pop-up's picture is decoded, it is known to hide the title
             EXPECT_GT(leavingOut.renderer().drawingsCutByLastDrawing(), 0u);
+        }
         app.host.advance(0.25); // the title's clouds, fish and fan move on
     }
 }

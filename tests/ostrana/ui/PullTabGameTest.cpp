@@ -30,8 +30,9 @@ TEST(PullTabInTheGame, OnTheTabletTitleABannerRotatesALinkPushesAPageAndTheTabCo
     // launch's six seconds on the clock, else once it comes.
     EXPECT_TRUE(log.contains("--> activateOstranaTrimwellUI"));
     EXPECT_TRUE(log.contains("Pull tab hidden: holiday poster"));
-    if (auto* early = game.tab())
+    if (auto* early = game.tab()) {
         EXPECT_TRUE(early->deactivateOnShow());
+    }
     game.waitOutThePoster(); // the poster goes and the tab is asked for again
     auto& tab = game.waitForTab();
     EXPECT_EQ(tab.state(), Tab::News);

@@ -133,9 +133,10 @@ TEST(TextMessageResult, IsPostedToTheRedirectAddressOrThePageItselfAndItsAnswerT
         auto taken = smsPostsTo(f.local, target);
         ASSERT_EQ(taken.size(), posts);
         expectSmsResultPost(taken.back());
-        if (!c.redirect)
+        if (!c.redirect) {
             EXPECT_FALSE(platform::Json::parse(taken.front().body)->contains("smsSent"))
                 << "the invitation form itself";
+        }
         EXPECT_FALSE(f.container.smsHelper()) << "the composer's host is let go";
 
         // The answer replaced the page that asked (no history entry of its own), at once.

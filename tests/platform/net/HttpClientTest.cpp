@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using platform::HttpClient;
@@ -71,6 +75,35 @@ std::string gzipped(const std::string& text) {
     deflateEnd(&stream);
     return out;
 }
+
+/// A port of 127.0.0.1 that refuses every connection for as long as this lives: bound, so that
+/// nothing else can take it, but never listening.
+class RefusingPort {
+public:
+    RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* name = reinterpret_cast<sockaddr*>(&address);
+        if (socket_ >= 0 && ::bind(socket_, name, length) == 0 &&
+            ::getsockname(socket_, name, &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() {
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    /// 0 when no port could be bound.
+    int port() const { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
 
 } // namespace
 
@@ -292,10 +325,12 @@ TEST(HttpClient, BrokenAndSilentConnectionsFailWithWhatHadArrived) {
 TEST(HttpClient, ANameThatNothingAnswersCannotConnect) {
     testsupport::TestHost host;
     LocalService local(host, false);
-    int port = local.service().port();
-    local.service().stop(); // the port is closed now
+    // Held to the end: a port freed here could be taken by a test running beside this one.
+    RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
     Harness harness(local);
-    HttpResponse response = harness.fetch(get("https://127.0.0.1:" + std::to_string(port) + "/"));
+    HttpResponse response =
+        harness.fetch(get("https://127.0.0.1:" + std::to_string(refusing.port()) + "/"));
     EXPECT_EQ(response.error, HttpResponse::Error::CannotConnect) << response.errorText;
 }
 
