@@ -206,6 +206,16 @@ fs::path keptFolderOfTheHome(KeptFolder which) {
     return instead;
 }
 
+// A check that is a command line's only one: the folders it makes stay when it takes them,
+// and go again when it refuses.
+template <class Check> std::string checkedAlone(Check check) {
+    FolderChecks checks;
+    std::string why = check(checks);
+    if (why.empty())
+        checks.keep();
+    return why;
+}
+
 } // namespace
 
 fs::path Paths::documents() {
@@ -292,11 +302,7 @@ std::string Paths::userHomeProblem() {
 }
 
 std::string Paths::refusalAsHome(const fs::path& home) {
-    FolderChecks checks;
-    std::string why = refusalAsHome(home, checks);
-    if (why.empty())
-        checks.keep();
-    return why;
+    return checkedAlone([&](FolderChecks& checks) { return refusalAsHome(home, checks); });
 }
 
 std::string Paths::refusalAsHome(const fs::path& home, FolderChecks& checks) {
@@ -315,11 +321,7 @@ std::string Paths::refusalAsHome(const fs::path& home, FolderChecks& checks) {
 }
 
 std::string Paths::refusalOfDefaultHome() {
-    FolderChecks checks;
-    std::string why = refusalOfDefaultHome(checks);
-    if (why.empty())
-        checks.keep();
-    return why;
+    return checkedAlone([](FolderChecks& checks) { return refusalOfDefaultHome(checks); });
 }
 
 std::string Paths::refusalOfDefaultHome(FolderChecks& checks) {
@@ -334,11 +336,7 @@ std::string Paths::refusalOfDefaultHome(FolderChecks& checks) {
 }
 
 std::string Paths::refusalToWriteIn(const fs::path& folder) {
-    FolderChecks checks;
-    std::string why = checks.folder(folder);
-    if (why.empty())
-        checks.keep();
-    return why;
+    return checkedAlone([&](FolderChecks& checks) { return checks.folder(folder); });
 }
 
 namespace {
