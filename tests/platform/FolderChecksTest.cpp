@@ -55,52 +55,46 @@ struct CommandLineCase {
 // behind. One that is taken keeps them, as the program is about to write there.
 TEST(FolderChecks, ARefusedCommandLineLeavesNoFolderItsChecksMade) {
     testsupport::TestHost host;
-    auto inProc = [](FolderChecks& checks) { return Paths::refusalAsHome("/proc/h", checks); };
+    // A picture's folder ("pics/new") first, then `next` when it is taken.
+    auto picturesThen = [](std::function<std::string(FolderChecks&)> next) {
+        return [next](FolderChecks& checks) {
+            std::string why = checks.folder("pics/new");
+            return why.empty() ? next(checks) : why;
+        };
+    };
+    auto homeAt = [](fs::path home) {
+        return [home](FolderChecks& checks) { return Paths::refusalAsHome(home, checks); };
+    };
     const CommandLineCase cases[] = {
         {"a picture's folder, then a home in /proc",
-         [&](FolderChecks& checks) {
-             std::string why = checks.folder("pics/new");
-             return why.empty() ? inProc(checks) : why;
-         },
+         picturesThen(homeAt("/proc/h")),
          false,
          "/proc/h: no folder can be made in /proc",
          {}},
         {"a picture's folder, then a home whose Preferences is a file",
-         [&](FolderChecks& checks) {
-             std::string why = checks.folder("pics/new");
-             return why.empty() ? Paths::refusalAsHome("hm", checks) : why;
-         },
+         picturesThen(homeAt("hm")),
          false,
          "hm: hm/Preferences: not a folder",
          {}},
         {"a picture's folder, then the default home in /proc",
-         [&](FolderChecks& checks) {
-             std::string why = checks.folder("pics/new");
-             if (!why.empty())
-                 return why;
+         picturesThen([&](FolderChecks& checks) {
              Paths::setHome(std::nullopt);
              ::setenv("XDG_DATA_HOME", "/proc", 1);
-             why = Paths::refusalOfDefaultHome(checks);
+             std::string why = Paths::refusalOfDefaultHome(checks);
              ::unsetenv("XDG_DATA_HOME");
              Paths::setHome(host.home());
              return why;
-         },
+         }),
          false,
          "/proc/tottermere/Documents: no folder can be made in /proc",
          {}},
         {"a picture's folder and a home, then another argument",
-         [&](FolderChecks& checks) {
-             std::string why = checks.folder("pics/new");
-             return why.empty() ? Paths::refusalAsHome("home/new", checks) : why;
-         },
+         picturesThen(homeAt("home/new")),
          false,
          "",
          {}},
         {"a picture's folder and a home, taken",
-         [&](FolderChecks& checks) {
-             std::string why = checks.folder("pics/new");
-             return why.empty() ? Paths::refusalAsHome("home/new", checks) : why;
-         },
+         picturesThen(homeAt("home/new")),
          true,
          "",
          {"pics", "pics/new", "home", "home/new", "home/new/Documents", "home/new/Preferences",
