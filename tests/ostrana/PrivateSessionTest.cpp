@@ -25,16 +25,15 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/ChildProgram.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -411,11 +410,10 @@ TEST(PrivateSession, AnIdentityChangeCutShortIsFinishedByTheNextStart) {
         ASSERT_GT(child, 0);
         int status = 0;
         pid_t ended = 0;
-        for (int waited = 0; waited < 2000 && ended == 0; ++waited) {
+        testsupport::ChildProgram::waitUntil(20, [&] {
             ended = ::waitpid(child, &status, WNOHANG);
-            if (ended == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return ended != 0;
+        });
         if (ended == 0) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);

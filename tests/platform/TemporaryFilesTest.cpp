@@ -4,6 +4,7 @@
 
 #include "platform/foundation/PropertyList.h"
 
+#include "support/ChildProgram.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -294,11 +295,10 @@ bool endsWithin(double seconds, const std::function<bool()>& work) {
         ::_exit(work() ? 0 : 1);
     int status = 0;
     pid_t ended = 0;
-    for (int i = 0; i < static_cast<int>(seconds * 100) && ended == 0; ++i) {
+    testsupport::ChildProgram::waitUntil(seconds, [&] {
         ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == 0)
-            ::usleep(10'000);
-    }
+        return ended != 0;
+    });
     if (ended == 0) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
