@@ -15,8 +15,10 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using platform::FolderChecks;
 using platform::Paths;
@@ -125,33 +127,164 @@ TEST(FolderChecks, ARefusedCommandLineLeavesNoFolderItsChecksMade) {
     }
 }
 
+// The places a test of what is taken back runs in: the test's home (in TMPDIR, which may be
+// in memory) and a fresh folder on a disk where there is one (/var/tmp): a disk gives a freed
+// inode back at once, which memory does not. Each is removed when the test ends.
+class PlacesToTry {
+public:
+    explicit PlacesToTry(const fs::path& home) {
+        places.push_back(home / "others");
+        fs::create_directories(places.back());
+        std::string pattern = "/var/tmp/tottermere-folder-checks-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            places.push_back(madeOnDisk = pattern);
+    }
+    ~PlacesToTry() {
+        std::error_code ignored;
+        if (!madeOnDisk.empty())
+            fs::remove_all(madeOnDisk, ignored);
+    }
+    const std::vector<fs::path>& all() const { return places; }
+
+private:
+    std::vector<fs::path> places;
+    fs::path madeOnDisk;
+};
+
+// The inode of `folder`, for the traces.
+unsigned long long inodeOf(const fs::path& folder) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 // What a refused command line takes back is only what its checks made, and only while empty:
 // a folder another program put at the same name meanwhile, or one that holds a file by then,
-// stays.
+// stays. On a disk the other program's folder is made on the very inode ours had, and was
+// taken for ours.
 TEST(FolderChecks, OnlyTheEmptyFoldersTheChecksMadeAreTakenBack) {
     testsupport::TestHost host;
-    const fs::path at = host.home() / "others";
-    fs::create_directories(at);
-    {
-        FolderChecks checks;
-        ASSERT_EQ(checks.folder(at / "a" / "new"), "");
-        // Another program takes "new" away and makes a folder of its own there.
-        fs::remove(at / "a" / "new");
-        fs::create_directory(at / "a" / "new");
+    PlacesToTry places(host.home());
+    for (const fs::path& at : places.all()) {
+        SCOPED_TRACE(at.string());
+        {
+            FolderChecks checks;
+            ASSERT_EQ(checks.folder(at / "a" / "new"), "");
+            const auto ours = inodeOf(at / "a" / "new");
+            // Another program takes "new" away and makes a folder of its own there.
+            fs::remove(at / "a" / "new");
+            fs::create_directory(at / "a" / "new");
+            SCOPED_TRACE(inodeOf(at / "a" / "new") == ours ? "on the same inode"
+                                                           : "on another inode");
+        }
+        EXPECT_TRUE(fs::is_directory(at / "a" / "new")) << "another program's folder was taken";
+        {
+            FolderChecks checks;
+            ASSERT_EQ(checks.folder(at / "b" / "new"), "");
+            std::ofstream(at / "b" / "new" / "written") << "a file";
+        }
+        EXPECT_TRUE(fs::exists(at / "b" / "new" / "written"));
+        {
+            FolderChecks checks;
+            ASSERT_EQ(checks.folder(at / "c" / "new"), "");
+            FolderChecks moved = std::move(checks);
+        }
+        EXPECT_FALSE(fs::exists(at / "c")) << "what a moved check made was not taken back";
     }
-    EXPECT_TRUE(fs::is_directory(at / "a" / "new")) << "another program's folder was taken";
-    {
-        FolderChecks checks;
-        ASSERT_EQ(checks.folder(at / "b" / "new"), "");
-        std::ofstream(at / "b" / "new" / "written") << "a file";
+}
+
+// One end of a pair of pipes between two processes that run the same checks in step.
+struct Partner {
+    int in = -1;
+    int out = -1;
+    // Both go on only once both are here.
+    bool meet() const {
+        char byte = 'm';
+        return ::write(out, &byte, 1) == 1 && ::read(in, &byte, 1) == 1;
     }
-    EXPECT_TRUE(fs::exists(at / "b" / "new" / "written"));
-    {
+};
+
+// A command line's checks of a new home, run `rounds` times on a new home each round, in step
+// with a partner doing the same; the command line is then taken or refused. Answers how many
+// rounds the checks refused, and the first refusal; empty when none did.
+std::string checkHomes(const fs::path& at, int rounds, bool taken, const Partner& partner) {
+    int refused = 0;
+    std::string first;
+    for (int round = 0; round < rounds; ++round) {
+        if (!partner.meet())
+            return "(the partner is gone)";
         FolderChecks checks;
-        ASSERT_EQ(checks.folder(at / "c" / "new"), "");
-        FolderChecks moved = std::move(checks);
+        const fs::path home = at / ("h" + std::to_string(round));
+        if (std::string why = Paths::refusalAsHome(home, checks); !why.empty()) {
+            if (refused++ == 0)
+                first = why;
+            continue;
+        }
+        if (taken)
+            checks.keep();
     }
-    EXPECT_FALSE(fs::exists(at / "c")) << "what a moved check made was not taken back";
+    if (refused == 0)
+        return {};
+    return std::to_string(refused) + " of " + std::to_string(rounds) +
+           " rounds refused; the first: " + first;
+}
+
+struct NeighbourCase {
+    const char* what;
+    bool othersTaken; // whether the command line beside the refused one is taken
+};
+
+// Two programs that try the same new home at the same moment, one of which is refused after
+// its checks (a missing bundle) and takes back what it made: the other's checks find the
+// folders it relies on taken away under them, and make them again, rather than refuse with
+// "it was removed while it was tried" (3 of 200 launches beside a refused one were refused
+// so, and 4 of 200 refused ones ended with the wrong refusal).
+TEST(FolderChecks, ACheckBesideARefusedOneOnTheSameNewFolderIsNotRefused) {
+    testsupport::TestHost host;
+    const NeighbourCase cases[] = {
+        {"beside a refused command line, a taken one", true},
+        {"two refused command lines", false},
+    };
+    constexpr int kRounds = 300;
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path at = host.home() / ("neighbours-" + std::to_string(index++));
+        fs::create_directories(at);
+        int toChild[2];
+        int toParent[2];
+        int answer[2];
+        ASSERT_EQ(::pipe(toChild), 0);
+        ASSERT_EQ(::pipe(toParent), 0);
+        ASSERT_EQ(::pipe(answer), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The refused one.
+            ::close(answer[0]);
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            std::string why = checkHomes(at, kRounds, false, {toChild[0], toParent[1]});
+            bool whole =
+                ::write(answer[1], why.data(), why.size()) == static_cast<ssize_t>(why.size());
+            ::_exit(whole ? 0 : 1);
+        }
+        ::close(answer[1]);
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        std::string ours = checkHomes(at, kRounds, c.othersTaken, {toParent[0], toChild[1]});
+        ::close(toChild[1]);
+        ::close(toParent[0]);
+        std::string theirs;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+            theirs.append(buffer, static_cast<std::size_t>(got));
+        ::close(answer[0]);
+        int status = -1;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(ours, "");
+        EXPECT_EQ(theirs, "");
+    }
 }
 
 struct DescriptorCase {

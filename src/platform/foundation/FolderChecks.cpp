@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -17,21 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Why no file can be written in `folder`, a folder that is there.
-std::string probed(const fs::path& folder) {
-    int error = TemporaryFiles::errorOfProbe(folder);
-    // It was there a moment ago; but a folder such as /proc refuses new files as not found.
-    std::error_code gone;
-    if (error == ENOENT && !fs::is_directory(folder, gone))
-        return folder.string() + ": it was removed while it was tried";
-    if (error != 0)
-        return folder.string() + ": no file can be written in it: " + std::strerror(error);
-    return {};
-}
-
-bool sameFolder(const struct stat& info, dev_t device, ino_t inode) {
-    return S_ISDIR(info.st_mode) && info.st_dev == device && info.st_ino == inode;
-}
+// How often a check is tried again when a folder on its way is taken away under it: once is
+// what another program's refused command line does; again and again, something is at work
+// that the check should not hide.
+constexpr int kMostTries = 16;
 
 } // namespace
 
@@ -62,19 +52,72 @@ void FolderChecks::keep() {
 }
 
 std::string FolderChecks::folder(const fs::path& folder) {
-    return refusalOf(folder.empty() ? fs::path(".") : folder);
+    // A folder taken away under the check (only ever an empty one another check made) is
+    // new and empty: made again, it serves as well.
+    Outcome outcome;
+    for (int i = 0; i < kMostTries; ++i) {
+        outcome = refusalOf(folder.empty() ? fs::path(".") : folder);
+        if (!outcome.removed)
+            break;
+    }
+    return outcome.why;
 }
 
-std::string FolderChecks::refusalOf(const fs::path& folder) {
+// Why no file can be written in `folder`, a folder that is there.
+FolderChecks::Outcome FolderChecks::probed(const fs::path& folder) {
+    int error = TemporaryFiles::errorOfProbe(folder);
+    // It was there a moment ago, and a probe in a folder removed meanwhile fails as the file
+    // system words it (ENOENT; EPERM on ext4); but a folder such as /proc refuses new files as
+    // not found, and is still there.
+    std::error_code gone;
+    if (error != 0 && !fs::is_directory(folder, gone))
+        return {folder.string() + ": it was removed while it was tried", true};
+    if (error != 0)
+        return {folder.string() + ": no file can be written in it: " + std::strerror(error)};
+    return {};
+}
+
+std::optional<FolderChecks::Identity> FolderChecks::identityOf(int in, const std::string& name) {
+    const int empty = name.empty() ? AT_EMPTY_PATH : 0;
+    struct statx info {};
+    if (::statx(in, name.c_str(), AT_SYMLINK_NOFOLLOW | empty, STATX_TYPE | STATX_INO | STATX_BTIME,
+                &info) != 0 ||
+        !(info.stx_mask & STATX_TYPE) || !S_ISDIR(info.stx_mode))
+        return std::nullopt;
+    Identity identity;
+    identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    identity.inode = info.stx_ino;
+    if (info.stx_mask & STATX_BTIME) {
+        identity.hasBirth = true;
+        identity.birthSeconds = info.stx_btime.tv_sec;
+        identity.birthNanoseconds = info.stx_btime.tv_nsec;
+    }
+    // The handle holds the inode's generation, which changes when the inode is used again;
+    // the birth time alone does not tell (it is taken from a clock that ticks every few
+    // milliseconds, and a folder made again at once gets the same).
+    alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ];
+    auto* handle = reinterpret_cast<struct file_handle*>(storage);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    if (::name_to_handle_at(in, name.c_str(), handle, &mount, empty) == 0) {
+        identity.handle.assign(reinterpret_cast<const char*>(&handle->handle_type),
+                               sizeof handle->handle_type);
+        identity.handle.append(reinterpret_cast<const char*>(handle->f_handle),
+                               handle->handle_bytes);
+    }
+    return identity;
+}
+
+FolderChecks::Outcome FolderChecks::refusalOf(const fs::path& folder) {
     std::error_code error;
     auto status = fs::status(folder, error);
     if (fs::is_directory(status))
         return probed(folder);
     if (status.type() != fs::file_type::not_found)
-        return folder.string() + ": " + (error ? error.message() : "not a folder");
+        return {folder.string() + ": " + (error ? error.message() : "not a folder")};
     // Not found: nothing there, a link that leads nowhere, or a file on the way (ENOTDIR).
     if (fs::is_symlink(fs::symlink_status(folder, error)))
-        return folder.string() + ": a link that leads nowhere";
+        return {folder.string() + ": a link that leads nowhere"};
     // Walked up as written, as the system walks it ("notes.txt/../h" is no name a folder can
     // be made at), so that a message names what the user wrote; a relative name ends in ".".
     // `missing` holds the folders to make, the deepest first.
@@ -93,54 +136,66 @@ std::string FolderChecks::refusalOf(const fs::path& folder) {
         if (fs::is_directory(kind))
             return madeAndProbed(folder, missing, above);
         if (kind.type() != fs::file_type::not_found)
-            return folder.string() + ": " + above.string() +
-                   (error ? ": " + error.message() : std::string(" is not a folder"));
+            return {folder.string() + ": " + above.string() +
+                    (error ? ": " + error.message() : std::string(" is not a folder"))};
         if (fs::is_symlink(fs::symlink_status(above, error)))
-            return folder.string() + ": " + above.string() + " is a link that leads nowhere";
+            return {folder.string() + ": " + above.string() + " is a link that leads nowhere"};
         missing.push_back(above);
     }
-    return folder.string() + ": no folder above it is there";
+    return {folder.string() + ": no folder above it is there"};
 }
 
 // Makes `missing` in the folder `above`, the outermost first, each in the one before it
 // through an open folder, then probes `folder`. Each folder made is noted before anything
 // else is tried in it, so that it is taken back whatever fails next.
-std::string FolderChecks::madeAndProbed(const fs::path& folder,
-                                        const std::vector<fs::path>& missing,
-                                        const fs::path& above) {
+FolderChecks::Outcome FolderChecks::madeAndProbed(const fs::path& folder,
+                                                  const std::vector<fs::path>& missing,
+                                                  const fs::path& above) {
     Trial trial;
     trial.start = ::open(above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     int in = trial.start;
-    auto cannot = [&](std::size_t i, int why) {
+    auto cannot = [&](std::size_t i, int why) -> Outcome {
         const fs::path& place = i + 1 < missing.size() ? missing[i + 1] : above;
         // It was there a moment ago, and no longer has a name; but a folder such as /proc
-        // refuses new folders as not found.
+        // refuses new folders as not found, and still has one.
         struct stat info {};
-        if (why == ENOENT && in >= 0 && ::fstat(in, &info) == 0 && info.st_nlink == 0)
-            return folder.string() + ": " + place.string() + " was removed while it was tried";
-        return folder.string() + ": no folder can be made in " + place.string() + ": " +
-               std::strerror(why);
+        if (in >= 0 && ::fstat(in, &info) == 0 && info.st_nlink == 0)
+            return {folder.string() + ": " + place.string() + " was removed while it was tried",
+                    true};
+        return {folder.string() + ": no folder can be made in " + place.string() + ": " +
+                std::strerror(why)};
     };
-    if (in < 0)
-        return cannot(missing.size() - 1, errno);
-    std::string why;
+    if (in < 0) {
+        // It was a folder a moment ago: gone (or something else) now, it was taken away.
+        int error = errno;
+        Outcome outcome = cannot(missing.size() - 1, error);
+        outcome.removed = error == ENOENT || error == ENOTDIR;
+        return outcome;
+    }
+    Outcome outcome;
+    bool refused = false;
     for (std::size_t i = missing.size(); i-- > 0;) {
         std::string name = missing[i].filename().string();
         bool ours = ::mkdirat(in, name.c_str(), 0777) == 0;
         int made = ours ? 0 : errno;
-        Step step{name, ours};
+        Step step{name, ours, {}};
         if (!step.made && made != EEXIST) {
-            why = cannot(i, made);
+            outcome = cannot(i, made);
+            refused = true;
             break;
         }
         if (step.made) {
-            struct stat info {};
-            if (::fstatat(in, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                why = cannot(i, errno);
+            auto identity = identityOf(in, name);
+            if (!identity) {
+                // Made, and already gone, or something else stands there.
+                int error = errno;
+                outcome = error == ENOENT ? cannot(i, error)
+                                          : Outcome{folder.string() + ": " + missing[i].string() +
+                                                    " was replaced while it was tried"};
+                refused = true;
                 break;
             }
-            step.device = info.st_dev;
-            step.inode = info.st_ino;
+            step.identity = *identity;
         }
         trial.steps.push_back(step);
         // A folder this check made is never a link; one that was there (made meanwhile, or a
@@ -149,16 +204,20 @@ std::string FolderChecks::madeAndProbed(const fs::path& folder,
         int next = ::openat(in, name.c_str(),
                             O_PATH | O_DIRECTORY | O_CLOEXEC | (step.made ? O_NOFOLLOW : 0));
         if (next < 0) {
-            why = cannot(i, (step.made || errno == ENOENT) ? errno : made);
+            int error = errno;
+            outcome = cannot(i, (step.made || error == ENOENT) ? error : made);
+            // A folder that was there, and is gone: taken away under the check.
+            outcome.removed = outcome.removed || (!step.made && error == ENOENT);
+            refused = true;
             break;
         }
         if (in != trial.start)
             ::close(in);
         in = next;
-        struct stat opened {};
-        if (step.made &&
-            (::fstat(in, &opened) != 0 || !sameFolder(opened, step.device, step.inode))) {
-            why = folder.string() + ": " + missing[i].string() + " was replaced while it was tried";
+        if (step.made && identityOf(in, "") != step.identity) {
+            outcome = {folder.string() + ": " + missing[i].string() +
+                       " was replaced while it was tried"};
+            refused = true;
             break;
         }
     }
@@ -168,7 +227,7 @@ std::string FolderChecks::madeAndProbed(const fs::path& folder,
         trials.push_back(std::move(trial));
     else
         ::close(trial.start);
-    return why.empty() ? probed(folder) : why;
+    return refused ? outcome : probed(folder);
 }
 
 // Removes the folders the checks made, the latest check first and in each the deepest first.
@@ -190,18 +249,14 @@ void FolderChecks::takeBack() {
                 if (in != trial->start)
                     ::close(in);
                 in = next;
-                struct stat info {};
-                if (in >= 0 && step.made &&
-                    (::fstat(in, &info) != 0 || !sameFolder(info, step.device, step.inode))) {
+                if (in >= 0 && step.made && identityOf(in, "") != step.identity) {
                     ::close(in);
                     in = -1;
                 }
             }
             if (in < 0)
                 continue; // the way down is gone or is no longer the one made
-            struct stat now {};
-            if (::fstatat(in, made.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                sameFolder(now, made.device, made.inode))
+            if (identityOf(in, made.name) == made.identity)
                 ::unlinkat(in, made.name.c_str(), AT_REMOVEDIR); // not when it holds anything
             if (in != trial->start)
                 ::close(in);
