@@ -508,7 +508,7 @@ set_tests_properties(tools_remove_the_temporary_files_of_cut_pictures
                      PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=dummy")
 
 # The game and levelplay without their bundle say so and stop, rather than run a screen of
-# placeholders.
+# placeholders. (Each run has a home of its own, as every run that may run beside another.)
 tool_run(tottermere_says_its_bundle_is_missing 1
          COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5
                  --home ${CMAKE_CURRENT_BINARY_DIR}/no-bundle-home
@@ -517,7 +517,7 @@ tool_run(tottermere_says_its_bundle_is_missing 1
          REJECT "running headless")
 tool_run(tottermere_says_a_folder_without_interface_files_is_no_bundle 1
          COMMAND $<TARGET_FILE:tottermere> --headless --seconds 0.5
-                 --home ${CMAKE_CURRENT_BINARY_DIR}/no-bundle-home
+                 --home ${CMAKE_CURRENT_BINARY_DIR}/no-interface-files-home
          ENV TOTTERMERE_BUNDLE=${CMAKE_CURRENT_SOURCE_DIR}/tools
          STDERR "tottermere: no bundle at .*/tools \\(TOTTERMERE_BUNDLE\\): the folder holds no interface files"
          REJECT "running headless")
@@ -662,7 +662,9 @@ add_test(NAME tool_runs_make_paths
                           echo cut >\"$0/cut-save/Documents/.JarRoom0.plist.tottermere-partial-Ab12Cd\" && \
                           mkdir \"$0/levelplay-homes\" && \
                           cp -a \"$0/afile\" \"$0/gone\" \"$0/documents-a-file\" \
-                                \"$0/preferences-a-file\" \"$0/levelplay-homes/\""
+                                \"$0/preferences-a-file\" \"$0/ro-home\" \"$0/ro-documents\" \
+                                \"$0/levelplay-homes/\" && \
+                          cp -a \"$0/preferences-a-file\" \"$0/left-preferences-home\""
                  ${refused_paths})
 set_tests_properties(tool_runs_make_paths PROPERTIES FIXTURES_SETUP tool_runs_paths)
 set(no_ffmpeg --ffmpeg /nonexistent/ffmpeg)
@@ -804,7 +806,7 @@ foreach(level RANGE 1 200)
 endforeach()
 foreach(case
         "tottermere_a_home_in_proc|2|tottermere|--headless --seconds 1 --snapshot ${p}/left-home-in-proc/new/x.png --home /proc/h||^tottermere: --home /proc/h: no folder can be made in /proc: "
-        "tottermere_a_home_whose_preferences_is_a_file|2|tottermere|--headless --seconds 1 --snapshot ${p}/left-preferences/new/x.png --home ${p}/preferences-a-file||^tottermere: --home [^\n]*/preferences-a-file: [^\n]*/Preferences: not a folder\n"
+        "tottermere_a_home_whose_preferences_is_a_file|2|tottermere|--headless --seconds 1 --snapshot ${p}/left-preferences/new/x.png --home ${p}/left-preferences-home||^tottermere: --home [^\n]*/left-preferences-home: [^\n]*/Preferences: not a folder\n"
         "tottermere_a_default_home_in_proc|2|tottermere|--headless --seconds 1 --snapshot ${p}/left-default-home/new/x.png|XDG_DATA_HOME=/proc|^tottermere: cannot keep the game's files: /proc/tottermere/Documents: no folder can be made in /proc: "
         "levelplay_a_home_in_proc|2|levelplay|--level 1 --png ${p}/left-levelplay/deep/x.png --home /proc/x||^levelplay: --home /proc/x: no folder can be made in /proc: "
         "levelplay_a_script_that_is_no_json|2|levelplay|--level 1 --png ${p}/left-script/deep/x.png --home ${p}/left-script-home --script ${p}/afile||^levelplay: [^\n]*afile"
@@ -1154,9 +1156,9 @@ foreach(case
   tool_run(levelplay_refuses_${name} 2
            COMMAND ${without_rights} $<TARGET_FILE:levelplay> --layout phone --level 1
                    --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
-                   --home ${p}/${home}
-           STDERR "^levelplay: --home ${message}\n\nusage: levelplay" KEEPS ${p}/${home}
-           REJECT "level 1 phone" FIXTURES tool_runs_paths)
+                   --home ${p}/levelplay-homes/${home}
+           STDERR "^levelplay: --home ${message}\n\nusage: levelplay"
+           KEEPS ${p}/levelplay-homes/${home} REJECT "level 1 phone" FIXTURES tool_runs_paths)
 endforeach()
 
 # An option where the home was due ("--home -h") is refused as the other options refuse a
