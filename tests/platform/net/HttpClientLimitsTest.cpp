@@ -93,8 +93,12 @@ TEST(HttpClientLimits, ABodyPastItsCapFailsAsTooLargeHoweverItUnpacks) {
     }
 }
 
-// Short settings: a silence of a second is allowed, so only the deadline or the rate can
-// stop a trickle that sends a byte every tenth of a second.
+// Short deadlines and rate windows, with a silence limit far beyond any case, so that only
+// the deadline or the rate can stop a trickle that sends a byte every tenth of a second. Each
+// case holds by a wide margin on a loaded machine, where the server's pauses only grow: a
+// deadline is a tenth of the silence limit or less, an answer that must arrive whole is judged
+// against a rate ten times below its own and a deadline forty times its length, and the late
+// answer is late by three rate windows.
 TEST(HttpClientLimits, ATrickleIsStoppedByTheDeadlineOrTheMinimumRate) {
     struct Case {
         const char* name;
@@ -118,14 +122,15 @@ TEST(HttpClientLimits, ATrickleIsStoppedByTheDeadlineOrTheMinimumRate) {
         // The rate is judged from the answer's first byte: a server that thinks before it
         // answers is not slow.
         {"a late but quick answer",
-         {.path = "/x", .body = std::string(4000, 'q'), .delaySeconds = 0.7},
-         5.0,
+         {.path = "/x", .body = std::string(4000, 'q'), .delaySeconds = 1.5},
+         20.0,
          100,
          nullptr},
+        // Ten bytes in half a second: at least one a window is all the rate asks.
         {"a short trickle within both",
          {.path = "/x", .body = "abcdefghij", .dripIntervalSeconds = 0.05, .dripBytes = 10},
-         5.0,
-         10,
+         20.0,
+         2,
          nullptr},
         {"the request's own deadline, shorter than the client's",
          {.path = "/x", .dripIntervalSeconds = 0.1, .dripBytes = 1000},
@@ -146,7 +151,7 @@ TEST(HttpClientLimits, ATrickleIsStoppedByTheDeadlineOrTheMinimumRate) {
         LocalService local(host, false);
         local.service().script(c.answer);
         HttpClient::Options options;
-        options.timeout = 1.0;
+        options.timeout = 30.0;
         options.deadline = c.deadline;
         options.minimumRate = c.minimumRate;
         options.rateWindow = 0.5;
