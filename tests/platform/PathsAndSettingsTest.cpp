@@ -557,6 +557,15 @@ TEST(Paths, WithoutHomeTheAccountsHomeIsTaken) {
          ""},
     };
     auto value = [](const Variable& variable) { return variable ? variable->c_str() : nullptr; };
+    // The real lookup and the test's home come back however the test ends: a failing ASSERT
+    // returns at once, and the stand-in would answer every later test of the program.
+    struct StandInsGoBack {
+        fs::path home;
+        ~StandInsGoBack() {
+            Paths::setAccountHomeLookupForTesting(nullptr);
+            Paths::setHome(home);
+        }
+    } goBack{host.home()};
     Paths::setHome(std::nullopt);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -576,8 +585,6 @@ TEST(Paths, WithoutHomeTheAccountsHomeIsTaken) {
         EXPECT_EQ(Paths::defaultCaches(), c.caches);
         EXPECT_EQ(Paths::userHomeProblem(), c.problem);
     }
-    Paths::setAccountHomeLookupForTesting(nullptr);
-    Paths::setHome(host.home());
 }
 
 // A picture the game or levelplay is asked to write cannot stand where the home is or is to
