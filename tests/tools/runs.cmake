@@ -660,7 +660,7 @@ add_test(NAME tool_runs_make_paths
                           echo '<plist><dict><key>x</key></plist' \
                                >\"$0/damaged-game-center/Preferences/GameCenter.plist\" && \
                           echo cut >\"$0/cut-save/Documents/.JarRoom0.plist.tottermere-partial-Ab12Cd\" && \
-                          mkdir \"$0/levelplay-homes\" && \
+                          mkdir \"$0/levelplay-homes\" \"$0/solve-unread\" \"$0/solve-no-tmp\" && \
                           cp -a \"$0/afile\" \"$0/gone\" \"$0/documents-a-file\" \
                                 \"$0/preferences-a-file\" \"$0/levelplay-homes/\""
                  ${refused_paths})
@@ -795,9 +795,12 @@ foreach(case
                ABSENT ${p}/${folder})
 endforeach()
 # A command line refused after its first place was tried, by the check of a later place or by
-# anything after them (a script that is no JSON, wrong recipes), leaves none of the folders
-# the tries made; so does one refused under a low limit of open files, whose tries make a
-# folder 200 deep. Fields: name, status, tool, arguments, environment, what it says.
+# anything after them (a script that is no JSON, wrong recipes, a level file levelsolve cannot
+# read, a TMPDIR that is not there), leaves none of the folders the tries made; so does one
+# refused under a low limit of open files, whose tries make a folder 200 deep. Fields: name,
+# status, tool, arguments, environment, what it says, and the folder the first try made where
+# it is not the left-<what> folder the arguments name (levelsolve --write tries the layout's
+# folder in its --levels).
 set(deep_png ${p}/left-deep)
 foreach(level RANGE 1 200)
   string(APPEND deep_png /d)
@@ -810,7 +813,9 @@ foreach(case
         "levelplay_a_script_that_is_no_json|2|levelplay|--level 1 --png ${p}/left-script/deep/x.png --home ${p}/left-script-home --script ${p}/afile||^levelplay: [^\n]*afile"
         "ostrana_service_a_record_in_proc|2|ostrana-service|--certificates ${p}/left-certificates/d --record /proc/x/r.jsonl||^ostrana-service: --record /proc/x/r.jsonl: /proc/x is no folder\n"
         "soundsynth_a_wrong_recipe|1|soundsynth|--out ${p}/left-sounds/new ${read_only_paths}/wrong/Wrong.json||1 of 1 recipes are wrong. no sound was written\n"
-        "levelplay_200_folders_deep_with_128_files_open|2|few-files levelplay|--level 1 --png ${deep_png}/x.png --home /proc/x||^levelplay: --home /proc/x: no folder can be made in /proc: ")
+        "levelplay_200_folders_deep_with_128_files_open|2|few-files levelplay|--level 1 --png ${deep_png}/x.png --home /proc/x||^levelplay: --home /proc/x: no folder can be made in /proc: "
+        "levelsolve_a_level_file_it_cannot_read|2|levelsolve|--layout tablet --level 1 --levels ${p}/solve-unread --write||^levelsolve: Cannot read the level file [^\n]*/solve-unread/tablet/level-001.json: No such file or directory\n$|${p}/solve-unread/tablet"
+        "levelsolve_a_temporary_folder_that_is_not_there|2|levelsolve|--layout tablet --level 1 --levels ${p}/solve-no-tmp --write|TMPDIR=${p}/nowhere-tmp|^levelsolve: cannot make a temporary home for the game's files: [^\n]*/nowhere-tmp: No such file or directory\n$|${p}/solve-no-tmp/tablet")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
   list(GET fields 1 status)
@@ -818,6 +823,11 @@ foreach(case
   list(GET fields 3 arguments)
   list(GET fields 4 environment)
   list(GET fields 5 said)
+  list(LENGTH fields count)
+  set(made)
+  if(count GREATER 6)
+    list(GET fields 6 made)
+  endif()
   separate_arguments(arguments UNIX_COMMAND "${arguments}")
   # "few-files TOOL" runs TOOL with at most 128 files open.
   set(program)
@@ -826,8 +836,10 @@ foreach(case
     set(program sh -c "ulimit -n 128 && exec \"$0\" \"$@\"")
   endif()
   list(APPEND program $<TARGET_FILE:${tool}>)
-  # The folder the first try made is named after the case: left-<what>.
-  string(REGEX MATCH "${p}/left-[a-z-]+" made "${arguments}")
+  # Else the folder the first try made is named after the case: left-<what>.
+  if(NOT made)
+    string(REGEX MATCH "${p}/left-[a-z-]+" made "${arguments}")
+  endif()
   tool_run(${name}_refused_leaves_no_folder ${status} COMMAND ${program} ${arguments}
            ENV ${environment} STDERR "${said}" ABSENT ${made}
            FIXTURES tool_runs_paths tool_runs_read_only)
