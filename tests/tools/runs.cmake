@@ -844,6 +844,16 @@ foreach(case
            ENV ${environment} STDERR "${said}" ABSENT ${made}
            FIXTURES tool_runs_paths tool_runs_read_only)
 endforeach()
+# A command line that is taken keeps the folders its checks made, however the work then ends:
+# levelview's picture folder stays when the level cannot be built (status 1), as the other
+# tools keep theirs once their command line is taken, where it was taken back.
+tool_run(levelview_keeps_the_folder_it_made_when_the_level_cannot_be_built 0
+         COMMAND sh -c "rm -rf \"$0\" && \
+                          ! \"$1\" --levels \"$2\" --level 3 --png \"$0/new/x.png\" && \
+                          test -d \"$0/new\""
+                 ${p}/kept-view $<TARGET_FILE:levelview> ${hostile_levels}
+         STDERR "levelview: [^\n]*/level-003.json: element 2 \\(block\\)"
+         ABSENT ${p}/kept-view/new/x.png FIXTURES tool_runs_paths)
 # A lock on a folder that another process holds, shared or exclusive, holds up nothing: the
 # game's saves and checks in its home, and a tool's temporary home in TMPDIR, go on as
 # without it (with-a-locked-folder.sh gives the run 120 s; it needs a second or two).
