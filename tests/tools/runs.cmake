@@ -578,7 +578,8 @@ foreach(case
         "missing_fixtures|--fixtures|/nonexistent|--fixtures /nonexistent: No such file or directory"
         "a_folder_as_record|--record|/|--record /: a folder, not a regular file"
         "a_record_in_no_folder|--record|/nonexistent/requests.jsonl|--record /nonexistent/requests.jsonl: /nonexistent is no folder"
-        "a_file_as_certificates|--certificates|/dev/null|--certificates /dev/null: not a folder"
+        "a_device_as_certificates|--certificates|/dev/null|--certificates /dev/null: a device, not a folder"
+        "a_file_as_certificates|--certificates|${CMAKE_CURRENT_SOURCE_DIR}/tools/runs.cmake|--certificates [^\n]*/runs.cmake: a file, not a folder"
         "dev_zero_as_script|--script|/dev/zero|--script /dev/zero: cannot be read: a device, not a regular file"
         "a_script_that_is_no_array|--script|${CMAKE_CURRENT_SOURCE_DIR}/tools/runs.cmake|--script .*runs.cmake: not a JSON array")
   string(REPLACE "|" ";" fields "${case}")
