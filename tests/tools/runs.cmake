@@ -219,9 +219,17 @@ tool_run(tottermere_in_a_window_without_a_sound_device_says_so_once 0
 
 # A wrong argument is said on stderr with the usage after it; nothing goes to stdout. The
 # usage asked for (--help) goes to stdout.
-tool_run(tottermere_says_a_wrong_argument_and_its_usage_on_stderr 2
-         COMMAND $<TARGET_FILE:tottermere> --layout big
-         STDERR "^tottermere: unknown layout \"big\"\nusage: tottermere ")
+foreach(case "a_wrong_argument|--layout big|unknown layout \"big\""
+             "an_unknown_option|--big|unknown option \"--big\"")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 arguments)
+  list(GET fields 2 message)
+  separate_arguments(arguments UNIX_COMMAND "${arguments}")
+  tool_run(tottermere_says_${name}_and_its_usage_on_stderr 2
+           COMMAND $<TARGET_FILE:tottermere> ${arguments}
+           STDERR "^tottermere: ${message}\nusage: tottermere ")
+endforeach()
 tool_run(tottermere_writes_nothing_to_stdout_after_a_wrong_argument 2
          COMMAND sh -c "exec \"$0\" --no-such-option 2>/dev/null" $<TARGET_FILE:tottermere>
          REJECT ".")
@@ -275,11 +283,18 @@ tool_run(levelcheck_says_once_that_a_layouts_folder_is_missing 1
          STDERR "^levelcheck: no phone levels: .*checks/tablet/phone: No such file or directory\n$"
          EXPECT "116 layouts checked, 116 failed")
 
-# The game's own arguments: a home with no name and a run of 1e308 seconds. (The shell passes
-# the empty name, which a list of arguments here would drop.)
-tool_run(tottermere_refuses_a_home_without_a_name 2
-         COMMAND sh -c "exec \"$0\" --home ''" $<TARGET_FILE:tottermere>
-         STDERR "tottermere: --home needs a folder, not an empty name")
+# The game's own arguments: a home or a picture with no name and a run of 1e308 seconds. (The
+# shell passes the empty name, which a list of arguments here would drop.)
+foreach(case "home|--home|needs a folder, not an empty name"
+             "picture|--snapshot|needs a file name, not an empty one")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 option)
+  list(GET fields 2 message)
+  tool_run(tottermere_refuses_a_${name}_without_a_name 2
+           COMMAND sh -c "exec \"$0\" $1 ''" $<TARGET_FILE:tottermere> ${option}
+           STDERR "^tottermere: ${option} ${message}\n$")
+endforeach()
 tool_run(tottermere_refuses_a_run_of_1e308_seconds 2
          COMMAND $<TARGET_FILE:tottermere> --headless --seconds 1e308
          STDERR "tottermere: --seconds needs a number of seconds from 0 to 86400, not \"1e308\"")
