@@ -52,6 +52,19 @@ constexpr double kSettleSeconds = 1;
 // show for a reason nobody says (one that cannot be shown ends the run at once).
 constexpr double kLongestWait = 120;
 
+// Removes an observer of the default centre however the scope it was added in ends, an
+// exception among the ways: its handler holds references into that scope.
+class ObserverRemoval {
+public:
+    explicit ObserverRemoval(NotificationCenter::Token token) : token(token) {}
+    ObserverRemoval(const ObserverRemoval&) = delete;
+    ObserverRemoval& operator=(const ObserverRemoval&) = delete;
+    ~ObserverRemoval() { NotificationCenter::defaultCenter().removeObserver(token); }
+
+private:
+    NotificationCenter::Token token;
+};
+
 // Depth-first, the first view of type T in the tree.
 template <typename T> T* findView(View& view) {
     if (auto* found = dynamic_cast<T*>(&view))
@@ -319,34 +332,34 @@ int main(int argc, char** argv) {
         // for the home screen waits no longer.
         const bool awaitsHome = !presenter && !a.seconds;
         bool homeFailed = false;
-        auto& center = NotificationCenter::defaultCenter();
-        auto homeFailure =
-            center.addObserver(&homeFailed, HomeViewController::kCannotBeShownNotification,
-                               [&homeFailed, awaitsHome](const Notification&) {
-                                   homeFailed = true;
-                                   if (awaitsHome)
-                                       RunLoop::main().stop();
-                               });
-        if (presenter) {
-            status = presenter->run(window, a.seconds);
-        } else if (a.seconds) {
-            HeadlessPresenter().run(*a.seconds);
-        } else {
-            double lastDue = a.script ? scriptEnd(*a.script) : 0;
-            for (double at : a.snapshotTimes)
-                lastDue = std::max(lastDue, at);
-            auto stopper = stopWhenAwaitedHasHappened(window, requested, lastDue, endedAt);
-            HeadlessPresenter().run(lastDue + kLongestWait);
-            stopper->invalidate();
-            if (!homeFailed && !endedAt) {
-                std::fprintf(stderr, "tottermere: %s within %g s; the run ends here\n",
-                             homeScreenShows(window) ? "what was asked for did not happen"
-                                                     : "the home screen did not show",
-                             lastDue + kLongestWait);
-                ++failures;
+        {
+            ObserverRemoval homeFailure(NotificationCenter::defaultCenter().addObserver(
+                &homeFailed, HomeViewController::kCannotBeShownNotification,
+                [&homeFailed, awaitsHome](const Notification&) {
+                    homeFailed = true;
+                    if (awaitsHome)
+                        RunLoop::main().stop();
+                }));
+            if (presenter) {
+                status = presenter->run(window, a.seconds);
+            } else if (a.seconds) {
+                HeadlessPresenter().run(*a.seconds);
+            } else {
+                double lastDue = a.script ? scriptEnd(*a.script) : 0;
+                for (double at : a.snapshotTimes)
+                    lastDue = std::max(lastDue, at);
+                auto stopper = stopWhenAwaitedHasHappened(window, requested, lastDue, endedAt);
+                HeadlessPresenter().run(lastDue + kLongestWait);
+                stopper->invalidate();
+                if (!homeFailed && !endedAt) {
+                    std::fprintf(stderr, "tottermere: %s within %g s; the run ends here\n",
+                                 homeScreenShows(window) ? "what was asked for did not happen"
+                                                         : "the home screen did not show",
+                                 lastDue + kLongestWait);
+                    ++failures;
+                }
             }
         }
-        center.removeObserver(homeFailure);
         if (homeFailed) {
             std::fprintf(stderr, "tottermere: the home screen could not be shown (see the log)%s\n",
                          awaitsHome ? "; the run ends here" : "");
