@@ -2,6 +2,8 @@
 // root view controller of the layout, in a window where there is a display and headless
 // otherwise. An exception that escapes the run loop is reported as a crash before the
 // process ends.
+#include "GameArguments.h"
+
 #include "app/AppDelegate.h"
 #include "menus/HomeViewController.h"
 #include "menus/MenuScreens.h"
@@ -10,12 +12,10 @@
 #include "ostrana/ui/OvInterfaceActivation.h"
 #include "ostrana/ui/OvSessionInterfaceControl.h"
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/FolderChecks.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryFiles.h"
 #include "platform/foundation/Timer.h"
@@ -34,81 +34,16 @@
 #include "shop/storeViewController.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 using namespace platform;
 
 namespace {
 
-// The usage goes to stdout when asked for (--help), to stderr after a wrong argument.
-void printUsage(std::FILE* to) {
-    std::fputs(
-        "usage: tottermere [--layout tablet|phone|tallphone] [--home DIR] [--headless]\n"
-        "                  [--seconds N] [--snapshot FILE [--snapshot-at SECONDS]...]\n"
-        "                  [--open shop] [--ostrana-container phone|tablet|embedded]\n"
-        "                  [--input SCRIPT] [--help]\n"
-        "\n"
-        "  --layout        device layout (tablet: 1024x768, phone: 480x320, tallphone: 568x320)\n"
-        "  --home DIR      keep every file the game writes under DIR: a folder the game can\n"
-        "                  write its files in, or a name where one can be made; without\n"
-        "                  it, the user's data, cache and picture folders, which must be\n"
-        "                  such folders too\n"
-        "  --headless      run without a window, on the clock\n"
-        "  --seconds N     run for N seconds, then quit (at most 86400, a day), counted on\n"
-        "                  the run's clock, which goes on while the game is in the\n"
-        "                  background; without it a window stays until it is closed, and\n"
-        "                  a headless run lasts until the home screen shows past the\n"
-        "                  intro movie, what --open,\n"
-        "                  --ostrana-container, --snapshot-at and --input ask for has\n"
-        "                  happened, and a second more (a home screen that cannot be\n"
-        "                  shown ends it); a home screen that cannot be shown makes the\n"
-        "                  exit status 1 of any run\n"
-        "  --snapshot FILE write a PNG of the screen to FILE when the run ends (a new file\n"
-        "                  or a regular one, which it replaces, in a folder it can write in\n"
-        "                  or make, neither the home nor among the game's files in it; a\n"
-        "                  name that ends in another extension than .png is refused)\n"
-        "  --snapshot-at T also write one at T seconds of the game's clock, which stands\n"
-        "                  still while the game is in the background, to FILE with \"-T\"\n"
-        "                  before its extension (out.png, T 0.5: out-0.5.png; T in six\n"
-        "                  digits, so two times that differ only further on are refused);\n"
-        "                  may be repeated, never past --seconds; each name is checked\n"
-        "                  before the launch as FILE is; one the run ends before is said,\n"
-        "                  and the exit status is 1\n"
-        "  --open shop     developer: skip the intro movie and open the shell shop over the\n"
-        "                  home screen as soon as it shows; a shop that cannot be opened,\n"
-        "                  or that the run ends before, is said, and the exit status is 1\n"
-        "  --ostrana-container phone|tablet|embedded\n"
-        "                  developer: skip the intro movie and open the social client's\n"
-        "                  full-screen container (phone: the phone layout's, tablet: the\n"
-        "                  tablet's; either sets the layout, and a --layout of the other\n"
-        "                  device is refused) or its embedded container (in the middle of\n"
-        "                  the screen) over the home screen, against the configured service\n"
-        "                  (ostrana.serviceUrl and the application id); one that cannot be\n"
-        "                  opened, or that the run ends before, is said, and the exit\n"
-        "                  status is 1\n"
-        "  --input SCRIPT  play the timed touches of a JSON script (a file of at most\n"
-        "                  256 KB): taps on a named outlet\n"
-        "                  of the screen on top ({\"at\": 4.0, \"tap\": \"playBtn\"}), taps at\n"
-        "                  a point ({\"at\": 5.2, \"tapAt\": [512, 400]}) and drags\n"
-        "                  ({\"at\": 9.0, \"drag\": [[400, 600], [700, 600]], \"seconds\": 0.3});\n"
-        "                  headless, the run goes by the clock as fast as it can; steps\n"
-        "                  after --seconds are said before the launch, and a script none\n"
-        "                  of whose steps comes before it is refused\n",
-        to);
-}
-
-// The longest run --seconds and --snapshot-at take: a day, as a script's steps.
-constexpr double kMaxSeconds = TouchScript::kMaxSeconds;
 // A headless run without --seconds ends this long after what it waits for has happened, so
 // that what opened last (the shop sliding in, the home screen's first frames) has come to
 // rest in the last picture.
@@ -117,13 +52,18 @@ constexpr double kSettleSeconds = 1;
 // show for a reason nobody says (one that cannot be shown ends the run at once).
 constexpr double kLongestWait = 120;
 
-// out.png and 0.5 make out-0.5.png.
-std::filesystem::path timedName(const std::filesystem::path& file, double seconds) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%g", seconds);
-    auto name = file.stem().string() + "-" + stamp + file.extension().string();
-    return file.parent_path() / name;
-}
+// Removes an observer of the default centre however the scope it was added in ends, an
+// exception among the ways: its handler holds references into that scope.
+class ObserverRemoval {
+public:
+    explicit ObserverRemoval(NotificationCenter::Token token) : token(token) {}
+    ObserverRemoval(const ObserverRemoval&) = delete;
+    ObserverRemoval& operator=(const ObserverRemoval&) = delete;
+    ~ObserverRemoval() { NotificationCenter::defaultCenter().removeObserver(token); }
+
+private:
+    NotificationCenter::Token token;
+};
 
 // Depth-first, the first view of type T in the tree.
 template <typename T> T* findView(View& view) {
@@ -266,243 +206,23 @@ int main(int argc, char** argv) {
     // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, as a full
     // disk is, rather than ending the game half way through a picture.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::optional<double> seconds;
-    std::string layout = "tablet";
-    bool layoutGiven = false;
-    bool headless = false;
-    std::optional<std::filesystem::path> home;
-    std::optional<std::filesystem::path> snapshot;
-    std::vector<double> snapshotTimes;
-    // Each --snapshot-at as given, for messages: "%g" shows two close times alike.
-    std::vector<std::string> snapshotTexts;
-    bool openShop = false;
-    std::optional<std::string> ostranaContainer;
-    std::optional<TouchScript> script;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto next = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tottermere: %s needs a value\n", argv[i]);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        auto number = [&](const char* option) {
-            const char* text = next();
-            // Decimal digits and a point only: strtod alone would take "0x10" as 16.
-            bool decimal = *text != '\0' && std::strspn(text, "0123456789.") == std::strlen(text);
-            char* end = nullptr;
-            double value = std::strtod(text, &end);
-            if (!decimal || end == text || *end != '\0' || !std::isfinite(value) || value < 0 ||
-                value > kMaxSeconds) {
-                std::fprintf(stderr,
-                             "tottermere: %s needs a number of seconds from 0 to %g, not "
-                             "\"%s\"\n",
-                             option, kMaxSeconds, text);
-                std::exit(2);
-            }
-            return value;
-        };
-        if (arg == "--help" || arg == "-h") {
-            printUsage(stdout);
-            return 0;
-        } else if (arg == "--home") {
-            home = next();
-            // Tried once every argument is taken, as the picture's folder is.
-            if (std::string why = Paths::refusalAsOptionValue(home->native(), "folder");
-                !why.empty()) {
-                std::fprintf(stderr, "tottermere: --home %s\n", why.c_str());
-                return 2;
-            }
-        } else if (arg == "--seconds") {
-            seconds = number("--seconds");
-        } else if (arg == "--layout") {
-            layoutGiven = true;
-            layout = next();
-            if (layout != "tablet" && layout != "phone" && layout != "tallphone") {
-                std::fprintf(stderr, "tottermere: unknown layout \"%s\"\n", layout.c_str());
-                printUsage(stderr);
-                return 2;
-            }
-        } else if (arg == "--headless") {
-            headless = true;
-        } else if (arg == "--snapshot") {
-            snapshot = std::filesystem::path(next());
-            if (snapshot->empty()) {
-                std::fprintf(stderr, "tottermere: --snapshot needs a file name\n");
-                return 2;
-            }
-            if (std::string why = Paths::refusalAsOptionValue(snapshot->native(), "file");
-                !why.empty()) {
-                std::fprintf(stderr, "tottermere: --snapshot %s\n", why.c_str());
-                return 2;
-            }
-            // The picture is a PNG: a name that says otherwise would mislead whoever opens it.
-            std::string extension = snapshot->extension().string();
-            std::transform(extension.begin(), extension.end(), extension.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            if (!extension.empty() && extension != ".png") {
-                std::fprintf(stderr,
-                             "tottermere: --snapshot %s: the picture is written as PNG; name "
-                             "the file .png\n",
-                             snapshot->c_str());
-                return 2;
-            }
-        } else if (arg == "--input") {
-            std::string file = next();
-            if (std::string why = Paths::refusalAsOptionValue(file, "file"); !why.empty()) {
-                std::fprintf(stderr, "tottermere: --input %s\n", why.c_str());
-                return 2;
-            }
-            std::string error;
-            script = TouchScript::read(file, error);
-            if (!script) {
-                std::fprintf(stderr, "tottermere: %s\n", error.c_str());
-                return 2;
-            }
-        } else if (arg == "--snapshot-at") {
-            snapshotTimes.push_back(number("--snapshot-at"));
-            snapshotTexts.emplace_back(argv[i]);
-        } else if (arg == "--open") {
-            std::string_view what = next();
-            if (what != "shop") {
-                std::fprintf(stderr, "tottermere: --open knows only \"shop\", not \"%s\"\n",
-                             std::string(what).c_str());
-                return 2;
-            }
-            openShop = true;
-        } else if (arg == "--ostrana-container") {
-            std::string kind = next();
-            if (kind != "phone" && kind != "tablet" && kind != "embedded") {
-                std::fprintf(stderr,
-                             "tottermere: --ostrana-container is phone, tablet or embedded, not "
-                             "\"%s\"\n",
-                             kind.c_str());
-                return 2;
-            }
-            ostranaContainer = kind;
-        } else {
-            std::fprintf(stderr, "tottermere: unknown option %s\n", argv[i]);
-            printUsage(stderr);
-            return 2;
-        }
-    }
-    // The full-screen containers belong to a device: the flag picks the layout with them, and
-    // a layout given for another device is refused rather than dropped.
-    if (layoutGiven && ostranaContainer &&
-        ((*ostranaContainer == "phone" && layout == "tablet") ||
-         (*ostranaContainer == "tablet" && layout != "tablet"))) {
-        std::fprintf(stderr,
-                     "tottermere: --ostrana-container %s is the %s's container; it is not shown "
-                     "in the %s layout (--layout %s)\n",
-                     ostranaContainer->c_str(), ostranaContainer->c_str(), layout.c_str(),
-                     layout.c_str());
-        return 2;
-    }
-    if (ostranaContainer == "phone" && layout == "tablet")
-        layout = "phone";
-    else if (ostranaContainer == "tablet")
-        layout = "tablet";
-    if (!snapshotTimes.empty() && !snapshot) {
-        std::fprintf(stderr, "tottermere: --snapshot-at needs --snapshot FILE\n");
-        return 2;
-    }
-    for (double at : snapshotTimes)
-        if (seconds && at > *seconds) {
-            std::fprintf(stderr,
-                         "tottermere: --snapshot-at %g comes after the run ends (--seconds %g)\n",
-                         at, *seconds);
-            return 2;
-        }
-    // A script's steps past the run's end never run: a script none of whose steps can run is
-    // refused as such a picture is, and the steps that cannot are said before the launch.
-    std::size_t stepsPast = 0;
-    if (script && seconds) {
-        double first = kMaxSeconds;
-        for (const auto& step : script->steps) {
-            stepsPast += step.at > *seconds;
-            first = std::min(first, step.at);
-        }
-        if (stepsPast > 0 && stepsPast == script->steps.size()) {
-            std::fprintf(stderr,
-                         "tottermere: --input %s: every step comes after the run ends (--seconds "
-                         "%g): the first is at %g s\n",
-                         script->source.c_str(), *seconds, first);
-            return 2;
-        }
-    }
-    // A picture where the home is, or among the game's files in it, would meet them at the
-    // run's end: one of the two writes would fail or take the other's place.
-    if (snapshot && home)
-        if (std::string why = Paths::clashWithHome(*snapshot, *home); !why.empty()) {
-            std::fprintf(stderr, "tottermere: --snapshot %s: %s\n", snapshot->c_str(), why.c_str());
-            return 2;
-        }
-    // Every picture the run will write is checked now, as --snapshot's is, not when it is
-    // due (a day into the run, at worst); and each has a name of its own, where "%g" would
-    // name 1.0000001 and 1.0000002 alike and the second picture replace the first.
-    std::map<std::filesystem::path, std::string> timedNames;
-    for (std::size_t i = 0; i < snapshotTimes.size(); ++i) {
-        std::filesystem::path file = timedName(*snapshot, snapshotTimes[i]);
-        std::string why = RegularFile::refusalToWrite(file);
-        if (why.empty() && home)
-            why = Paths::clashWithHome(file, *home);
-        if (!why.empty()) {
-            std::fprintf(stderr, "tottermere: --snapshot-at %s: %s: %s\n", snapshotTexts[i].c_str(),
-                         file.c_str(), why.c_str());
-            return 2;
-        }
-        auto [named, fresh] = timedNames.emplace(file, snapshotTexts[i]);
-        if (!fresh) {
-            std::fprintf(stderr,
-                         "tottermere: --snapshot-at %s and --snapshot-at %s both name %s: give "
-                         "times that differ in their first six digits\n",
-                         named->second.c_str(), snapshotTexts[i].c_str(), file.c_str());
-            return 2;
-        }
-    }
-    // The places the run writes in are tried last, by writing there, so every argument that
-    // can be refused without making anything is refused first. The folders the tries make are
-    // taken back when the run is refused after all, and stay once it is taken (another copy of
-    // the game on the same new home may be using them already). The picture's folder is made
-    // when the picture is written, which must then be possible.
-    FolderChecks places;
-    if (snapshot) {
-        std::string why = RegularFile::refusalToWrite(*snapshot);
-        if (why.empty())
-            why = places.folder(snapshot->parent_path());
-        if (!why.empty()) {
-            std::fprintf(stderr, "tottermere: --snapshot %s: %s\n", snapshot->c_str(), why.c_str());
-            return 2;
-        }
-    }
-    if (home) {
-        if (std::string why = Paths::refusalAsHome(*home, places); !why.empty()) {
-            std::fprintf(stderr, "tottermere: --home %s\n", why.c_str());
-            return 2;
-        }
-        Paths::setHome(*home);
-    }
-    // Without --home the game keeps its files where players keep theirs: a place there it
-    // cannot write in would have it play on and keep nothing.
-    if (!home)
-        if (std::string why = Paths::refusalOfDefaultHome(places); !why.empty()) {
-            std::fprintf(stderr,
-                         "tottermere: cannot keep the game's files: %s (--home DIR names another "
-                         "folder to keep them in)\n",
-                         why.c_str());
-            return 2;
-        }
+    GameArguments a;
+    if (auto status = GameArguments::readOrStatus(argc, argv, a))
+        return *status;
     if (std::string problem = Paths::bundleProblem(); !problem.empty()) {
         std::fprintf(stderr, "tottermere: %s\n", problem.c_str());
         return 1;
     }
-    places.keep();
+    // The run is taken: the folders the checks of its places made stay (another copy of the
+    // game on the same new home may be using them already).
+    a.places.keep();
+    if (a.home)
+        Paths::setHome(*a.home);
     // What an earlier run killed in the middle of writing its pictures left beside them.
-    if (snapshot) {
-        TemporaryFiles::removeStaleOf(*snapshot);
-        for (double at : snapshotTimes)
-            TemporaryFiles::removeStaleOf(timedName(*snapshot, at));
+    if (a.snapshot) {
+        TemporaryFiles::removeStaleOf(*a.snapshot);
+        for (double at : a.snapshotTimes)
+            TemporaryFiles::removeStaleOf(GameArguments::timedName(*a.snapshot, at));
     }
 
     // The intro movie plays with libav*.
@@ -510,16 +230,16 @@ int main(int argc, char** argv) {
     // A script skips the intro movie the moment SKIP shows, without opening the movie: the
     // home screen comes on the run-loop turn a touch on SKIP would bring it, so a script's
     // touches meet the same screens whether it was written against a skip or this run.
-    if (script)
+    if (a.script)
         MoviePlayerView::setSkipsMovie(true);
     // A script run headless goes by a clock of its own, step by step as fast as the machine
     // allows, so the same script gives the same game every time.
-    if (script && headless)
+    if (a.script && a.headless)
         Clock::setCurrent(std::make_shared<ManualClock>(Clock::current().absoluteTime(),
                                                         Clock::current().mediaTime()));
-    Screen::setMain(layout == "phone"       ? Screen::phone()
-                    : layout == "tallphone" ? Screen::tallPhone()
-                                            : Screen::tablet());
+    Screen::setMain(a.layout == DeviceLayout::Phone       ? Screen::phone()
+                    : a.layout == DeviceLayout::TallPhone ? Screen::tallPhone()
+                                                          : Screen::tablet());
     registerMenuScreens();
     auto& app = Application::shared();
     app.setDelegate(AppDelegate::shared().shared_from_this());
@@ -527,31 +247,33 @@ int main(int argc, char** argv) {
     // Whether there is a window is settled, and said, before the launch logs anything.
     std::unique_ptr<SdlPresenter> presenter;
     std::string noWindow;
-    if (!headless) {
+    if (!a.headless) {
         presenter = SdlPresenter::open(Screen::main().landscapeSize(), "Tottermere", noWindow);
-        headless = !presenter;
+        a.headless = !presenter;
     }
-    if (headless) {
+    if (a.headless) {
         std::string length;
-        if (seconds) {
+        if (a.seconds) {
             char text[48];
-            std::snprintf(text, sizeof text, "for %g s", *seconds);
+            std::snprintf(text, sizeof text, "for %g s", *a.seconds);
             length = text;
         } else {
-            length = "until " + awaitedText(openShop, ostranaContainer, snapshotTimes, script);
+            length =
+                "until " + awaitedText(a.openShop, a.ostranaContainer, a.snapshotTimes, a.script);
         }
         std::printf("tottermere: running headless %s%s%s\n", length.c_str(),
                     noWindow.empty() ? "" : "; no window: ", noWindow.c_str());
     }
-    if (stepsPast > 0)
+    if (a.stepsPast > 0)
         std::fprintf(stderr,
                      "tottermere: --input %s: %zu of its %zu steps %s after the run ends "
                      "(--seconds %g) and %s not run\n",
-                     script->source.c_str(), stepsPast, script->steps.size(),
-                     stepsPast == 1 ? "comes" : "come", *seconds, stepsPast == 1 ? "does" : "do");
+                     a.script->source.c_str(), a.stepsPast, a.script->steps.size(),
+                     a.stepsPast == 1 ? "comes" : "come", *a.seconds,
+                     a.stepsPast == 1 ? "does" : "do");
     // Sound goes to the device, unless nobody can hear it: a headless run, chosen or fallen
     // back to, opens none.
-    SoundDevices::install(SoundDevices::forRun(headless));
+    SoundDevices::install(SoundDevices::forRun(a.headless));
 
     int status = 0;
     int failures = 0;
@@ -563,7 +285,7 @@ int main(int argc, char** argv) {
         OvSessionInterfaceControl::install();
         // Where a window will draw, the launch's requests to decode ahead (the splash of its
         // first frame) are heard from the start.
-        if (!headless)
+        if (!a.headless)
             PictureCache::shared();
         app.launch();
         Window& window = *AppDelegate::shared().window;
@@ -577,29 +299,29 @@ int main(int argc, char** argv) {
                 ++failures;
             }
         };
-        bool requested = !openShop && !ostranaContainer;
+        bool requested = !a.openShop && !a.ostranaContainer;
         std::optional<bool> shopOpened;
         std::optional<bool> containerOpened;
-        if (openShop)
+        if (a.openShop)
             openShopWhenHomeShows(window, requested, shopOpened);
-        if (ostranaContainer)
-            openOstranaContainerWhenHomeShows(window, *ostranaContainer, requested,
+        if (a.ostranaContainer)
+            openOstranaContainerWhenHomeShows(window, *a.ostranaContainer, requested,
                                               containerOpened);
         // Each picture counts the game's clock, which stands still in the background; one the
         // run ended before is said below.
-        std::vector<bool> taken(snapshotTimes.size(), false);
-        for (std::size_t i = 0; i < snapshotTimes.size(); ++i)
+        std::vector<bool> taken(a.snapshotTimes.size(), false);
+        for (std::size_t i = 0; i < a.snapshotTimes.size(); ++i)
             Timer::schedule(
-                snapshotTimes[i], false,
+                a.snapshotTimes[i], false,
                 [&, i](Timer&) {
                     taken[i] = true;
-                    take(timedName(*snapshot, snapshotTimes[i]));
+                    take(GameArguments::timedName(*a.snapshot, a.snapshotTimes[i]));
                 },
                 RunLoopMode::Common);
 
         int scriptFailures = 0;
-        if (script)
-            script->start(window, [&](const std::string& message) {
+        if (a.script)
+            a.script->start(window, [&](const std::string& message) {
                 std::fprintf(stderr, "tottermere: %s\n", message.c_str());
                 ++scriptFailures;
                 RunLoop::main().stop();
@@ -608,70 +330,71 @@ int main(int argc, char** argv) {
         // A home screen that cannot be shown (its error is in the log) fails the run, as a
         // shop that cannot be opened does, however long the run was to last; a run that waits
         // for the home screen waits no longer.
-        const bool awaitsHome = !presenter && !seconds;
+        const bool awaitsHome = !presenter && !a.seconds;
         bool homeFailed = false;
-        auto& center = NotificationCenter::defaultCenter();
-        auto homeFailure =
-            center.addObserver(&homeFailed, HomeViewController::kCannotBeShownNotification,
-                               [&homeFailed, awaitsHome](const Notification&) {
-                                   homeFailed = true;
-                                   if (awaitsHome)
-                                       RunLoop::main().stop();
-                               });
-        if (presenter) {
-            status = presenter->run(window, seconds);
-        } else if (seconds) {
-            HeadlessPresenter().run(*seconds);
-        } else {
-            double lastDue = script ? scriptEnd(*script) : 0;
-            for (double at : snapshotTimes)
-                lastDue = std::max(lastDue, at);
-            auto stopper = stopWhenAwaitedHasHappened(window, requested, lastDue, endedAt);
-            HeadlessPresenter().run(lastDue + kLongestWait);
-            stopper->invalidate();
-            if (!homeFailed && !endedAt) {
-                std::fprintf(stderr, "tottermere: %s within %g s; the run ends here\n",
-                             homeScreenShows(window) ? "what was asked for did not happen"
-                                                     : "the home screen did not show",
-                             lastDue + kLongestWait);
-                ++failures;
+        {
+            ObserverRemoval homeFailure(NotificationCenter::defaultCenter().addObserver(
+                &homeFailed, HomeViewController::kCannotBeShownNotification,
+                [&homeFailed, awaitsHome](const Notification&) {
+                    homeFailed = true;
+                    if (awaitsHome)
+                        RunLoop::main().stop();
+                }));
+            if (presenter) {
+                status = presenter->run(window, a.seconds);
+            } else if (a.seconds) {
+                HeadlessPresenter().run(*a.seconds);
+            } else {
+                double lastDue = a.script ? scriptEnd(*a.script) : 0;
+                for (double at : a.snapshotTimes)
+                    lastDue = std::max(lastDue, at);
+                auto stopper = stopWhenAwaitedHasHappened(window, requested, lastDue, endedAt);
+                HeadlessPresenter().run(lastDue + kLongestWait);
+                stopper->invalidate();
+                if (!homeFailed && !endedAt) {
+                    std::fprintf(stderr, "tottermere: %s within %g s; the run ends here\n",
+                                 homeScreenShows(window) ? "what was asked for did not happen"
+                                                         : "the home screen did not show",
+                                 lastDue + kLongestWait);
+                    ++failures;
+                }
             }
         }
-        center.removeObserver(homeFailure);
         if (homeFailed) {
             std::fprintf(stderr, "tottermere: the home screen could not be shown (see the log)%s\n",
                          awaitsHome ? "; the run ends here" : "");
             ++failures;
         }
-        if (script)
-            script->stop();
+        if (a.script)
+            a.script->stop();
         failures += scriptFailures;
-        if (snapshot)
-            take(*snapshot);
+        if (a.snapshot)
+            take(*a.snapshot);
         // A shop or a container asked for and not shown fails the run, as a picture not
         // taken does.
-        if (openShop && shopOpened != true) {
+        if (a.openShop && shopOpened != true) {
             if (!shopOpened)
                 std::fprintf(stderr, "tottermere: --open shop: the run ended before the home "
                                      "screen showed; the shop was not opened\n");
             ++failures;
         }
-        if (ostranaContainer && containerOpened != true) {
+        if (a.ostranaContainer && containerOpened != true) {
             if (!containerOpened)
                 std::fprintf(stderr,
                              "tottermere: --ostrana-container %s: the run ended before the home "
                              "screen showed; the container was not opened\n",
-                             ostranaContainer->c_str());
+                             a.ostranaContainer->c_str());
             ++failures;
         }
-        for (std::size_t i = 0; i < snapshotTimes.size(); ++i)
+        for (std::size_t i = 0; i < a.snapshotTimes.size(); ++i)
             if (!taken[i]) {
                 std::fprintf(stderr,
                              "tottermere: --snapshot-at %g: %s was not written: the run ended "
                              "before the game's clock, which stands still while the game is in "
                              "the background, came to %g s\n",
-                             snapshotTimes[i], timedName(*snapshot, snapshotTimes[i]).c_str(),
-                             snapshotTimes[i]);
+                             a.snapshotTimes[i],
+                             GameArguments::timedName(*a.snapshot, a.snapshotTimes[i]).c_str(),
+                             a.snapshotTimes[i]);
                 ++failures;
             }
         app.terminate();

@@ -306,7 +306,8 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
     // Each killed run lasts until it is killed, however fast the machine: levelplay in a window
     // (SDL's offscreen driver, a window in memory) that nobody closes, moviemaker with an
     // ffmpeg that takes no pictures (and ends once the maker is gone), and levelsolve with
-    // actions over a minute of the game's clock apart, minutes of plays in all.
+    // actions over a minute of the game's clock apart, minutes of plays in all. Each next run
+    // is taken and ends soon: levelsolve's is a search of three plays that wins nothing.
     const fs::path standIn = host.home() / "ffmpeg-that-takes-no-pictures";
     std::ofstream(standIn)
         << "#!/bin/sh\nwhile kill -0 \"$PPID\" 2>/dev/null; do sleep 0.05; done\n";
@@ -323,9 +324,9 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
          {LEVELSOLVE_PROGRAM, "--layout", "phone", "--level", "1", "--jobs", "2", "--interval",
           "4000"},
          "dummy",
-         {LEVELSOLVE_PROGRAM, "--layout", "phone", "--level", "1", "--levels",
-          (host.home() / "no-levels").string()},
-         2,
+         {LEVELSOLVE_PROGRAM, "--levels", testsupport::TestHost::fixture("levels/solver").string(),
+          "--layout", "tablet", "--level", "97", "--strengths", "80", "--budget", "3"},
+         1,
          false},
         {"moviemaker",
          {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--ffmpeg", standIn.string(),
@@ -335,7 +336,6 @@ TEST(RunFolder, AToolsNextRunRemovesWhatAKilledRunLeft) {
          1,
          true},
     };
-    fs::create_directories(host.home() / "no-levels");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
         const fs::path temporary = host.home() / c.tool / "tmp";

@@ -219,9 +219,17 @@ tool_run(tottermere_in_a_window_without_a_sound_device_says_so_once 0
 
 # A wrong argument is said on stderr with the usage after it; nothing goes to stdout. The
 # usage asked for (--help) goes to stdout.
-tool_run(tottermere_says_a_wrong_argument_and_its_usage_on_stderr 2
-         COMMAND $<TARGET_FILE:tottermere> --layout big
-         STDERR "^tottermere: unknown layout \"big\"\nusage: tottermere ")
+foreach(case "a_wrong_argument|--layout big|unknown layout \"big\""
+             "an_unknown_option|--big|unknown option \"--big\"")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 arguments)
+  list(GET fields 2 message)
+  separate_arguments(arguments UNIX_COMMAND "${arguments}")
+  tool_run(tottermere_says_${name}_and_its_usage_on_stderr 2
+           COMMAND $<TARGET_FILE:tottermere> ${arguments}
+           STDERR "^tottermere: ${message}\nusage: tottermere ")
+endforeach()
 tool_run(tottermere_writes_nothing_to_stdout_after_a_wrong_argument 2
          COMMAND sh -c "exec \"$0\" --no-such-option 2>/dev/null" $<TARGET_FILE:tottermere>
          REJECT ".")
@@ -275,11 +283,18 @@ tool_run(levelcheck_says_once_that_a_layouts_folder_is_missing 1
          STDERR "^levelcheck: no phone levels: .*checks/tablet/phone: No such file or directory\n$"
          EXPECT "116 layouts checked, 116 failed")
 
-# The game's own arguments: a home with no name and a run of 1e308 seconds. (The shell passes
-# the empty name, which a list of arguments here would drop.)
-tool_run(tottermere_refuses_a_home_without_a_name 2
-         COMMAND sh -c "exec \"$0\" --home ''" $<TARGET_FILE:tottermere>
-         STDERR "tottermere: --home needs a folder, not an empty name")
+# The game's own arguments: a home or a picture with no name and a run of 1e308 seconds. (The
+# shell passes the empty name, which a list of arguments here would drop.)
+foreach(case "home|--home|needs a folder, not an empty name"
+             "picture|--snapshot|needs a file name, not an empty one")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 option)
+  list(GET fields 2 message)
+  tool_run(tottermere_refuses_a_${name}_without_a_name 2
+           COMMAND sh -c "exec \"$0\" $1 ''" $<TARGET_FILE:tottermere> ${option}
+           STDERR "^tottermere: ${option} ${message}\n$")
+endforeach()
 tool_run(tottermere_refuses_a_run_of_1e308_seconds 2
          COMMAND $<TARGET_FILE:tottermere> --headless --seconds 1e308
          STDERR "tottermere: --seconds needs a number of seconds from 0 to 86400, not \"1e308\"")
@@ -578,7 +593,8 @@ foreach(case
         "missing_fixtures|--fixtures|/nonexistent|--fixtures /nonexistent: No such file or directory"
         "a_folder_as_record|--record|/|--record /: a folder, not a regular file"
         "a_record_in_no_folder|--record|/nonexistent/requests.jsonl|--record /nonexistent/requests.jsonl: /nonexistent is no folder"
-        "a_file_as_certificates|--certificates|/dev/null|--certificates /dev/null: not a folder"
+        "a_device_as_certificates|--certificates|/dev/null|--certificates /dev/null: a device, not a folder"
+        "a_file_as_certificates|--certificates|${CMAKE_CURRENT_SOURCE_DIR}/tools/runs.cmake|--certificates [^\n]*/runs.cmake: a file, not a folder"
         "dev_zero_as_script|--script|/dev/zero|--script /dev/zero: cannot be read: a device, not a regular file"
         "a_script_that_is_no_array|--script|${CMAKE_CURRENT_SOURCE_DIR}/tools/runs.cmake|--script .*runs.cmake: not a JSON array")
   string(REPLACE "|" ";" fields "${case}")
@@ -660,7 +676,7 @@ add_test(NAME tool_runs_make_paths
                           echo '<plist><dict><key>x</key></plist' \
                                >\"$0/damaged-game-center/Preferences/GameCenter.plist\" && \
                           echo cut >\"$0/cut-save/Documents/.JarRoom0.plist.tottermere-partial-Ab12Cd\" && \
-                          mkdir \"$0/levelplay-homes\" && \
+                          mkdir \"$0/levelplay-homes\" \"$0/solve-unread\" \"$0/solve-no-tmp\" && \
                           cp -a \"$0/afile\" \"$0/gone\" \"$0/documents-a-file\" \
                                 \"$0/preferences-a-file\" \"$0/ro-home\" \"$0/ro-documents\" \
                                 \"$0/levelplay-homes/\" && \
@@ -797,9 +813,12 @@ foreach(case
                ABSENT ${p}/${folder})
 endforeach()
 # A command line refused after its first place was tried, by the check of a later place or by
-# anything after them (a script that is no JSON, wrong recipes), leaves none of the folders
-# the tries made; so does one refused under a low limit of open files, whose tries make a
-# folder 200 deep. Fields: name, status, tool, arguments, environment, what it says.
+# anything after them (a script that is no JSON, wrong recipes, a level file levelsolve cannot
+# read, a TMPDIR that is not there), leaves none of the folders the tries made; so does one
+# refused under a low limit of open files, whose tries make a folder 200 deep. Fields: name,
+# status, tool, arguments, environment, what it says, and the folder the first try made where
+# it is not the left-<what> folder the arguments name (levelsolve --write tries the layout's
+# folder in its --levels).
 set(deep_png ${p}/left-deep)
 foreach(level RANGE 1 200)
   string(APPEND deep_png /d)
@@ -812,7 +831,9 @@ foreach(case
         "levelplay_a_script_that_is_no_json|2|levelplay|--level 1 --png ${p}/left-script/deep/x.png --home ${p}/left-script-home --script ${p}/afile||^levelplay: [^\n]*afile"
         "ostrana_service_a_record_in_proc|2|ostrana-service|--certificates ${p}/left-certificates/d --record /proc/x/r.jsonl||^ostrana-service: --record /proc/x/r.jsonl: /proc/x is no folder\n"
         "soundsynth_a_wrong_recipe|1|soundsynth|--out ${p}/left-sounds/new ${read_only_paths}/wrong/Wrong.json||1 of 1 recipes are wrong. no sound was written\n"
-        "levelplay_200_folders_deep_with_128_files_open|2|few-files levelplay|--level 1 --png ${deep_png}/x.png --home /proc/x||^levelplay: --home /proc/x: no folder can be made in /proc: ")
+        "levelplay_200_folders_deep_with_128_files_open|2|few-files levelplay|--level 1 --png ${deep_png}/x.png --home /proc/x||^levelplay: --home /proc/x: no folder can be made in /proc: "
+        "levelsolve_a_level_file_it_cannot_read|2|levelsolve|--layout tablet --level 1 --levels ${p}/solve-unread --write||^levelsolve: Cannot read the level file [^\n]*/solve-unread/tablet/level-001.json: No such file or directory\n$|${p}/solve-unread/tablet"
+        "levelsolve_a_temporary_folder_that_is_not_there|2|levelsolve|--layout tablet --level 1 --levels ${p}/solve-no-tmp --write|TMPDIR=${p}/nowhere-tmp|^levelsolve: cannot make a temporary home for the game's files: [^\n]*/nowhere-tmp: No such file or directory\n$|${p}/solve-no-tmp/tablet")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
   list(GET fields 1 status)
@@ -820,6 +841,11 @@ foreach(case
   list(GET fields 3 arguments)
   list(GET fields 4 environment)
   list(GET fields 5 said)
+  list(LENGTH fields count)
+  set(made)
+  if(count GREATER 6)
+    list(GET fields 6 made)
+  endif()
   separate_arguments(arguments UNIX_COMMAND "${arguments}")
   # "few-files TOOL" runs TOOL with at most 128 files open.
   set(program)
@@ -828,12 +854,24 @@ foreach(case
     set(program sh -c "ulimit -n 128 && exec \"$0\" \"$@\"")
   endif()
   list(APPEND program $<TARGET_FILE:${tool}>)
-  # The folder the first try made is named after the case: left-<what>.
-  string(REGEX MATCH "${p}/left-[a-z-]+" made "${arguments}")
+  # Else the folder the first try made is named after the case: left-<what>.
+  if(NOT made)
+    string(REGEX MATCH "${p}/left-[a-z-]+" made "${arguments}")
+  endif()
   tool_run(${name}_refused_leaves_no_folder ${status} COMMAND ${program} ${arguments}
            ENV ${environment} STDERR "${said}" ABSENT ${made}
            FIXTURES tool_runs_paths tool_runs_read_only)
 endforeach()
+# A command line that is taken keeps the folders its checks made, however the work then ends:
+# levelview's picture folder stays when the level cannot be built (status 1), as the other
+# tools keep theirs once their command line is taken, where it was taken back.
+tool_run(levelview_keeps_the_folder_it_made_when_the_level_cannot_be_built 0
+         COMMAND sh -c "rm -rf \"$0\" && \
+                          ! \"$1\" --levels \"$2\" --level 3 --png \"$0/new/x.png\" && \
+                          test -d \"$0/new\""
+                 ${p}/kept-view $<TARGET_FILE:levelview> ${hostile_levels}
+         STDERR "levelview: [^\n]*/level-003.json: element 2 \\(block\\)"
+         ABSENT ${p}/kept-view/new/x.png FIXTURES tool_runs_paths)
 # A lock on a folder that another process holds, shared or exclusive, holds up nothing: the
 # game's saves and checks in its home, and a tool's temporary home in TMPDIR, go on as
 # without it (with-a-locked-folder.sh gives the run 120 s; it needs a second or two).

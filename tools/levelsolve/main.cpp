@@ -8,8 +8,8 @@
 #include "gameplay/LevelScript.h"
 #include "levels/LevelLayout.h"
 #include "levels/Levels.h"
+#include "platform/foundation/FolderChecks.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Paths.h"
 
 #include <algorithm>
 #include <csignal>
@@ -79,13 +79,19 @@ struct Arguments {
     bool help = false;
     bool write = false;
     LevelSolver::Options options;
+    // The level file's folder for --write, tried once every other argument is taken.
+    platform::FolderChecks places;
 };
 
-// The level's file, which --write edits: the tall phone's is the phone file. The build's
-// bin/bundle is a link to the repository's bundle/, so the file is named where it lies.
+// The folder of the layout's level files: the tall phone's are the phone's.
+const char* layoutFolder(const LevelSolver::Options& options) {
+    return options.layout == DeviceLayout::Tablet ? "tablet" : "phone";
+}
+
+// The level's file, which --write edits. The build's bin/bundle is a link to the
+// repository's bundle/, so the file is named where it lies.
 std::string levelFile(const LevelSolver::Options& options) {
-    std::string folder = options.layout == DeviceLayout::Tablet ? "tablet" : "phone";
-    std::string file = LevelLayout::fileName(folder, options.level);
+    std::string file = LevelLayout::fileName(layoutFolder(options), options.level);
     std::error_code linkError;
     if (auto real = std::filesystem::weakly_canonical(file, linkError); !linkError)
         file = real.string();
@@ -152,12 +158,10 @@ Arguments read(int argc, char** argv) {
                             std::to_string(LevelScript::kMaxTick) +
                             "): lower --first-tick, --interval or --max-actions");
     // The level file is replaced by a new one made beside it: a folder this process may not
-    // write in is said now, not after the search.
-    if (a.write) {
-        std::filesystem::path folder = std::filesystem::path(levelFile(options)).parent_path();
-        if (std::string why = platform::Paths::refusalToWriteIn(folder); !why.empty())
-            ToolArguments::fail("--write: " + levelFile(options) + ": " + why);
-    }
+    // write in is said now, not after the search ("--write: FILE: why", as --write names no
+    // file itself).
+    if (a.write)
+        ToolArguments::tryFolderOf(a.places, "--write:", levelFile(options));
     return a;
 }
 
@@ -179,7 +183,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "levelsolve: %s\n", why.c_str());
         return 2;
     }
-    // The run is taken: what killed runs of the tools left in TMPDIR goes now.
+    // A level file that cannot be read refuses the run as a wrong argument does, before the
+    // folders tried for --write are kept.
+    std::string levelError;
+    if (!LevelLayout::load(layoutFolder(a.options), a.options.level, levelError)) {
+        std::fprintf(stderr, "levelsolve: %s\n", levelError.c_str());
+        return 2;
+    }
+    // The run is taken: the folders its checks made stay, and what killed runs of the tools
+    // left in TMPDIR goes now.
+    a.places.keep();
     RunFolder::sayRemoved(LevelPlaySession::removeTemporaryHomesLeftBehind());
     const LevelSolver::Options& options = a.options;
     const bool write = a.write;

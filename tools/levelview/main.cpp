@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
     Arguments a;
     if (auto status = ToolArguments::readOrStatus("levelview", argc, argv, read, a, usage))
         return *status;
+    // The command line is taken: the picture's folder, if its check made it, stays, whether
+    // the level can then be built or not.
+    a.places.keep();
 
     // The level runs on a clock of its own, so its animations show the frame of the moment,
     // and on one sequence of chances (which way the fish swims), so a level's picture is the
@@ -119,9 +122,8 @@ int main(int argc, char** argv) {
                 scene.tick();
                 platform::RunLoop::main().runUntil(clock->mediaTime() + 1.0 / 60);
             }
-            // Every argument was taken: what an earlier run killed in the middle of writing
-            // this picture left beside it goes now.
-            a.places.keep();
+            // What an earlier run killed in the middle of writing this picture left beside it
+            // goes now, right before it is written.
             platform::TemporaryFiles::removeStaleOf(a.png);
             std::string why;
             if (!platform::Snapshot::write(scene.playView(), a.png, 1, &why)) {

@@ -80,18 +80,11 @@ std::vector<ServiceBehaviour> readScript(const std::string& file) {
 }
 
 // A folder where one is, or can be, made. The certificates are made in it when one of them
-// is missing, and it must then take files now, not be found out as the service starts.
+// is missing, and it must then take files now, not be found out as the service starts; a
+// folder that holds them all is only read.
 fs::path certificatesFolder(platform::FolderChecks& places, const std::string& value) {
-    if (value.empty())
-        ToolArguments::fail("--certificates needs a folder, not an empty name");
-    std::error_code error;
-    auto status = fs::status(value, error);
-    if (status.type() != fs::file_type::not_found && !fs::is_directory(status))
-        ToolArguments::fail("--certificates " + value + ": " +
-                            (error ? error.message() : std::string("not a folder")));
-    if (!TestCertificates::existing(value))
-        if (std::string why = places.folder(value); !why.empty())
-            ToolArguments::fail("--certificates " + why);
+    if (value.empty() || !TestCertificates::existing(value))
+        ToolArguments::tryFolder(places, "--certificates", value);
     return value;
 }
 
