@@ -9,13 +9,16 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -455,6 +458,89 @@ sh -c 'echo $$ >"$STAND_IN/child.pid"; exec sleep 600'
         for (const auto& entry : fs::directory_iterator(temporary))
             ADD_FAILURE() << entry.path() << " is left";
     }
+}
+
+namespace {
+
+// A stand-in ffmpeg at `file`: a shell script of `body`, which finds its folder in $STAND_IN.
+void writeStandIn(const fs::path& file, const std::string& body) {
+    std::ofstream(file) << "#!/bin/sh\n" << body;
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+// The lines of `text` that hold `words`.
+int linesWith(const std::string& text, const std::string& words) {
+    std::istringstream in(text);
+    int found = 0;
+    for (std::string line; std::getline(in, line);)
+        found += line.find(words) != std::string::npos;
+    return found;
+}
+
+} // namespace
+
+// A stop ends the run even while the killed ffmpeg cannot be reaped: the maker gives ffmpeg's
+// group one deadline after SIGKILL, says once that it goes on without it, and ends by the
+// signal with its folders removed. The test traces the stand-in ffmpeg and never waits for it,
+// so that, killed, it stays a process only its tracer may reap, as a process the system holds
+// in a wait it cannot break off stays one that no one can.
+TEST(MovieMaker, AStopEndsTheRunWhenTheKilledFfmpegCannotBeReaped) {
+    testsupport::TestHost host;
+    fs::path movies = host.home() / "movies";
+    fs::path temporary = host.home() / "temporary";
+    fs::path standIn = host.home() / "stand-in";
+    for (const auto& folder : {movies, temporary, standIn})
+        fs::create_directories(folder);
+    fs::path ffmpeg = standIn / "held-ffmpeg";
+    // It takes no picture, so the maker waits on a full pipe.
+    writeStandIn(ffmpeg, "echo $$ >\"$STAND_IN/ffmpeg.pid\"\nexec sleep 600\n");
+    const std::string marked = "STAND_IN=" + standIn.string();
+    testsupport::ChildProgram run(
+        {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
+         (movies / "Intro.mp4").string(), "--ffmpeg", ffmpeg.string()},
+        {marked, "TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
+        host.home() / "output.txt");
+    ASSERT_GT(run.pid(), 0);
+    bool started = testsupport::ChildProgram::waitUntil(
+        120, [&] { return pidIn(standIn / "ffmpeg.pid") > 0 || run.waitFor(0).has_value(); });
+    const pid_t held = pidIn(standIn / "ffmpeg.pid");
+    ASSERT_TRUE(started && held > 0 && !run.waitFor(0)) << "ffmpeg never started\n" << run.output();
+    if (::ptrace(PTRACE_SEIZE, held, nullptr, nullptr) != 0) {
+        int why = errno;
+        ::kill(held, SIGKILL);
+        GTEST_SKIP() << "the system lets this test trace no process: " << std::strerror(why);
+    }
+
+    auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    auto status = run.waitFor(60);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    // Let go of the stand-in: reaped by its tracer, it goes to its parent, which may then
+    // reap it (a maker still waiting for it goes on).
+    ::kill(held, SIGKILL);
+    testsupport::ChildProgram::waitUntil(30, [&] {
+        int ended = 0;
+        pid_t got = ::waitpid(held, &ended, __WALL | WNOHANG);
+        return (got == held && (WIFEXITED(ended) || WIFSIGNALED(ended))) ||
+               (got < 0 && errno == ECHILD);
+    });
+    for (pid_t pid : processesWith(marked))
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(status) << "still running 60 s after the signal, waiting for an ffmpeg it "
+                           "cannot reap\n"
+                        << run.output();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+        << "wait status " << *status << " after " << seconds << " s\n"
+        << run.output();
+    EXPECT_EQ(linesWith(run.output(), "ffmpeg (process " + std::to_string(held) +
+                                          ") is not gone 2 s after SIGKILL: the run goes on "
+                                          "without it"),
+              1)
+        << run.output();
+    for (const auto& folder : {movies, temporary})
+        for (const auto& entry : fs::directory_iterator(folder))
+            ADD_FAILURE() << entry.path() << " is left";
 }
 
 // Every file reaches ffmpeg as a file: a movie's name that ffmpeg would read as an option

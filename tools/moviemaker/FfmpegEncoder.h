@@ -33,8 +33,8 @@ public:
     /// Starts encoding the pictures; null with `error` set when ffmpeg cannot be started.
     static std::unique_ptr<FfmpegEncoder> start(const Settings& settings, std::string& error);
     /// Stops an encoder that was not finished (SIGTERM to ffmpeg's process group, SIGKILL once
-    /// ffmpeg has ended or after a short grace, then a wait until none of the group is left)
-    /// and removes its partial files.
+    /// ffmpeg has ended or after a short grace, then a wait of 2 s at most until none of the
+    /// group is left, past which it says so and goes on) and removes its partial files.
     ~FfmpegEncoder();
     FfmpegEncoder(const FfmpegEncoder&) = delete;
     FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
