@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -477,6 +478,25 @@ int linesWith(const std::string& text, const std::string& words) {
     return found;
 }
 
+// Makes the test the subreaper above the programs it starts, as a service manager above a
+// user's programs may be, and one that reaps nothing while it lives: what comes to it stays
+// a zombie, to be seen. Then it reaps what came to it (a bounded wait for what still runs).
+class SlowReaperAbove {
+public:
+    SlowReaperAbove() { EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    ~SlowReaperAbove() {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        testsupport::ChildProgram::waitUntil(30, [] {
+            pid_t got = 0;
+            while ((got = ::waitpid(-1, nullptr, WNOHANG)) > 0) {
+            }
+            return got < 0 && errno == ECHILD;
+        });
+    }
+    SlowReaperAbove(const SlowReaperAbove&) = delete;
+    SlowReaperAbove& operator=(const SlowReaperAbove&) = delete;
+};
+
 } // namespace
 
 // A stop ends the run even while the killed ffmpeg cannot be reaped: the maker gives ffmpeg's
@@ -541,6 +561,63 @@ TEST(MovieMaker, AStopEndsTheRunWhenTheKilledFfmpegCannotBeReaped) {
     for (const auto& folder : {movies, temporary})
         for (const auto& entry : fs::directory_iterator(folder))
             ADD_FAILURE() << entry.path() << " is left";
+}
+
+// What a step of ffmpeg leaves as it ends is reaped by the maker itself before the next step
+// starts: a child that stayed in ffmpeg's process group (deaf to SIGTERM, killed with the
+// group), and one that left the group for a session of its own and has ended. The maker is
+// their subreaper while ffmpeg runs, so they come to it rather than to a reaper above it,
+// which may take its time or never reap them: here the test is that reaper above, and reaps
+// nothing until the run is over. It looks while the sound's step hangs.
+TEST(MovieMaker, ReapsWhatAStepOfFfmpegLeavesBeforeItGoesOn) {
+    testsupport::TestHost host;
+    fs::path movies = host.home() / "movies";
+    fs::path temporary = host.home() / "temporary";
+    fs::path standIn = host.home() / "stand-in";
+    for (const auto& folder : {movies, temporary, standIn})
+        fs::create_directories(folder);
+    fs::path ffmpeg = standIn / "leaving-ffmpeg";
+    // The pictures' step takes every picture once its orphan outside the group has ended (the
+    // pipe's reader sees the end of it as the orphan goes); the sound's step never ends.
+    writeStandIn(ffmpeg, R"(case " $* " in *" -nostdin "*)
+  echo $$ >"$STAND_IN/sound.pid"
+  exec sleep 600 ;;
+esac
+sh -c 'trap "" TERM; echo $$ >"$STAND_IN/in-group.pid"; exec sleep 600' &
+(setsid sh -c 'echo $$ >"$STAND_IN/outside.pid"' &) | cat
+exec cat >/dev/null
+)");
+    const std::string marked = "STAND_IN=" + standIn.string();
+    SlowReaperAbove reaperAbove;
+    testsupport::ChildProgram run(
+        {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
+         (movies / "Intro.mp4").string(), "--ffmpeg", ffmpeg.string()},
+        {marked, "TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
+        host.home() / "output.txt");
+    ASSERT_GT(run.pid(), 0);
+    bool sounding = testsupport::ChildProgram::waitUntil(
+        120, [&] { return pidIn(standIn / "sound.pid") > 0 || run.waitFor(0).has_value(); });
+    // Looked at while the maker runs, before anything is cleaned up.
+    std::vector<std::string> leftOfPictures;
+    for (const char* file : {"in-group.pid", "outside.pid"})
+        if (pid_t pid = pidIn(standIn / file);
+            pid <= 0 || fs::exists("/proc/" + std::to_string(pid)))
+            leftOfPictures.push_back(std::string(file) + " " + std::to_string(pid));
+    bool runsOn = !run.waitFor(0);
+    if (runsOn)
+        ::kill(run.pid(), SIGTERM);
+    auto status = run.waitFor(60);
+    for (pid_t pid : processesWith(marked))
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(sounding && runsOn) << "the sound's step never started\n" << run.output();
+    EXPECT_EQ(leftOfPictures, std::vector<std::string>{})
+        << "what the pictures' step left is not reaped as the sound's step runs\n"
+        << run.output();
+    EXPECT_EQ(linesWith(run.output(), "is not gone"), 0) << run.output();
+    ASSERT_TRUE(status) << "still running 60 s after the signal\n" << run.output();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+        << "wait status " << *status << "\n"
+        << run.output();
 }
 
 // Every file reaches ffmpeg as a file: a movie's name that ffmpeg would read as an option

@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     // stopped and the run's own folder and the game's temporary home are removed as on any
     // failure; the program then ends by the signal, as it would have without a handler.
     StopRequest::install();
-    // What ffmpeg started comes to the maker once ffmpeg has gone: a run ends only once none
-    // of it is left.
+    // What ffmpeg started comes to the maker once ffmpeg has gone, while ffmpeg runs: a step
+    // ends only once none of it is left.
     FfmpegEncoder::adoptOrphans();
     Arguments a;
     if (auto status = ToolArguments::readOrStatus("moviemaker", argc, argv, read, a, usage))
