@@ -12,15 +12,22 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -619,6 +626,97 @@ exec cat >/dev/null
         << "wait status " << *status << "\n"
         << run.output();
 }
+
+#if defined(__x86_64__)
+namespace {
+
+// A seccomp filter that answers every change of the core size's limit with EPERM (prlimit64
+// with a new limit, setrlimit) and lets every other call through.
+std::vector<sock_filter> coreLimitKept() {
+    // Where the low half of a call's argument lies (the machine is little-endian).
+    auto low = [](int argument) {
+        return static_cast<std::uint32_t>(offsetof(seccomp_data, args) +
+                                          static_cast<std::size_t>(argument) * 8);
+    };
+    constexpr std::uint32_t kAllow = SECCOMP_RET_ALLOW;
+    constexpr std::uint32_t kRefuse = SECCOMP_RET_ERRNO | EPERM;
+    return {
+        /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 11),
+        /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prlimit64, 0, 6),
+        /* 4 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(1)),
+        /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_CORE, 0, 7),
+        /* 6 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(2)),
+        /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 6),
+        /* 8 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(2) + 4),
+        /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 3, 4),
+        /* 10 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setrlimit, 0, 2),
+        /* 11 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(0)),
+        /* 12 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_CORE, 1, 0),
+        /* 13 */ BPF_STMT(BPF_RET | BPF_K, kAllow),
+        /* 14 */ BPF_STMT(BPF_RET | BPF_K, kRefuse),
+    };
+}
+
+} // namespace
+
+// A stop by SIGQUIT leaves no core, even where the core size's limit cannot keep one off (a
+// core pattern that pipes cores to a program ignores the limit): the program makes itself
+// undumpable before it ends by the signal. Here the run may dump cores of any size and is kept
+// from lowering that limit (a seccomp filter refuses the change); it runs in the movie's
+// folder, where the pattern "core" would put one.
+TEST(MovieMaker, AStopBySigquitDumpsNoCoreWhereTheLimitCannotKeepItOff) {
+    rlimit allowed{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &allowed), 0);
+    if (allowed.rlim_max != RLIM_INFINITY)
+        GTEST_SKIP() << "the system holds cores to " << allowed.rlim_max
+                     << " bytes at most: no whole core could be dumped";
+    testsupport::TestHost host;
+    fs::path movies = host.home() / "movies";
+    fs::path temporary = host.home() / "temporary";
+    fs::path standIn = host.home() / "stand-in";
+    for (const auto& folder : {movies, temporary, standIn})
+        fs::create_directories(folder);
+    fs::path ffmpeg = standIn / "hanging-ffmpeg";
+    writeStandIn(ffmpeg, "echo $$ >\"$STAND_IN/ffmpeg.pid\"\nexec sleep 600\n");
+    const std::string marked = "STAND_IN=" + standIn.string();
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string folder = movies.string();
+    std::vector<sock_filter> filter = coreLimitKept();
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    // The sanitizer's runtime would set the limit itself as the program starts.
+    testsupport::ChildProgram run(
+        {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
+         (movies / "Intro.mp4").string(), "--ffmpeg", ffmpeg.string()},
+        {marked, "TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null",
+         std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":disable_coredump=0"},
+        host.home() / "output.txt", [&] {
+            const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_CORE, &any) != 0 || ::chdir(folder.c_str()) != 0 ||
+                ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                ::_exit(126);
+        });
+    ASSERT_GT(run.pid(), 0);
+    bool started = testsupport::ChildProgram::waitUntil(
+        120, [&] { return pidIn(standIn / "ffmpeg.pid") > 0 || run.waitFor(0).has_value(); });
+    ASSERT_TRUE(started && !run.waitFor(0))
+        << "ffmpeg never started (wait status " << run.waitFor(0).value_or(-1)
+        << "; 126 << 8: the limit or the filter could not be set)\n"
+        << run.output();
+    ASSERT_EQ(::kill(run.pid(), SIGQUIT), 0);
+    auto status = run.waitFor(60);
+    for (pid_t pid : processesWith(marked))
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(status) << "still running 60 s after the signal\n" << run.output();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGQUIT && !WCOREDUMP(*status))
+        << "wait status " << *status << "\n"
+        << run.output();
+    for (const auto& entry : fs::directory_iterator(movies))
+        ADD_FAILURE() << entry.path() << " is left";
+}
+#endif
 
 // Every file reaches ffmpeg as a file: a movie's name that ffmpeg would read as an option
 // ("-h", "-y:a.mp4", where the run's working folder beside it is named after it) or as one of
