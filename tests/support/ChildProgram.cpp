@@ -16,7 +16,7 @@ namespace testsupport {
 
 ChildProgram::ChildProgram(const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment,
-                           std::filesystem::path output)
+                           std::filesystem::path output, const std::function<void()>& inChild)
     : outputFile(std::move(output)) {
     // Everything the child needs is made before the fork: it only calls what exec may.
     std::vector<std::string> words = arguments;
@@ -49,6 +49,8 @@ ChildProgram::ChildProgram(const std::vector<std::string>& arguments,
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int stop : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
             ::signal(stop, SIG_DFL);
+        if (inChild)
+            inChild();
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

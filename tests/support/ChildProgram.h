@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -16,8 +17,12 @@ namespace testsupport {
 class ChildProgram {
 public:
     /// `arguments` begins with the program's path. `pid()` is -1 when it could not start.
+    /// `inChild`, when given, runs in the new process right before the program is started:
+    /// it may only make calls that are safe between fork and exec (system calls, no
+    /// allocation, no locks), and ends the process with `_exit` where one fails.
     ChildProgram(const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment, std::filesystem::path output);
+                 const std::vector<std::string>& environment, std::filesystem::path output,
+                 const std::function<void()>& inChild = {});
     ~ChildProgram();
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;

@@ -9,14 +9,25 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -456,6 +467,256 @@ sh -c 'echo $$ >"$STAND_IN/child.pid"; exec sleep 600'
             ADD_FAILURE() << entry.path() << " is left";
     }
 }
+
+namespace {
+
+// A stand-in ffmpeg at `file`: a shell script of `body`, which finds its folder in $STAND_IN.
+void writeStandIn(const fs::path& file, const std::string& body) {
+    std::ofstream(file) << "#!/bin/sh\n" << body;
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+// The lines of `text` that hold `words`.
+int linesWith(const std::string& text, const std::string& words) {
+    std::istringstream in(text);
+    int found = 0;
+    for (std::string line; std::getline(in, line);)
+        found += line.find(words) != std::string::npos;
+    return found;
+}
+
+// Makes the test the subreaper above the programs it starts, as a service manager above a
+// user's programs may be, and one that reaps nothing while it lives: what comes to it stays
+// a zombie, to be seen. Then it reaps what came to it (a bounded wait for what still runs).
+class SlowReaperAbove {
+public:
+    SlowReaperAbove() { EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    ~SlowReaperAbove() {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        testsupport::ChildProgram::waitUntil(30, [] {
+            pid_t got = 0;
+            while ((got = ::waitpid(-1, nullptr, WNOHANG)) > 0) {
+            }
+            return got < 0 && errno == ECHILD;
+        });
+    }
+    SlowReaperAbove(const SlowReaperAbove&) = delete;
+    SlowReaperAbove& operator=(const SlowReaperAbove&) = delete;
+};
+
+} // namespace
+
+// A stop ends the run even while the killed ffmpeg cannot be reaped: the maker gives ffmpeg's
+// group one deadline after SIGKILL, says once that it goes on without it, and ends by the
+// signal with its folders removed. The test traces the stand-in ffmpeg and never waits for it,
+// so that, killed, it stays a process only its tracer may reap, as a process the system holds
+// in a wait it cannot break off stays one that no one can.
+TEST(MovieMaker, AStopEndsTheRunWhenTheKilledFfmpegCannotBeReaped) {
+    testsupport::TestHost host;
+    fs::path movies = host.home() / "movies";
+    fs::path temporary = host.home() / "temporary";
+    fs::path standIn = host.home() / "stand-in";
+    for (const auto& folder : {movies, temporary, standIn})
+        fs::create_directories(folder);
+    fs::path ffmpeg = standIn / "held-ffmpeg";
+    // It takes no picture, so the maker waits on a full pipe.
+    writeStandIn(ffmpeg, "echo $$ >\"$STAND_IN/ffmpeg.pid\"\nexec sleep 600\n");
+    const std::string marked = "STAND_IN=" + standIn.string();
+    testsupport::ChildProgram run(
+        {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
+         (movies / "Intro.mp4").string(), "--ffmpeg", ffmpeg.string()},
+        {marked, "TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
+        host.home() / "output.txt");
+    ASSERT_GT(run.pid(), 0);
+    bool started = testsupport::ChildProgram::waitUntil(
+        120, [&] { return pidIn(standIn / "ffmpeg.pid") > 0 || run.waitFor(0).has_value(); });
+    const pid_t held = pidIn(standIn / "ffmpeg.pid");
+    ASSERT_TRUE(started && held > 0 && !run.waitFor(0)) << "ffmpeg never started\n" << run.output();
+    if (::ptrace(PTRACE_SEIZE, held, nullptr, nullptr) != 0) {
+        int why = errno;
+        ::kill(held, SIGKILL);
+        GTEST_SKIP() << "the system lets this test trace no process: " << std::strerror(why);
+    }
+
+    auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    auto status = run.waitFor(60);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    // Let go of the stand-in: reaped by its tracer, it goes to its parent, which may then
+    // reap it (a maker still waiting for it goes on).
+    ::kill(held, SIGKILL);
+    testsupport::ChildProgram::waitUntil(30, [&] {
+        int ended = 0;
+        pid_t got = ::waitpid(held, &ended, __WALL | WNOHANG);
+        return (got == held && (WIFEXITED(ended) || WIFSIGNALED(ended))) ||
+               (got < 0 && errno == ECHILD);
+    });
+    for (pid_t pid : processesWith(marked))
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(status) << "still running 60 s after the signal, waiting for an ffmpeg it "
+                           "cannot reap\n"
+                        << run.output();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+        << "wait status " << *status << " after " << seconds << " s\n"
+        << run.output();
+    EXPECT_EQ(linesWith(run.output(), "ffmpeg (process " + std::to_string(held) +
+                                          ") is not gone 2 s after SIGKILL: the run goes on "
+                                          "without it"),
+              1)
+        << run.output();
+    for (const auto& folder : {movies, temporary})
+        for (const auto& entry : fs::directory_iterator(folder))
+            ADD_FAILURE() << entry.path() << " is left";
+}
+
+// What a step of ffmpeg leaves as it ends is reaped by the maker itself before the next step
+// starts: a child that stayed in ffmpeg's process group (deaf to SIGTERM, killed with the
+// group), and one that left the group for a session of its own and has ended. The maker is
+// their subreaper while ffmpeg runs, so they come to it rather than to a reaper above it,
+// which may take its time or never reap them: here the test is that reaper above, and reaps
+// nothing until the run is over. It looks while the sound's step hangs.
+TEST(MovieMaker, ReapsWhatAStepOfFfmpegLeavesBeforeItGoesOn) {
+    testsupport::TestHost host;
+    fs::path movies = host.home() / "movies";
+    fs::path temporary = host.home() / "temporary";
+    fs::path standIn = host.home() / "stand-in";
+    for (const auto& folder : {movies, temporary, standIn})
+        fs::create_directories(folder);
+    fs::path ffmpeg = standIn / "leaving-ffmpeg";
+    // The pictures' step takes every picture once its orphan outside the group has ended (the
+    // pipe's reader sees the end of it as the orphan goes); the sound's step never ends.
+    writeStandIn(ffmpeg, R"(case " $* " in *" -nostdin "*)
+  echo $$ >"$STAND_IN/sound.pid"
+  exec sleep 600 ;;
+esac
+sh -c 'trap "" TERM; echo $$ >"$STAND_IN/in-group.pid"; exec sleep 600' &
+(setsid sh -c 'echo $$ >"$STAND_IN/outside.pid"' &) | cat
+exec cat >/dev/null
+)");
+    const std::string marked = "STAND_IN=" + standIn.string();
+    SlowReaperAbove reaperAbove;
+    testsupport::ChildProgram run(
+        {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
+         (movies / "Intro.mp4").string(), "--ffmpeg", ffmpeg.string()},
+        {marked, "TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
+        host.home() / "output.txt");
+    ASSERT_GT(run.pid(), 0);
+    bool sounding = testsupport::ChildProgram::waitUntil(
+        120, [&] { return pidIn(standIn / "sound.pid") > 0 || run.waitFor(0).has_value(); });
+    // Looked at while the maker runs, before anything is cleaned up.
+    std::vector<std::string> leftOfPictures;
+    for (const char* file : {"in-group.pid", "outside.pid"})
+        if (pid_t pid = pidIn(standIn / file);
+            pid <= 0 || fs::exists("/proc/" + std::to_string(pid)))
+            leftOfPictures.push_back(std::string(file) + " " + std::to_string(pid));
+    bool runsOn = !run.waitFor(0);
+    if (runsOn)
+        ::kill(run.pid(), SIGTERM);
+    auto status = run.waitFor(60);
+    for (pid_t pid : processesWith(marked))
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(sounding && runsOn) << "the sound's step never started\n" << run.output();
+    EXPECT_EQ(leftOfPictures, std::vector<std::string>{})
+        << "what the pictures' step left is not reaped as the sound's step runs\n"
+        << run.output();
+    EXPECT_EQ(linesWith(run.output(), "is not gone"), 0) << run.output();
+    ASSERT_TRUE(status) << "still running 60 s after the signal\n" << run.output();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+        << "wait status " << *status << "\n"
+        << run.output();
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// A seccomp filter that answers every change of the core size's limit with EPERM (prlimit64
+// with a new limit, setrlimit) and lets every other call through.
+std::vector<sock_filter> coreLimitKept() {
+    // Where the low half of a call's argument lies (the machine is little-endian).
+    auto low = [](int argument) {
+        return static_cast<std::uint32_t>(offsetof(seccomp_data, args) +
+                                          static_cast<std::size_t>(argument) * 8);
+    };
+    constexpr std::uint32_t kAllow = SECCOMP_RET_ALLOW;
+    constexpr std::uint32_t kRefuse = SECCOMP_RET_ERRNO | EPERM;
+    return {
+        /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 11),
+        /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prlimit64, 0, 6),
+        /* 4 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(1)),
+        /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_CORE, 0, 7),
+        /* 6 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(2)),
+        /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 6),
+        /* 8 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(2) + 4),
+        /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 3, 4),
+        /* 10 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setrlimit, 0, 2),
+        /* 11 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(0)),
+        /* 12 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_CORE, 1, 0),
+        /* 13 */ BPF_STMT(BPF_RET | BPF_K, kAllow),
+        /* 14 */ BPF_STMT(BPF_RET | BPF_K, kRefuse),
+    };
+}
+
+} // namespace
+
+// A stop by SIGQUIT leaves no core, even where the core size's limit cannot keep one off (a
+// core pattern that pipes cores to a program ignores the limit): the program makes itself
+// undumpable before it ends by the signal. Here the run may dump cores of any size and is kept
+// from lowering that limit (a seccomp filter refuses the change); it runs in the movie's
+// folder, where the pattern "core" would put one.
+TEST(MovieMaker, AStopBySigquitDumpsNoCoreWhereTheLimitCannotKeepItOff) {
+    rlimit allowed{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &allowed), 0);
+    if (allowed.rlim_max != RLIM_INFINITY)
+        GTEST_SKIP() << "the system holds cores to " << allowed.rlim_max
+                     << " bytes at most: no whole core could be dumped";
+    testsupport::TestHost host;
+    fs::path movies = host.home() / "movies";
+    fs::path temporary = host.home() / "temporary";
+    fs::path standIn = host.home() / "stand-in";
+    for (const auto& folder : {movies, temporary, standIn})
+        fs::create_directories(folder);
+    fs::path ffmpeg = standIn / "hanging-ffmpeg";
+    writeStandIn(ffmpeg, "echo $$ >\"$STAND_IN/ffmpeg.pid\"\nexec sleep 600\n");
+    const std::string marked = "STAND_IN=" + standIn.string();
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string folder = movies.string();
+    std::vector<sock_filter> filter = coreLimitKept();
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    // The sanitizer's runtime would set the limit itself as the program starts.
+    testsupport::ChildProgram run(
+        {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
+         (movies / "Intro.mp4").string(), "--ffmpeg", ffmpeg.string()},
+        {marked, "TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null",
+         std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":disable_coredump=0"},
+        host.home() / "output.txt", [&] {
+            const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_CORE, &any) != 0 || ::chdir(folder.c_str()) != 0 ||
+                ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                ::_exit(126);
+        });
+    ASSERT_GT(run.pid(), 0);
+    bool started = testsupport::ChildProgram::waitUntil(
+        120, [&] { return pidIn(standIn / "ffmpeg.pid") > 0 || run.waitFor(0).has_value(); });
+    ASSERT_TRUE(started && !run.waitFor(0))
+        << "ffmpeg never started (wait status " << run.waitFor(0).value_or(-1)
+        << "; 126 << 8: the limit or the filter could not be set)\n"
+        << run.output();
+    ASSERT_EQ(::kill(run.pid(), SIGQUIT), 0);
+    auto status = run.waitFor(60);
+    for (pid_t pid : processesWith(marked))
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(status) << "still running 60 s after the signal\n" << run.output();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGQUIT && !WCOREDUMP(*status))
+        << "wait status " << *status << "\n"
+        << run.output();
+    for (const auto& entry : fs::directory_iterator(movies))
+        ADD_FAILURE() << entry.path() << " is left";
+}
+#endif
 
 // Every file reaches ffmpeg as a file: a movie's name that ffmpeg would read as an option
 // ("-h", "-y:a.mp4", where the run's working folder beside it is named after it) or as one of

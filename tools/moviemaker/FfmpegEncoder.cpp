@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -25,9 +26,21 @@ namespace {
 constexpr int kGraceMilliseconds = 400;
 // How often a wait on ffmpeg looks whether it has ended, between looks at the stop notice.
 constexpr int kLookMilliseconds = 20;
-// How long the processes of a killed group are given to be gone. SIGKILL ends them at once,
-// unless the system holds one in a wait it cannot break off.
+// How long the processes of a killed group are given to be gone, ffmpeg's reaping with them.
+// SIGKILL ends them at once, unless the system holds one in a wait it cannot break off, or a
+// tracer holds it.
 constexpr int kGoneMilliseconds = 2000;
+
+// Whether the program has the maker adopt what ffmpeg leaves (`adoptOrphans`).
+bool adopting = false;
+
+// Makes the maker the subreaper of what ffmpeg starts, or no longer, where the program asked
+// for it: from the start of a step of ffmpeg until its group has ended (`endGroup`), and at
+// no other time.
+void adoptWhileFfmpegRuns(bool on) {
+    if (adopting)
+        ::prctl(PR_SET_CHILD_SUBREAPER, on ? 1 : 0);
+}
 
 // Starts `arguments` (the program first, looked up on PATH) with `input` as its standard
 // input when given; -1 when it cannot start. It leads a process group of its own, so that
@@ -52,10 +65,12 @@ pid_t spawn(const std::vector<std::string>& arguments, int input, int closeInChi
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
+    adoptWhileFfmpegRuns(true);
     int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
+        adoptWhileFfmpegRuns(false);
         error = "cannot start " + arguments[0] + ": " + std::strerror(result);
         return -1;
     }
@@ -78,32 +93,70 @@ void pauseFor(int milliseconds, int notice) {
     ::poll(&watched, notice >= 0 ? 1 : 0, milliseconds);
 }
 
+// Reaps, without waiting, what has ended of ffmpeg: ffmpeg itself (its wait status goes to
+// `status`, and `reaped` is set) and, where the maker is their subreaper (`adopting`), what of
+// its group came to the maker, with whatever else it inherited, in the group or not (the maker
+// starts no other child). Goes on taking what has ended until `until` at the latest.
+void reapEnded(pid_t pid, std::chrono::steady_clock::time_point until, int& status, bool& reaped) {
+    while (!reaped) {
+        int ended = 0;
+        pid_t got = ::waitpid(pid, &ended, WNOHANG);
+        if (got == pid) {
+            status = ended;
+            reaped = true;
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            reaped = true; // not this process's child: nothing of it to reap
+        }
+    }
+    if (!adopting)
+        return;
+    do {
+        int ended = 0;
+        pid_t got = ::waitpid(-1, &ended, WNOHANG);
+        if (got == 0 || (got < 0 && errno != EINTR))
+            break;
+        if (got == pid) {
+            status = ended;
+            reaped = true;
+        }
+    } while (std::chrono::steady_clock::now() < until);
+}
+
 // Ends what is left of ffmpeg's process group, whether ffmpeg has ended or not: SIGKILL to the
 // group (what ffmpeg started may outlive it, or ignore SIGTERM), sent while ffmpeg is unreaped
 // so that the group's number is still its own; then ffmpeg is reaped, and the maker waits
 // until no process of the group is left, not even one killed and not yet reaped, so that none
 // is there past the run. What ffmpeg started comes to the maker as its parent ends, where the
-// maker is their subreaper (`adoptOrphans`), and is reaped here; elsewhere the system's first
-// process reaps it. Answers ffmpeg's wait status, -1 when it was not this process's to reap.
-// Bounded: nothing survives SIGKILL, and the wait for the rest has a limit.
+// maker is their subreaper (`adoptOrphans`), and is reaped here with whatever else it
+// inherited; elsewhere the system's first process reaps it. Answers ffmpeg's wait status, -1
+// when it was not this process's to reap or could not be reaped in time. Bounded: a process
+// can outlast SIGKILL for as long as the system holds it (a wait it cannot break off, a
+// tracer that does not let go), so the whole of it has one deadline, past which the maker
+// says so and goes on without it.
 int endGroup(pid_t pid) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGoneMilliseconds);
     ::kill(-pid, SIGKILL);
     int status = -1;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) {
-            status = -1;
+    bool reaped = false;
+    for (;;) {
+        reapEnded(pid, until, status, reaped);
+        if (reaped && ::kill(-pid, 0) != 0)
+            break;
+        if (std::chrono::steady_clock::now() >= until) {
+            // Straight to stderr, as the program's errors: the game's log is kept quiet while
+            // it plays.
+            std::string what = reaped ? "what ffmpeg started (process group " : "ffmpeg (process ";
+            std::fprintf(stderr,
+                         "moviemaker: %s%d) is not gone %d s after SIGKILL: the run goes on "
+                         "without it\n",
+                         what.c_str(), static_cast<int>(pid), kGoneMilliseconds / 1000);
             break;
         }
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGoneMilliseconds);
-    while (std::chrono::steady_clock::now() < until) {
-        siginfo_t info{};
-        while (::waitid(P_PGID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG) == 0 &&
-               info.si_pid != 0)
-            info = {};
-        if (::kill(-pid, 0) != 0)
-            break;
         pauseFor(2, -1);
     }
+    adoptWhileFfmpegRuns(false);
     return status;
 }
 
@@ -161,7 +214,7 @@ fs::path FfmpegEncoder::workStemOf(const fs::path& out) {
 }
 
 void FfmpegEncoder::adoptOrphans() {
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    adopting = true;
 }
 
 std::vector<fs::path> FfmpegEncoder::removeWorkFoldersLeftBehind(const fs::path& out) {

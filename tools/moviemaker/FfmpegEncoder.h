@@ -33,8 +33,8 @@ public:
     /// Starts encoding the pictures; null with `error` set when ffmpeg cannot be started.
     static std::unique_ptr<FfmpegEncoder> start(const Settings& settings, std::string& error);
     /// Stops an encoder that was not finished (SIGTERM to ffmpeg's process group, SIGKILL once
-    /// ffmpeg has ended or after a short grace, then a wait until none of the group is left)
-    /// and removes its partial files.
+    /// ffmpeg has ended or after a short grace, then a wait of 2 s at most until none of the
+    /// group is left, past which it says so and goes on) and removes its partial files.
     ~FfmpegEncoder();
     FfmpegEncoder(const FfmpegEncoder&) = delete;
     FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
@@ -57,9 +57,11 @@ public:
     bool putInPlace(std::string& error);
 
     /// Makes this process the one that reaps what ffmpeg started once ffmpeg has gone (its
-    /// subreaper, for the rest of its life), so that an encoder that ends or is stopped waits
-    /// until none of it is left, not even a process killed and not yet reaped. For a program
-    /// that makes a movie, once at its start.
+    /// subreaper), from the start of each step of ffmpeg until its process group has ended,
+    /// so that an encoder that ends or is stopped reaps every process of the group itself and
+    /// waits until none is left, not even one killed and not yet reaped; then it reaps, without
+    /// waiting, whatever else it inherited meanwhile (what left the group and has ended). For
+    /// a program that makes a movie and starts no other child of its own, once at its start.
     static void adoptOrphans();
 
     /// Removes the working folders beside `out` that killed runs left

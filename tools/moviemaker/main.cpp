@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -127,8 +128,8 @@ int main(int argc, char** argv) {
     // stopped and the run's own folder and the game's temporary home are removed as on any
     // failure; the program then ends by the signal, as it would have without a handler.
     StopRequest::install();
-    // What ffmpeg started comes to the maker once ffmpeg has gone: a run ends only once none
-    // of it is left.
+    // What ffmpeg started comes to the maker once ffmpeg has gone, while ffmpeg runs: a step
+    // ends only once none of it is left.
     FfmpegEncoder::adoptOrphans();
     Arguments a;
     if (auto status = ToolArguments::readOrStatus("moviemaker", argc, argv, read, a, usage))
@@ -154,9 +155,12 @@ int main(int argc, char** argv) {
     // nothing; one that came later came after its success, and the run ends as it would
     // have without it.
     if (int stoppedBy = StopRequest::signal(); stoppedBy && !report.placed) {
-        // A stop is no crash: SIGQUIT's own end would leave a core file behind.
+        // A stop is no crash: SIGQUIT's own end would leave a core file behind. A core
+        // pattern that pipes cores to a program ignores the limit; a process that is not
+        // dumpable gives none to either.
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        ::prctl(PR_SET_DUMPABLE, 0);
         std::signal(stoppedBy, SIG_DFL);
         std::raise(stoppedBy);
     }
