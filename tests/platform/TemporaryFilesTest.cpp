@@ -5,6 +5,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "support/ChildProgram.h"
+#include "support/RefusedCalls.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,78 @@ TEST(TemporaryFiles, ASweepNeverTakesAFileAnotherProcessIsMaking) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(taken, 0) << "files taken from the other process while it made them";
     EXPECT_EQ(refused, 0);
+}
+
+// The names of what `folder` holds.
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Runs `work` in a child process where the kernel makes no file without a name, and every
+// lock fails with `lockError` (0: locks work); answers what it returned, or "(no answer)".
+std::string withoutUnnamedFiles(int lockError, const std::function<std::string()>& work) {
+    int answer[2];
+    if (::pipe(answer) != 0)
+        return "(no answer)";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        if (!testsupport::RefusedCalls::refuse(lockError))
+            ::_exit(3);
+        std::string said = work();
+        bool whole =
+            ::write(answer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(whole ? 0 : 4);
+    }
+    ::close(answer[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(answer[0]);
+    int status = -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return "(no answer)";
+    return said;
+}
+
+struct LockCase {
+    const char* what;
+    int lockError;
+    int probe;    // what a check of the folder answers
+    bool written; // whether a save lands
+};
+
+// Where no file can be made without a name, a file is made under its name and then locked.
+// One whose lock another process holds is removed at once, and another name tried; where no
+// lock can be had at all, the write goes on without one. Either way nothing is left behind.
+TEST(TemporaryFiles, WithoutUnnamedFilesAWriteLeavesNothingBehindWhateverItsLocks) {
+    const LockCase cases[] = {
+        {"locks at hand", 0, 0, true},
+        {"no lock service (ENOLCK)", ENOLCK, 0, true},
+        {"every lock held by another process", EWOULDBLOCK, EAGAIN, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TestHost host;
+        const fs::path folder = host.home() / "nfs";
+        fs::create_directories(folder);
+        std::string said = withoutUnnamedFiles(c.lockError, [&] {
+            platform::PropertyList::setFlushesToDisk(false);
+            int probe = TemporaryFiles::errorOfProbe(folder);
+            bool written = platform::PropertyList::writeFileAtomically(folder / "Tottermere.plist",
+                                                                       {'s', 'a', 'v', 'e', 'd'});
+            return std::to_string(probe) + " " + std::to_string(written);
+        });
+        EXPECT_EQ(said, std::to_string(c.probe) + " " + std::to_string(c.written))
+            << "the check's error number and whether the save landed";
+        EXPECT_EQ(namesIn(folder),
+                  c.written ? std::set<std::string>{"Tottermere.plist"} : std::set<std::string>{});
+    }
 }
 
 } // namespace

@@ -52,7 +52,8 @@ bool suffixCharacter(char c) {
 // Set in errno when the folder's file system cannot make a file without a name.
 constexpr int kNoUnnamedFiles = EOPNOTSUPP;
 
-// How many names are tried when each is taken already, or a file is taken by a sweep.
+// How many names are tried when each is taken already, or its file is locked by another
+// process or taken by a sweep.
 constexpr int kMostTries = 100;
 
 char randomCharacter() {
@@ -102,20 +103,47 @@ std::optional<TemporaryFiles::Created> bornLocked(const fs::path& folder,
     return std::nullopt;
 }
 
+// Whether `fd` is the file `path` names.
+bool stillNamed(int fd, const std::string& path) {
+    struct stat made {};
+    struct stat named {};
+    return ::fstat(fd, &made) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+}
+
+// Whether a lock that failed with `error` cannot be had on this file system at all (a network
+// one whose lock service is gone, a FUSE one without locks), rather than held by another.
+bool noLocksHere(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
 // A file made under its name and locked at once. A sweep of another process may meet it in
-// that moment and take it: then it no longer has its name, and another is made.
+// that moment and take it: then it no longer has its name, and another is made. A name whose
+// file another process locked first is given up, its file removed at once, and another is
+// tried. Where no lock can be had at all, the write goes on without one: a sweep there cannot
+// lock a file either, so it takes none.
 std::optional<TemporaryFiles::Created> lockedAfterMaking(const std::string& prefix) {
     for (int i = 0; i < kMostTries; ++i) {
-        std::string pattern = prefix + "XXXXXX";
-        int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        std::string path = freshName(prefix);
+        int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
         if (fd < 0)
             return std::nullopt;
-        struct stat made {};
-        struct stat named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &made) == 0 &&
-            ::stat(pattern.c_str(), &named) == 0 && made.st_dev == named.st_dev &&
-            made.st_ino == named.st_ino)
-            return TemporaryFiles::Created{fd, pattern};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && !noLocksHere(errno)) {
+            int error = errno;
+            // Removed only while its name still leads to it: a sweep may have taken it.
+            if (stillNamed(fd, path))
+                ::unlink(path.c_str());
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                continue;
+            errno = error;
+            return std::nullopt;
+        }
+        // Taken meanwhile by a sweep that met it before its lock: another is made.
+        if (stillNamed(fd, path))
+            return TemporaryFiles::Created{fd, path};
         ::close(fd);
     }
     errno = EAGAIN;

@@ -24,6 +24,10 @@ namespace platform {
 /// It is locked before it has its name, so a sweep never meets it unlocked. The locks go
 /// with the process that held them, however it died. No lock is ever waited for, and no
 /// folder is locked: anyone who can open a folder could hold a lock on it for ever.
+///
+/// Where no lock can be had at all (a network file system whose lock service is gone), files
+/// are written without one, and a sweep, which cannot lock a file there either, takes none:
+/// what a kill left there stays.
 class TemporaryFiles {
 public:
     struct Created {
