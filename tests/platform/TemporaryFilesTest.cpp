@@ -4,6 +4,7 @@
 
 #include "platform/foundation/PropertyList.h"
 
+#include "support/AnotherUser.h"
 #include "support/ChildProgram.h"
 #include "support/RefusedCalls.h"
 #include "support/TestHost.h"
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -307,6 +309,63 @@ TEST(TemporaryFiles, WithoutUnnamedFilesAWriteLeavesNothingBehindWhateverItsLock
             << "the check's error number and whether the save landed";
         EXPECT_EQ(namesIn(folder),
                   c.written ? std::set<std::string>{"Tottermere.plist"} : std::set<std::string>{});
+    }
+}
+
+struct SweptCase {
+    const char* what;
+    const char* suffix;
+    mode_t mode;
+    int age; // seconds since it was made
+    bool taken;
+};
+
+// A sweep leaves a file being made (it has no permissions until it is locked) alone, unless
+// that is older than a making ever takes: a kill in that moment left it.
+TEST(TemporaryFiles, ASweepTakesNoFileBeingMade) {
+    const SweptCase cases[] = {
+        {"a stale file", "Stale1", 0600, 0, true},
+        {"a file being made", "Making", 0, 0, false},
+        {"a file whose making a kill cut short two minutes ago", "CutOff", 0, 120, true},
+    };
+    // The superuser sweeps as itself and as a user who is not, who cannot open a file
+    // without permissions; anyone else sweeps as itself.
+    for (bool asAnotherUser : {false, true}) {
+        if (asAnotherUser && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(asAnotherUser ? "swept by user 65534" : "swept by this process's user");
+        testsupport::TestHost host;
+        const fs::path folder = host.home() / "shared";
+        fs::create_directories(folder);
+        if (asAnotherUser)
+            testsupport::AnotherUser::own(folder);
+        auto fileOf = [&](const SweptCase& c) {
+            return folder / temporaryName(std::string(TemporaryFiles::kProbe), c.suffix);
+        };
+        int expected = 0;
+        for (const auto& c : cases) {
+            fs::path file = fileOf(c);
+            touch(file);
+            if (asAnotherUser)
+                testsupport::AnotherUser::own(file);
+            ASSERT_EQ(::chmod(file.c_str(), c.mode), 0) << c.what;
+            struct timespec now {};
+            ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+            const struct timespec times[2] = {{now.tv_sec - c.age, 0}, {now.tv_sec - c.age, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << c.what;
+            expected += c.taken;
+        }
+        auto sweep = [](const fs::path& at) {
+            return std::to_string(
+                TemporaryFiles::removeStale(at, {std::string(TemporaryFiles::kProbe)}));
+        };
+        // The other user's check runs in the folder itself.
+        std::string taken = asAnotherUser
+                                ? testsupport::AnotherUser::run(folder, [&] { return sweep("."); })
+                                : sweep(folder);
+        EXPECT_EQ(taken, std::to_string(expected));
+        for (const auto& c : cases)
+            EXPECT_EQ(fs::exists(fileOf(c)), !c.taken) << c.what;
     }
 }
 

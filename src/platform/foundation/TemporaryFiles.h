@@ -21,9 +21,14 @@ namespace platform {
 /// A temporary file is in flight from `create` to `finished`: this process keeps a list of
 /// its own, and the file is locked (flock) while it is open, so another process's write is
 /// left alone too while it writes (the writer keeps the file open until its rename is done).
-/// It is locked before it has its name, so a sweep never meets it unlocked. The locks go
-/// with the process that held them, however it died. No lock is ever waited for, and no
-/// folder is locked: anyone who can open a folder could hold a lock on it for ever.
+/// It is locked before it has its name, so a sweep never meets it unlocked. Where the file
+/// system makes no file without a name (NFS, vfat, an older FUSE), it is made under its name
+/// without any permissions and given them once it is locked; a sweep leaves a file without
+/// permissions alone until it is a minute old. On a file system that keeps no modes (vfat) a
+/// sweep of another process may still take a file in the moment between its making and its
+/// lock; the write then makes another. The locks go with the process that held them, however
+/// it died. No lock is ever waited for, and no folder is locked: anyone who can open a folder
+/// could hold a lock on it for ever.
 ///
 /// Where no lock can be had at all (a network file system whose lock service is gone), files
 /// are written without one, and a sweep, which cannot lock a file there either, takes none:
