@@ -316,44 +316,56 @@ struct SweptCase {
     const char* what;
     const char* suffix;
     mode_t mode;
-    int age; // seconds since it was made
+    int age;     // seconds since it was made
+    bool others; // another user's
     bool taken;
 };
 
-// A sweep leaves a file being made (it has no permissions until it is locked) alone, unless
-// that is older than a making ever takes: a kill in that moment left it.
-TEST(TemporaryFiles, ASweepTakesNoFileBeingMade) {
+// A sweep takes only its own user's files, whoever runs it, the superuser too: another user's
+// in a shared folder (a TMPDIR of mode 1777) is no concern of its. It leaves a file being
+// made (it has no permissions until it is locked) alone, unless that is older than a making
+// ever takes: a kill in that moment left it.
+TEST(TemporaryFiles, ASweepTakesOnlyItsOwnUsersFilesAndNoneBeingMade) {
     const SweptCase cases[] = {
-        {"a stale file", "Stale1", 0600, 0, true},
-        {"a file being made", "Making", 0, 0, false},
-        {"a file whose making a kill cut short two minutes ago", "CutOff", 0, 120, true},
+        {"a stale file", "Stale1", 0600, 0, false, true},
+        {"another user's stale file", "Other1", 0600, 0, true, false},
+        {"a file being made", "Making", 0, 0, false, false},
+        {"a file whose making a kill cut short two minutes ago", "CutOff", 0, 120, false, true},
+        {"another user's file whose making was cut short", "Other2", 0, 120, true, false},
     };
+    const bool root = ::geteuid() == 0;
     // The superuser sweeps as itself and as a user who is not, who cannot open a file
-    // without permissions; anyone else sweeps as itself.
+    // without permissions; anyone else sweeps as itself, and has no other user's file.
     for (bool asAnotherUser : {false, true}) {
-        if (asAnotherUser && ::geteuid() != 0)
+        if (asAnotherUser && !root)
             continue;
         SCOPED_TRACE(asAnotherUser ? "swept by user 65534" : "swept by this process's user");
         testsupport::TestHost host;
         const fs::path folder = host.home() / "shared";
         fs::create_directories(folder);
+        const uid_t sweeper = asAnotherUser ? testsupport::AnotherUser::kId : ::geteuid();
+        const uid_t other = asAnotherUser ? 0 : testsupport::AnotherUser::kId;
         if (asAnotherUser)
             testsupport::AnotherUser::own(folder);
         auto fileOf = [&](const SweptCase& c) {
             return folder / temporaryName(std::string(TemporaryFiles::kProbe), c.suffix);
         };
         int expected = 0;
+        std::vector<const SweptCase*> made;
         for (const auto& c : cases) {
+            if (c.others && !root)
+                continue;
             fs::path file = fileOf(c);
             touch(file);
-            if (asAnotherUser)
-                testsupport::AnotherUser::own(file);
+            uid_t owner = c.others ? other : sweeper;
+            ASSERT_TRUE(!root || ::chown(file.c_str(), owner, owner) == 0) << c.what;
             ASSERT_EQ(::chmod(file.c_str(), c.mode), 0) << c.what;
             struct timespec now {};
             ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
             const struct timespec times[2] = {{now.tv_sec - c.age, 0}, {now.tv_sec - c.age, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << c.what;
             expected += c.taken;
+            made.push_back(&c);
         }
         auto sweep = [](const fs::path& at) {
             return std::to_string(
@@ -364,8 +376,8 @@ TEST(TemporaryFiles, ASweepTakesNoFileBeingMade) {
                                 ? testsupport::AnotherUser::run(folder, [&] { return sweep("."); })
                                 : sweep(folder);
         EXPECT_EQ(taken, std::to_string(expected));
-        for (const auto& c : cases)
-            EXPECT_EQ(fs::exists(fileOf(c)), !c.taken) << c.what;
+        for (const SweptCase* c : made)
+            EXPECT_EQ(fs::exists(fileOf(*c)), !c->taken) << c->what;
     }
 }
 

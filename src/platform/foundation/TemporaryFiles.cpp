@@ -173,9 +173,9 @@ bool madeLongAgo(const struct stat& info) {
            info.st_mtim.tv_sec < now.tv_sec - kMakingSeconds;
 }
 
-// Removes `path` when it is a regular file that no write may still be at: nobody holds its lock,
-// and it is not being made (unless its making was cut short long ago). Called with the in-flight
-// lock held.
+// Removes `path` when it is a regular file of this process's user that no write may still be
+// at: nobody holds its lock, and it is not being made (unless its making was cut short long
+// ago). Called with the in-flight lock held.
 bool removeUnlocked(const fs::path& path) {
     struct stat info {};
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -183,12 +183,12 @@ bool removeUnlocked(const fs::path& path) {
         // A file without permissions is closed to its owner unless it is the superuser: one
         // whose making was cut short long ago goes without a look at its lock.
         bool cut = errno == EACCES && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                   beingMade(info) && madeLongAgo(info);
+                   info.st_uid == ::geteuid() && beingMade(info) && madeLongAgo(info);
         return cut && ::unlink(path.c_str()) == 0;
     }
-    bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
     bool free =
-        regular && (!beingMade(info) || madeLongAgo(info)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ours && (!beingMade(info) || madeLongAgo(info)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     bool removed = free && ::unlink(path.c_str()) == 0;
     ::close(fd);
     return removed;

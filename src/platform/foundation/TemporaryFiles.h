@@ -52,9 +52,11 @@ public:
     /// Whether `fileName` is the name of a temporary file of `target` (a file name).
     static bool isTemporaryOf(std::string_view fileName, std::string_view target);
 
-    /// Removes from `folder` (not below it) every regular file that is a temporary file of
-    /// one of `targets` and is not in flight, in this process or another. Logs each one and
-    /// returns how many went. Looks at no more than `kMaxEntries` entries of the folder.
+    /// Removes from `folder` (not below it) every regular file of this process's user (its
+    /// effective user) that is a temporary file of one of `targets` and is not in flight, in
+    /// this process or another; another user's file in a shared folder stays, even for the
+    /// superuser. Logs each one and returns how many went. Looks at no more than
+    /// `kMaxEntries` entries of the folder.
     static int removeStale(const std::filesystem::path& folder,
                            const std::vector<std::string>& targets);
     /// The same for a folder every file of which is ours, whatever its name (one file per
