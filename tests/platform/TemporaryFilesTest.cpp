@@ -2,6 +2,7 @@
 // may remove (only stale ones: never a write in flight, here or in another process).
 #include "platform/foundation/TemporaryFiles.h"
 
+#include "platform/foundation/DiskFlusher.h"
 #include "platform/foundation/PropertyList.h"
 
 #include "support/AnotherUser.h"
@@ -196,6 +197,9 @@ TEST(TemporaryFiles, AWriteInFlightUpToItsRenameIsLeftToItByASecondInstance) {
     bool written =
         platform::PropertyList::writeFileAtomically(file, {'b', 'o', 'u', 'g', 'h', 't'});
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    // The flush the write handed over is done before the next test forks: a child made while
+    // the flusher's thread is still starting may find the allocator's locks held for good.
+    platform::DiskFlusher::waitUntilFlushed();
     EXPECT_EQ(removedBySecondInstance, 0);
     EXPECT_TRUE(written);
     std::ifstream in(file);
