@@ -2,9 +2,12 @@
 // may remove (only stale ones: never a write in flight, here or in another process).
 #include "platform/foundation/TemporaryFiles.h"
 
+#include "platform/foundation/DiskFlusher.h"
 #include "platform/foundation/PropertyList.h"
 
+#include "support/AnotherUser.h"
 #include "support/ChildProgram.h"
+#include "support/RefusedCalls.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <iterator>
 #include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +197,9 @@ TEST(TemporaryFiles, AWriteInFlightUpToItsRenameIsLeftToItByASecondInstance) {
     bool written =
         platform::PropertyList::writeFileAtomically(file, {'b', 'o', 'u', 'g', 'h', 't'});
     platform::PropertyList::setRenameFunctionForTesting(nullptr);
+    // The flush the write handed over is done before the next test forks: a child made while
+    // the flusher's thread is still starting may find the allocator's locks held for good.
+    platform::DiskFlusher::waitUntilFlushed();
     EXPECT_EQ(removedBySecondInstance, 0);
     EXPECT_TRUE(written);
     std::ifstream in(file);
@@ -235,6 +242,147 @@ TEST(TemporaryFiles, ASweepNeverTakesAFileAnotherProcessIsMaking) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(taken, 0) << "files taken from the other process while it made them";
     EXPECT_EQ(refused, 0);
+}
+
+// The names of what `folder` holds.
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Runs `work` in a child process where the kernel makes no file without a name, and every
+// lock fails with `lockError` (0: locks work); answers what it returned, or "(no answer)".
+std::string withoutUnnamedFiles(int lockError, const std::function<std::string()>& work) {
+    int answer[2];
+    if (::pipe(answer) != 0)
+        return "(no answer)";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        if (!testsupport::RefusedCalls::refuse(lockError))
+            ::_exit(3);
+        std::string said = work();
+        bool whole =
+            ::write(answer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(whole ? 0 : 4);
+    }
+    ::close(answer[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(answer[0]);
+    int status = -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return "(no answer)";
+    return said;
+}
+
+struct LockCase {
+    const char* what;
+    int lockError;
+    int probe;    // what a check of the folder answers
+    bool written; // whether a save lands
+};
+
+// Where no file can be made without a name, a file is made under its name and then locked.
+// One whose lock another process holds is removed at once, and another name tried; where no
+// lock can be had at all, the write goes on without one. Either way nothing is left behind.
+TEST(TemporaryFiles, WithoutUnnamedFilesAWriteLeavesNothingBehindWhateverItsLocks) {
+    const LockCase cases[] = {
+        {"locks at hand", 0, 0, true},
+        {"no lock service (ENOLCK)", ENOLCK, 0, true},
+        {"every lock held by another process", EWOULDBLOCK, EAGAIN, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TestHost host;
+        const fs::path folder = host.home() / "nfs";
+        fs::create_directories(folder);
+        std::string said = withoutUnnamedFiles(c.lockError, [&] {
+            platform::PropertyList::setFlushesToDisk(false);
+            int probe = TemporaryFiles::errorOfProbe(folder);
+            bool written = platform::PropertyList::writeFileAtomically(folder / "Tottermere.plist",
+                                                                       {'s', 'a', 'v', 'e', 'd'});
+            return std::to_string(probe) + " " + std::to_string(written);
+        });
+        EXPECT_EQ(said, std::to_string(c.probe) + " " + std::to_string(c.written))
+            << "the check's error number and whether the save landed";
+        EXPECT_EQ(namesIn(folder),
+                  c.written ? std::set<std::string>{"Tottermere.plist"} : std::set<std::string>{});
+    }
+}
+
+struct SweptCase {
+    const char* what;
+    const char* suffix;
+    mode_t mode;
+    int age;     // seconds since it was made
+    bool others; // another user's
+    bool taken;
+};
+
+// A sweep takes only its own user's files, whoever runs it, the superuser too: another user's
+// in a shared folder (a TMPDIR of mode 1777) is no concern of its. It leaves a file being
+// made (it has no permissions until it is locked) alone, unless that is older than a making
+// ever takes: a kill in that moment left it.
+TEST(TemporaryFiles, ASweepTakesOnlyItsOwnUsersFilesAndNoneBeingMade) {
+    const SweptCase cases[] = {
+        {"a stale file", "Stale1", 0600, 0, false, true},
+        {"another user's stale file", "Other1", 0600, 0, true, false},
+        {"a file being made", "Making", 0, 0, false, false},
+        {"a file whose making a kill cut short two minutes ago", "CutOff", 0, 120, false, true},
+        {"another user's file whose making was cut short", "Other2", 0, 120, true, false},
+    };
+    const bool root = ::geteuid() == 0;
+    // The superuser sweeps as itself and as a user who is not, who cannot open a file
+    // without permissions; anyone else sweeps as itself, and has no other user's file.
+    for (bool asAnotherUser : {false, true}) {
+        if (asAnotherUser && !root)
+            continue;
+        SCOPED_TRACE(asAnotherUser ? "swept by user 65534" : "swept by this process's user");
+        testsupport::TestHost host;
+        const fs::path folder = host.home() / "shared";
+        fs::create_directories(folder);
+        const uid_t sweeper = asAnotherUser ? testsupport::AnotherUser::kId : ::geteuid();
+        const uid_t other = asAnotherUser ? 0 : testsupport::AnotherUser::kId;
+        if (asAnotherUser)
+            testsupport::AnotherUser::own(folder);
+        auto fileOf = [&](const SweptCase& c) {
+            return folder / temporaryName(std::string(TemporaryFiles::kProbe), c.suffix);
+        };
+        int expected = 0;
+        std::vector<const SweptCase*> made;
+        for (const auto& c : cases) {
+            if (c.others && !root)
+                continue;
+            fs::path file = fileOf(c);
+            touch(file);
+            uid_t owner = c.others ? other : sweeper;
+            ASSERT_TRUE(!root || ::chown(file.c_str(), owner, owner) == 0) << c.what;
+            ASSERT_EQ(::chmod(file.c_str(), c.mode), 0) << c.what;
+            struct timespec now {};
+            ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+            const struct timespec times[2] = {{now.tv_sec - c.age, 0}, {now.tv_sec - c.age, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << c.what;
+            expected += c.taken;
+            made.push_back(&c);
+        }
+        auto sweep = [](const fs::path& at) {
+            return std::to_string(
+                TemporaryFiles::removeStale(at, {std::string(TemporaryFiles::kProbe)}));
+        };
+        // The other user's check runs in the folder itself.
+        std::string taken = asAnotherUser
+                                ? testsupport::AnotherUser::run(folder, [&] { return sweep("."); })
+                                : sweep(folder);
+        EXPECT_EQ(taken, std::to_string(expected));
+        for (const SweptCase* c : made)
+            EXPECT_EQ(fs::exists(fileOf(*c)), !c->taken) << c->what;
+    }
 }
 
 } // namespace

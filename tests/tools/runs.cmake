@@ -894,6 +894,36 @@ foreach(mode shared exclusive)
            ENV TMPDIR=${p}/locked-${mode}-tmp
            EXPECT "level 1 tablet: won" FIXTURES tool_runs_paths)
 endforeach()
+# Where the kernel makes no file without a name (NFS, vfat, an older FUSE), and where no lock
+# can be had either (--no-locks: a network home whose lock service is gone), the game's saves
+# and checks in its home, and a tool's in its home or in TMPDIR, go on and leave no temporary
+# file behind.
+set(no_unnamed sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/leaves-no-temporary-files.sh)
+foreach(locks "" --no-locks)
+  set(refused $<TARGET_FILE:without-unnamed-files> ${locks})
+  string(REPLACE "--no-locks" "_or_locks" name "${locks}")
+  set(home ${p}/no-unnamed-files${name}-home)
+  tool_run(tottermere_without_unnamed_files${name} 0
+           COMMAND ${no_unnamed} ${home} ${refused} $<TARGET_FILE:tottermere> --headless
+                   --seconds 1 --home ${home}
+           EXPECT "tottermere: running headless for 1 s" REJECT "Cannot write"
+           FIXTURES tool_runs_paths)
+  set(home ${p}/no-unnamed-files${name}-levelplay-home)
+  tool_run(levelplay_without_unnamed_files${name} 0
+           COMMAND ${no_unnamed} ${home} ${refused} $<TARGET_FILE:levelplay> --level 1
+                   --home ${home}
+                   --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+           EXPECT "level 1 tablet: won" FIXTURES tool_runs_paths)
+endforeach()
+# A tool's temporary home in TMPDIR needs a lock of its own (its mark as a living run's), so
+# there the kernel only makes no file without a name.
+tool_run(levelplay_with_tmpdir_without_unnamed_files 0
+         COMMAND sh -c "mkdir -p \"$0\" && exec \"$@\"" ${p}/no-unnamed-files-tmp
+                 ${no_unnamed} ${p}/no-unnamed-files-tmp $<TARGET_FILE:without-unnamed-files>
+                 $<TARGET_FILE:levelplay> --level 1
+                 --script ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/solutions/level1-flicks.json
+         ENV TMPDIR=${p}/no-unnamed-files-tmp
+         EXPECT "level 1 tablet: won" FIXTURES tool_runs_paths)
 # An artsheet whose --only matches nothing says so, and writes no empty sheet.
 tool_run(artsheet_refuses_only_that_matches_nothing 2
          COMMAND $<TARGET_FILE:artsheet> --png ${p}/only.png --only zzzz

@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -46,13 +47,15 @@ bool suffixCharacter(char c) {
 //
 // A file is made without a name (O_TMPFILE), locked, and only then linked under its name, so
 // a sweep of another process never meets it unlocked. File systems without unnamed files make
-// it under its name and lock it at once; a sweep that took it in between is noticed, and
-// another is made.
+// it under its name without any permissions, lock it, and only then give it its own (0600): a
+// sweep leaves a file without permissions alone until it is older than a making ever takes,
+// so it never takes one between its making and its lock.
 
 // Set in errno when the folder's file system cannot make a file without a name.
 constexpr int kNoUnnamedFiles = EOPNOTSUPP;
 
-// How many names are tried when each is taken already, or a file is taken by a sweep.
+// How many names are tried when each is taken already, or its file is locked by another
+// process or taken by a sweep.
 constexpr int kMostTries = 100;
 
 char randomCharacter() {
@@ -102,34 +105,90 @@ std::optional<TemporaryFiles::Created> bornLocked(const fs::path& folder,
     return std::nullopt;
 }
 
-// A file made under its name and locked at once. A sweep of another process may meet it in
-// that moment and take it: then it no longer has its name, and another is made.
+// Whether `fd` is the file `path` names.
+bool stillNamed(int fd, const std::string& path) {
+    struct stat made {};
+    struct stat named {};
+    return ::fstat(fd, &made) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+}
+
+// Whether a lock that failed with `error` cannot be had on this file system at all (a network
+// one whose lock service is gone, a FUSE one without locks), rather than held by another.
+bool noLocksHere(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
+// A file made under its name, without permissions until it is locked. A name whose file
+// another process locked first (no sweep locks a file being made) is given up, its file
+// removed at once, and another is tried. Where no lock can be had at all, the write goes on
+// without one: a sweep there cannot lock a file either, so it takes none.
 std::optional<TemporaryFiles::Created> lockedAfterMaking(const std::string& prefix) {
     for (int i = 0; i < kMostTries; ++i) {
-        std::string pattern = prefix + "XXXXXX";
-        int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        std::string path = freshName(prefix);
+        int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (fd < 0 && errno == EEXIST)
+            continue;
         if (fd < 0)
             return std::nullopt;
-        struct stat made {};
-        struct stat named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &made) == 0 &&
-            ::stat(pattern.c_str(), &named) == 0 && made.st_dev == named.st_dev &&
-            made.st_ino == named.st_ino)
-            return TemporaryFiles::Created{fd, pattern};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && !noLocksHere(errno)) {
+            int error = errno;
+            // Removed only while its name still leads to it: a sweep may have taken it.
+            if (stillNamed(fd, path))
+                ::unlink(path.c_str());
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                continue;
+            errno = error;
+            return std::nullopt;
+        }
+        // The writer gives the file the mode it is to have; on a file system that keeps no
+        // modes (vfat) this fails, and the file never showed as being made.
+        (void)::fchmod(fd, 0600);
+        // Taken meanwhile by a sweep (one that found it older than a making takes, or one
+        // where no modes are kept): another is made.
+        if (stillNamed(fd, path))
+            return TemporaryFiles::Created{fd, path};
         ::close(fd);
     }
     errno = EAGAIN;
     return std::nullopt;
 }
 
-// Removes `path` unless another process holds its lock. Called with the in-flight lock held.
+// How long a file may stand without permissions before a sweep takes it for one whose making
+// a kill cut short: far longer than a making ever takes, on any machine.
+constexpr int kMakingSeconds = 60;
+
+// Whether `info` is that of a file being made (or one whose making was cut short): it has no
+// permissions yet. Its maker does not write to it before it has them, so its modification
+// time is the time of its making, by the clock of the file system's machine: a server whose
+// clock is behind this machine's by more than the age makes a young one look old.
+bool beingMade(const struct stat& info) {
+    return (info.st_mode & 07777) == 0;
+}
+
+bool madeLongAgo(const struct stat& info) {
+    struct timespec now {};
+    return ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+           info.st_mtim.tv_sec < now.tv_sec - kMakingSeconds;
+}
+
+// Removes `path` when it is a regular file of this process's user that no write may still be
+// at: nobody holds its lock, and it is not being made (unless its making was cut short long
+// ago). Called with the in-flight lock held.
 bool removeUnlocked(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     struct stat info {};
-    bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    bool free = regular && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A file without permissions is closed to its owner unless it is the superuser: one
+        // whose making was cut short long ago goes without a look at its lock.
+        bool cut = errno == EACCES && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                   info.st_uid == ::geteuid() && beingMade(info) && madeLongAgo(info);
+        return cut && ::unlink(path.c_str()) == 0;
+    }
+    bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+    bool free =
+        ours && (!beingMade(info) || madeLongAgo(info)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     bool removed = free && ::unlink(path.c_str()) == 0;
     ::close(fd);
     return removed;

@@ -21,9 +21,18 @@ namespace platform {
 /// A temporary file is in flight from `create` to `finished`: this process keeps a list of
 /// its own, and the file is locked (flock) while it is open, so another process's write is
 /// left alone too while it writes (the writer keeps the file open until its rename is done).
-/// It is locked before it has its name, so a sweep never meets it unlocked. The locks go
-/// with the process that held them, however it died. No lock is ever waited for, and no
-/// folder is locked: anyone who can open a folder could hold a lock on it for ever.
+/// It is locked before it has its name, so a sweep never meets it unlocked. Where the file
+/// system makes no file without a name (NFS, vfat, an older FUSE), it is made under its name
+/// without any permissions and given them once it is locked; a sweep leaves a file without
+/// permissions alone until it is a minute old. On a file system that keeps no modes (vfat) a
+/// sweep of another process may still take a file in the moment between its making and its
+/// lock; the write then makes another. The locks go with the process that held them, however
+/// it died. No lock is ever waited for, and no folder is locked: anyone who can open a folder
+/// could hold a lock on it for ever.
+///
+/// Where no lock can be had at all (a network file system whose lock service is gone), files
+/// are written without one, and a sweep, which cannot lock a file there either, takes none:
+/// what a kill left there stays.
 class TemporaryFiles {
 public:
     struct Created {
@@ -43,9 +52,11 @@ public:
     /// Whether `fileName` is the name of a temporary file of `target` (a file name).
     static bool isTemporaryOf(std::string_view fileName, std::string_view target);
 
-    /// Removes from `folder` (not below it) every regular file that is a temporary file of
-    /// one of `targets` and is not in flight, in this process or another. Logs each one and
-    /// returns how many went. Looks at no more than `kMaxEntries` entries of the folder.
+    /// Removes from `folder` (not below it) every regular file of this process's user (its
+    /// effective user) that is a temporary file of one of `targets` and is not in flight, in
+    /// this process or another; another user's file in a shared folder stays, even for the
+    /// superuser. Logs each one and returns how many went. Looks at no more than
+    /// `kMaxEntries` entries of the folder.
     static int removeStale(const std::filesystem::path& folder,
                            const std::vector<std::string>& targets);
     /// The same for a folder every file of which is ours, whatever its name (one file per
