@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Paths.h"
 
+#include "support/ForkedWork.h"
 #include "support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -192,14 +193,13 @@ TEST(FolderChecks, OnlyTheEmptyFoldersTheChecksMadeAreTakenBack) {
     }
 }
 
-// One end of a pair of pipes between two processes that run the same checks in step.
+// One end of a connection between two processes that run the same checks in step.
 struct Partner {
-    int in = -1;
-    int out = -1;
-    // Both go on only once both are here.
+    int end = -1;
+    // Both go on only once both are here; false when the other is gone.
     bool meet() const {
         char byte = 'm';
-        return ::write(out, &byte, 1) == 1 && ::read(in, &byte, 1) == 1;
+        return ::send(end, &byte, 1, MSG_NOSIGNAL) == 1 && ::recv(end, &byte, 1, 0) == 1;
     }
 };
 
@@ -250,40 +250,19 @@ TEST(FolderChecks, ACheckBesideARefusedOneOnTheSameNewFolderIsNotRefused) {
         SCOPED_TRACE(c.what);
         const fs::path at = host.home() / ("neighbours-" + std::to_string(index++));
         fs::create_directories(at);
-        int toChild[2];
-        int toParent[2];
-        int answer[2];
-        ASSERT_EQ(::pipe(toChild), 0);
-        ASSERT_EQ(::pipe(toParent), 0);
-        ASSERT_EQ(::pipe(answer), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // The refused one.
-            ::close(answer[0]);
-            ::close(toChild[1]);
-            ::close(toParent[0]);
-            std::string why = checkHomes(at, kRounds, false, {toChild[0], toParent[1]});
-            bool whole =
-                ::write(answer[1], why.data(), why.size()) == static_cast<ssize_t>(why.size());
-            ::_exit(whole ? 0 : 1);
-        }
-        ::close(answer[1]);
-        ::close(toChild[0]);
-        ::close(toParent[1]);
-        std::string ours = checkHomes(at, kRounds, c.othersTaken, {toParent[0], toChild[1]});
-        ::close(toChild[1]);
-        ::close(toParent[0]);
-        std::string theirs;
-        char buffer[512];
-        for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
-            theirs.append(buffer, static_cast<std::size_t>(got));
-        ::close(answer[0]);
-        int status = -1;
-        EXPECT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        testsupport::ForkedWork refused([&] {
+            ::close(ends[0]);
+            return checkHomes(at, kRounds, false, {ends[1]});
+        });
+        ::close(ends[1]);
+        std::string ours = checkHomes(at, kRounds, c.othersTaken, {ends[0]});
+        ::close(ends[0]);
+        auto theirs = refused.answer();
+        ASSERT_TRUE(theirs) << "status " << refused.status();
         EXPECT_EQ(ours, "");
-        EXPECT_EQ(theirs, "");
+        EXPECT_EQ(*theirs, "");
     }
 }
 
@@ -312,12 +291,7 @@ TEST(FolderChecks, ADeepFolderUnderALowDescriptorLimitIsMadeOrLeavesNothing) {
         const fs::path at = host.home() / ("limit-" + std::to_string(round++));
         fs::create_directories(at);
         const fs::path folder = at / deep(c.depth);
-        int answer[2];
-        ASSERT_EQ(::pipe(answer), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(answer[0]);
+        testsupport::ForkedWork child([&] {
             int limit = c.limit;
             if (limit == 0) {
                 // Room for two more: the check's start and one folder on the way.
@@ -328,28 +302,17 @@ TEST(FolderChecks, ADeepFolderUnderALowDescriptorLimitIsMadeOrLeavesNothing) {
                 ::close(second);
             }
             rlimit descriptors{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-            std::string why;
-            if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0) {
-                why = "(no limit set)";
-            } else {
-                FolderChecks checks;
-                why = checks.folder(folder);
-                if (why.empty() && !c.refused)
-                    checks.keep();
-            }
-            bool whole =
-                ::write(answer[1], why.data(), why.size()) == static_cast<ssize_t>(why.size());
-            ::_exit(whole ? 0 : 1);
-        }
-        ::close(answer[1]);
-        std::string why;
-        char buffer[512];
-        for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
-            why.append(buffer, static_cast<std::size_t>(got));
-        ::close(answer[0]);
-        int status = -1;
-        EXPECT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
+                return std::string("(no limit set)");
+            FolderChecks checks;
+            std::string why = checks.folder(folder);
+            if (why.empty() && !c.refused)
+                checks.keep();
+            return why;
+        });
+        auto answer = child.answer();
+        ASSERT_TRUE(answer) << "status " << child.status();
+        const std::string& why = *answer;
         if (c.limit == 0) {
             EXPECT_NE(why.find("Too many open files"), std::string::npos) << why;
         } else {
