@@ -7,6 +7,7 @@
 
 #include "support/AnotherUser.h"
 #include "support/ChildProgram.h"
+#include "support/ForkedWork.h"
 #include "support/RefusedCalls.h"
 #include "support/TestHost.h"
 
@@ -255,30 +256,13 @@ std::set<std::string> namesIn(const fs::path& folder) {
 // Runs `work` in a child process where the kernel makes no file without a name, and every
 // lock fails with `lockError` (0: locks work); answers what it returned, or "(no answer)".
 std::string withoutUnnamedFiles(int lockError, const std::function<std::string()>& work) {
-    int answer[2];
-    if (::pipe(answer) != 0)
-        return "(no answer)";
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(answer[0]);
-        if (!testsupport::RefusedCalls::refuse(lockError))
+    const auto refused = testsupport::RefusedCalls::unnamedFiles(lockError);
+    testsupport::ForkedWork child([&] {
+        if (!refused.install())
             ::_exit(3);
-        std::string said = work();
-        bool whole =
-            ::write(answer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-        ::_exit(whole ? 0 : 4);
-    }
-    ::close(answer[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(got));
-    ::close(answer[0]);
-    int status = -1;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return "(no answer)";
-    return said;
+        return work();
+    });
+    return child.answer().value_or("(no answer)");
 }
 
 struct LockCase {

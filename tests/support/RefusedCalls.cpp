@@ -4,11 +4,10 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <linux/audit.h>
-#include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <vector>
 
 namespace testsupport {
 
@@ -40,48 +39,94 @@ sock_filter branch(unsigned short code, unsigned k, unsigned char ifTrue, unsign
     return BPF_JUMP(code, k, ifTrue, ifFalse);
 }
 
-// The low half of argument `index`: the flags are an int.
-unsigned argument(int index) {
+// Where the low half of argument `index` lies.
+unsigned lowHalf(int index) {
     return static_cast<unsigned>(offsetof(seccomp_data, args) + 8 * index);
 }
 
-// Refuses system call `number` when the flags in argument `index` ask for a file without a
-// name; lets it through otherwise.
-void refuseUnnamed(std::vector<sock_filter>& filter, int number, int index) {
-    filter.push_back(branch(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 4));
-    filter.push_back(instruction(BPF_LD | BPF_W | BPF_ABS, argument(index)));
-    filter.push_back(branch(BPF_JMP | BPF_JSET | BPF_K, kUnnamedBit, 0, 1));
-    filter.push_back(instruction(BPF_RET | BPF_K, returning(EOPNOTSUPP)));
-    filter.push_back(instruction(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-}
-
-// Refuses system call `number` with `error`.
-void refuseAll(std::vector<sock_filter>& filter, int number, int error) {
-    filter.push_back(branch(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 1));
-    filter.push_back(instruction(BPF_RET | BPF_K, returning(error)));
-}
+constexpr unsigned short kLoad = BPF_LD | BPF_W | BPF_ABS;
+constexpr unsigned short kReturn = BPF_RET | BPF_K;
 
 } // namespace
 
-bool RefusedCalls::refuse(int lockError) {
-    std::vector<sock_filter> filter;
+// Every check below starts with the call's number loaded, and leaves it loaded when it lets
+// the call through to the next.
+RefusedCalls::RefusedCalls() {
     // A call of another architecture's numbers (32-bit calls on x86-64) would pass unseen.
-    filter.push_back(instruction(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+    filter.push_back(instruction(kLoad, offsetof(seccomp_data, arch)));
     filter.push_back(branch(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0));
-    filter.push_back(instruction(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
-    filter.push_back(instruction(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    filter.push_back(instruction(kReturn, SECCOMP_RET_KILL_PROCESS));
+    filter.push_back(instruction(kLoad, offsetof(seccomp_data, nr)));
 #if defined(__x86_64__)
     filter.push_back(branch(BPF_JMP | BPF_JGE | BPF_K, __X32_SYSCALL_BIT, 0, 1));
-    filter.push_back(instruction(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
-    refuseUnnamed(filter, SYS_open, 1);
+    filter.push_back(instruction(kReturn, SECCOMP_RET_KILL_PROCESS));
 #endif
-    refuseUnnamed(filter, SYS_openat, 2);
+}
+
+// Refuses call `number` with `error`.
+void RefusedCalls::refuseAll(int number, int error) {
+    filter.push_back(branch(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 1));
+    filter.push_back(instruction(kReturn, returning(error)));
+}
+
+// Refuses call `number` with `error` when the low half of argument `argument` passes `test`
+// against `value` (BPF_JSET: has a bit of it; BPF_JEQ: is it); anything else of that call is
+// let through.
+void RefusedCalls::refuseWhen(int number, int argument, unsigned short test, unsigned value,
+                              int error) {
+    filter.push_back(branch(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 4));
+    filter.push_back(instruction(kLoad, lowHalf(argument)));
+    filter.push_back(branch(BPF_JMP | test | BPF_K, value, 0, 1));
+    filter.push_back(instruction(kReturn, returning(error)));
+    filter.push_back(instruction(kReturn, SECCOMP_RET_ALLOW));
+}
+
+// Refuses call `number` with `error` when the low half of argument `argument` is `value` and
+// argument `pointer` is not null; anything else of that call is let through.
+void RefusedCalls::refuseWhenEqualWithPointer(int number, int argument, unsigned value, int pointer,
+                                              int error) {
+    filter.push_back(branch(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 8));
+    filter.push_back(instruction(kLoad, lowHalf(argument)));
+    filter.push_back(branch(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 5));
+    filter.push_back(instruction(kLoad, lowHalf(pointer)));
+    filter.push_back(branch(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2));
+    filter.push_back(instruction(kLoad, lowHalf(pointer) + 4));
+    filter.push_back(branch(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
+    filter.push_back(instruction(kReturn, returning(error)));
+    filter.push_back(instruction(kReturn, SECCOMP_RET_ALLOW));
+}
+
+void RefusedCalls::finish() {
+    filter.push_back(instruction(kReturn, SECCOMP_RET_ALLOW));
+}
+
+RefusedCalls RefusedCalls::unnamedFiles(int lockError) {
+    RefusedCalls calls;
+#if defined(__x86_64__)
+    calls.refuseWhen(SYS_open, 1, BPF_JSET, kUnnamedBit, EOPNOTSUPP);
+#endif
+    calls.refuseWhen(SYS_openat, 2, BPF_JSET, kUnnamedBit, EOPNOTSUPP);
     // Its flags lie behind a pointer, out of the filter's sight: as on a kernel without it.
-    refuseAll(filter, SYS_openat2, ENOSYS);
+    calls.refuseAll(SYS_openat2, ENOSYS);
     if (lockError != 0)
-        refuseAll(filter, SYS_flock, lockError);
-    filter.push_back(instruction(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+        calls.refuseAll(SYS_flock, lockError);
+    calls.finish();
+    return calls;
+}
+
+RefusedCalls RefusedCalls::coreLimitChanges() {
+    RefusedCalls calls;
+    calls.refuseWhen(SYS_setrlimit, 0, BPF_JEQ, RLIMIT_CORE, EPERM);
+    // prlimit64(pid, resource, new, old), which the C library's setrlimit calls: only a call
+    // with a new limit changes it.
+    calls.refuseWhenEqualWithPointer(SYS_prlimit64, 1, RLIMIT_CORE, 2, EPERM);
+    calls.finish();
+    return calls;
+}
+
+bool RefusedCalls::install() const {
+    sock_fprog program{static_cast<unsigned short>(filter.size()),
+                       const_cast<sock_filter*>(filter.data())};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/moviedecoding/AvMovieDecoder.h"
 #include "support/ChildProgram.h"
+#include "support/RefusedCalls.h"
 #include "support/TestHost.h"
 
 #include <algorithm>
@@ -19,15 +20,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -476,6 +473,41 @@ void writeStandIn(const fs::path& file, const std::string& body) {
     fs::permissions(file, fs::perms::owner_all);
 }
 
+// A run of the maker with a stand-in ffmpeg, each in a folder of its own below `at`: the
+// movie's, the run's TMPDIR and the stand-in's, which the stand-in finds in $STAND_IN.
+struct StandInRun {
+    explicit StandInRun(const fs::path& at)
+        : movies(at / "movies"), temporary(at / "temporary"), standIn(at / "stand-in"),
+          marked("STAND_IN=" + standIn.string()) {
+        for (const auto& folder : {movies, temporary, standIn})
+            fs::create_directories(folder);
+    }
+    // The maker's command line for a short movie of the phone's layout through `ffmpeg`.
+    std::vector<std::string> command(const fs::path& ffmpeg) const {
+        return {MOVIEMAKER_PROGRAM,
+                "--layout",
+                "phone",
+                "--fps",
+                "15",
+                "--longest",
+                "0.5",
+                "--out",
+                (movies / "Intro.mp4").string(),
+                "--ffmpeg",
+                ffmpeg.string()};
+    }
+    // Its environment: the stand-in's mark, the run's TMPDIR, no display and no sound card.
+    std::vector<std::string> environment() const {
+        return {marked, "TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy",
+                "ALSOFT_DRIVERS=null"};
+    }
+
+    fs::path movies;
+    fs::path temporary;
+    fs::path standIn;
+    std::string marked;
+};
+
 // The lines of `text` that hold `words`.
 int linesWith(const std::string& text, const std::string& words) {
     std::istringstream in(text);
@@ -513,20 +545,16 @@ public:
 // in a wait it cannot break off stays one that no one can.
 TEST(MovieMaker, AStopEndsTheRunWhenTheKilledFfmpegCannotBeReaped) {
     testsupport::TestHost host;
-    fs::path movies = host.home() / "movies";
-    fs::path temporary = host.home() / "temporary";
-    fs::path standIn = host.home() / "stand-in";
-    for (const auto& folder : {movies, temporary, standIn})
-        fs::create_directories(folder);
+    const StandInRun maker(host.home());
+    const fs::path& movies = maker.movies;
+    const fs::path& temporary = maker.temporary;
+    const fs::path& standIn = maker.standIn;
+    const std::string& marked = maker.marked;
     fs::path ffmpeg = standIn / "held-ffmpeg";
     // It takes no picture, so the maker waits on a full pipe.
     writeStandIn(ffmpeg, "echo $$ >\"$STAND_IN/ffmpeg.pid\"\nexec sleep 600\n");
-    const std::string marked = "STAND_IN=" + standIn.string();
-    testsupport::ChildProgram run(
-        {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
-         (movies / "Intro.mp4").string(), "--ffmpeg", ffmpeg.string()},
-        {marked, "TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
-        host.home() / "output.txt");
+    testsupport::ChildProgram run(maker.command(ffmpeg), maker.environment(),
+                                  host.home() / "output.txt");
     ASSERT_GT(run.pid(), 0);
     bool started = testsupport::ChildProgram::waitUntil(
         120, [&] { return pidIn(standIn / "ffmpeg.pid") > 0 || run.waitFor(0).has_value(); });
@@ -578,11 +606,9 @@ TEST(MovieMaker, AStopEndsTheRunWhenTheKilledFfmpegCannotBeReaped) {
 // nothing until the run is over. It looks while the sound's step hangs.
 TEST(MovieMaker, ReapsWhatAStepOfFfmpegLeavesBeforeItGoesOn) {
     testsupport::TestHost host;
-    fs::path movies = host.home() / "movies";
-    fs::path temporary = host.home() / "temporary";
-    fs::path standIn = host.home() / "stand-in";
-    for (const auto& folder : {movies, temporary, standIn})
-        fs::create_directories(folder);
+    const StandInRun maker(host.home());
+    const fs::path& standIn = maker.standIn;
+    const std::string& marked = maker.marked;
     fs::path ffmpeg = standIn / "leaving-ffmpeg";
     // The pictures' step takes every picture once its orphan outside the group has ended (the
     // pipe's reader sees the end of it as the orphan goes); the sound's step never ends.
@@ -594,13 +620,9 @@ sh -c 'trap "" TERM; echo $$ >"$STAND_IN/in-group.pid"; exec sleep 600' &
 (setsid sh -c 'echo $$ >"$STAND_IN/outside.pid"' &) | cat
 exec cat >/dev/null
 )");
-    const std::string marked = "STAND_IN=" + standIn.string();
     SlowReaperAbove reaperAbove;
-    testsupport::ChildProgram run(
-        {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
-         (movies / "Intro.mp4").string(), "--ffmpeg", ffmpeg.string()},
-        {marked, "TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null"},
-        host.home() / "output.txt");
+    testsupport::ChildProgram run(maker.command(ffmpeg), maker.environment(),
+                                  host.home() / "output.txt");
     ASSERT_GT(run.pid(), 0);
     bool sounding = testsupport::ChildProgram::waitUntil(
         120, [&] { return pidIn(standIn / "sound.pid") > 0 || run.waitFor(0).has_value(); });
@@ -628,39 +650,6 @@ exec cat >/dev/null
 }
 
 #if defined(__x86_64__)
-namespace {
-
-// A seccomp filter that answers every change of the core size's limit with EPERM (prlimit64
-// with a new limit, setrlimit) and lets every other call through.
-std::vector<sock_filter> coreLimitKept() {
-    // Where the low half of a call's argument lies (the machine is little-endian).
-    auto low = [](int argument) {
-        return static_cast<std::uint32_t>(offsetof(seccomp_data, args) +
-                                          static_cast<std::size_t>(argument) * 8);
-    };
-    constexpr std::uint32_t kAllow = SECCOMP_RET_ALLOW;
-    constexpr std::uint32_t kRefuse = SECCOMP_RET_ERRNO | EPERM;
-    return {
-        /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 11),
-        /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prlimit64, 0, 6),
-        /* 4 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(1)),
-        /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_CORE, 0, 7),
-        /* 6 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(2)),
-        /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 6),
-        /* 8 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(2) + 4),
-        /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 3, 4),
-        /* 10 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setrlimit, 0, 2),
-        /* 11 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low(0)),
-        /* 12 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_CORE, 1, 0),
-        /* 13 */ BPF_STMT(BPF_RET | BPF_K, kAllow),
-        /* 14 */ BPF_STMT(BPF_RET | BPF_K, kRefuse),
-    };
-}
-
-} // namespace
-
 // A stop by SIGQUIT leaves no core, even where the core size's limit cannot keep one off (a
 // core pattern that pipes cores to a program ignores the limit): the program makes itself
 // undumpable before it ends by the signal. Here the run may dump cores of any size and is kept
@@ -673,31 +662,26 @@ TEST(MovieMaker, AStopBySigquitDumpsNoCoreWhereTheLimitCannotKeepItOff) {
         GTEST_SKIP() << "the system holds cores to " << allowed.rlim_max
                      << " bytes at most: no whole core could be dumped";
     testsupport::TestHost host;
-    fs::path movies = host.home() / "movies";
-    fs::path temporary = host.home() / "temporary";
-    fs::path standIn = host.home() / "stand-in";
-    for (const auto& folder : {movies, temporary, standIn})
-        fs::create_directories(folder);
+    const StandInRun maker(host.home());
+    const fs::path& movies = maker.movies;
+    const fs::path& standIn = maker.standIn;
+    const std::string& marked = maker.marked;
     fs::path ffmpeg = standIn / "hanging-ffmpeg";
     writeStandIn(ffmpeg, "echo $$ >\"$STAND_IN/ffmpeg.pid\"\nexec sleep 600\n");
-    const std::string marked = "STAND_IN=" + standIn.string();
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string folder = movies.string();
-    std::vector<sock_filter> filter = coreLimitKept();
-    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    const auto limitKept = testsupport::RefusedCalls::coreLimitChanges();
     // The sanitizer's runtime would set the limit itself as the program starts.
-    testsupport::ChildProgram run(
-        {MOVIEMAKER_PROGRAM, "--layout", "phone", "--fps", "15", "--longest", "0.5", "--out",
-         (movies / "Intro.mp4").string(), "--ffmpeg", ffmpeg.string()},
-        {marked, "TMPDIR=" + temporary.string(), "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null",
-         std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":disable_coredump=0"},
-        host.home() / "output.txt", [&] {
-            const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
-            if (::setrlimit(RLIMIT_CORE, &any) != 0 || ::chdir(folder.c_str()) != 0 ||
-                ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-                ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-                ::_exit(126);
-        });
+    auto environment = maker.environment();
+    environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                          ":disable_coredump=0");
+    testsupport::ChildProgram run(maker.command(ffmpeg), environment, host.home() / "output.txt",
+                                  [&] {
+                                      const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+                                      if (::setrlimit(RLIMIT_CORE, &any) != 0 ||
+                                          ::chdir(folder.c_str()) != 0 || !limitKept.install())
+                                          ::_exit(126);
+                                  });
     ASSERT_GT(run.pid(), 0);
     bool started = testsupport::ChildProgram::waitUntil(
         120, [&] { return pidIn(standIn / "ffmpeg.pid") > 0 || run.waitFor(0).has_value(); });

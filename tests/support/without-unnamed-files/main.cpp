@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: without-unnamed-files [--no-locks] COMMAND ARGS...\n");
         return 2;
     }
-    if (!testsupport::RefusedCalls::refuse(lockError)) {
+    if (!testsupport::RefusedCalls::unnamedFiles(lockError).install()) {
         std::fprintf(stderr, "without-unnamed-files: no filter of system calls: %s\n",
                      std::strerror(errno));
         return 1;
