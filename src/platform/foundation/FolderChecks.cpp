@@ -65,12 +65,20 @@ std::string FolderChecks::folder(const fs::path& folder) {
 
 // Why no file can be written in `folder`, a folder that is there.
 FolderChecks::Outcome FolderChecks::probed(const fs::path& folder) {
+    // Held while it is tried, to tell afterwards whether it was removed meanwhile: a probe in
+    // a folder being removed fails as the file system words it (ENOENT; EPERM on ext4), and
+    // its name may still lead to it for a moment after. A folder such as /proc refuses new
+    // files as not found, and is still there.
+    int held = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0 && (errno == ENOENT || errno == ENOTDIR))
+        return {folder.string() + ": it was removed while it was tried", true};
     int error = TemporaryFiles::errorOfProbe(folder);
-    // It was there a moment ago, and a probe in a folder removed meanwhile fails as the file
-    // system words it (ENOENT; EPERM on ext4); but a folder such as /proc refuses new files as
-    // not found, and is still there.
+    struct stat info {};
+    bool removed = error != 0 && held >= 0 && ::fstat(held, &info) == 0 && info.st_nlink == 0;
+    if (held >= 0)
+        ::close(held);
     std::error_code gone;
-    if (error != 0 && !fs::is_directory(folder, gone))
+    if (error != 0 && (removed || !fs::is_directory(folder, gone)))
         return {folder.string() + ": it was removed while it was tried", true};
     if (error != 0)
         return {folder.string() + ": no file can be written in it: " + std::strerror(error)};
