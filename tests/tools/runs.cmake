@@ -644,6 +644,7 @@ set(refused_paths ${CMAKE_CURRENT_BINARY_DIR}/tool-runs-paths)
 add_test(NAME tool_runs_make_paths
          COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/folder\" \"$0/sounds\" && \
                           mkfifo \"$0/fifo\" \"$0/sounds/Click.caf\" && \
+                          mkdir -p \"$0/movie-out/folder\" && mkfifo \"$0/movie-out/fifo\" && \
                           echo a file >\"$0/afile\" && ln -s nowhere \"$0/gone\" && \
                           ln -s /nonexistent/tottermere-sounds \"$0/nowhere\" && \
                           mkfifo \"$0/shot-1.png\" && mkdir \"$0/shot-2.png\" && \
@@ -729,10 +730,15 @@ function(tool_refuses tool name line)
 endfunction()
 
 set(p ${refused_paths})
+# The movie's folder is one of their own, which no other run writes in while they run: nothing
+# may stand beside the out afterwards that was not there before.
+set(movie_out ${p}/movie-out)
 tool_refuses(moviemaker an_out_that_is_a_fifo "--out [^\n]*/fifo: a FIFO, not a regular file"
-             ARGS ${no_ffmpeg} --layout tablet --out ${p}/fifo KEEPS ${p}/fifo ${p})
+             ARGS ${no_ffmpeg} --layout tablet --out ${movie_out}/fifo
+             KEEPS ${movie_out}/fifo ${movie_out})
 tool_refuses(moviemaker an_out_that_is_a_folder "--out [^\n]*/folder: a folder, not a regular file"
-             ARGS ${no_ffmpeg} --layout tablet --out ${p}/folder KEEPS ${p}/folder ${p})
+             ARGS ${no_ffmpeg} --layout tablet --out ${movie_out}/folder
+             KEEPS ${movie_out}/folder ${movie_out})
 tool_refuses(moviemaker an_out_that_is_a_device "--out /dev/null: a device, not a regular file"
              ARGS ${no_ffmpeg} --layout tablet --out /dev/null KEEPS /dev/null)
 tool_refuses(moviemaker fps_7 "--fps 7: the picture rate must divide 60 \\(30, 20, 15, ...\\)"
